@@ -1,0 +1,59 @@
+#pragma once
+// The script injected at document start into the top frame. It defines the one global the interface
+// talks to (ui/src/core/host.ts) and routes `_blank` links to the system's handler.
+#include <string_view>
+
+namespace tovrel::host {
+
+inline constexpr std::string_view bridge_script = R"JS((() => {
+  'use strict';
+  if (window.__TOVREL_HOST__ || !window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.tovrelHost) return;
+  const channel = window.webkit.messageHandlers.tovrelHost;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1;
+  const host = {
+    invoke(command, args) {
+      return new Promise((resolve, reject) => {
+        const id = nextId++;
+        pending.set(id, { resolve, reject });
+        try {
+          channel.postMessage(JSON.stringify({ id, command: String(command), args: args === undefined ? {} : args }));
+        } catch (error) {
+          pending.delete(id);
+          reject(String(error && error.message ? error.message : error));
+        }
+      });
+    },
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      set.add(handler);
+      return () => { set.delete(handler); };
+    },
+  };
+  Object.defineProperty(host, '__settle', { value(id, ok, value) {
+    const entry = pending.get(id);
+    if (!entry) return;
+    pending.delete(id);
+    if (ok) entry.resolve(value); else entry.reject(value);
+  } });
+  Object.defineProperty(host, '__emit', { value(event, payload) {
+    for (const handler of Array.from(listeners.get(event) || [])) {
+      try { handler(payload); } catch (error) { console.error('[host] event handler failed', event, error); }
+    }
+  } });
+  Object.defineProperty(window, '__TOVREL_HOST__', { value: Object.freeze(host), configurable: false, writable: false });
+
+  document.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0) return;
+    const target = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!target || target.getAttribute('target') !== '_blank') return;
+    const href = target.href;
+    if (!/^(https?:\/\/|mailto:|tel:)/i.test(href)) return;
+    event.preventDefault();
+    host.invoke('plugin:opener|open_url', { url: href }).catch((error) => console.error('[host] open failed', error));
+  }, true);
+})();)JS";
+
+}  // namespace tovrel::host
