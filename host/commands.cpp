@@ -45,10 +45,10 @@ CommandReply CommandRegistry::run_parsed(std::string_view name, const Json& raw_
 
 void add_core_commands(CommandRegistry& registry, std::vector<std::string> launch_args) {
   registry.add("get_launch_args", Command{{}, [args = std::move(launch_args)](const Json&) {
-                                            return CommandReply::success(Json(args));
+                                            return CommandReply::success(OrderedJson(args));
                                           }});
   registry.add("plugin:app|info", Command{{}, [](const Json&) {
-                                            return CommandReply::success(Json{{"name", config::product_name},
+                                            return CommandReply::success(OrderedJson{{"name", config::product_name},
                                                                               {"version", config::version},
                                                                               {"identifier", config::identifier},
                                                                               {"bundleType", "deb"}});

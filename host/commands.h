@@ -14,13 +14,15 @@
 namespace tovrel::host {
 
 using Json = nlohmann::json;
+// Results keep their keys in the order they were built: some records are a contract with a fixed key order.
+using OrderedJson = nlohmann::ordered_json;
 
 struct CommandReply {
   bool ok = true;
-  Json value;         // the result when ok
+  OrderedJson value;  // the result when ok
   std::string error;  // the text the interface receives otherwise
 
-  static CommandReply success(Json value = nullptr) { return {true, std::move(value), {}}; }
+  static CommandReply success(OrderedJson value = nullptr) { return {true, std::move(value), {}}; }
   static CommandReply failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 

@@ -8,6 +8,8 @@
 #include "host/app_context.h"
 #include "host/commands.h"
 #include "host/platform/gtk/gtk_host.h"
+#include "host/session_commands.h"
+#include "session/watch.h"
 
 namespace {
 
@@ -34,8 +36,13 @@ int main(int argc, char** argv) {
 
   CommandRegistry registry;
   add_core_commands(registry, args);
+  add_session_commands(registry);
 
   GtkHostHooks hooks;
+  hooks.after_window = [](HostApp& app) {
+    tovrel::session::spawn_session_watcher(tovrel::session::kWatchInterval,
+                                           [&app](const std::string& event, const nlohmann::json& payload) { app.emit(event, payload); });
+  };
   GtkHostOptions options{smoke_probe_file(args)};
   return run_gtk_host(std::move(*context), registry, std::move(hooks), std::move(options));
 }

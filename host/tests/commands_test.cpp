@@ -17,7 +17,7 @@ CommandRegistry registry_with_core() {
 TEST(Commands, LaunchArgsStartWithTheProgramPath) {
   const auto reply = registry_with_core().run("get_launch_args", "{}");
   ASSERT_TRUE(reply.ok) << reply.error;
-  EXPECT_EQ(reply.value, Json::array({"/opt/tovrel/tovrel-finance", "--handoff=abc"}));
+  EXPECT_EQ(reply.value, OrderedJson::array({"/opt/tovrel/tovrel-finance", "--handoff=abc"}));
 }
 
 TEST(Commands, UnknownNameAnswersNotFoundNamingTheCommand) {

@@ -142,9 +142,9 @@ void GtkHost::run_script(const std::string& script) {
 }
 
 void GtkHost::settle(long long id, const CommandReply& reply) {
-  const Json value = reply.ok ? reply.value : Json(reply.error);
+  const OrderedJson value = reply.ok ? reply.value : OrderedJson(reply.error);
   run_script("window.__TOVREL_HOST__&&window.__TOVREL_HOST__.__settle(" + std::to_string(id) + "," +
-             (reply.ok ? "true" : "false") + "," + value.dump(-1, ' ', false, Json::error_handler_t::replace) + ");");
+             (reply.ok ? "true" : "false") + "," + value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace) + ");");
 }
 
 void GtkHost::handle_bridge_message(const std::string& text) {
