@@ -1,0 +1,233 @@
+#include "config.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+
+namespace tovrel::service {
+
+namespace {
+
+Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
+
+Result<std::int64_t> whole_number(std::string_view text, std::string_view what, std::int64_t min, std::int64_t max) {
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+    return invalid(std::string(what) + " must be a whole number from " + std::to_string(min) + " to " +
+                   std::to_string(max) + ", not \"" + std::string(text) + "\"");
+  return value;
+}
+
+Result<void> parse_listen(std::string_view text, Config& config) {
+  std::string_view host, port;
+  if (text.starts_with('[')) {  // [::1]:8787
+    const auto close = text.find("]:");
+    if (close == std::string_view::npos) return invalid("--listen wants HOST:PORT, not \"" + std::string(text) + "\"");
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+      return invalid("--listen wants HOST:PORT, not \"" + std::string(text) + "\"");
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  auto number = whole_number(port, "the --listen port", 0, 65535);
+  if (!number) return number.error();
+  config.listen_host = std::string(host);
+  config.listen_port = static_cast<int>(*number);
+  return {};
+}
+
+std::vector<std::string> split_list(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '/')) item.remove_suffix(1);
+    if (!item.empty()) out.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+Result<std::filesystem::path> default_data_dir(const Environment& env) {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return std::filesystem::path(*xdg) / "tovrel-finance";
+  if (auto home = env("HOME"); home && !home->empty())
+    return std::filesystem::path(*home) / ".local" / "share" / "tovrel-finance";
+  return invalid("no HOME to put the data folder in; give --data-dir DIR");
+}
+
+}  // namespace
+
+Environment process_environment() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+bool is_loopback_host(std::string_view host) {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+Result<Config> parse_config(const std::vector<std::string>& args, const Environment& env) {
+  Config config;
+
+  // Each setting: its flag, its environment variable, and how to apply a value.
+  using Apply = std::function<Result<void>(const std::string&)>;
+  struct Setting {
+    std::string_view flag, variable;
+    Apply apply;
+  };
+  const std::vector<Setting> settings = {
+      {"--listen", "TOVREL_LISTEN", [&](const std::string& v) { return parse_listen(v, config); }},
+      {"--data-dir", "TOVREL_DATA_DIR", [&](const std::string& v) -> Result<void> { config.data_dir = v; return {}; }},
+      {"--db", "TOVREL_DB",
+       [&](const std::string& v) -> Result<void> {
+         if (v.starts_with("postgres://") || v.starts_with("postgresql://"))
+           return invalid("this build has only the SQLite store; --db takes a file path");
+         config.database = v;
+         return {};
+       }},
+      {"--allowed-origins", "TOVREL_ALLOWED_ORIGINS",
+       [&](const std::string& v) -> Result<void> {
+         config.allowed_origins = split_list(v);
+         for (const auto& o : config.allowed_origins)
+           if (o == "*" || o == "null") return invalid("--allowed-origins takes exact origins, not \"" + o + "\"");
+         return {};
+       }},
+      {"--token-secret-file", "TOVREL_TOKEN_SECRET_FILE",
+       [&](const std::string& v) -> Result<void> { config.token_secret_file = v; return {}; }},
+      {"--tls-cert", "TOVREL_TLS_CERT", [&](const std::string& v) -> Result<void> { config.tls_cert = v; return {}; }},
+      {"--tls-key", "TOVREL_TLS_KEY", [&](const std::string& v) -> Result<void> { config.tls_key = v; return {}; }},
+      {"--public-url", "TOVREL_PUBLIC_URL",
+       [&](const std::string& v) -> Result<void> {
+         if (!v.starts_with("http://") && !v.starts_with("https://"))
+           return invalid("--public-url must begin with http:// or https://");
+         config.public_url = v;
+         while (config.public_url.ends_with('/')) config.public_url.pop_back();
+         return {};
+       }},
+      {"--demo-password", "TOVREL_DEMO_PASSWORD",
+       [&](const std::string& v) -> Result<void> {
+         if (v.size() < 8) return invalid("--demo-password must have at least 8 characters");
+         config.demo_password = v;
+         return {};
+       }},
+      {"--access-token-ttl", "TOVREL_ACCESS_TOKEN_TTL",
+       [&](const std::string& v) -> Result<void> {
+         auto n = whole_number(v, "--access-token-ttl", 60, 7 * 24 * 3600);
+         if (!n) return n.error();
+         config.access_token_ttl_s = *n;
+         return {};
+       }},
+      {"--sign-in-failures", "TOVREL_SIGN_IN_FAILURES",
+       [&](const std::string& v) -> Result<void> {
+         auto n = whole_number(v, "--sign-in-failures", 1, 1000);
+         if (!n) return n.error();
+         config.sign_in_failures_per_user = static_cast<int>(*n);
+         config.sign_in_failures_per_address = static_cast<int>(*n) * 4;
+         return {};
+       }},
+      {"--threads", "TOVREL_THREADS",
+       [&](const std::string& v) -> Result<void> {
+         auto n = whole_number(v, "--threads", 4, 512);
+         if (!n) return n.error();
+         config.threads = static_cast<int>(*n);
+         return {};
+       }},
+  };
+
+  // Environment first, so that flags override it.
+  for (const auto& s : settings) {
+    if (auto value = env(s.variable); value && !value->empty()) {
+      if (auto applied = s.apply(*value); !applied)
+        return invalid(std::string(s.variable) + ": " + applied.error().message);
+    }
+  }
+  if (auto secret = env("TOVREL_TOKEN_SECRET"); secret && !secret->empty()) config.token_secret = *secret;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") { config.action = Config::Action::help; return config; }
+    if (arg == "--version") { config.action = Config::Action::version; return config; }
+    if (arg == "--quiet") { config.quiet = true; continue; }
+    const auto eq = arg.find('=');
+    const std::string flag = arg.substr(0, eq);
+    auto setting = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) { return s.flag == flag; });
+    if (setting == settings.end()) return invalid("unknown option " + flag + " (see --help)");
+    std::string value;
+    if (eq != std::string::npos) value = arg.substr(eq + 1);
+    else if (i + 1 < args.size()) value = args[++i];
+    else return invalid(flag + " needs a value");
+    if (auto applied = setting->apply(value); !applied) return applied.error();
+  }
+
+  if (config.tls_cert.empty() != config.tls_key.empty()) return invalid("--tls-cert and --tls-key go together");
+  if (!is_loopback_host(config.listen_host) && !config.tls())
+    return invalid("listening on " + config.listen_host +
+                   " would send passwords and tokens over the network in clear; give --tls-cert and --tls-key, "
+                   "or listen on 127.0.0.1");
+  if (config.token_secret && config.token_secret->size() < 32)
+    return invalid("TOVREL_TOKEN_SECRET must have at least 32 characters");
+
+  if (config.data_dir.empty()) {
+    auto dir = default_data_dir(env);
+    if (!dir) return dir.error();
+    config.data_dir = *dir;
+  }
+  if (config.database.empty()) config.database = config.data_dir / "tovrel-finance.db";
+  if (config.token_secret_file.empty()) config.token_secret_file = config.data_dir / "token-secret";
+  if (config.public_url.empty()) {
+    const std::string host = config.listen_host == "0.0.0.0" ? "127.0.0.1"
+                             : config.listen_host.find(':') != std::string::npos ? "[" + config.listen_host + "]"
+                                                                                : config.listen_host;
+    config.public_url = std::string(config.tls() ? "https://" : "http://") + host + ":" + std::to_string(config.listen_port);
+  }
+  return config;
+}
+
+std::string help_text() {
+  return R"(tovrel-finance-service — the Tovrel Finance service: sign-in and business data over HTTP(S)+JSON.
+
+Usage: tovrel-finance-service [options]
+
+Every option can also come from the environment variable in brackets; an option given on the
+command line wins.
+
+  --listen HOST:PORT         address to listen on [TOVREL_LISTEN] (default 127.0.0.1:8787).
+                             Addresses other than loopback need --tls-cert and --tls-key.
+  --data-dir DIR             folder for the database, the token secret and nothing else
+                             [TOVREL_DATA_DIR] (default $XDG_DATA_HOME/tovrel-finance, else
+                             ~/.local/share/tovrel-finance)
+  --db FILE                  SQLite database file [TOVREL_DB] (default DIR/tovrel-finance.db)
+  --allowed-origins LIST     comma-separated origins of the interface that may call the service
+                             from a browser or webview [TOVREL_ALLOWED_ORIGINS]
+                             (default tovrel://app,http://localhost:5111,http://127.0.0.1:5111)
+  --token-secret-file FILE   file holding the token signing secret [TOVREL_TOKEN_SECRET_FILE]
+                             (default DIR/token-secret, generated with mode 0600 when absent).
+                             TOVREL_TOKEN_SECRET may hold the secret itself (32+ characters);
+                             there is no flag for it, because flags show in process lists.
+  --tls-cert FILE            PEM certificate: serve HTTPS [TOVREL_TLS_CERT]
+  --tls-key FILE             PEM private key of the certificate [TOVREL_TLS_KEY]
+  --public-url URL           address callers use to reach this service, for links it hands out
+                             (avatars) [TOVREL_PUBLIC_URL] (default from --listen)
+  --demo-password PASSWORD   password of the demo accounts [TOVREL_DEMO_PASSWORD]; without it the
+                             first start generates one and prints it once. Given on a later
+                             start, it resets the demo accounts to it.
+  --access-token-ttl SECONDS lifetime of access tokens [TOVREL_ACCESS_TOKEN_TTL] (default 7200)
+  --sign-in-failures N       failed sign-ins allowed per user in 15 minutes, four times as many
+                             per address [TOVREL_SIGN_IN_FAILURES] (default 5)
+  --threads N                request threads [TOVREL_THREADS] (default 32; event streams hold one each)
+  --quiet                    do not log each request
+  --version                  print the version and exit
+  --help                     print this text and exit
+)";
+}
+
+}  // namespace tovrel::service

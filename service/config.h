@@ -1,0 +1,50 @@
+#pragma once
+// The service's settings, from flags and environment (a flag wins over its variable). No setting
+// has a secret default: the token secret is generated into the data folder when none is given.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace tovrel::service {
+
+struct Config {
+  enum class Action { run, help, version };
+  Action action = Action::run;
+
+  std::string listen_host = "127.0.0.1";
+  int listen_port = 8787;
+  std::filesystem::path data_dir;
+  std::filesystem::path database;  // a SQLite file; empty: <data_dir>/tovrel-finance.db
+  std::vector<std::string> allowed_origins = {"tovrel://app", "http://localhost:5111", "http://127.0.0.1:5111"};
+  std::optional<std::string> token_secret;  // from the environment only: flags show in process lists
+  std::filesystem::path token_secret_file;  // empty: <data_dir>/token-secret
+  std::filesystem::path tls_cert, tls_key;
+  std::string public_url;                   // how callers reach the service; derived when empty
+  std::optional<std::string> demo_password;
+  std::int64_t access_token_ttl_s = 7200;
+  int sign_in_failures_per_user = 5;
+  int sign_in_failures_per_address = 20;
+  int threads = 32;
+  bool quiet = false;
+
+  bool tls() const { return !tls_cert.empty(); }
+};
+
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+Environment process_environment();
+
+// args excludes the program name. Fills data_dir, database, token_secret_file and public_url
+// when they were not given.
+Result<Config> parse_config(const std::vector<std::string>& args, const Environment& env);
+
+std::string help_text();
+
+bool is_loopback_host(std::string_view host);
+
+}  // namespace tovrel::service

@@ -1,0 +1,57 @@
+#include "http/body.h"
+
+#include <charconv>
+
+namespace tovrel::http {
+
+namespace {
+Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
+}  // namespace
+
+Result<nlohmann::json> json_body(const Request& req) {
+  if (trim(req.body()).empty()) return nlohmann::json::object();
+  auto parsed = nlohmann::json::parse(req.body(), nullptr, false);
+  if (parsed.is_discarded()) return invalid("请求内容不是有效的 JSON");
+  if (!parsed.is_object()) return invalid("请求内容必须是 JSON 对象");
+  return parsed;
+}
+
+Result<std::optional<std::string>> optional_text(const nlohmann::json& body, std::string_view key,
+                                                 std::size_t max_length) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::optional<std::string>{};
+  if (!it->is_string()) return invalid("字段 " + std::string(key) + " 必须是文本");
+  auto value = it->get<std::string>();
+  if (value.size() > max_length) return invalid("字段 " + std::string(key) + " 过长");
+  return std::optional<std::string>{std::move(value)};
+}
+
+Result<std::string> required_text(const nlohmann::json& body, std::string_view key, std::size_t max_length) {
+  auto value = optional_text(body, key, max_length);
+  if (!value) return value.error();
+  if (!*value || trim(**value).empty()) return invalid("缺少字段 " + std::string(key));
+  return std::move(**value);
+}
+
+Result<std::optional<std::int64_t>> optional_integer(const nlohmann::json& body, std::string_view key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::optional<std::int64_t>{};
+  if (it->is_number_integer()) return std::optional<std::int64_t>{it->get<std::int64_t>()};
+  if (it->is_string()) {
+    const auto text = it->get<std::string>();
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty())
+      return std::optional<std::int64_t>{value};
+  }
+  return invalid("字段 " + std::string(key) + " 必须是整数");
+}
+
+std::string trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace tovrel::http

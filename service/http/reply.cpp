@@ -1,0 +1,44 @@
+#include "http/reply.h"
+
+#include <map>
+
+#include "log.h"
+
+namespace tovrel::http {
+
+int status_for(const Error& error) {
+  static const std::map<std::string, int, std::less<>> statuses = {
+      {"invalid", 400},    {"unauthorized", 401}, {"forbidden", 403}, {"not_found", 404},
+      {"conflict", 409},   {"too_large", 413},    {"unsupported", 415}, {"too_many", 429},
+      {"unavailable", 503},
+  };
+  auto it = statuses.find(error.code);
+  return it == statuses.end() ? 500 : it->second;
+}
+
+void reply_json(Response& res, int status, const nlohmann::json& body) {
+  res.status = status;
+  // "replace" keeps a stray invalid UTF-8 byte from a stored text from failing the whole answer.
+  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+void reply_no_content(Response& res) {
+  res.status = 204;
+  res.body.clear();
+}
+
+void reply_error(Response& res, int status, std::string_view message) {
+  reply_json(res, status, {{"message", message}});
+}
+
+void reply_error(Response& res, const Error& error) {
+  const int status = status_for(error);
+  if (status == 500) {
+    service::log_line("internal error (" + error.code + "): " + error.message);
+    reply_error(res, 500, "服务器内部错误，请稍后重试");
+    return;
+  }
+  reply_error(res, status, error.message);
+}
+
+}  // namespace tovrel::http

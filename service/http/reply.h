@@ -1,0 +1,31 @@
+#pragma once
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "http/request.h"
+
+namespace tovrel::http {
+
+// The status that fits an Error code: invalid 400, unauthorized 401, forbidden 403,
+// not_found 404, conflict 409, too_large 413, unsupported 415, too_many 429, unavailable 503,
+// anything else 500.
+int status_for(const Error& error);
+
+void reply_json(Response& res, int status, const nlohmann::json& body);
+void reply_no_content(Response& res);
+// Failures are {"message": ...}, the shape the interface shows to the user.
+void reply_error(Response& res, int status, std::string_view message);
+// Faults of the service itself (status 500) are logged and answered with a fixed text, so that
+// database or file details never reach a caller.
+void reply_error(Response& res, const Error& error);
+
+// Shorthand for the usual ending of a handler.
+template <class T>
+void reply_result(Response& res, const Result<T>& result, int status = 200) {
+  if (result) reply_json(res, status, nlohmann::json(*result));
+  else reply_error(res, result.error());
+}
+
+}  // namespace tovrel::http

@@ -1,0 +1,175 @@
+#include "http/router.h"
+
+#include <chrono>
+#include <memory>
+#include <regex>
+
+#include "http/reply.h"
+#include "log.h"
+
+namespace tovrel::http {
+
+namespace {
+
+constexpr std::string_view kApiPrefix = "/api/v1/";
+
+thread_local std::chrono::steady_clock::time_point request_started;
+
+// "notifications/{id}/read" → "/api/v1/notifications/([^/]+)/read", names ["id"].
+std::string to_pattern(std::string_view path, std::vector<std::string>& names) {
+  static const std::string special = R"(.^$|()[]{}*+?\)";
+  std::string pattern(kApiPrefix);
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '{') {
+      const auto close = path.find('}', i);
+      names.emplace_back(path.substr(i + 1, close - i - 1));
+      pattern += "([^/]+)";
+      i = close;
+      continue;
+    }
+    if (special.find(path[i]) != std::string::npos) pattern += '\\';
+    pattern += path[i];
+  }
+  return pattern;
+}
+
+std::string bearer_token(const Request& req, bool token_in_query) {
+  const std::string header = req.header("Authorization");
+  constexpr std::string_view scheme = "Bearer ";
+  if (header.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+      }))
+    return header.substr(scheme.size());
+  if (token_in_query) return req.query("access_token").value_or("");
+  return {};
+}
+
+}  // namespace
+
+Router::Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls)
+    : server_(server), authenticate_(std::move(authenticate)), origins_(std::move(origins)), tls_(tls) {
+  install_hooks();
+}
+
+void Router::get(std::string_view p, Handler h, RouteOptions o) {
+  add(Method::get, p, [h](const Request& q, Response& r, const Caller* c) { h(q, r, *c); }, false, o);
+}
+void Router::post(std::string_view p, Handler h, RouteOptions o) {
+  add(Method::post, p, [h](const Request& q, Response& r, const Caller* c) { h(q, r, *c); }, false, o);
+}
+void Router::put(std::string_view p, Handler h, RouteOptions o) {
+  add(Method::put, p, [h](const Request& q, Response& r, const Caller* c) { h(q, r, *c); }, false, o);
+}
+void Router::patch(std::string_view p, Handler h, RouteOptions o) {
+  add(Method::patch, p, [h](const Request& q, Response& r, const Caller* c) { h(q, r, *c); }, false, o);
+}
+void Router::del(std::string_view p, Handler h, RouteOptions o) {
+  add(Method::del, p, [h](const Request& q, Response& r, const Caller* c) { h(q, r, *c); }, false, o);
+}
+void Router::public_get(std::string_view p, PublicHandler h) {
+  add(Method::get, p, [h](const Request& q, Response& r, const Caller*) { h(q, r); }, true, {});
+}
+void Router::public_post(std::string_view p, PublicHandler h) {
+  add(Method::post, p, [h](const Request& q, Response& r, const Caller*) { h(q, r); }, true, {});
+}
+
+void Router::add(Method method, std::string_view path, Inner inner, bool is_public, RouteOptions options) {
+  auto names = std::make_shared<std::vector<std::string>>();
+  const std::string pattern = to_pattern(path, *names);
+
+  auto handler = [this, names, inner = std::move(inner), is_public, options](const httplib::Request& raw,
+                                                                              httplib::Response& res) {
+    Request req(raw, *names);
+    try {
+      if (is_public) return inner(req, res, nullptr);
+
+      const std::string token = bearer_token(req, options.token_in_query);
+      if (token.empty()) return reply_error(res, 401, "请先登录");
+      auto caller = authenticate_(token);
+      if (!caller) return reply_error(res, 401, "登录已过期，请重新登录");
+
+      // The header names the organisation the interface believes it is working in; a mismatch
+      // means a stale tab or a forged request, and neither may see this organisation's data.
+      const std::string enterprise = req.header("X-Enterprise-Id");
+      if (!enterprise.empty() && enterprise != caller->org_id_text())
+        return reply_error(res, 403, "当前账号没有此企业的数据权限");
+      if (options.access == Access::finance && !may_use_product(caller->scopes, kProductId))
+        return reply_error(res, 403, "当前账号没有此数据的操作权限");
+
+      inner(req, res, &*caller);
+    } catch (const std::exception& e) {
+      reply_error(res, make_error("internal", std::string("unhandled exception: ") + e.what()));
+    }
+  };
+
+  switch (method) {
+    case Method::get: server_.Get(pattern, handler); break;
+    case Method::post: server_.Post(pattern, handler); break;
+    case Method::put: server_.Put(pattern, handler); break;
+    case Method::patch: server_.Patch(pattern, handler); break;
+    case Method::del: server_.Delete(pattern, handler); break;
+  }
+}
+
+void Router::install_hooks() {
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    request_started = std::chrono::steady_clock::now();
+    const std::string host = req.get_header_value("Host");
+    if (!origins_.host_allowed(host)) {
+      reply_error(res, 421, "未知的服务地址");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const std::string origin = req.get_header_value("Origin");
+    const bool cors = origins_.cors_allowed(origin);
+    if (cors) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Access-Control-Allow-Credentials", "true");
+      res.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+    }
+    if (!origin.empty()) res.set_header("Vary", "Origin");
+    if (req.path.starts_with(kApiPrefix)) res.set_header("Cache-Control", "no-store");
+
+    if (req.method == "OPTIONS") {
+      if (!cors) {
+        reply_error(res, 403, "请求来源不被允许");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, X-Enterprise-Id");
+      res.set_header("Access-Control-Max-Age", "600");
+      res.status = 204;
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const bool safe = req.method == "GET" || req.method == "HEAD";
+    if (!safe && !origins_.may_change_state(origin, host, tls_)) {
+      reply_error(res, 403, "请求来源不被允许");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    if (res.status == 404) reply_error(res, 404, "未找到请求的接口");
+    else if (res.status == 413) reply_error(res, 413, "请求内容过大");
+    else reply_error(res, res.status, "请求失败");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+
+  server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    reply_error(res, 500, "服务器内部错误，请稍后重试");
+  });
+
+  // Method, path and status only: query strings (access_token) and bodies (passwords) stay out.
+  server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                          request_started)
+                        .count() /
+                    1000.0;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1fms", ms);
+    service::log_line(req.method + " " + req.path + " " + std::to_string(res.status) + " " + took);
+  });
+}
+
+}  // namespace tovrel::http

@@ -1,0 +1,68 @@
+#pragma once
+// Every route of the service goes through Router. Paths are written relative to "/api/v1/",
+// with "{name}" for a path segment (read with req.param("name")).
+//
+// A route is protected unless it says otherwise:
+//   Access::finance   (default) signed in, X-Enterprise-Id matching the token, and granted the
+//                     finance product; the handler gets the verified Caller.
+//   Access::signed_in signed in and X-Enterprise-Id matching, whatever the product grants.
+//   public_get/public_post: no token at all (sign-in calls, the stand-in provider page).
+//
+// Handlers may throw (JSON, filesystem); the router turns that into a logged 500.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <httplib.h>
+
+#include "common/result.h"
+#include "http/caller.h"
+#include "http/origin_policy.h"
+#include "http/request.h"
+
+namespace tovrel::http {
+
+enum class Access { finance, signed_in };
+
+struct RouteOptions {
+  Access access = Access::finance;
+  // Also accept the token as ?access_token=… . Only for event streams: a browser's EventSource
+  // cannot send headers. The value is never logged.
+  bool token_in_query = false;
+};
+
+using Handler = std::function<void(const Request&, Response&, const Caller&)>;
+using PublicHandler = std::function<void(const Request&, Response&)>;
+// Verifies a bearer token; an Error (code unauthorized) refuses the request.
+using Authenticator = std::function<Result<Caller>(std::string_view token)>;
+
+class Router {
+ public:
+  Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls);
+
+  void get(std::string_view path, Handler handler, RouteOptions options = {});
+  void post(std::string_view path, Handler handler, RouteOptions options = {});
+  void put(std::string_view path, Handler handler, RouteOptions options = {});
+  void patch(std::string_view path, Handler handler, RouteOptions options = {});
+  void del(std::string_view path, Handler handler, RouteOptions options = {});
+
+  void public_get(std::string_view path, PublicHandler handler);
+  void public_post(std::string_view path, PublicHandler handler);
+
+  // The product every Access::finance route requires.
+  static constexpr std::string_view kProductId = "finance";
+
+ private:
+  using Inner = std::function<void(const Request&, Response&, const Caller*)>;
+  enum class Method { get, post, put, patch, del };
+  void add(Method method, std::string_view path, Inner inner, bool is_public, RouteOptions options);
+  void install_hooks();
+
+  httplib::Server& server_;
+  Authenticator authenticate_;
+  OriginPolicy origins_;
+  bool tls_;
+};
+
+}  // namespace tovrel::http

@@ -1,0 +1,20 @@
+#include <iostream>
+
+#include "config.h"
+#include "service_app.h"
+
+int main(int argc, char** argv) {
+  using tovrel::service::Config;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto config = tovrel::service::parse_config(args, tovrel::service::process_environment());
+  if (!config) {
+    std::cerr << "tovrel-finance-service: " << config.error().message << "\n";
+    return 2;
+  }
+  switch (config->action) {
+    case Config::Action::help: std::cout << tovrel::service::help_text(); return 0;
+    case Config::Action::version: std::cout << "tovrel-finance-service " << TOVREL_SERVICE_VERSION << "\n"; return 0;
+    case Config::Action::run: break;
+  }
+  return tovrel::service::run_service(*config);
+}

@@ -1,0 +1,71 @@
+#include "money.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace tovrel {
+
+namespace {
+constexpr int kMaxUnitDigits = 15;  // about 10^13 units: far beyond any ledger, far inside int64
+Error refused(std::string_view text) { return make_error("invalid", "金额格式不正确：" + std::string(text)); }
+}  // namespace
+
+Result<Money> Money::parse(std::string_view text) {
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  const auto point = rest.find('.');
+  std::string_view units = rest.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : rest.substr(point + 1);
+  if (units.empty() && fraction.empty()) return refused(text);
+  if (point != std::string_view::npos && fraction.empty()) return refused(text);  // "12."
+  if (units.size() > kMaxUnitDigits || fraction.size() > 2) return refused(text);
+  auto all_digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (!all_digits(units) || !all_digits(fraction)) return refused(text);
+
+  std::int64_t whole = 0;
+  if (!units.empty()) std::from_chars(units.data(), units.data() + units.size(), whole);
+  std::int64_t cents = 0;
+  if (!fraction.empty()) {
+    std::from_chars(fraction.data(), fraction.data() + fraction.size(), cents);
+    if (fraction.size() == 1) cents *= 10;
+  }
+  const std::int64_t total = whole * 100 + cents;
+  return Money{negative ? -total : total};
+}
+
+Result<Money> Money::from_json(const nlohmann::json& value) {
+  if (value.is_string()) return parse(value.get<std::string>());
+  if (value.is_number_integer()) {
+    const auto units = value.get<std::int64_t>();
+    if (units > 999'999'999'999'999 || units < -999'999'999'999'999) return refused(value.dump());
+    return Money{units * 100};
+  }
+  if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (!std::isfinite(d)) return refused("非有限数");
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);  // shortest round-trip form
+    if (ec != std::errc()) return refused("?");
+    return parse(std::string_view(buffer, end - buffer));
+  }
+  return make_error("invalid", "金额必须是数字或文本");
+}
+
+std::string Money::to_string() const {
+  const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::string out = cents < 0 ? "-" : "";
+  out += std::to_string(magnitude / 100);
+  out += '.';
+  const auto rest = magnitude % 100;
+  out += static_cast<char>('0' + rest / 10);
+  out += static_cast<char>('0' + rest % 10);
+  return out;
+}
+
+}  // namespace tovrel

@@ -1,0 +1,70 @@
+#include "platform/platform_routes.h"
+
+#include <regex>
+
+#include "http/reply.h"
+
+namespace tovrel::platform {
+
+namespace {
+using http::Access;
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+}  // namespace
+
+void register_platform_routes(http::Router& router, db::Db& db) {
+  router.public_get("health", [](const Request&, Response& res) {
+    http::reply_json(res, 200, {{"status", "ok"}, {"version", TOVREL_SERVICE_VERSION}});
+  });
+
+  // Refusal is a 403 carrying authorized=false, so that a plain client reads the answer and the
+  // interface shows its "not granted" text.
+  router.get("platform/products/{productId}/access", [](const Request& req, Response& res, const Caller& caller) {
+    static const std::regex pattern("[A-Za-z0-9._-]{1,64}");
+    const std::string product = req.param("productId");
+    if (!std::regex_match(product, pattern)) return http::reply_error(res, 400, "产品标识格式不正确");
+    if (!http::may_use_product(caller.scopes, product))
+      return http::reply_json(res, 403, {{"productId", product},
+                                         {"authorized", false},
+                                         {"message", "当前账号未获授权使用此应用，请联系管理员单独授权。"}});
+    http::reply_json(res, 200, {{"productId", product}, {"authorized", true}});
+  }, {.access = Access::signed_in});
+
+  router.get("platform/release-train/current", [&db](const Request& req, Response& res, const Caller&) {
+    const std::string channel = req.query("channel").value_or("stable");
+    auto rows = db.query(
+        "SELECT component, component_type, version, min_version, enforcement FROM release_components"
+        " WHERE channel = ? ORDER BY component",
+        channel);
+    if (!rows) return http::reply_error(res, rows.error());
+    if (rows->empty()) return http::reply_error(res, 404, "未找到发布通道");
+    json components = json::array();
+    for (const auto& r : *rows) {
+      json c = {{"component", r.text(0)}, {"componentType", r.text(1)}, {"version", r.text(2)}};
+      if (auto min = r.optional_text(3)) c["minVersion"] = *min;
+      if (auto enforcement = r.optional_text(4)) c["enforcement"] = *enforcement;
+      components.push_back(std::move(c));
+    }
+    http::reply_json(res, 200, {{"train", channel}, {"components", components}});
+  }, {.access = Access::signed_in});
+}
+
+Result<void> publish_running_version(db::Db& db, const std::string& version) {
+  auto added = db.execute(
+      "INSERT INTO release_components (channel, component, component_type, version, min_version, enforcement)"
+      " SELECT 'stable', ?, ?, ?, NULL, 'optional' WHERE NOT EXISTS"
+      " (SELECT 1 FROM release_components WHERE channel = 'stable' AND component = ?)",
+      "finance", "desktop", version, "finance");
+  if (!added) return added.error();
+  auto service = db.execute(
+      "INSERT INTO release_components (channel, component, component_type, version, min_version, enforcement)"
+      " SELECT 'stable', ?, ?, ?, NULL, NULL WHERE NOT EXISTS"
+      " (SELECT 1 FROM release_components WHERE channel = 'stable' AND component = ?)",
+      "finance-service", "service", version, "finance-service");
+  if (!service) return service.error();
+  return {};
+}
+
+}  // namespace tovrel::platform

@@ -1,0 +1,17 @@
+#include "routes.h"
+
+#include "notifications/notifications.h"
+#include "platform/platform_routes.h"
+#include "users/user_routes.h"
+
+namespace tovrel::service {
+
+void register_all_routes(http::Router& router, AppContext& app) {
+  auth::register_auth_routes(router, app.auth);
+  platform::register_platform_routes(router, app.db);
+  users::register_user_routes(router, app.db, app.public_url);
+  notifications::register_notification_routes(router, app.db, app.notifications);
+  // Business areas, one line each: accounting::register_accounting_routes(router, app.db); …
+}
+
+}  // namespace tovrel::service

@@ -1,0 +1,173 @@
+#include "service_app.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include <httplib.h>
+
+#include "auth/auth_routes.h"
+#include "auth/crypto.h"
+#include "auth/rate_limiter.h"
+#include "auth/token_secret.h"
+#include "auth/token_service.h"
+#include "db/migrate.h"
+#include "db/sqlite_db.h"
+#include "demo/demo_seed.h"
+#include "http/origin_policy.h"
+#include "http/router.h"
+#include "log.h"
+#include "notifications/notification_hub.h"
+#include "platform/platform_routes.h"
+#include "routes.h"
+
+namespace tovrel::service {
+
+namespace {
+
+std::int64_t wall_clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int fail(const std::string& message) {
+  log_line(message);
+  return 1;
+}
+
+Result<void> prepare_data_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return make_error("io", "cannot create data folder " + dir.string() + ": " + ec.message());
+    // The folder holds the token secret and every business record: its owner's eyes only.
+    ::chmod(dir.c_str(), 0700);
+  }
+  if (!std::filesystem::is_directory(dir, ec)) return make_error("io", dir.string() + " is not a folder");
+  return {};
+}
+
+void print_demo_accounts(const demo::SeedOutcome& seeded) {
+  if (!seeded.created_accounts) return;
+  std::cout << "Demo accounts created:\n";
+  for (const auto& a : seeded.accounts)
+    std::cout << "  company " << a.company << "  user " << a.username << "  (" << a.note << ")\n";
+  if (seeded.printed_password)
+    std::cout << "  password for all of them: " << *seeded.printed_password
+              << "\n  (shown only this once and stored hashed; restart with --demo-password to set another)\n";
+  else
+    std::cout << "  password: the one given by --demo-password or TOVREL_DEMO_PASSWORD\n";
+  std::cout.flush();
+}
+
+}  // namespace
+
+int run_service(const Config& config) noexcept {
+  try {
+    // Signals are taken by one waiting thread; block them before any other thread starts.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    // The database, its journal files and the secret are for the service's owner only.
+    ::umask(077);
+
+    if (!auth::init_crypto()) return fail("libsodium failed to start");
+    if (auto ok = prepare_data_dir(config.data_dir); !ok) return fail(ok.error().message);
+
+    std::string secret;
+    if (config.token_secret) {
+      secret = *config.token_secret;
+    } else {
+      auto loaded = auth::load_or_create_token_secret(config.token_secret_file);
+      if (!loaded) return fail(loaded.error().message);
+      secret = std::move(*loaded);
+    }
+
+    auto db = db::open_sqlite(config.database);
+    if (!db) return fail(db.error().message);
+    ::chmod(config.database.c_str(), 0600);
+    auto migrated = db::migrate(**db, db::all_migrations(), wall_clock_ms());
+    if (!migrated) return fail(migrated.error().message);
+    if (auto ok = platform::publish_running_version(**db, TOVREL_SERVICE_VERSION); !ok) return fail(ok.error().message);
+    auto seeded = demo::seed_demo(**db, config.demo_password, wall_clock_ms());
+    if (!seeded) return fail("demo data: " + seeded.error().message);
+    print_demo_accounts(*seeded);
+
+    std::unique_ptr<httplib::Server> server;
+    if (config.tls()) {
+      auto tls = std::make_unique<httplib::SSLServer>(config.tls_cert.c_str(), config.tls_key.c_str());
+      if (!tls->is_valid()) return fail("cannot load the TLS certificate or key");
+      server = std::move(tls);
+    } else {
+      server = std::make_unique<httplib::Server>();
+    }
+    const std::size_t threads = static_cast<std::size_t>(config.threads);
+    server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server->set_payload_max_length(16 * 1024 * 1024);
+    server->set_read_timeout(10, 0);
+    server->set_write_timeout(10, 0);
+
+    int port = config.listen_port;
+    if (port == 0) {
+      port = server->bind_to_any_port(config.listen_host);
+      if (port < 0) return fail("cannot listen on " + config.listen_host);
+    } else if (!server->bind_to_port(config.listen_host, port)) {
+      return fail("cannot listen on " + config.listen_host + ":" + std::to_string(port) + " (in use?)");
+    }
+    std::string public_url = config.public_url;
+    if (public_url.empty() || config.listen_port == 0) {
+      const std::string host = config.listen_host.find(':') != std::string::npos ? "[" + config.listen_host + "]"
+                                                                                  : config.listen_host;
+      public_url = std::string(config.tls() ? "https://" : "http://") + host + ":" + std::to_string(port);
+    }
+
+    auth::TokenService tokens(**db, auth::TokenSettings{.secret = secret, .access_ttl_s = config.access_token_ttl_s},
+                              wall_clock_ms);
+    constexpr std::int64_t kWindow = 15 * 60 * 1000;
+    auth::FailureLimiter user_failures(config.sign_in_failures_per_user, kWindow);
+    auth::FailureLimiter address_failures(config.sign_in_failures_per_address, kWindow);
+    auth::AuthContext auth{**db, tokens, user_failures, address_failures, config.allowed_origins, config.tls()};
+    notifications::NotificationHub hub(std::max<std::size_t>(8, threads / 2));
+
+    http::OriginPolicy origins(config.allowed_origins,
+                               http::OriginPolicy::hosts_for(config.listen_host, port, config.public_url));
+    http::Router router(*server,
+                        [&tokens](std::string_view token) { return tokens.verify_access_token(token); },
+                        std::move(origins), config.tls());
+    if (config.quiet) server->set_logger([](const httplib::Request&, const httplib::Response&) {});
+    AppContext app{**db, auth, hub, public_url};
+    register_all_routes(router, app);
+
+    std::thread stopper([&] {
+      int signal_number = 0;
+      sigwait(&stop_signals, &signal_number);
+      log_line("stopping");
+      hub.shutdown();
+      server->stop();
+    });
+
+    std::cout << "listening on " << public_url << std::endl;
+    log_line(std::string("tovrel-finance-service ") + TOVREL_SERVICE_VERSION + " listening on " + public_url +
+             ", data in " + config.data_dir.string());
+    const bool served = server->listen_after_bind();
+    if (stopper.joinable()) {
+      // listen_after_bind also returns on its own failure; wake the signal thread so it can end.
+      pthread_kill(stopper.native_handle(), SIGTERM);
+      stopper.join();
+    }
+    hub.shutdown();
+    return served ? 0 : 1;
+  } catch (const std::exception& e) {
+    return fail(std::string("fatal: ") + e.what());
+  }
+}
+
+}  // namespace tovrel::service

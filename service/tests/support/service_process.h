@@ -1,0 +1,40 @@
+#pragma once
+// Starts the real service binary on a free loopback port with a fresh data folder, for HTTP
+// tests and the bench. The port is chosen by the service itself (--listen 127.0.0.1:0) and read
+// from its "listening on" line, so parallel test runs never race for a port.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tovrel::testing {
+
+inline constexpr const char* kDemoPassword = "demo-Pass-2024!";
+
+struct ServiceOptions {
+  std::vector<std::string> extra_args;
+  bool quiet = false;
+};
+
+class ServiceProcess {
+ public:
+  // nullptr (with why) when the service did not come up within 20 seconds.
+  static std::unique_ptr<ServiceProcess> start(const ServiceOptions& options, std::string& why);
+  ~ServiceProcess();
+
+  const std::string& base_url() const { return base_url_; }  // "http://127.0.0.1:PORT"
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  std::string log_text() const;     // everything the service wrote to standard error
+  std::string stdout_text() const { return stdout_text_; }
+
+ private:
+  ServiceProcess() = default;
+  pid_t pid_ = -1;
+  std::string base_url_;
+  std::filesystem::path data_dir_;
+  std::string stdout_text_;
+};
+
+}  // namespace tovrel::testing

@@ -1,0 +1,125 @@
+#include "users/user_routes.h"
+
+#include <chrono>
+#include <regex>
+
+#include "auth/crypto.h"
+#include "auth/identity_repository.h"
+#include "http/body.h"
+#include "http/reply.h"
+#include "users/avatar_rules.h"
+
+namespace tovrel::users {
+
+namespace {
+
+using http::Access;
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+constexpr http::RouteOptions kAnyProduct{.access = Access::signed_in};
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+json avatar_url_of(const auth::User& user, const std::string& public_url) {
+  if (user.avatar_id) return public_url + "/api/v1/avatars/" + *user.avatar_id;
+  if (user.avatar_url) return *user.avatar_url;
+  return nullptr;
+}
+
+// Replaces the user's avatar in one transaction and drops the uploaded image it replaces, so
+// that old pictures do not pile up in the database.
+Result<void> set_avatar(db::Db& db, const Caller& caller, const std::optional<std::string>& preset_url,
+                        const std::optional<std::pair<std::string, std::string>>& upload, std::string& new_id) {
+  return db.transaction([&](db::Sql& tx) -> Result<void> {
+    auto old = tx.query_one("SELECT avatar_id FROM users WHERE id = ? AND org_id = ?", caller.user_id, caller.org_id);
+    if (!old) return old.error();
+    if (!*old) return make_error("unauthorized", "用户不存在");
+    std::optional<std::string> avatar_id;
+    if (upload) {
+      avatar_id = auth::random_hex(16);
+      auto stored = tx.execute(
+          "INSERT INTO avatars (id, org_id, user_id, content_type, data, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+          *avatar_id, caller.org_id, caller.user_id, upload->first, db::Blob{upload->second}, now_ms());
+      if (!stored) return stored.error();
+      new_id = *avatar_id;
+    }
+    auto updated = tx.execute("UPDATE users SET avatar_url = ?, avatar_id = ? WHERE id = ? AND org_id = ?", preset_url,
+                              avatar_id, caller.user_id, caller.org_id);
+    if (!updated) return updated.error();
+    if (auto previous = (*old)->optional_text(0)) {
+      auto dropped = tx.execute("DELETE FROM avatars WHERE id = ? AND user_id = ?", *previous, caller.user_id);
+      if (!dropped) return dropped.error();
+    }
+    return {};
+  });
+}
+
+}  // namespace
+
+void register_user_routes(http::Router& router, db::Db& db, std::string public_url) {
+  router.get("users/me", [&db, public_url](const Request&, Response& res, const Caller& caller) {
+    auto who = auth::find_identity(db, caller.user_id);
+    if (!who) return http::reply_error(res, who.error());
+    if (!*who || (*who)->org.id != caller.org_id) return http::reply_error(res, 401, "登录已过期，请重新登录");
+    const auto& u = (*who)->user;
+    http::reply_json(res, 200,
+                     {{"id", std::to_string(u.id)},
+                      {"username", u.username},
+                      {"displayName", u.display_name},
+                      {"email", u.email},
+                      {"avatarUrl", avatar_url_of(u, public_url)},
+                      {"orgId", std::to_string(u.org_id)},
+                      {"companyName", (*who)->org.company_name},
+                      {"status", u.status == auth::UserStatus::active ? "active" : "left"},
+                      {"scopes", (*who)->scopes}});
+  }, kAnyProduct);
+
+  router.post("users/me/avatar/preset", [&db](const Request& req, Response& res, const Caller& caller) {
+    auto body = http::json_body(req);
+    if (!body) return http::reply_error(res, body.error());
+    auto wanted = http::optional_text(*body, "presetUrl", 4096);
+    if (!wanted) return http::reply_error(res, wanted.error());
+    auto url = check_preset_url(wanted->value_or(""));
+    if (!url) return http::reply_error(res, url.error());
+    std::string unused;
+    if (auto saved = set_avatar(db, caller, *url, std::nullopt, unused); !saved) return http::reply_error(res, saved.error());
+    http::reply_json(res, 200, {{"avatarUrl", *url}});
+  }, kAnyProduct);
+
+  router.post("users/me/avatar", [&db, public_url](const Request& req, Response& res, const Caller& caller) {
+    if (!req.raw().is_multipart_form_data() || !req.raw().has_file("file"))
+      return http::reply_error(res, 400, "请以 multipart 表单上传 file 字段");
+    const auto file = req.raw().get_file_value("file");
+    auto type = check_avatar_upload(file.content);
+    if (!type) return http::reply_error(res, type.error());
+    std::string id;
+    if (auto saved = set_avatar(db, caller, std::nullopt, std::make_pair(*type, file.content), id); !saved)
+      return http::reply_error(res, saved.error());
+    http::reply_json(res, 200, {{"avatarUrl", public_url + "/api/v1/avatars/" + id}});
+  }, kAnyProduct);
+
+  // Images are shown by <img> elements, which send no bearer token: the random id in the
+  // address is what grants access, and it changes with every upload.
+  router.public_get("avatars/{id}", [&db](const Request& req, Response& res) {
+    static const std::regex pattern("[0-9a-f]{32}");
+    const std::string id = req.param("id");
+    if (!std::regex_match(id, pattern)) return http::reply_error(res, 404, "头像不存在");
+    auto row = db.query_one("SELECT content_type, data FROM avatars WHERE id = ?", id);
+    if (!row) return http::reply_error(res, row.error());
+    if (!*row) return http::reply_error(res, 404, "头像不存在");
+    res.status = 200;
+    res.headers.erase("Cache-Control");
+    res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy", "default-src 'none'");
+    res.set_content((*row)->blob(1), (*row)->text(0));
+  });
+}
+
+}  // namespace tovrel::users
