@@ -58,6 +58,8 @@ describe('with a host', () => {
   it.each([
     ['command save_cli_config not found', true],
     ['Command "x" Not Found', true],
+    ['Unknown command: read_session_credential', true],
+    ['not found: command read_session_credential', true],
     ['session lock busy', false],
     ['not found', false],
   ])('recognises %j as a missing command: %s', (text, expected) => {

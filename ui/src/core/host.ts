@@ -55,10 +55,13 @@ export function listenHost<T = unknown>(event: string, handler: (payload: T) => 
   return host.listen(event, (payload) => handler(payload as T));
 }
 
-/** True for the host's answer to a command it does not register (the text names it as "not found"). */
+/**
+ * True for the host's answer to a command it does not register: the text names it as "not found", or,
+ * from older hosts, as an "unknown command".
+ */
 export function isCommandNotFound(error: unknown): boolean {
   const text = errorText(error).toLowerCase();
-  return text.includes('command') && text.includes('not found');
+  return text.includes('unknown command') || (text.includes('command') && text.includes('not found'));
 }
 
 function errorText(error: unknown): string {

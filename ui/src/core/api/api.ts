@@ -1,0 +1,175 @@
+import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
+import { apiBase } from './apiBase';
+import { FinanceApiError } from './FinanceApiError';
+
+export type QueryValue = string | number | boolean | null | undefined;
+export type Query = Record<string, QueryValue>;
+
+export interface RequestOptions {
+  method?: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+  query?: Query;
+  /** A JSON value, or multipart form data sent as it is. */
+  body?: unknown;
+  /** Answer with the file itself instead of JSON. */
+  binary?: boolean;
+  signal?: AbortSignal;
+}
+
+const EXPORT_URL_LIFETIME_MS = 10_000;
+
+/** The address of a service path: base address, "/api/v1/", the path, and the present query entries. */
+export function serviceUrl(path: string, query?: Query): string {
+  let url = `${apiBase()}/${path.replace(/^\//, '')}`;
+  if (query) {
+    const params = new URLSearchParams();
+    for (const [key, value] of Object.entries(query)) {
+      if (value !== undefined && value !== null) params.append(key, String(value));
+    }
+    const text = params.toString();
+    if (text) url += `?${text}`;
+  }
+  return url;
+}
+
+/** The credentials of the current session, as every service call sends them. */
+export function authHeaders(): Record<string, string> {
+  const headers: Record<string, string> = {};
+  const token = getAccessToken();
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const orgId = getOrgId();
+  if (orgId) headers['X-Enterprise-Id'] = orgId;
+  return headers;
+}
+
+function jsonHeaders(withBody: boolean): Record<string, string> {
+  return { Accept: 'application/json', ...(withBody ? { 'Content-Type': 'application/json' } : {}), ...authHeaders() };
+}
+
+/** The text a failed answer should show: the service's message or error, its plain text, else the status. */
+export async function failureOf(response: Response): Promise<FinanceApiError> {
+  let text = '';
+  try {
+    text = await response.text();
+  } catch {
+    // unreadable: as if empty
+  }
+  let body: unknown = text || null;
+  if (text) {
+    try {
+      body = JSON.parse(text);
+    } catch {
+      // keep the text
+    }
+  }
+  return new FinanceApiError(messageOf(body) || `请求失败（HTTP ${response.status}）`, response.status, body);
+}
+
+function messageOf(body: unknown): string {
+  if (typeof body === 'object' && body !== null && !Array.isArray(body)) {
+    const { message, error } = body as { message?: unknown; error?: unknown };
+    if (Array.isArray(message)) return message.map(String).join('；');
+    if (typeof message === 'string' && message) return message;
+    if (typeof error === 'string' && error) return error;
+    return '';
+  }
+  return typeof body === 'string' ? body : '';
+}
+
+async function send<T>(method: 'GET' | 'POST' | 'PUT' | 'DELETE', path: string, query?: Query, body?: unknown): Promise<T | undefined> {
+  const withBody = body !== undefined;
+  const response = await fetch(serviceUrl(path, query), {
+    method,
+    credentials: 'include',
+    headers: jsonHeaders(withBody),
+    body: withBody ? JSON.stringify(body) : undefined,
+  });
+  if (!response.ok) throw await failureOf(response);
+  if (response.status === 204) return undefined;
+  const text = await response.text();
+  return text ? (JSON.parse(text) as T) : undefined;
+}
+
+/** Saves a file the service exports; an answer in JSON is the service reporting why it could not. */
+async function download(path: string, body: unknown = {}, fileName: string): Promise<void> {
+  const response = await fetch(serviceUrl(path), {
+    method: 'POST',
+    credentials: 'include',
+    headers: jsonHeaders(true),
+    body: JSON.stringify(body),
+  });
+  if (!response.ok) throw await failureOf(response);
+  const file = await response.blob();
+  if ((response.headers.get('Content-Type') ?? '').includes('application/json')) {
+    const text = await file.text();
+    let parsed: unknown = text;
+    try {
+      parsed = JSON.parse(text);
+    } catch {
+      // keep the text
+    }
+    const message = (parsed as { message?: unknown } | null)?.message;
+    throw new FinanceApiError(typeof message === 'string' ? message : '导出失败', response.status, parsed);
+  }
+  const href = URL.createObjectURL(file);
+  try {
+    const link = document.createElement('a');
+    link.href = href;
+    link.download = fileName;
+    link.rel = 'noopener';
+    document.body.appendChild(link);
+    try {
+      link.click();
+    } finally {
+      link.remove();
+    }
+  } finally {
+    // The download may still be reading the object when click() returns.
+    setTimeout(() => URL.revokeObjectURL(href), EXPORT_URL_LIFETIME_MS);
+  }
+}
+
+function request(path: string, options: RequestOptions & { binary: true }): Promise<Blob>;
+function request<T = unknown>(path: string, options?: RequestOptions): Promise<T>;
+/**
+ * The general request: any method, JSON or multipart body, cancellable, and refusing redirects (a
+ * redirect would carry the credentials to wherever it points).
+ */
+async function request<T>(path: string, options: RequestOptions = {}): Promise<T | Blob | undefined> {
+  const { method = 'GET', query, body, binary = false, signal } = options;
+  const isForm = typeof FormData !== 'undefined' && body instanceof FormData;
+  const headers: Record<string, string> = {
+    Accept: binary ? 'application/octet-stream' : 'application/json',
+    ...(body !== undefined && !isForm ? { 'Content-Type': 'application/json' } : {}),
+    ...authHeaders(),
+  };
+  const response = await fetch(serviceUrl(path, query), {
+    method,
+    headers,
+    body: body === undefined ? undefined : isForm ? (body as FormData) : JSON.stringify(body),
+    credentials: 'include',
+    redirect: 'error',
+    signal,
+  });
+  if (response.status === 401) throw new FinanceApiError('登录已过期，请重新登录', 401, null);
+  if (response.status === 403) throw new FinanceApiError('当前账号没有此数据的操作权限', 403, null);
+  if (!response.ok) throw await failureOf(response);
+  if (binary) {
+    if ((response.headers.get('Content-Type') ?? '').includes('application/json')) {
+      throw new FinanceApiError('下载未返回文件，请稍后重试', response.status, null);
+    }
+    return response.blob();
+  }
+  if (response.status === 204) return undefined;
+  const text = await response.text();
+  return text ? (JSON.parse(text) as T) : undefined;
+}
+
+/** The finance service client: every page's one way to the service. */
+export const api = {
+  get: <T = unknown>(path: string, query?: Query) => send<T>('GET', path, query),
+  post: <T = unknown>(path: string, body: unknown = {}) => send<T>('POST', path, undefined, body),
+  put: <T = unknown>(path: string, body: unknown = {}) => send<T>('PUT', path, undefined, body),
+  delete: <T = unknown>(path: string, query?: Query) => send<T>('DELETE', path, query),
+  download,
+  request,
+};
