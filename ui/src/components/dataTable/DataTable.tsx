@@ -1,0 +1,282 @@
+import {
+  flexRender,
+  getCoreRowModel,
+  getSortedRowModel,
+  useReactTable,
+  type CellContext,
+  type ColumnDef,
+  type RowData,
+  type SortingState,
+  type Updater,
+} from '@tanstack/react-table';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { ArrowDown, ArrowUp, ChevronsUpDown, Loader2 } from 'lucide-react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { EMPTY_VALUE } from '@/components/format/formatAmount';
+import { cn } from '@/components/ui/cn';
+import { Pager } from './Pager';
+import { rowRange } from './paging';
+
+declare module '@tanstack/react-table' {
+  interface ColumnMeta<TData extends RowData, TValue> {
+    /** Amounts are "end". */
+    align?: 'start' | 'center' | 'end';
+    /** A CSS width for the column, e.g. 120 or "12rem". */
+    width?: number | string;
+  }
+}
+
+export interface SortDescriptor {
+  column: string;
+  direction: 'ascending' | 'descending';
+}
+
+export type SelectionMode = 'none' | 'single' | 'multiple';
+
+export interface DataTableProps<T extends { id: string | number }> {
+  columns: ColumnDef<T, any>[]; // columns hold values of mixed types
+  rows: T[];
+  loading?: boolean;
+  emptyText?: string;
+  ariaLabel?: string;
+  selectionMode?: SelectionMode;
+  selectedKeys?: ReadonlySet<string>;
+  onSelectionChange?: (keys: Set<string>) => void;
+  /** With `onSortChange` the page sorts (usually the service); without, the table sorts the rows it has. */
+  sort?: SortDescriptor;
+  onSortChange?: (sort: SortDescriptor | undefined) => void;
+  toolbar?: ReactNode;
+  page?: number;
+  pageSize?: number;
+  total?: number;
+  onPageChange?: (page: number) => void;
+  /** Height limit of the scrolling body; long lists scroll inside it and only the visible rows are drawn. */
+  maxHeight?: number | string;
+  className?: string;
+}
+
+/** Above this many rows only the rows in view are rendered. */
+export const VIRTUALIZE_FROM = 100;
+const ROW_HEIGHT = 40;
+
+const alignClass = { start: 'text-left', center: 'text-center', end: 'text-right' } as const;
+
+function DefaultCell<T>({ getValue }: CellContext<T, unknown>) {
+  const { t } = useTranslation('common');
+  const value = getValue();
+  if (value === undefined || value === null) return EMPTY_VALUE;
+  if (typeof value === 'boolean') return value ? t('dataTable.boolTrue') : t('dataTable.boolFalse');
+  if (typeof value === 'string' || typeof value === 'number') return value;
+  return typeof value === 'object' ? JSON.stringify(value) : String(value);
+}
+
+const toSorting = (sort?: SortDescriptor): SortingState => (sort ? [{ id: sort.column, desc: sort.direction === 'descending' }] : []);
+
+export function DataTable<T extends { id: string | number }>({
+  columns,
+  rows,
+  loading = false,
+  emptyText,
+  ariaLabel,
+  selectionMode = 'none',
+  selectedKeys,
+  onSelectionChange,
+  sort,
+  onSortChange,
+  toolbar,
+  page,
+  pageSize,
+  total,
+  onPageChange,
+  maxHeight = 'min(70vh, 640px)',
+  className,
+}: DataTableProps<T>) {
+  const { t } = useTranslation('common');
+  const [localSorting, setLocalSorting] = useState<SortingState>([]);
+  const sorting = onSortChange ? toSorting(sort) : localSorting;
+
+  const handleSortingChange = (updater: Updater<SortingState>) => {
+    const next = typeof updater === 'function' ? updater(sorting) : updater;
+    if (!onSortChange) return setLocalSorting(next);
+    onSortChange(next[0] ? { column: next[0].id, direction: next[0].desc ? 'descending' : 'ascending' } : undefined);
+  };
+
+  const selected = selectedKeys ?? new Set<string>();
+  const toggleRow = (key: string) => {
+    if (!onSelectionChange) return;
+    if (selectionMode === 'single') return onSelectionChange(new Set(selected.has(key) ? [] : [key]));
+    const next = new Set(selected);
+    if (next.has(key)) next.delete(key);
+    else next.add(key);
+    onSelectionChange(next);
+  };
+  const allKeys = useMemo(() => rows.map((row) => String(row.id)), [rows]);
+  const allSelected = allKeys.length > 0 && allKeys.every((key) => selected.has(key));
+  const someSelected = !allSelected && allKeys.some((key) => selected.has(key));
+  const toggleAll = () => onSelectionChange?.(allSelected ? new Set() : new Set([...selected, ...allKeys]));
+
+  const table = useReactTable({
+    data: rows,
+    columns,
+    defaultColumn: { cell: DefaultCell, enableSorting: false },
+    getRowId: (row) => String(row.id),
+    getCoreRowModel: getCoreRowModel(),
+    getSortedRowModel: onSortChange ? undefined : getSortedRowModel(),
+    manualSorting: Boolean(onSortChange),
+    state: { sorting },
+    onSortingChange: handleSortingChange,
+    enableMultiSort: false,
+  });
+
+  const tableRows = table.getRowModel().rows;
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const virtual = tableRows.length >= VIRTUALIZE_FROM;
+  const virtualizer = useVirtualizer({
+    count: virtual ? tableRows.length : 0,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+    // Before the first measurement (and where there is no layout at all) assume a screenful, so rows show at once.
+    initialRect: { width: 0, height: 640 },
+  });
+  const windowRows = virtual ? virtualizer.getVirtualItems() : null;
+  const padTop = windowRows?.length ? windowRows[0].start : 0;
+  const padBottom = windowRows?.length ? virtualizer.getTotalSize() - windowRows[windowRows.length - 1].end : 0;
+  const shownRows = windowRows ? windowRows.map((item) => tableRows[item.index]) : tableRows;
+
+  const withSelection = selectionMode !== 'none';
+  const columnCount = table.getVisibleLeafColumns().length + (withSelection ? 1 : 0);
+  const paged = page !== undefined && pageSize !== undefined && total !== undefined && onPageChange !== undefined;
+  const range = paged ? rowRange(page, pageSize, total) : undefined;
+
+  return (
+    <div className={cn('card flex flex-col overflow-hidden rounded-xl border border-divider bg-content1', className)}>
+      {toolbar && <div className="flex flex-wrap items-center gap-2 border-b border-divider px-4 py-3">{toolbar}</div>}
+      <div ref={scrollRef} className="relative overflow-auto" style={{ maxHeight }}>
+        <table aria-label={ariaLabel ?? t('dataTable.ariaLabel')} aria-busy={loading || undefined} className="w-full border-collapse text-sm">
+          <thead className="sticky top-0 z-10 bg-default-100 text-xs text-default-600">
+            {table.getHeaderGroups().map((headerGroup) => (
+              <tr key={headerGroup.id}>
+                {withSelection && (
+                  <th scope="col" className="w-10 px-3 py-2.5">
+                    {selectionMode === 'multiple' && (
+                      <input
+                        type="checkbox"
+                        aria-label={t('dataTable.selectAll')}
+                        checked={allSelected}
+                        ref={(box) => {
+                          if (box) box.indeterminate = someSelected;
+                        }}
+                        onChange={toggleAll}
+                        className="size-4 accent-primary"
+                      />
+                    )}
+                  </th>
+                )}
+                {headerGroup.headers.map((header) => {
+                  const meta = header.column.columnDef.meta;
+                  const sortable = header.column.getCanSort();
+                  const direction = header.column.getIsSorted();
+                  const content = header.isPlaceholder ? null : flexRender(header.column.columnDef.header, header.getContext());
+                  return (
+                    <th
+                      key={header.id}
+                      scope="col"
+                      style={meta?.width !== undefined ? { width: meta.width } : undefined}
+                      aria-sort={direction === 'asc' ? 'ascending' : direction === 'desc' ? 'descending' : sortable ? 'none' : undefined}
+                      className={cn('whitespace-nowrap px-3 py-2.5 font-medium', alignClass[meta?.align ?? 'start'])}
+                    >
+                      {sortable ? (
+                        <button
+                          type="button"
+                          onClick={header.column.getToggleSortingHandler()}
+                          className={cn('inline-flex items-center gap-1 hover:text-foreground', meta?.align === 'end' && 'flex-row-reverse')}
+                        >
+                          {content}
+                          {direction === 'asc' ? (
+                            <ArrowUp className="size-3.5" aria-hidden />
+                          ) : direction === 'desc' ? (
+                            <ArrowDown className="size-3.5" aria-hidden />
+                          ) : (
+                            <ChevronsUpDown className="size-3.5 opacity-40" aria-hidden />
+                          )}
+                        </button>
+                      ) : (
+                        content
+                      )}
+                    </th>
+                  );
+                })}
+              </tr>
+            ))}
+          </thead>
+          <tbody className={cn(loading && tableRows.length > 0 && 'opacity-50')}>
+            {padTop > 0 && <tr aria-hidden style={{ height: padTop }} />}
+            {shownRows.map((row) => {
+              const key = row.id;
+              const isSelected = selected.has(key);
+              return (
+                <tr
+                  key={key}
+                  aria-selected={withSelection ? isSelected : undefined}
+                  onClick={selectionMode === 'single' ? () => toggleRow(key) : undefined}
+                  className={cn(
+                    'h-10 border-t border-divider transition-colors hover:bg-default-50',
+                    isSelected && 'bg-primary-50 hover:bg-primary-50',
+                    selectionMode === 'single' && 'cursor-pointer',
+                  )}
+                >
+                  {withSelection && (
+                    <td className="w-10 px-3" onClick={(event) => event.stopPropagation()}>
+                      <input
+                        type={selectionMode === 'single' ? 'radio' : 'checkbox'}
+                        aria-label={t('dataTable.selectRow')}
+                        checked={isSelected}
+                        onChange={() => toggleRow(key)}
+                        className="size-4 accent-primary"
+                      />
+                    </td>
+                  )}
+                  {row.getVisibleCells().map((cell) => (
+                    <td key={cell.id} className={cn('px-3 py-2 text-foreground', alignClass[cell.column.columnDef.meta?.align ?? 'start'])}>
+                      {flexRender(cell.column.columnDef.cell, cell.getContext())}
+                    </td>
+                  ))}
+                </tr>
+              );
+            })}
+            {padBottom > 0 && <tr aria-hidden style={{ height: padBottom }} />}
+            {tableRows.length === 0 && (
+              <tr>
+                <td colSpan={columnCount} className="px-3 py-10 text-center text-sm text-default-500">
+                  {loading ? <LoadingLabel text={t('dataTable.loading')} /> : (emptyText ?? t('dataTable.noData'))}
+                </td>
+              </tr>
+            )}
+          </tbody>
+        </table>
+        {loading && tableRows.length > 0 && (
+          <div className="pointer-events-none absolute inset-0 flex items-center justify-center">
+            <LoadingLabel text={t('dataTable.loading')} />
+          </div>
+        )}
+      </div>
+      {paged && range && (
+        <div className="flex flex-wrap items-center justify-between gap-2 border-t border-divider px-4 py-2.5 text-xs text-default-500">
+          <span>{total > 0 ? t('dataTable.rangeText', { start: range.start, end: range.end, total }) : t('dataTable.totalZero')}</span>
+          <Pager page={page} pageSize={pageSize} total={total} onPageChange={onPageChange} />
+        </div>
+      )}
+    </div>
+  );
+}
+
+function LoadingLabel({ text }: { text: string }) {
+  return (
+    <span role="status" className="inline-flex items-center gap-2 text-default-500">
+      <Loader2 className="size-4 animate-spin" aria-hidden />
+      {text}
+    </span>
+  );
+}
