@@ -1,1 +1,105 @@
+#include "config.h"
 
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tovrel::service {
+namespace {
+
+Environment env_of(std::map<std::string, std::string> values) {
+  return [values](std::string_view name) -> std::optional<std::string> {
+    auto it = values.find(std::string(name));
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(Config, DefaultsListenOnLoopbackAndKeepDataPerUser) {
+  auto c = parse_config({}, env_of({{"HOME", "/home/li"}}));
+  ASSERT_TRUE(c) << c.error().message;
+  EXPECT_EQ(c->listen_host, "127.0.0.1");
+  EXPECT_EQ(c->listen_port, 8787);
+  EXPECT_EQ(c->data_dir, "/home/li/.local/share/tovrel-finance");
+  EXPECT_EQ(c->database, "/home/li/.local/share/tovrel-finance/tovrel-finance.db");
+  EXPECT_EQ(c->token_secret_file, "/home/li/.local/share/tovrel-finance/token-secret");
+  EXPECT_EQ(c->public_url, "http://127.0.0.1:8787");
+  EXPECT_EQ(c->allowed_origins,
+            (std::vector<std::string>{"tovrel://app", "http://localhost:5111", "http://127.0.0.1:5111"}));
+  EXPECT_FALSE(c->demo_password);
+}
+
+TEST(Config, FlagsWinOverEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string host;
+    int port;
+    std::string data_dir;
+  };
+  const std::vector<Case> cases = {
+      {{}, {{"HOME", "/h"}, {"XDG_DATA_HOME", "/x"}}, "127.0.0.1", 8787, "/x/tovrel-finance"},
+      {{}, {{"HOME", "/h"}, {"TOVREL_LISTEN", "127.0.0.2:9000"}}, "127.0.0.2", 9000, "/h/.local/share/tovrel-finance"},
+      {{"--listen", "127.0.0.1:9100"}, {{"HOME", "/h"}, {"TOVREL_LISTEN", "127.0.0.2:9000"}}, "127.0.0.1", 9100,
+       "/h/.local/share/tovrel-finance"},
+      {{"--listen=[::1]:9200", "--data-dir=/d"}, {{"TOVREL_DATA_DIR", "/e"}}, "::1", 9200, "/d"},
+      {{"--data-dir", "/d"}, {}, "127.0.0.1", 8787, "/d"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_config(c.args, env_of(c.env));
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    EXPECT_EQ(parsed->listen_host, c.host);
+    EXPECT_EQ(parsed->listen_port, c.port);
+    EXPECT_EQ(parsed->data_dir, c.data_dir);
+  }
+}
+
+TEST(Config, RefusesUnsafeOrMalformedSettings) {
+  const std::map<std::string, std::string> home = {{"HOME", "/h"}};
+  const std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>> cases = {
+      {{"--listen", "0.0.0.0:8787"}, home},  // clear-text passwords over the network
+      {{"--listen", "192.168.1.5:8787"}, home},
+      {{"--listen", "127.0.0.1"}, home},
+      {{"--listen", "127.0.0.1:70000"}, home},
+      {{"--listen", "127.0.0.1:80a"}, home},
+      {{"--tls-cert", "c.pem"}, home},
+      {{"--allowed-origins", "*"}, home},
+      {{"--db", "postgresql://db/finance"}, home},
+      {{"--demo-password", "short"}, home},
+      {{"--access-token-ttl", "5"}, home},
+      {{"--no-such-flag", "1"}, home},
+      {{"--data-dir"}, home},
+      {{}, {}},  // nowhere to keep data
+      {{}, {{"HOME", "/h"}, {"TOVREL_TOKEN_SECRET", "too-short"}}},
+  };
+  for (const auto& [args, env] : cases) {
+    auto parsed = parse_config(args, env_of(env));
+    EXPECT_FALSE(parsed) << (args.empty() ? "(no args)" : args.front());
+  }
+}
+
+TEST(Config, NetworkAddressIsAllowedWithTls) {
+  auto c = parse_config({"--listen", "0.0.0.0:8443", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, env_of({{"HOME", "/h"}}));
+  ASSERT_TRUE(c) << c.error().message;
+  EXPECT_TRUE(c->tls());
+  EXPECT_EQ(c->public_url, "https://127.0.0.1:8443");
+}
+
+TEST(Config, OriginsAndSecretsComeFromEnvironment) {
+  auto c = parse_config({}, env_of({{"HOME", "/h"},
+                                    {"TOVREL_ALLOWED_ORIGINS", "tovrel://app, https://finance.example.com/"},
+                                    {"TOVREL_TOKEN_SECRET", std::string(40, 's')},
+                                    {"TOVREL_DEMO_PASSWORD", "long-enough"}}));
+  ASSERT_TRUE(c) << c.error().message;
+  EXPECT_EQ(c->allowed_origins, (std::vector<std::string>{"tovrel://app", "https://finance.example.com"}));
+  EXPECT_EQ(c->token_secret, std::string(40, 's'));
+  EXPECT_EQ(c->demo_password, "long-enough");
+}
+
+TEST(Config, HelpAndVersionStopBeforeValidation) {
+  EXPECT_EQ(parse_config({"--help"}, env_of({}))->action, Config::Action::help);
+  EXPECT_EQ(parse_config({"--version"}, env_of({}))->action, Config::Action::version);
+}
+
+}  // namespace
+}  // namespace tovrel::service
