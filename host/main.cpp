@@ -7,15 +7,19 @@
 
 #include "host/app_context.h"
 #include "host/commands.h"
+#include "host/deep_link/intake.h"
+#include "host/deep_link/pending_links.h"
 #include "host/platform/gtk/gtk_host.h"
+#include "host/platform/gtk/gtk_window_fit.h"
 #include "host/session_commands.h"
 #include "session/watch.h"
 
 namespace {
 
-// Testing aid for the desktop smoke test: "--smoke-probe=FILE" records what the start page shows.
-std::optional<std::string> smoke_probe_file(const std::vector<std::string>& args) {
-  constexpr std::string_view flag = "--smoke-probe=";
+// Testing aids for the desktop tests, read from this process's own arguments only (a second launch's
+// arguments are links, never options): "--smoke-probe=FILE" records what the start page shows,
+// "--link-probe=FILE" what the page hears about links and what the take commands answer.
+std::optional<std::string> testing_aid_file(const std::vector<std::string>& args, std::string_view flag) {
   for (const auto& arg : args)
     if (arg.rfind(flag, 0) == 0 && arg.size() > flag.size()) return arg.substr(flag.size());
   return std::nullopt;
@@ -27,6 +31,8 @@ int main(int argc, char** argv) {
   using namespace tovrel::host;
   const auto started_at = std::chrono::steady_clock::now();
   std::vector<std::string> args(argv, argv + argc);
+  auto pending_links = std::make_shared<deep_link::PendingLinks>();
+  const auto launch_links = deep_link::launch_links(args);
 
   auto context = build_app_context_on_thread(args, started_at, embedded_assets());
   if (!context) {
@@ -37,12 +43,20 @@ int main(int argc, char** argv) {
   CommandRegistry registry;
   add_core_commands(registry, args);
   add_session_commands(registry);
+  deep_link::add_deep_link_commands(registry, pending_links, launch_links);
 
   GtkHostHooks hooks;
-  hooks.after_window = [](HostApp& app) {
+  hooks.install_window = [](HostApp&, void* window) { return install_gtk_window_fit(window, std::cerr); };
+  hooks.after_window = [pending_links, launch_links](HostApp& app) {
     tovrel::session::spawn_session_watcher(tovrel::session::kWatchInterval,
                                            [&app](const std::string& event, const nlohmann::json& payload) { app.emit(event, payload); });
+    // On Linux, links that arrive while running come as second launches (on_second_launch below);
+    // there is nothing else to subscribe to. The interface is not loaded yet, so launch links only queue.
+    deep_link::take_in_launch_links(app, *pending_links, launch_links);
   };
-  GtkHostOptions options{smoke_probe_file(args)};
+  hooks.on_second_launch = [pending_links](HostApp& app, std::vector<std::string> second_args) {
+    deep_link::take_in_forwarded_launch(app, *pending_links, second_args);
+  };
+  GtkHostOptions options{testing_aid_file(args, "--smoke-probe="), testing_aid_file(args, "--link-probe=")};
   return run_gtk_host(std::move(*context), registry, std::move(hooks), std::move(options));
 }

@@ -82,6 +82,27 @@ bool is_external_address(std::string_view url) {
   return starts("http://") || starts("https://") || starts("mailto:") || starts("tel:");
 }
 
+// Testing aid: runs in the page before the interface, takes the queues once the page has loaded and
+// again at every link event, and keeps what it heard for the host to write out. It goes first so
+// that its takes are answered before any the interface makes.
+constexpr std::string_view link_probe_script = R"JS((() => {
+  const host = window.__TOVREL_HOST__;
+  if (!host) return;
+  const probe = { launch: null, events: [] };
+  window.__TOVREL_LINK_PROBE__ = probe;
+  const take = (command) => host.invoke(command).catch((error) => ({ error: String(error) }));
+  Promise.all([take('take_pending_sso_results'), take('take_pending_launcher_handoffs'), take('plugin:deep-link|get_current')])
+    .then(([sso, handoffs, links]) => { probe.launch = { sso, handoffs, links }; });
+  const record = (event, command) => host.listen(event, (payload) => {
+    const entry = { event, payload };
+    probe.events.push(entry);
+    if (command) take(command).then((taken) => { entry.taken = taken; });
+  });
+  record('sso-result', 'take_pending_sso_results');
+  record('launcher-handoff', 'take_pending_launcher_handoffs');
+  record('deep-link://new-url');
+})();)JS";
+
 class GtkHost final : public HostApp {
  public:
   GtkHost(AppContext context, CommandRegistry& registry, GtkHostHooks hooks, GtkHostOptions options)
@@ -123,6 +144,7 @@ class GtkHost final : public HostApp {
   void settle(long long id, const CommandReply& reply);
   void serve(WebKitURISchemeRequest* request);
   void start_smoke_probe();
+  void start_link_probe();
 
   AppContext context_;
   CommandRegistry& registry_;
@@ -134,6 +156,7 @@ class GtkHost final : public HostApp {
   WebKitWebView* webview_ = nullptr;
   bool started_ = false;
   int exit_status_ = 0;
+  std::string link_probe_written_;
 };
 
 void GtkHost::run_script(const std::string& script) {
@@ -288,6 +311,12 @@ Result<void> GtkHost::create_window() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  if (options_.link_probe_file) {
+    WebKitUserScript* probe = webkit_user_script_new(std::string(link_probe_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, probe);
+    webkit_user_script_unref(probe);
+  }
   g_signal_connect(content, "script-message-received::tovrelHost",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
                      JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -370,6 +399,34 @@ void GtkHost::start_smoke_probe() {
   }, this);
 }
 
+void GtkHost::start_link_probe() {
+  // Writes the page's record whenever it changes, through a rename so a reader never sees half a file.
+  g_timeout_add(100, +[](gpointer self) -> gboolean {
+    auto* host = static_cast<GtkHost*>(self);
+    if (!host->webview_) return G_SOURCE_REMOVE;
+    webkit_web_view_evaluate_javascript(
+        host->webview_, "JSON.stringify(window.__TOVREL_LINK_PROBE__ || null)", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer self) {
+          auto* host = static_cast<GtkHost*>(self);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (!value) return;
+          char* raw = jsc_value_to_string(value);
+          std::string text = raw ? raw : "null";
+          g_free(raw);
+          g_object_unref(value);
+          const Json seen = Json::parse(text, nullptr, false);
+          if (!seen.is_object() || seen["launch"].is_null() || text == host->link_probe_written_) return;
+          const std::string file = *host->options_.link_probe_file;
+          std::ofstream(file + ".tmp") << text << "\n";
+          std::error_code error;
+          std::filesystem::rename(file + ".tmp", file, error);
+          if (!error) host->link_probe_written_ = std::move(text);
+        },
+        host);
+    return G_SOURCE_CONTINUE;
+  }, this);
+}
+
 int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
   if (g_application_command_line_get_is_remote(cmdline)) {
     int argc = 0;
@@ -393,6 +450,7 @@ int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
   add_window_commands();
   webkit_web_view_load_uri(webview_, context_.start_url.c_str());
   if (options_.smoke_probe_file) start_smoke_probe();
+  if (options_.link_probe_file) start_link_probe();
 
   if (hooks_.install_window) {
     if (auto installed = hooks_.install_window(*this, window_); !installed) {

@@ -27,6 +27,7 @@ struct GtkHostHooks {
 
 struct GtkHostOptions {
   std::optional<std::string> smoke_probe_file;  // testing aid: write what the page shows, see main.cpp
+  std::optional<std::string> link_probe_file;   // testing aid: write what the page hears about links, see main.cpp
 };
 
 /** Runs the application until the window closes; returns the process exit status. */
