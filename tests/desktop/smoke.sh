@@ -9,7 +9,9 @@ mkdir -p "$artifacts"
 
 if [[ -z "${TOVREL_SMOKE_INNER:-}" ]]; then
   export TOVREL_SMOKE_INNER=1
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$@"
+  source "$(dirname "$0")/lib.sh"
+  with_desktop 1440x900x24 "$0" "$@"
+  exit
 fi
 
 work="$(mktemp -d)"
