@@ -1,0 +1,51 @@
+import { screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import { renderWithI18n } from '@/components/testing/renderWithI18n';
+import { ScopePicker } from './ScopePicker';
+import type { ScopeTree } from './scopeRules';
+
+const oneShop: ScopeTree = [
+  {
+    platformType: 'amazon',
+    shops: [
+      {
+        id: 'A',
+        name: '店铺A',
+        marketplaces: [
+          { id: 'm-us', name: '美国站', countryCode: 'US', currencyCode: 'USD' },
+          { id: 'm-ca', name: '加拿大站', countryCode: 'CA', currencyCode: 'CAD' },
+          { id: 'm-de', name: '德国站', countryCode: 'DE', currencyCode: 'EUR' },
+        ],
+      },
+    ],
+  },
+];
+
+describe('scope picker', () => {
+  it('shows no platform button for one platform, and 暂无数据 for a tree without marketplaces', async () => {
+    await renderWithI18n(<ScopePicker tree={[{ platformType: 'amazon', shops: [{ id: 'A', name: '店铺A' }] }]} value={{}} onChange={() => {}} />);
+    expect(screen.queryByRole('button', { name: '平台' })).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: '站点' }));
+    expect(await screen.findByText('暂无数据')).toBeInTheDocument();
+  });
+
+  it('applies a region’s marketplaces only on 确定, and 取消 keeps the applied value', async () => {
+    const onChange = vi.fn();
+    await renderWithI18n(<ScopePicker tree={oneShop} value={{}} onChange={onChange} />);
+    await userEvent.click(screen.getByRole('button', { name: '站点' }));
+    await userEvent.click(await screen.findByRole('checkbox', { name: '北美区' }));
+    await userEvent.click(screen.getByRole('button', { name: '取消' }));
+    expect(onChange).not.toHaveBeenCalled();
+
+    await userEvent.click(screen.getByRole('button', { name: '站点' }));
+    const region = await screen.findByRole('checkbox', { name: '北美区' });
+    expect(region).toHaveAttribute('aria-checked', 'false');
+    await userEvent.click(region);
+    const shown = screen.getAllByRole('listbox').at(-1)!;
+    await userEvent.click(within(shown).getByText('加拿大站'));
+    expect(region).toHaveAttribute('aria-checked', 'mixed');
+    await userEvent.click(screen.getByRole('button', { name: '确定' }));
+    expect(onChange).toHaveBeenCalledWith({ marketplaceIds: ['m-us'], currency: 'USD' });
+  });
+});
