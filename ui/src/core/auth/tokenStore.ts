@@ -15,6 +15,8 @@ export type TokensListener = (tokens: Tokens | null) => void;
 export type UserListener = (identity: string | null, previous: string | null) => void;
 
 let generation = 0;
+// Counts notifications, so React can tell "the tokens changed" without comparing tokens.
+let version = 0;
 // Only used when session storage is unusable, so that a sign-in still lasts for this page's life.
 let memoryTokens: Tokens | null = null;
 const tokensListeners = new Set<TokensListener>();
@@ -148,6 +150,7 @@ function dropTokens(): void {
 }
 
 function notify(tokens: Tokens | null, previousIdentity: string | null): void {
+  version++;
   for (const listener of [...tokensListeners]) {
     try {
       listener(tokens);
@@ -164,6 +167,11 @@ function notify(tokens: Tokens | null, previousIdentity: string | null): void {
       authError('onUserChanged handler error:', error);
     }
   }
+}
+
+/** Moves on every store and clear. */
+export function tokensVersion(): number {
+  return version;
 }
 
 /** Called after every store and clear with the new tokens (null after a clear). */
