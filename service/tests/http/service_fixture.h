@@ -1,0 +1,86 @@
+#pragma once
+// One real service process per test suite, with a fresh data folder, and helpers for what
+// nearly every test does first: sign in a demo account.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "auth/crypto.h"
+#include "demo/demo_seed.h"
+#include "tests/support/api_client.h"
+#include "tests/support/service_process.h"
+
+namespace tovrel::testing {
+
+struct SignedIn {
+  std::string access_token, refresh_token, id_token, org_id;
+  Auth auth() const { return {access_token, org_id}; }
+};
+
+inline nlohmann::json jwt_payload(const std::string& token) {
+  const auto first = token.find('.');
+  const auto second = token.find('.', first + 1);
+  auto text = auth::base64url_decode(token.substr(first + 1, second - first - 1));
+  return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+}
+
+inline std::string url_encode(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+template <class Options>
+class ServiceSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(auth::init_crypto());
+    std::string why;
+    service_ = ServiceProcess::start(Options::get(), why).release();
+    ASSERT_NE(service_, nullptr) << why;
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    service_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(service_, nullptr); }
+
+  static ServiceProcess& service() { return *service_; }
+  ApiClient client() { return ApiClient(service_->base_url()); }
+
+  SignedIn sign_in(const std::string& company, const std::string& username, const std::string& product = "finance") {
+    Reply r = client().sign_in(company, username, kDemoPassword, product);
+    EXPECT_EQ(r.status, 200) << r.body;
+    if (r.status != 200) return {};
+    return {r.json.value("access_token", ""), r.json.value("refresh_token", ""), r.json.value("id_token", ""),
+            r.json.value("org_id", "")};
+  }
+  SignedIn demo_admin() { return sign_in(std::string(demo::kDemoCompany), "admin"); }
+  SignedIn second_admin() { return sign_in(std::string(demo::kSecondCompany), "admin"); }
+  SignedIn second_viewer() { return sign_in(std::string(demo::kSecondCompany), "viewer", ""); }
+
+  static std::string token_secret() {
+    std::ifstream in(service_->data_dir() / "token-secret");
+    std::string secret;
+    std::getline(in, secret);
+    return secret;
+  }
+
+ private:
+  static inline ServiceProcess* service_ = nullptr;
+};
+
+struct DefaultService {
+  static ServiceOptions get() { return {}; }
+};
+
+}  // namespace tovrel::testing
