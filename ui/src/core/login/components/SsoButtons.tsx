@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
+import { loadPageAddress } from '@/core/auth/pageAddress';
 import { SSO_PROVIDERS, ssoAuthorizeUrl, type SsoProviderId } from '../sso/ssoProviders';
 
 export interface SsoButtonsProps {
@@ -29,7 +30,7 @@ export function SsoButtons({ company, onError }: SsoButtonsProps) {
     }
     onError('');
     setInProgress(provider);
-    window.location.assign(ssoAuthorizeUrl(provider, slug));
+    loadPageAddress(ssoAuthorizeUrl(provider, slug));
   };
 
   return (
