@@ -54,8 +54,8 @@ class GtkFitWindow final : public FitWindow {
   std::optional<MonitorKey> primary_monitor() const override {
     GdkDisplay* display = gtk_widget_get_display(widget());
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    // X servers with no primary output configured (Xvfb, many multi-head setups) report none; the
-    // first monitor is then where a new window appears.
+    // A display may name no primary monitor (GDK allows it, some backends do); the first monitor is
+    // then where a new window appears.
     if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
     return key_of(monitor);
   }
