@@ -43,7 +43,7 @@ export function LoginPage() {
   };
 
   return (
-    <div className="login-bg flex min-h-full flex-col items-center justify-center px-4 py-12">
+    <div className="login-bg flex min-h-full flex-col items-center justify-center px-4 py-8">
       <span aria-hidden className="login-orb login-orb-a" />
       <span aria-hidden className="login-orb login-orb-b" />
       <LoginToolbar />
@@ -175,8 +175,8 @@ export function LoginPage() {
 
         <SsoButtons company={fields.company} onError={form.setError} />
 
-        <div className="mt-5 flex items-center justify-between gap-3 border-t border-divider pt-4 text-xs dark:border-white/[0.07]">
-          <span className="inline-flex items-center gap-1.5 text-default-500 dark:text-white/40">
+        <div className="mt-5 flex flex-wrap items-center justify-between gap-x-3 gap-y-2 border-t border-divider pt-4 text-xs dark:border-white/[0.07]">
+          <span className="inline-flex items-center gap-1.5 whitespace-nowrap text-default-500 dark:text-white/40">
             <LockKeyhole className="size-3.5" aria-hidden />
             {t('login.dataProtected', { defaultValue: '您的数据受 AES-256 加密保护' })}
           </span>
@@ -184,7 +184,7 @@ export function LoginPage() {
             <button
               type="button"
               onClick={form.clearHistory}
-              className="cursor-pointer text-default-500 underline-offset-4 transition-colors hover:text-danger hover:underline dark:text-white/45 dark:hover:text-danger"
+              className="cursor-pointer whitespace-nowrap text-default-500 underline-offset-4 transition-colors hover:text-danger hover:underline dark:text-white/45 dark:hover:text-danger"
             >
               {t('login.clearHistory', { defaultValue: '清除本设备登录历史' })}
             </button>
@@ -192,7 +192,7 @@ export function LoginPage() {
         </div>
       </main>
 
-      <footer className="mt-5 text-center text-xs text-default-400 dark:text-white/30">{t('login.footer')}</footer>
+      <footer className="mt-4 text-center text-xs text-default-400 dark:text-white/30">{t('login.footer')}</footer>
     </div>
   );
 }
