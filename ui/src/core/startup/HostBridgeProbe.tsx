@@ -1,0 +1,38 @@
+import { useEffect, useState } from 'react';
+import { getHostAppInfo, getLaunchArgs, hasHost } from '@/core/host';
+
+type ProbeState = { status: 'hidden' } | { status: 'answered'; args: string[]; version: string } | { status: 'failed'; message: string };
+
+const SMOKE_PROBE_ARGUMENT = '--smoke-probe=';
+
+/**
+ * What the desktop smoke test reads: proof that the window rendered and the host answered through the
+ * bridge. Shown only when the host was started for that test, whatever page the start-up lands on.
+ */
+export function HostBridgeProbe() {
+  const [probe, setProbe] = useState<ProbeState>({ status: 'hidden' });
+
+  useEffect(() => {
+    if (!hasHost()) return;
+    let mounted = true;
+    Promise.all([getLaunchArgs(), getHostAppInfo()])
+      .then(([args, info]) => {
+        if (mounted && args.some((arg) => arg.startsWith(SMOKE_PROBE_ARGUMENT))) setProbe({ status: 'answered', args, version: info?.version ?? '' });
+      })
+      .catch((error: unknown) => {
+        if (mounted) setProbe({ status: 'failed', message: error instanceof Error ? error.message : String(error) });
+      });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  if (probe.status === 'hidden') return null;
+  return (
+    <p className="fixed bottom-1 left-2 z-50 font-mono text-[10px] text-white/60 mix-blend-difference" data-testid="bridge-status" data-smoke-status={probe.status}>
+      {probe.status === 'answered'
+        ? `Tovrel Finance ${probe.version} · host answered: ${probe.args.length} launch argument(s), program ${probe.args[0] ?? '?'}`
+        : `Tovrel Finance · host failed: ${probe.message}`}
+    </p>
+  );
+}
