@@ -1,0 +1,28 @@
+#pragma once
+// Calendar dates as the books use them: plain year, month and day, written "YYYY-MM-DD". Voucher
+// dates are calendar dates, not instants, so no time zone ever moves a voucher into another period.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovrel::accounting {
+
+struct Date {
+  int year = 0, month = 0, day = 0;
+
+  // Only "YYYY-MM-DD" with a day that exists (2024-02-29 yes, 2023-02-29 no), years 1900-9999.
+  static std::optional<Date> parse(std::string_view text);
+  std::string to_string() const;
+  friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+int days_in_month(int year, int month);
+Date first_day_of_month(int year, int month);
+Date last_day_of_month(int year, int month);
+
+// Today on the service's calendar (its local time zone).
+Date today_local();
+
+}  // namespace tovrel::accounting

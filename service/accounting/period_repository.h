@@ -1,0 +1,34 @@
+#pragma once
+// Accounting periods in the database. Every call is scoped to one organisation.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "accounting/period_rules.h"
+#include "db/db.h"
+
+namespace tovrel::accounting {
+
+class PeriodRepository {
+ public:
+  explicit PeriodRepository(db::Sql& sql) : sql_(sql) {}
+
+  Result<std::vector<Period>> list(std::int64_t org_id);  // by start date
+  Result<std::optional<Period>> find(std::int64_t org_id, std::int64_t period_id);
+  Result<std::optional<Period>> find_by_code(std::int64_t org_id, std::string_view code);
+  Result<std::optional<Period>> find_for_date(std::int64_t org_id, Date date);
+  // Another period of the organisation whose dates meet [start, end], other than except_id.
+  Result<std::optional<Period>> find_overlapping(std::int64_t org_id, Date start, Date end, std::int64_t except_id);
+
+  Result<std::int64_t> insert(std::int64_t org_id, const Period& period, std::int64_t now_ms);
+  Result<void> update_fields(std::int64_t org_id, const Period& period, std::int64_t now_ms);
+  Result<void> set_status(std::int64_t org_id, std::int64_t period_id, PeriodStatus status, std::int64_t now_ms);
+  // Clears the mark elsewhere first: the unique index allows one current period per organisation.
+  Result<void> make_current(std::int64_t org_id, std::int64_t period_id, std::int64_t now_ms);
+  Result<void> remove(std::int64_t org_id, std::int64_t period_id);
+
+ private:
+  db::Sql& sql_;
+};
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,80 @@
+#include "accounting/period_rules.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "http/body.h"
+
+namespace tovrel::accounting {
+
+std::optional<PeriodMonth> parse_period_code(std::string_view code) {
+  if (code.size() != 6 || code.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  int year = 0, month = 0;
+  std::from_chars(code.data(), code.data() + 4, year);
+  std::from_chars(code.data() + 4, code.data() + 6, month);
+  if (year < 1900 || month < 1 || month > 12) return std::nullopt;
+  return PeriodMonth{year, month};
+}
+
+std::string period_code(int year, int month) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d", year, month);
+  return text;
+}
+
+std::string period_name(int year, int month) {
+  return std::to_string(year) + "年" + std::to_string(month) + "月";
+}
+
+Period month_period(int year, int month) {
+  Period p;
+  p.code = period_code(year, month);
+  p.name = period_name(year, month);
+  p.start = first_day_of_month(year, month);
+  p.end = last_day_of_month(year, month);
+  return p;
+}
+
+Result<void> check_period_fields(std::string_view code, std::string_view name, std::optional<Date> start,
+                                 std::optional<Date> end) {
+  if (!parse_period_code(code)) return make_error("invalid", "期间编码格式应为 YYYYMM，如 202401");
+  if (http::trim(name).empty()) return make_error("invalid", "期间名称不能为空");
+  if (!start) return make_error("invalid", "期间开始日期无效，格式应为 YYYY-MM-DD");
+  if (!end) return make_error("invalid", "期间结束日期无效，格式应为 YYYY-MM-DD");
+  if (*end < *start) return make_error("invalid", "期间结束日期不能早于开始日期");
+  return {};
+}
+
+bool overlaps(const Period& a, const Period& b) { return a.start <= b.end && b.start <= a.end; }
+
+const Period* period_for(std::span<const Period> periods, Date date) {
+  for (const auto& p : periods)
+    if (p.contains(date)) return &p;
+  return nullptr;
+}
+
+bool accepts_changes(const Period& period) { return period.status == static_cast<int>(PeriodStatus::open); }
+
+Result<void> check_accepts_changes(const Period& period) {
+  if (period.status == static_cast<int>(PeriodStatus::closed))
+    return make_error("conflict", "会计期间 " + period.name + " 已结账，不能修改其中的凭证");
+  if (!accepts_changes(period)) return make_error("conflict", "会计期间 " + period.name + " 正在结账，暂不能修改其中的凭证");
+  return {};
+}
+
+Result<void> check_can_close(const Period& period, std::int64_t unposted_vouchers) {
+  if (period.status != static_cast<int>(PeriodStatus::open))
+    return make_error("conflict", "会计期间 " + period.name + " 不是开启状态，不能结账");
+  if (unposted_vouchers > 0)
+    return make_error("conflict", "会计期间 " + period.name + " 还有 " + std::to_string(unposted_vouchers) +
+                                      " 张凭证未过账，请先审核过账或删除后再结账");
+  return {};
+}
+
+Result<void> check_can_reopen(const Period& period) {
+  if (period.status != static_cast<int>(PeriodStatus::closed))
+    return make_error("conflict", "会计期间 " + period.name + " 未结账，不能反结账");
+  return {};
+}
+
+}  // namespace tovrel::accounting

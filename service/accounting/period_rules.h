@@ -1,0 +1,56 @@
+#pragma once
+// What may happen to accounting periods, as plain functions over plain records.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "accounting/calendar.h"
+#include "common/result.h"
+
+namespace tovrel::accounting {
+
+enum class PeriodStatus : int { open = 1, closing = 2, closed = 3 };
+
+struct Period {
+  std::int64_t id = 0;
+  std::string code;  // "YYYYMM"
+  std::string name;
+  Date start, end;   // both inclusive
+  int status = static_cast<int>(PeriodStatus::open);
+  bool is_current = false;
+
+  bool contains(Date d) const { return start <= d && d <= end; }
+};
+
+struct PeriodMonth {
+  int year = 0, month = 0;
+};
+
+// "202401" → 2024-01; anything else (202413, 24-01, 2024011) → nullopt.
+std::optional<PeriodMonth> parse_period_code(std::string_view code);
+std::string period_code(int year, int month);  // "202401"
+std::string period_name(int year, int month);  // "2024年1月"
+// The calendar-month period, unsaved (id 0, open, not current).
+Period month_period(int year, int month);
+
+// The fields a period is saved with: code YYYYMM, a name, and a start not after the end.
+Result<void> check_period_fields(std::string_view code, std::string_view name, std::optional<Date> start,
+                                 std::optional<Date> end);
+bool overlaps(const Period& a, const Period& b);
+
+// The period a date belongs to; periods never overlap, so there is at most one.
+const Period* period_for(std::span<const Period> periods, Date date);
+
+// Vouchers and entries change only in an open period: a period being closed or closed keeps
+// what its reports were made from.
+bool accepts_changes(const Period& period);
+Result<void> check_accepts_changes(const Period& period);
+
+// A period closes from open, and only once every voucher in it is posted (or voided): a draft
+// left in a closed period could never be finished, and the period's figures would not be final.
+Result<void> check_can_close(const Period& period, std::int64_t unposted_vouchers);
+Result<void> check_can_reopen(const Period& period);
+
+}  // namespace tovrel::accounting
