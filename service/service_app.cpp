@@ -80,6 +80,8 @@ int run_service(const Config& config) noexcept {
     ::umask(077);
 
     if (!auth::init_crypto()) return fail("libsodium failed to start");
+    // Made now, so the first unknown user name is not slower to refuse than the rest.
+    if (auth::decoy_password_hash().empty()) return fail("password hashing does not work");
     if (auto ok = prepare_data_dir(config.data_dir); !ok) return fail(ok.error().message);
 
     std::string secret;
@@ -114,6 +116,8 @@ int run_service(const Config& config) noexcept {
     server->set_payload_max_length(16 * 1024 * 1024);
     server->set_read_timeout(10, 0);
     server->set_write_timeout(10, 0);
+    // Small JSON answers otherwise wait ~40 ms for the peer's delayed ACK (Nagle).
+    server->set_tcp_nodelay(true);
 
     int port = config.listen_port;
     if (port == 0) {

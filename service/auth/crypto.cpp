@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
 namespace tovrel::auth {
@@ -69,7 +72,28 @@ Result<std::string> base64url_decode(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Each Argon2id run takes 64 MiB and a core for ~100 ms. Running more at once than there are
+// cores only adds memory, so a burst of sign-ins (or an attack) queues here instead of taking
+// 64 MiB per request thread.
+class HashingSlot {
+ public:
+  HashingSlot() { slots().acquire(); }
+  ~HashingSlot() { slots().release(); }
+
+ private:
+  static std::counting_semaphore<64>& slots() {
+    static std::counting_semaphore<64> s(
+        static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)));
+    return s;
+  }
+};
+
+}  // namespace
+
 Result<std::string> hash_password(std::string_view password) {
+  HashingSlot slot;
   char encoded[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(encoded, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                             crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -80,6 +104,7 @@ Result<std::string> hash_password(std::string_view password) {
 bool verify_password(std::string_view encoded_hash, std::string_view password) {
   std::string hash(encoded_hash);  // libsodium wants it NUL-terminated
   if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+  HashingSlot slot;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

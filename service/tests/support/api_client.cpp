@@ -28,6 +28,7 @@ ApiClient::ApiClient(const std::string& base_url) : client_(base_url) {
   client_.set_connection_timeout(5, 0);
   client_.set_read_timeout(10, 0);
   client_.set_keep_alive(true);
+  client_.set_tcp_nodelay(true);
 }
 
 Reply ApiClient::get(const std::string& path, const Auth& auth, const httplib::Headers& extra) {
