@@ -7,7 +7,7 @@ import { LoginPage } from './core/login/LoginPage';
 import { HostBridgeProbe } from './core/startup/HostBridgeProbe';
 import { StartupScreen } from './core/startup/StartupScreen';
 import { startOnce } from './core/startup/startupSequence';
-import { StartPage } from './shell/StartPage';
+import { AppShell } from './shell/AppShell';
 
 const routes: RouteObject[] = [
   {
@@ -22,7 +22,7 @@ const routes: RouteObject[] = [
     path: '*',
     element: (
       <SignedInRoute>
-        <StartPage />
+        <AppShell />
       </SignedInRoute>
     ),
   },

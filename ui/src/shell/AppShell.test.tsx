@@ -1,0 +1,136 @@
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { Link } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { renderWithI18n } from '@/components/testing/renderWithI18n';
+import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { installFakeFetch, json } from '@/core/testing/fakeFetch';
+import { fakeTokens } from '@/core/testing/fakeTokens';
+import { AppShell } from './AppShell';
+import { ThemeProvider } from './theme/ThemeProvider';
+import { OPEN_DELAY_MS } from './rail/useGroupMenu';
+
+// A page with state of its own and a link inside its tab, standing in for the journal.
+vi.mock('@/shell/routes/routeTable', async (importOriginal) => {
+  const original = await importOriginal<typeof import('./routes/routeTable')>();
+  function CounterPage() {
+    const [count, setCount] = useState(0);
+    return (
+      <div>
+        <button type="button" onClick={() => setCount((n) => n + 1)}>
+          count {count}
+        </button>
+        <Link to="/funds/journal/2024">detail</Link>
+      </div>
+    );
+  }
+  return {
+    ...original,
+    routeTable: [...original.routeTable.filter((r) => r.path !== '/funds/journal'), { path: '/funds/journal', page: CounterPage }, { path: '/funds/journal/:year', page: CounterPage }],
+  };
+});
+
+beforeEach(() => {
+  storeTokens(fakeTokens(), undefined, false);
+  installFakeFetch().on('GET', 'users/me', json({ displayName: '王会计', email: 'wang@example.com', avatarUrl: null }));
+});
+afterEach(() => {
+  clearTokens();
+  vi.useRealTimers();
+});
+
+const renderShell = () =>
+  renderWithI18n(
+    <ThemeProvider>
+      <AppShell />
+    </ThemeProvider>,
+  );
+
+const tabTitles = () => within(screen.getByRole('tablist')).getAllByRole('tab').map((tab) => tab.textContent);
+const activeTab = () => within(screen.getByRole('tablist')).getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')?.textContent;
+const crumbs = () => within(screen.getByRole('navigation', { name: '面包屑' })).getAllByRole('listitem').map((li) => li.textContent);
+const railButton = (group: string) => document.querySelector<HTMLButtonElement>(`[data-group="${group}"]`)!;
+
+describe('app shell', () => {
+  it('starts with the home tab, its crumbs and the dashboard group marked', async () => {
+    await renderShell();
+    expect(tabTitles()).toEqual(['总览']);
+    expect(crumbs()).toEqual(['仪表盘', '总览']);
+    expect(railButton('dashboard')).toHaveAttribute('aria-current', 'true');
+    expect(await screen.findByRole('button', { name: '王会计' })).toHaveTextContent('王');
+  });
+
+  it('opens a group’s first page from the rail, keeps a hidden tab’s state, and reuses a tab for the same path', async () => {
+    await renderShell();
+    await userEvent.click(railButton('funds'));
+    expect(tabTitles()).toEqual(['总览', '资金流水']);
+    expect(crumbs()).toEqual(['资金', '资金流水']);
+    await userEvent.click(screen.getByRole('button', { name: 'count 0' }));
+    await userEvent.click(screen.getByRole('button', { name: 'count 1' }));
+
+    // Another page from the open menu, then back to the journal through the menu.
+    const menu = screen.getByRole('navigation', { name: '资金' });
+    await userEvent.click(within(menu).getByRole('button', { name: '收款单' }));
+    expect(activeTab()).toBe('收款单');
+    expect(screen.getByRole('button', { name: 'count 2', hidden: true })).toBeInTheDocument();
+
+    await userEvent.click(railButton('funds'));
+    expect(tabTitles()).toEqual(['总览', '资金流水', '收款单']);
+    expect(activeTab()).toBe('资金流水');
+    expect(screen.getByRole('button', { name: 'count 2' })).toBeVisible();
+  });
+
+  it('follows navigation inside a tab with its path, title and crumbs', async () => {
+    await renderShell();
+    await userEvent.click(railButton('funds'));
+    await userEvent.click(screen.getByRole('link', { name: 'detail' }));
+    expect(activeTab()).toBe('资金流水 · 2024');
+    expect(crumbs()).toEqual(['资金', '资金流水 · 2024']);
+    expect(tabTitles()).toHaveLength(2);
+  });
+
+  it('closes tabs and leaves the page area empty after the last', async () => {
+    await renderShell();
+    await userEvent.click(railButton('funds'));
+    await userEvent.click(screen.getByRole('button', { name: '关闭 资金流水' }));
+    expect(tabTitles()).toEqual(['总览']);
+    expect(activeTab()).toBe('总览');
+    await userEvent.click(screen.getByRole('button', { name: '关闭 总览' }));
+    expect(within(screen.getByRole('tablist')).queryAllByRole('tab')).toHaveLength(0);
+    expect(screen.queryByRole('tabpanel')).toBeNull();
+    expect(crumbs()).toEqual(['仪表盘']);
+  });
+
+  it('opens only the menu the pointer rests on, 60 ms after it arrives', async () => {
+    vi.useFakeTimers();
+    await renderShell();
+    fireEvent.mouseEnter(railButton('funds'));
+    act(() => vi.advanceTimersByTime(OPEN_DELAY_MS - 20));
+    fireEvent.mouseLeave(railButton('funds'));
+    fireEvent.mouseEnter(railButton('profit'));
+    act(() => vi.advanceTimersByTime(OPEN_DELAY_MS - 1));
+    expect(document.querySelector('[data-group-menu]')).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect([...document.querySelectorAll('[data-group-menu]')].map((menu) => menu.getAttribute('data-group-menu'))).toEqual(['profit']);
+
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(document.querySelector('[data-group-menu]')).toBeNull();
+  });
+
+  it('gives a group with a single item no menu', async () => {
+    vi.useFakeTimers();
+    const { navigationConfig } = await import('./navigation/navigationConfig');
+    const recon = navigationConfig.find((g) => g.id === 'recon')!;
+    const original = recon.children;
+    recon.children = [original[0]];
+    try {
+      await renderShell();
+      fireEvent.mouseEnter(railButton('recon'));
+      act(() => vi.advanceTimersByTime(500));
+      expect(document.querySelector('[data-group-menu]')).toBeNull();
+    } finally {
+      recon.children = original;
+    }
+  });
+});

@@ -1,0 +1,68 @@
+import { useEffect, useMemo } from 'react';
+import { AppToaster } from '@/components/feedback/toasts';
+import { useNavigation } from './navigation/useNavigation';
+import { breadcrumbsOf, findActiveGroup, splitPath } from './navigation/navigationRules';
+import { IconRail } from './rail/IconRail';
+import { TabPages } from './tabs/TabPages';
+import { TabsProvider } from './tabs/TabsProvider';
+import { TabStrip } from './tabs/TabStrip';
+import { useTabs } from './tabs/useTabs';
+import { TopBar } from './topbar/TopBar';
+import { UserMenu } from './user/UserMenu';
+
+/** Where a business link that arrived before sign-in waits for the shell. */
+const PARKED_DESTINATION_KEY = 'ops-business-destination';
+
+function takeParkedDestination(): string | null {
+  try {
+    const path = window.sessionStorage.getItem(PARKED_DESTINATION_KEY);
+    window.sessionStorage.removeItem(PARKED_DESTINATION_KEY);
+    return path && path.startsWith('/') ? path : null;
+  } catch {
+    return null;
+  }
+}
+
+function ShellFrame() {
+  const tabs = useTabs()!;
+  const { groups, labelOf } = useNavigation();
+  const activeTab = tabs.tabs.find((tab) => tab.id === tabs.activeId);
+  const activePath = activeTab?.path;
+  const location = useMemo(() => (activePath === undefined ? null : splitPath(activePath)), [activePath]);
+  const activeGroup = useMemo(() => (location ? findActiveGroup(groups, location) : undefined), [groups, location]);
+  const crumbs = useMemo(() => breadcrumbsOf(groups, location ?? { pathname: '', search: '' }, labelOf), [groups, location, labelOf]);
+  const { openTab } = tabs;
+
+  useEffect(() => {
+    const parked = takeParkedDestination();
+    if (parked) openTab(parked);
+  }, [openTab]);
+
+  return (
+    <div data-testid="app-shell" className="flex h-full bg-background text-foreground">
+      <IconRail
+        groups={groups}
+        activeGroupId={activeGroup?.id}
+        location={location}
+        labelOf={labelOf}
+        onOpen={openTab}
+        footer={<UserMenu onOpen={openTab} />}
+      />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <TopBar crumbs={crumbs} onOpen={openTab} />
+        <TabStrip groups={groups} labelOf={labelOf} />
+        <TabPages />
+      </div>
+      <AppToaster />
+    </div>
+  );
+}
+
+/** The frame around every page once signed in: rail, menus, top bar, the tab strip and the tabs' pages. */
+export function AppShell() {
+  return (
+    <TabsProvider initialPath="/">
+      <ShellFrame />
+    </TabsProvider>
+  );
+}

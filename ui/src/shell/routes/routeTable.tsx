@@ -1,0 +1,87 @@
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { NotBuiltPage } from './NotBuiltPage';
+
+/**
+ * A page loaded when its tab first shows it, so the start-up bundle stays small:
+ * `lazyPage(() => import('@/pages/funds/FundJournalPage'), 'FundJournalPage')`.
+ */
+export function lazyPage<M extends Record<string, unknown>>(load: () => Promise<M>, name: keyof M & string): LazyExoticComponent<ComponentType> {
+  return lazy(() => load().then((module) => ({ default: module[name] as ComponentType })));
+}
+
+export interface RouteEntry {
+  path: string;
+  page: ComponentType;
+}
+
+const notBuilt = (...paths: string[]): RouteEntry[] => paths.map((path) => ({ path, page: NotBuiltPage }));
+
+/**
+ * Every path a tab can show. A page of a later issue replaces its `notBuilt` path with
+ * `{ path, page: lazyPage(...) }`; a path missing here redirects to "/" inside its tab.
+ */
+export const routeTable: RouteEntry[] = [
+  ...notBuilt('/', '/dashboard', '/migration'),
+  { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
+  ...notBuilt(
+    '/funds/journal',
+    '/funds/account',
+    '/funds/payment-request',
+    '/funds/payment',
+    '/funds/receipt',
+    '/funds/payment-pool',
+    '/funds/receivable-report',
+    '/funds/payment-platform',
+  ),
+  ...notBuilt('/business'),
+  ...notBuilt(
+    '/profit/report',
+    '/profit/monthly',
+    '/profit/performance',
+    '/profit/expense',
+    '/profit/inventory-value',
+    '/profit/custom-fee-items',
+    '/profit/analysis',
+    '/profit/fee-source-report',
+    '/profit/brand-analysis',
+  ),
+  ...notBuilt('/cost/batch-cost', '/cost/opening-adjustment', '/cost/diagnosis'),
+  ...notBuilt(
+    '/accounting/periods',
+    '/accounting/subjects',
+    '/accounting/auxiliary/types',
+    '/accounting/auxiliary/items',
+    '/accounting/vouchers',
+    '/accounting/vouchers/create',
+    '/accounting/entries',
+    '/accounting/ledger/general',
+    '/accounting/ledger/detail',
+    '/accounting/subject-balance',
+    '/accounting/report/templates',
+    '/accounting/report/items',
+    '/accounting/report/generate',
+  ),
+  ...notBuilt(
+    '/code/rule',
+    '/code/rule-param',
+    '/code/rule-category',
+    '/code/rule-version',
+    '/code/rule-relation',
+    '/code/rule-audit',
+    '/code/category',
+    '/code/generate',
+    '/code/cache',
+    '/code/log',
+  ),
+  ...notBuilt('/recon/alibaba', '/recon/exchange-rate'),
+  ...notBuilt(
+    '/settlement/center',
+    '/settlement/ship-settlement',
+    '/settlement/deferred-transactions',
+    '/settlement/summary-report',
+    '/settlement/tax-report',
+    '/settlement/ad-invoice',
+    '/settlement/channel-orders',
+  ),
+  ...notBuilt('/report/custom-metrics', '/report/custom-reports'),
+];

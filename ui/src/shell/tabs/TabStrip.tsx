@@ -1,0 +1,61 @@
+import { X } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { cn } from '@/components/ui/cn';
+import type { LabelOf } from '@/shell/navigation/navigationRules';
+import { titleOfPath } from '@/shell/navigation/navigationRules';
+import type { NavGroup } from '@/shell/navigation/navigationConfig';
+import { useTabs } from './useTabs';
+
+export interface TabStripProps {
+  groups: NavGroup[];
+  labelOf: LabelOf;
+}
+
+export function TabStrip({ groups, labelOf }: TabStripProps) {
+  const { t } = useTranslation('nav');
+  const tabs = useTabs();
+  if (!tabs) return null;
+  return (
+    <div
+      role="tablist"
+      aria-label={t('shell.openTabs')}
+      className="flex h-10 shrink-0 items-stretch gap-0.5 overflow-x-auto border-b border-divider bg-content1 px-2 [scrollbar-width:thin]"
+    >
+      {tabs.tabs.map((tab) => {
+        const title = tab.title ?? titleOfPath(groups, tab.path, labelOf);
+        const active = tab.id === tabs.activeId;
+        return (
+          <div
+            key={tab.id}
+            className={cn(
+              'group relative flex shrink-0 items-center gap-1 pl-3 pr-1 text-[13px] transition-colors',
+              active ? 'bg-default-100 font-medium text-foreground' : 'text-default-500 hover:text-foreground',
+            )}
+          >
+            <button
+              type="button"
+              role="tab"
+              id={`tab-${tab.id}`}
+              aria-selected={active}
+              aria-controls={`panel-${tab.id}`}
+              title={title}
+              onClick={() => tabs.activateTab(tab.id)}
+              className="max-w-40 truncate py-2"
+            >
+              {title}
+            </button>
+            <button
+              type="button"
+              aria-label={t('shell.closeTab', { title })}
+              onClick={() => tabs.closeTab(tab.id)}
+              className="rounded p-0.5 text-default-400 opacity-60 hover:bg-default-200 hover:text-foreground hover:opacity-100 group-hover:opacity-100"
+            >
+              <X className="size-3.5" aria-hidden />
+            </button>
+            {active && <span aria-hidden className="absolute inset-x-0 bottom-0 h-0.5 bg-(--product-action)" />}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
