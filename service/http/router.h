@@ -37,6 +37,8 @@ using PublicHandler = std::function<void(const Request&, Response&)>;
 // Verifies a bearer token; an Error (code unauthorized) refuses the request.
 using Authenticator = std::function<Result<Caller>(std::string_view token)>;
 
+// The server keeps handlers that point back into the Router: it must live as long as the server
+// serves.
 class Router {
  public:
   Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls);
