@@ -20,8 +20,8 @@ const readSession = (page) =>
     userKey: localStorage.getItem('session_user_key'),
   }));
 
-/** The placeholder home page that only a signed-in, authorised user reaches. */
-const home = (page) => page.getByTestId('app-version');
+/** The app shell, which only a signed-in, authorised user reaches. */
+const home = (page) => page.getByTestId('app-shell');
 
 test('a sign-in is renewed from the stored refresh token when the page starts again', async (t) => {
   const page = await stack.browser.newPage();
