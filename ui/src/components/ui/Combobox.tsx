@@ -59,6 +59,8 @@ export function Combobox({
   };
 
   const handleKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    // Keys that confirm an input-method composition (Chinese, Japanese…) belong to the IME, not to us.
+    if (event.nativeEvent.isComposing) return;
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       if (!expanded) {
