@@ -1,13 +1,18 @@
 import { useEffect, useState } from 'react';
 import { getHostAppInfo, getLaunchArgs, hasHost } from '@/core/host';
+import { startOnce } from './startupSequence';
 
 type ProbeState = { status: 'hidden' } | { status: 'answered'; args: string[]; version: string } | { status: 'failed'; message: string };
 
 const SMOKE_PROBE_ARGUMENT = '--smoke-probe=';
 
+/** Resolves once the page the start-up chose has been painted, not merely rendered. */
+const nextPaint = () => new Promise<void>((painted) => requestAnimationFrame(() => requestAnimationFrame(() => painted())));
+
 /**
  * What the desktop smoke test reads: proof that the window rendered and the host answered through the
- * bridge. Shown only when the host was started for that test, whatever page the start-up lands on.
+ * bridge. Shown only when the host was started for that test, and only once start-up has settled, so
+ * the test's screenshot shows the page the start-up landed on rather than its spinner.
  */
 export function HostBridgeProbe() {
   const [probe, setProbe] = useState<ProbeState>({ status: 'hidden' });
@@ -15,7 +20,7 @@ export function HostBridgeProbe() {
   useEffect(() => {
     if (!hasHost()) return;
     let mounted = true;
-    Promise.all([getLaunchArgs(), getHostAppInfo()])
+    Promise.all([getLaunchArgs(), getHostAppInfo(), startOnce().then(nextPaint)])
       .then(([args, info]) => {
         if (mounted && args.some((arg) => arg.startsWith(SMOKE_PROBE_ARGUMENT))) setProbe({ status: 'answered', args, version: info?.version ?? '' });
       })
