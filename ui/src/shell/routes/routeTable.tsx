@@ -51,8 +51,10 @@ export const routeTable: RouteEntry[] = [
     '/accounting/subjects',
     '/accounting/auxiliary/types',
     '/accounting/auxiliary/items',
-    '/accounting/vouchers',
-    '/accounting/vouchers/create',
+  ),
+  { path: '/accounting/vouchers', page: lazyPage(() => import('@/pages/accounting/VoucherListPage'), 'VoucherListPage') },
+  { path: '/accounting/vouchers/create', page: lazyPage(() => import('@/pages/accounting/VoucherEditorPage'), 'VoucherEditorPage') },
+  ...notBuilt(
     '/accounting/entries',
     '/accounting/ledger/general',
     '/accounting/ledger/detail',

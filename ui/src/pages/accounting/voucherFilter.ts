@@ -1,0 +1,53 @@
+import type { Query } from '@/core/api/api';
+
+export interface VoucherFilter {
+  pageNum: number;
+  pageSize: number;
+  voucherNo: string;
+  summary: string;
+  subjectId: string | null;
+  preparerBy: string;
+  /** Months, "YYYY-MM"; empty for no bound. */
+  voucherDateStart: string;
+  voucherDateEnd: string;
+}
+
+export const INITIAL_VOUCHER_FILTER: VoucherFilter = {
+  pageNum: 1,
+  pageSize: 10,
+  voucherNo: '',
+  summary: '',
+  subjectId: null,
+  preparerBy: '',
+  voucherDateStart: '',
+  voucherDateEnd: '',
+};
+
+const present = (text: string) => text.trim() || undefined;
+
+/** The list query; an empty filter is left out rather than sent as an empty text. */
+export function voucherListQuery(filter: VoucherFilter): Query {
+  return {
+    pageNum: filter.pageNum,
+    pageSize: filter.pageSize,
+    voucherNo: present(filter.voucherNo),
+    summary: present(filter.summary),
+    subjectId: filter.subjectId ?? undefined,
+    preparerBy: present(filter.preparerBy),
+    voucherDateStart: present(filter.voucherDateStart),
+    voucherDateEnd: present(filter.voucherDateEnd),
+  };
+}
+
+/** The export narrows by subject and summary only, whatever else the list is filtered by. */
+export function voucherExportBody(filter: VoucherFilter): { subjectId?: string; summary?: string } {
+  return {
+    ...(filter.subjectId ? { subjectId: filter.subjectId } : {}),
+    ...(present(filter.summary) ? { summary: filter.summary.trim() } : {}),
+  };
+}
+
+/** Whether a filter hidden in the advanced popover is set, so its button can say so. */
+export function hasAdvancedFilter(filter: VoucherFilter): boolean {
+  return Boolean(present(filter.voucherNo) || present(filter.summary) || filter.subjectId || present(filter.preparerBy));
+}

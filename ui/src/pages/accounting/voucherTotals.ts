@@ -1,0 +1,40 @@
+import { centsText, readCents } from './cents';
+import { blankLine, type EditorLine } from './voucherLines';
+
+export interface VoucherTotals {
+  debitCents: number;
+  creditCents: number;
+  /** Debit minus credit. */
+  differenceCents: number;
+  /** In whole cents "differ by less than 0.01" means equal. */
+  balanced: boolean;
+}
+
+/** What a typed amount counts for: its cents, 0 for nothing or text that is not a number. */
+export const amountCents = (text: string): number => readCents(text)?.cents ?? 0;
+
+/**
+ * Each line counts rounded to cents, so the totals shown are exactly the sum of what the lines show
+ * and the service (which keeps cents) reaches the same totals.
+ */
+export function voucherTotals(lines: readonly EditorLine[]): VoucherTotals {
+  let debitCents = 0;
+  let creditCents = 0;
+  for (const line of lines) {
+    debitCents += amountCents(line.debitAmount);
+    creditCents += amountCents(line.creditAmount);
+  }
+  const differenceCents = debitCents - creditCents;
+  return { debitCents, creditCents, differenceCents, balanced: differenceCents === 0 };
+}
+
+/**
+ * The line that closes the gap: the difference goes on the short side, in whole cents. Null when the
+ * voucher already balances.
+ */
+export function autoBalanceLine(totals: VoucherTotals, summary: string): EditorLine | null {
+  if (totals.balanced) return null;
+  const amount = centsText(Math.abs(totals.differenceCents));
+  const short = totals.differenceCents > 0 ? { creditAmount: amount } : { debitAmount: amount };
+  return { ...blankLine(), summary, ...short };
+}
