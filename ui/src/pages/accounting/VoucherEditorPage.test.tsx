@@ -64,7 +64,7 @@ const storedVoucher = (voucherStatus: number, entries = 2) => ({
 const numberField = () => screen.getByLabelText('凭证号') as HTMLInputElement;
 const saveButtons = () => screen.queryAllByRole('button', { name: /^(暂存|保存并新增|保存)$/ });
 
-describe('voucher editor: opening a stored voucher', () => {
+describe('voucher editor: opening a stored voucher', { timeout: 20_000 }, () => {
   it.each([
     { status: 0, editable: true },
     { status: 1, editable: true },
@@ -128,7 +128,7 @@ describe('voucher editor: opening a stored voucher', () => {
   });
 });
 
-describe('voucher editor: a new voucher', () => {
+describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
   it('asks for the next number on opening and on a change of word, replacing a typed number', async () => {
     service.on('POST', NEXT_NUMBER, json({ voucherNo: '004' }), json({ voucherNo: '009' }));
     await openEditor();

@@ -1,0 +1,183 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AppToaster } from '@/components/feedback/toasts';
+import { clearPickerCache } from '@/components/pickers/pickerCache';
+import { renderWithI18n } from '@/components/testing/renderWithI18n';
+import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { fakeTokens } from '@/core/testing/fakeTokens';
+import { VoucherListPage } from './VoucherListPage';
+
+const LIST = 'finance/accounting/vouchers/list';
+const APPROVE = 'finance/accounting/vouchers/approve';
+const PASS = 'finance/accounting/vouchers/passVouchers';
+
+const entry = (id: string, summary: string, debitAmount: number, creditAmount: number) => ({ entryId: id, entryNo: 1, summary, subjectName: '银行存款', debitAmount, creditAmount });
+const vouchers = [
+  {
+    voucherId: '7',
+    voucherType: '记',
+    voucherNo: '001',
+    voucherDate: '2024-03-05',
+    voucherStatus: 1,
+    preparerBy: '王会计',
+    createdTime: '2024-03-05',
+    entries: [entry('71', '收到货款', 300, 0), entry('72', '收到货款', 0, 200), entry('73', '手续费', 0, 100)],
+  },
+  { voucherId: '8', voucherType: '付', voucherNo: '002', voucherDate: '2024-03-06', voucherStatus: 7, entries: [] },
+];
+
+let service: FakeFetch;
+let confirm: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  storeTokens(fakeTokens(), undefined, false);
+  service = installFakeFetch();
+  confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+});
+afterEach(() => {
+  clearPickerCache();
+  clearTokens();
+});
+
+async function openList() {
+  const router = createMemoryRouter(
+    [
+      { path: '/accounting/vouchers', element: <VoucherListPage /> },
+      { path: '/accounting/vouchers/create', element: <p>voucher editor</p> },
+    ],
+    { initialEntries: ['/accounting/vouchers'] },
+  );
+  const view = await renderWithI18n(
+    <>
+      <RouterProvider router={router} />
+      <AppToaster />
+    </>,
+  );
+  await waitFor(() => expect(screen.getByRole('table', { name: '凭证列表' })).not.toHaveAttribute('aria-busy'));
+  return { ...view, router };
+}
+
+const voucherBoxes = () => screen.getAllByRole('checkbox', { name: '选择凭证' });
+const listQueries = () => service.callsTo('GET', LIST).map((call) => Object.fromEntries(new URL(call.url).searchParams));
+
+describe('voucher list', { timeout: 20_000 }, () => {
+  it('draws a voucher once across its entry rows, and a voucher without entries as one row of dashes', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    await openList();
+    const table = screen.getByRole('table', { name: '凭证列表' });
+    const [first, second] = within(table).getAllByRole('rowgroup').slice(1);
+
+    expect(within(first).getAllByRole('row')).toHaveLength(3);
+    expect(within(first).getAllByRole('checkbox')).toHaveLength(1);
+    expect(within(first).getByRole('button', { name: '记-001' }).closest('td')).toHaveAttribute('rowspan', '3');
+    expect(within(first).getAllByRole('cell', { name: '王会计' })).toHaveLength(1);
+    expect(within(first).getAllByText(/^(300\.00|200\.00|100\.00)$/)).toHaveLength(3);
+
+    expect(within(second).getAllByRole('row')).toHaveLength(1);
+    expect(within(second).getByText('未知状态')).toBeInTheDocument();
+    expect(within(second).getAllByText('—').length).toBeGreaterThanOrEqual(4);
+    expect(screen.getByText('共 2 条')).toBeInTheDocument();
+    expect(listQueries()).toEqual([{ pageNum: '1', pageSize: '10' }]);
+  });
+
+  it('reviews the selected vouchers in one request, then empties the selection and reloads the same page', async () => {
+    service.on('GET', LIST, json({ rows: [...vouchers, { ...vouchers[1], voucherId: '9', voucherNo: '003' }], total: 3 }));
+    service.on('POST', APPROVE, json({ count: 2 }));
+    await openList();
+    await userEvent.click(voucherBoxes()[0]);
+    await userEvent.click(voucherBoxes()[2]);
+    await userEvent.click(screen.getByRole('button', { name: '审核' }));
+
+    expect(confirm).toHaveBeenCalledWith('确认审核选中的凭证吗？');
+    expect(await screen.findByText('审核凭证成功')).toBeInTheDocument();
+    expect(service.callsTo('POST', APPROVE).map((call) => call.body)).toEqual([['7', '9']]);
+    await waitFor(() => expect(listQueries()).toHaveLength(2));
+    await waitFor(() => expect(voucherBoxes().every((box) => !(box as HTMLInputElement).checked)).toBe(true));
+  });
+
+  it.each([
+    { name: 'nothing selected', select: false, confirmed: true, answer: json({ count: 1 }), toast: '请选择要过账的凭证', sent: 0 },
+    { name: 'the question declined', select: true, confirmed: false, answer: json({ count: 1 }), toast: null, sent: 0 },
+    { name: 'the service refusing', select: true, confirmed: true, answer: json({ message: '以下凭证不能过账：记-001：待审核' }, 409), toast: '以下凭证不能过账：记-001：待审核', sent: 1 },
+    // A success status alone is not success: the service must say it posted every voucher sent.
+    { name: 'the service posting fewer than sent', select: true, confirmed: true, answer: json({ count: 0 }), toast: '选中 1 张凭证，服务只过账了 0 张，请核对列表', sent: 1 },
+  ])('posting with $name reports no success and keeps the selection', async ({ select, confirmed, answer, toast, sent }) => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    service.on('POST', PASS, answer);
+    confirm.mockReturnValue(confirmed);
+    await openList();
+    if (select) await userEvent.click(voucherBoxes()[0]);
+    await userEvent.click(screen.getByRole('button', { name: '过账' }));
+
+    if (toast) expect(await screen.findByText(toast)).toBeInTheDocument();
+    expect(confirm).toHaveBeenCalledTimes(select ? 1 : 0);
+    expect(service.callsTo('POST', PASS)).toHaveLength(sent);
+    expect(screen.queryByText('过账凭证成功')).toBeNull();
+    expect((voucherBoxes()[0] as HTMLInputElement).checked).toBe(select);
+  });
+
+  it('pages by voucher: 25 vouchers make 1 / 3, and Next asks for page 2 with the searched filter', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 25 }));
+    await openList();
+    const pager = screen.getByRole('navigation', { name: '分页' });
+    expect(pager).toHaveTextContent('1 / 3');
+    expect(within(pager).getByRole('button', { name: '上一页' })).toBeDisabled();
+
+    await userEvent.type(screen.getByLabelText('凭证期间-起'), '2024-03');
+    await userEvent.click(within(pager).getByRole('button', { name: '下一页' }));
+    await waitFor(() => expect(listQueries()).toHaveLength(2));
+    // The month was typed but not searched, so the next page is still of the list on screen.
+    expect(listQueries()[1]).toEqual({ pageNum: '2', pageSize: '10' });
+  });
+
+  it('hides the pager and shows the failure when the list cannot be loaded', async () => {
+    service.on('GET', LIST, json({ message: '数据库繁忙' }, 503));
+    await openList();
+    expect(await screen.findByText('数据库繁忙')).toBeInTheDocument();
+    expect(screen.getByText('暂无数据')).toBeInTheDocument();
+    expect(screen.queryByRole('navigation', { name: '分页' })).toBeNull();
+  });
+
+  it('searches from page 1 with only the filters that are set, and the popover’s Cancel clears the months too', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 25 }));
+    await openList();
+    await userEvent.click(screen.getByRole('button', { name: '下一页' }));
+    await userEvent.type(screen.getByLabelText('凭证期间-起'), '2024-01');
+    await userEvent.click(screen.getByRole('button', { name: '高级筛选' }));
+    await userEvent.type(screen.getByLabelText('记录摘要'), '货款');
+    await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '搜索' }));
+    await waitFor(() => expect(listQueries()).toHaveLength(3));
+    expect(listQueries()[2]).toEqual({ pageNum: '1', pageSize: '10', summary: '货款', voucherDateStart: '2024-01' });
+    expect(screen.getByRole('button', { name: '高级筛选' })).toHaveAttribute('data-active', 'true');
+
+    await userEvent.click(screen.getByRole('button', { name: '高级筛选' }));
+    await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '取消' }));
+    await waitFor(() => expect(listQueries()).toHaveLength(4));
+    expect(listQueries()[3]).toEqual({ pageNum: '1', pageSize: '10' });
+    expect(screen.getByLabelText('凭证期间-起')).toHaveValue('');
+  });
+
+  it('exports the entries narrowed by subject and summary only', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    service.on('POST', 'finance/accounting/entries/export', new Response(new Blob(['xlsx']), { headers: { 'Content-Type': 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' } }));
+    Object.assign(URL, { createObjectURL: vi.fn(() => 'blob:entries'), revokeObjectURL: vi.fn() });
+    await openList();
+    await userEvent.type(screen.getByLabelText('凭证期间-起'), '2024-01');
+    await userEvent.click(screen.getByRole('button', { name: '高级筛选' }));
+    await userEvent.type(screen.getByLabelText('凭证字号'), '12');
+    await userEvent.type(screen.getByLabelText('记录摘要'), ' 货款 ');
+    await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '搜索' }));
+    await userEvent.click(screen.getByRole('button', { name: '导出' }));
+    await waitFor(() => expect(service.callsTo('POST', 'finance/accounting/entries/export')).toHaveLength(1));
+    expect(service.callsTo('POST', 'finance/accounting/entries/export')[0].body).toEqual({ summary: '货款' });
+  });
+
+  it('opens the editor on a voucher from its number and its edit button', async () => {
+    service.on('GET', LIST, json({ rows: [{ ...vouchers[0], voucherId: 'a b' }], total: 1 }));
+    const { router } = await openList();
+    await userEvent.click(screen.getByRole('button', { name: '编辑' }));
+    expect(router.state.location).toMatchObject({ pathname: '/accounting/vouchers/create', search: '?voucherId=a%20b' });
+  });
+});
