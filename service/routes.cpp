@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "masterdata/masterdata_routes.h"
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
 #include "users/user_routes.h"
@@ -11,6 +12,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   platform::register_platform_routes(router, app.db);
   users::register_user_routes(router, app.db, app.public_url);
   notifications::register_notification_routes(router, app.db, app.notifications);
+  masterdata::register_masterdata_routes(router, app.db);
   // Business areas, one line each: accounting::register_accounting_routes(router, app.db); …
 }
 

@@ -5,6 +5,7 @@
 
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
+#include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
 
 namespace tovrel::demo {
@@ -50,6 +51,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
          }
          return {};
        }},
+      {"masterdata_lists", masterdata::seed_demo_masterdata},
   };
   return steps;
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The picker lists in the database. Every query is scoped to the caller's organisation.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "db/db.h"
+
+namespace tovrel::masterdata {
+
+class MasterdataRepository {
+ public:
+  explicit MasterdataRepository(db::Sql& sql) : sql_(sql) {}
+
+  Result<nlohmann::json> scope_tree(std::int64_t org_id);
+  Result<nlohmann::json> fund_accounts(std::int64_t org_id);
+  // All warehouses when type is empty.
+  Result<nlohmann::json> warehouses(std::int64_t org_id, const std::string& type);
+  Result<nlohmann::json> auxiliary_types(std::int64_t org_id);
+  // All items when type_id is absent.
+  Result<nlohmann::json> auxiliary_items(std::int64_t org_id, std::optional<std::int64_t> type_id);
+
+ private:
+  db::Sql& sql_;
+};
+
+}  // namespace tovrel::masterdata
