@@ -39,6 +39,7 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
         key={group.id}
         type="button"
         data-group={group.id}
+        title={labelOf(group)}
         aria-current={active ? 'true' : undefined}
         aria-haspopup={hasMenu(group) ? 'menu' : undefined}
         aria-expanded={hasMenu(group) ? menu?.groupId === group.id : undefined}
@@ -46,12 +47,13 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
         onMouseEnter={(event) => hasMenu(group) && enterButton(group.id, event.currentTarget)}
         onMouseLeave={leaveButton}
         className={cn(
-          'relative flex size-14 shrink-0 flex-col items-center justify-center gap-1 rounded-xl transition-colors',
+          'relative flex size-14 shrink-0 flex-col items-center justify-center gap-0.5 rounded-xl transition-colors',
           active ? 'bg-primary text-primary-foreground shadow-sm' : 'text-default-500 hover:bg-default-100 hover:text-foreground',
         )}
       >
-        <Icon className="size-5" aria-hidden />
-        <span className="max-w-full truncate px-0.5 text-[11px] leading-none">{labelOf(group)}</span>
+        <Icon className="size-5 shrink-0" aria-hidden />
+        {/* Two short lines fit the 56 px button, so longer English names wrap instead of being cut. */}
+        <span className="line-clamp-2 max-w-full px-0.5 text-center text-[11px] leading-[1.1] [overflow-wrap:anywhere]">{labelOf(group)}</span>
         {group.badge ? (
           <span className="absolute right-1.5 top-1.5 min-w-4 rounded-full bg-danger px-1 text-[10px] leading-4 text-danger-foreground">{group.badge}</span>
         ) : null}

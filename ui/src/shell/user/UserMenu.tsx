@@ -13,7 +13,7 @@ import { displayNameOf, initialOf } from './displayName';
 import { useProfile } from './useProfile';
 
 export interface UserMenuProps {
-  onOpen: (path: string) => void;
+  onOpen: (path: string, title?: string) => void;
 }
 
 const item = 'flex h-8 cursor-pointer select-none items-center gap-2 rounded-md px-2 text-[13px] outline-none data-[highlighted]:bg-default-100';
@@ -60,7 +60,7 @@ export function UserMenu({ onOpen }: UserMenuProps) {
               <ImagePlus className="size-4" aria-hidden />
               {t('avatar.change', { defaultValue: '更换头像' })}
             </DropdownMenu.Item>
-            <DropdownMenu.Item className={item} onSelect={() => onOpen('/personal-settings')}>
+            <DropdownMenu.Item className={item} onSelect={() => onOpen('/personal-settings', t('avatar.personalSettings', { defaultValue: '个人设置' }))}>
               <UserCog className="size-4" aria-hidden />
               {t('avatar.personalSettings', { defaultValue: '个人设置' })}
             </DropdownMenu.Item>
