@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  auto service = tovrel::testing::ServiceProcess::start({.extra_args = {}, .quiet = true}, why);
+  tovrel::testing::ServiceOptions options;
+  options.quiet = true;
+  auto service = tovrel::testing::ServiceProcess::start(options, why);
   if (!service) {
     std::cerr << why << "\n";
     return 1;

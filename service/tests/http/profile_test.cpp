@@ -78,7 +78,11 @@ TEST_F(ProfileApi, PresetAvatarTakesOnlySafeAddresses) {
 // they are, find nothing they should not, and break nothing. The many failed sign-ins this sends
 // must not trip the sign-in limit, so this suite's service allows more.
 struct LenientLimit {
-  static ServiceOptions get() { return {.extra_args = {"--sign-in-failures", "100"}}; }
+  static ServiceOptions get() {
+    ServiceOptions o;
+    o.extra_args = {"--sign-in-failures", "100"};
+    return o;
+  }
 };
 using SqlTextApi = ServiceSuite<LenientLimit>;
 

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "auth/jwt.h"
 #include "tests/http/service_fixture.h"
 
@@ -152,8 +155,14 @@ TEST_F(SignInApi, LogNeverHoldsPasswordsOrTokens) {
   httplib::Client raw(service().base_url());
   raw.set_read_timeout(1, 0);
   raw.Get(("/api/v1/notifications/unread-count?access_token=" + s.access_token).c_str());
-  const std::string log = service().log_text();
+  // The service logs a request after answering it; wait until the last one is written.
+  std::string log;
+  for (int i = 0; i < 100 && log.find("GET /api/v1/notifications/unread-count 401") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = service().log_text();
+  }
   ASSERT_NE(log.find("POST /api/v1/auth/headless-login 200"), std::string::npos) << log;
+  ASSERT_NE(log.find("POST /api/v1/auth/refresh 200"), std::string::npos) << log;
   EXPECT_EQ(log.find(kDemoPassword), std::string::npos);
   EXPECT_EQ(log.find(s.access_token.substr(s.access_token.rfind('.') + 1)), std::string::npos);
   EXPECT_EQ(log.find(s.refresh_token), std::string::npos);
@@ -163,7 +172,11 @@ TEST_F(SignInApi, LogNeverHoldsPasswordsOrTokens) {
 
 // Two suites, so that each starts from a service that has seen no failures.
 struct StrictLimit {
-  static ServiceOptions get() { return {.extra_args = {"--sign-in-failures", "3"}}; }
+  static ServiceOptions get() {
+    ServiceOptions o;
+    o.extra_args = {"--sign-in-failures", "3"};
+    return o;
+  }
 };
 struct UserLimit : StrictLimit {};
 struct AddressLimit : StrictLimit {};

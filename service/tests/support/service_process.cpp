@@ -14,16 +14,25 @@
 namespace tovrel::testing {
 
 std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& options, std::string& why) {
-  char pattern[] = "/tmp/tovrel-service-test-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    why = "mkdtemp failed";
-    return nullptr;
-  }
   std::unique_ptr<ServiceProcess> p(new ServiceProcess());
-  p->data_dir_ = pattern;
+  if (options.data_dir.empty()) {
+    char pattern[] = "/tmp/tovrel-service-test-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      why = "mkdtemp failed";
+      return nullptr;
+    }
+    p->data_dir_ = pattern;
+  } else {
+    p->data_dir_ = options.data_dir;
+    p->owns_data_dir_ = false;
+  }
 
   std::vector<std::string> args = {TOVREL_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
-                                   p->data_dir_.string(), "--demo-password", kDemoPassword};
+                                   p->data_dir_.string()};
+  if (options.demo_password) {
+    args.emplace_back("--demo-password");
+    args.push_back(*options.demo_password);
+  }
   if (options.quiet) args.emplace_back("--quiet");
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
 
@@ -32,7 +41,16 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
     why = "pipe failed";
     return nullptr;
   }
-  const std::string log_path = (p->data_dir_ / "service.log").string();
+  // The log lives outside the data folder, so the service finds that folder as the test left it.
+  char log_pattern[] = "/tmp/tovrel-service-log-XXXXXX";
+  const int log_fd = mkstemp(log_pattern);
+  if (log_fd < 0) {
+    why = "mkstemp failed";
+    return nullptr;
+  }
+  close(log_fd);
+  p->log_path_ = log_pattern;
+  const std::string log_path = p->log_path_.string();
   p->pid_ = fork();
   if (p->pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -70,7 +88,7 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
 }
 
 std::string ServiceProcess::log_text() const {
-  std::ifstream in(data_dir_ / "service.log");
+  std::ifstream in(log_path_);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -93,7 +111,9 @@ ServiceProcess::~ServiceProcess() {
     }
   }
   std::error_code ec;
-  if (!data_dir_.empty() && std::getenv("TOVREL_KEEP_TEST_DATA") == nullptr) std::filesystem::remove_all(data_dir_, ec);
+  if (!log_path_.empty()) std::filesystem::remove(log_path_, ec);
+  if (owns_data_dir_ && !data_dir_.empty() && std::getenv("TOVREL_KEEP_TEST_DATA") == nullptr)
+    std::filesystem::remove_all(data_dir_, ec);
 }
 
 }  // namespace tovrel::testing

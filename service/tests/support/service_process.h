@@ -4,6 +4,7 @@
 // from its "listening on" line, so parallel test runs never race for a port.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ inline constexpr const char* kDemoPassword = "demo-Pass-2024!";
 struct ServiceOptions {
   std::vector<std::string> extra_args;
   bool quiet = false;
+  std::optional<std::string> demo_password = std::string(kDemoPassword);  // nullopt: let it generate one
+  std::filesystem::path data_dir;  // empty: a fresh folder, removed afterwards; else reused and kept
 };
 
 class ServiceProcess {
@@ -32,8 +35,10 @@ class ServiceProcess {
  private:
   ServiceProcess() = default;
   pid_t pid_ = -1;
+  bool owns_data_dir_ = true;
   std::string base_url_;
   std::filesystem::path data_dir_;
+  std::filesystem::path log_path_;
   std::string stdout_text_;
 };
 
