@@ -118,6 +118,8 @@ int run_service(const Config& config) noexcept {
     server->set_write_timeout(10, 0);
     // Small JSON answers otherwise wait ~40 ms for the peer's delayed ACK (Nagle).
     server->set_tcp_nodelay(true);
+    // The interface sends bursts of calls; reconnecting after every fifth one costs a handshake.
+    server->set_keep_alive_max_count(100);
 
     int port = config.listen_port;
     if (port == 0) {
