@@ -63,7 +63,10 @@ void handle_stream(const Request&, Response& res, const Caller& caller, db::Db& 
             static const std::string ping = ": ping\n\n";
             return sink.write(ping.data(), ping.size());
           }
-          case Stream::Next::closed: sink.done(); return false;
+          case Stream::Next::closed:
+            // Ends the chunked answer properly, so the client sees a closed stream, not an error.
+            sink.done();
+            return true;
         }
         return false;
       });
