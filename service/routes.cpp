@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "masterdata/masterdata_routes.h"
+#include "accounting/routes.h"
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
 #include "users/user_routes.h"
@@ -14,6 +15,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   notifications::register_notification_routes(router, app.db, app.notifications);
   masterdata::register_masterdata_routes(router, app.db);
   // Business areas, one line each: accounting::register_accounting_routes(router, app.db); …
+  accounting::register_accounting_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

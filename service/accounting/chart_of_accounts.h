@@ -1,6 +1,7 @@
 #pragma once
 // The standard chart of accounts a new organisation's books open with: the common subjects of the
 // Chinese enterprise accounting standards, with the sub-accounts a cross-border seller uses most.
+#include <cstdint>
 #include <string>
 #include <vector>
 

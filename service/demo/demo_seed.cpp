@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "accounting/demo_vouchers.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "masterdata/demo_masterdata.h"
@@ -52,6 +53,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
          return {};
        }},
       {"masterdata_lists", masterdata::seed_demo_masterdata},
+      {"accounting_books_and_vouchers", accounting::seed_demo_accounting},
   };
   return steps;
 }

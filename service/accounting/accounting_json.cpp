@@ -1,0 +1,148 @@
+#include "accounting/accounting_json.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+namespace tovrel::accounting {
+
+using nlohmann::json;
+
+std::string iso_utc(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  return text;
+}
+
+json amount_json(Money m) {
+  // cents / 100 is correctly rounded, and its shortest spelling is the two-decimal amount itself.
+  return static_cast<double>(m.cents) / 100.0;
+}
+
+namespace {
+std::string_view period_status_word(int status) {
+  switch (status) {
+    case 2: return "closing";
+    case 3: return "closed";
+    default: return "open";
+  }
+}
+json optional_int(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
+}  // namespace
+
+json to_json(const Period& p) {
+  const std::string id = std::to_string(p.id);
+  return {{"periodId", id},
+          {"periodCode", p.code},
+          {"periodName", p.name},
+          {"startDate", p.start.to_string()},
+          {"endDate", p.end.to_string()},
+          {"periodStatus", p.status},
+          {"isCurrent", p.is_current ? 1 : 0},
+          // The names the shared period picker reads.
+          {"id", id},
+          {"name", p.name},
+          {"status", period_status_word(p.status)}};
+}
+
+json to_json(const Subject& s) {
+  const std::string id = std::to_string(s.id);
+  return {{"subjectId", id},
+          {"subjectCode", s.code},
+          {"subjectName", s.name},
+          {"subjectLevel", s.level},
+          {"parentCode", s.parent_code},
+          {"subjectType", s.type},
+          {"direction", s.direction},
+          {"isLeaf", s.is_leaf ? 1 : 0},
+          {"status", s.enabled ? 1 : 0},
+          // The names the shared subject picker reads.
+          {"id", id},
+          {"name", s.name},
+          {"level", s.level}};
+}
+
+json to_json(const StoredEntry& e) {
+  return {{"entryId", std::to_string(e.id)},
+          {"voucherId", std::to_string(e.voucher_id)},
+          {"entryNo", e.entry_no},
+          {"summary", e.summary},
+          {"subjectId", e.subject_id ? json(std::to_string(*e.subject_id)) : json(nullptr)},
+          {"subjectCode", e.subject_id ? json(e.subject_code) : json(nullptr)},
+          {"subjectName", e.subject_id ? json(e.subject_name) : json(nullptr)},
+          {"debitAmount", amount_json(e.debit)},
+          {"creditAmount", amount_json(e.credit)},
+          {"debitCents", e.debit.cents},
+          {"creditCents", e.credit.cents},
+          {"auxiliaryType", optional_int(e.auxiliary_type)},
+          {"auxiliaryId", optional_int(e.auxiliary_id)},
+          {"createdTime", iso_utc(e.created_at_ms)}};
+}
+
+json to_json(const Voucher& v) {
+  const auto& h = v.header;
+  json entries = json::array();
+  for (const auto& e : v.entries) entries.push_back(to_json(e));
+  return {{"voucherId", std::to_string(h.id)},
+          {"voucherType", h.word},
+          {"voucherNo", format_voucher_no(h.number)},
+          {"voucherDate", h.date.to_string()},
+          {"voucherStatus", static_cast<int>(h.status)},
+          {"periodId", std::to_string(h.period_id)},
+          {"periodCode", h.period_code},
+          {"attachmentCount", h.attachment_count},
+          {"originalDocNo", h.original_doc_no},
+          {"preparerBy", h.preparer_name},
+          {"auditorBy", h.auditor_name ? json(*h.auditor_name) : json(nullptr)},
+          {"postedBy", h.poster_name ? json(*h.poster_name) : json(nullptr)},
+          {"remark", h.remark},
+          {"totalAmount", amount_json(h.debit_total)},
+          {"debitTotal", amount_json(h.debit_total)},
+          {"creditTotal", amount_json(h.credit_total)},
+          {"debitTotalCents", h.debit_total.cents},
+          {"creditTotalCents", h.credit_total.cents},
+          {"createdTime", iso_utc(h.created_at_ms)},
+          {"updatedTime", iso_utc(h.updated_at_ms)},
+          {"entries", std::move(entries)}};
+}
+
+Result<std::optional<std::int64_t>> id_from_text(std::string_view text, std::string_view what) {
+  if (text.empty()) return std::optional<std::int64_t>{};
+  std::int64_t id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size() || id < 1)
+    return make_error("invalid", std::string(what) + " 不是有效的编号");
+  return std::optional<std::int64_t>{id};
+}
+
+Result<std::optional<std::int64_t>> optional_id(const json& body, std::string_view key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::optional<std::int64_t>{};
+  if (it->is_number_integer()) {
+    const auto id = it->get<std::int64_t>();
+    if (id < 1) return make_error("invalid", std::string(key) + " 不是有效的编号");
+    return std::optional<std::int64_t>{id};
+  }
+  if (it->is_string()) return id_from_text(it->get<std::string>(), key);
+  return make_error("invalid", std::string(key) + " 不是有效的编号");
+}
+
+Result<std::optional<std::int64_t>> optional_whole(const json& body, std::string_view key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::optional<std::int64_t>{};
+  if (it->is_number_integer()) return std::optional<std::int64_t>{it->get<std::int64_t>()};
+  if (it->is_string()) {
+    const auto text = it->get<std::string>();
+    if (text.empty()) return std::optional<std::int64_t>{};
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size()) return std::optional<std::int64_t>{value};
+  }
+  return make_error("invalid", "字段 " + std::string(key) + " 必须是整数");
+}
+
+}  // namespace tovrel::accounting

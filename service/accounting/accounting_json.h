@@ -1,0 +1,33 @@
+#pragma once
+// The JSON shapes of the accounting calls: records out, identifiers and amounts in. Identifiers go
+// out as text (a JavaScript number cannot hold every 64-bit id) and are accepted as text or number.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "accounting/period_rules.h"
+#include "accounting/voucher_repository.h"
+#include "common/result.h"
+
+namespace tovrel::accounting {
+
+nlohmann::json to_json(const Period& period);
+nlohmann::json to_json(const Subject& subject);
+nlohmann::json to_json(const StoredEntry& entry);
+nlohmann::json to_json(const Voucher& voucher);  // header fields and entries
+
+// Amounts go out as JSON numbers in currency units (12.3), the shape the pages send, and also as
+// integer cents (…Cents) for callers that keep amounts exact.
+nlohmann::json amount_json(Money m);
+
+// A positive id from a JSON number or digit text; null, absent and "" give nullopt.
+Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, std::string_view key);
+Result<std::optional<std::int64_t>> id_from_text(std::string_view text, std::string_view what);
+// A whole number from a query value or a JSON field given as number or text.
+Result<std::optional<std::int64_t>> optional_whole(const nlohmann::json& body, std::string_view key);
+
+std::string iso_utc(std::int64_t ms);
+
+}  // namespace tovrel::accounting

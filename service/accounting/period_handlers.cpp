@@ -1,0 +1,223 @@
+// Accounting period calls: list, detail, create, update, delete, close, reopen and a year at once.
+#include "accounting/accounting_json.h"
+#include "accounting/handler_support.h"
+#include "accounting/period_repository.h"
+#include "accounting/voucher_repository.h"
+#include "http/body.h"
+#include "http/paging.h"
+#include "log.h"
+
+namespace tovrel::accounting {
+
+namespace {
+
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+Error conflict(std::string message) { return make_error("conflict", std::move(message)); }
+
+Result<Period> parse_period(const Request& req, bool with_id) {
+  auto body = http::json_body(req);
+  if (!body) return body.error();
+  Period p;
+  if (with_id) {
+    auto id = optional_id(*body, "periodId");
+    if (!id) return id.error();
+    if (!*id) return make_error("invalid", "缺少期间 periodId");
+    p.id = **id;
+  }
+  auto code = http::optional_text(*body, "periodCode", 20);
+  if (!code) return code.error();
+  auto name = http::optional_text(*body, "periodName", 50);
+  if (!name) return name.error();
+  auto start = http::optional_text(*body, "startDate", 20);
+  if (!start) return start.error();
+  auto end = http::optional_text(*body, "endDate", 20);
+  if (!end) return end.error();
+  p.code = http::trim(code->value_or(""));
+  p.name = http::trim(name->value_or(""));
+  auto start_date = Date::parse(http::trim(start->value_or("")));
+  auto end_date = Date::parse(http::trim(end->value_or("")));
+  if (auto ok = check_period_fields(p.code, p.name, start_date, end_date); !ok) return ok.error();
+  p.start = *start_date;
+  p.end = *end_date;
+  return p;
+}
+
+Result<void> check_free(PeriodRepository& periods, std::int64_t org, const Period& p) {
+  auto same = periods.find_by_code(org, p.code);
+  if (!same) return same.error();
+  if (*same && (*same)->id != p.id) return conflict("期间编码 " + p.code + " 已存在");
+  auto clash = periods.find_overlapping(org, p.start, p.end, p.id);
+  if (!clash) return clash.error();
+  if (*clash) return conflict("期间日期与 " + (*clash)->name + "（" + (*clash)->start.to_string() + " 到 " +
+                              (*clash)->end.to_string() + "）重叠");
+  return {};
+}
+
+Result<Period> find_existing(PeriodRepository& periods, std::int64_t org, std::int64_t id) {
+  auto found = periods.find(org, id);
+  if (!found) return found.error();
+  if (!*found) return make_error("not_found", "会计期间不存在");
+  return **found;
+}
+
+Result<Period> find_by_code_query(PeriodRepository& periods, std::int64_t org, const Request& req) {
+  const std::string code = http::trim(req.query("period").value_or(""));
+  if (code.empty()) return make_error("invalid", "缺少期间编码 period");
+  auto found = periods.find_by_code(org, code);
+  if (!found) return found.error();
+  if (!*found) return make_error("not_found", "会计期间 " + code + " 不存在");
+  return **found;
+}
+
+void reply_done(Response& res, const Result<void>& done) {
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_no_content(res);
+}
+
+void handle_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto paging = http::read_paging(req, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 1000, .max_size = 5000});
+  if (!paging) return http::reply_error(res, paging.error());
+  auto periods = PeriodRepository(db).list(caller.org_id);
+  if (!periods) return http::reply_error(res, periods.error());
+  json out = json::array();
+  const auto first = static_cast<std::size_t>(paging->offset());
+  for (std::size_t i = first; i < periods->size() && i < first + static_cast<std::size_t>(paging->size); ++i)
+    out.push_back(to_json((*periods)[i]));
+  http::reply_json(res, 200, out);
+}
+
+void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = id_from_text(req.param("periodId"), "periodId");
+  if (!id || !*id) return http::reply_error(res, 404, "会计期间不存在");
+  PeriodRepository periods(db);
+  auto found = find_existing(periods, caller.org_id, **id);
+  if (!found) return http::reply_error(res, found.error());
+  http::reply_json(res, 200, to_json(*found));
+}
+
+void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
+  auto p = parse_period(req, update);
+  if (!p) return http::reply_error(res, p.error());
+  std::optional<Period> saved;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    PeriodRepository periods(tx);
+    const std::int64_t org = caller.org_id;
+    if (update) {
+      auto old = find_existing(periods, org, p->id);
+      if (!old) return old.error();
+      if (!accepts_changes(*old)) return conflict("会计期间 " + old->name + " 不是开启状态，不能修改");
+      // Its vouchers must stay inside it: a voucher's period is the one its date falls in.
+      auto stranded = VoucherRepository(tx).count_outside(org, p->id, p->start, p->end);
+      if (!stranded) return stranded.error();
+      if (*stranded > 0)
+        return conflict("有 " + std::to_string(*stranded) + " 张凭证的日期不在新的期间日期内，不能修改期间日期");
+    }
+    if (auto free = check_free(periods, org, *p); !free) return free;
+    if (update) {
+      if (auto ok = periods.update_fields(org, *p, now_ms()); !ok) return ok;
+      auto reread = find_existing(periods, org, p->id);
+      if (!reread) return reread.error();
+      saved = *reread;
+    } else {
+      auto id = periods.insert(org, *p, now_ms());
+      if (!id) return id.error();
+      auto reread = find_existing(periods, org, *id);
+      if (!reread) return reread.error();
+      saved = *reread;
+    }
+    return {};
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_json(res, update ? 200 : 201, to_json(*saved));
+}
+
+void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = id_from_text(req.param("periodId"), "periodId");
+  if (!id || !*id) return http::reply_error(res, 404, "会计期间不存在");
+  reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
+    PeriodRepository periods(tx);
+    auto p = find_existing(periods, caller.org_id, **id);
+    if (!p) return p.error();
+    if (p->is_current) return conflict("当前会计期间不能删除");
+    if (p->status != static_cast<int>(PeriodStatus::open)) return conflict("会计期间 " + p->name + " 不是开启状态，不能删除");
+    auto used = VoucherRepository(tx).count_in_period(caller.org_id, p->id);
+    if (!used) return used.error();
+    if (*used > 0) return conflict("会计期间 " + p->name + " 中有 " + std::to_string(*used) + " 张凭证，不能删除");
+    return periods.remove(caller.org_id, p->id);
+  }));
+}
+
+void handle_close(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
+    PeriodRepository periods(tx);
+    const std::int64_t org = caller.org_id;
+    auto p = find_by_code_query(periods, org, req);
+    if (!p) return p.error();
+    auto unposted = VoucherRepository(tx).count_unposted(org, p->id);
+    if (!unposted) return unposted.error();
+    if (auto ok = check_can_close(*p, *unposted); !ok) return ok;
+    if (auto ok = periods.set_status(org, p->id, PeriodStatus::closed, now_ms()); !ok) return ok;
+    if (!p->is_current) return {};
+    // Closing the current period moves the mark on to the next one, when there is one.
+    auto all = periods.list(org);
+    if (!all) return all.error();
+    for (const auto& next : *all)
+      if (p->end < next.start) return periods.make_current(org, next.id, now_ms());
+    return {};
+  }));
+}
+
+void handle_reopen(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
+    PeriodRepository periods(tx);
+    auto p = find_by_code_query(periods, caller.org_id, req);
+    if (!p) return p.error();
+    if (auto ok = check_can_reopen(*p); !ok) return ok;
+    if (auto ok = periods.set_status(caller.org_id, p->id, PeriodStatus::open, now_ms()); !ok) return ok;
+    // Work resumes in the reopened period.
+    if (auto ok = periods.make_current(caller.org_id, p->id, now_ms()); !ok) return ok;
+    // The reason is free text from the caller and stays out of the log.
+    service::log_line("period " + p->code + " of organisation " + caller.org_id_text() + " reopened by user " +
+                      std::to_string(caller.user_id));
+    return {};
+  }));
+}
+
+void handle_init_year(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  const std::string text = http::trim(req.query("year").value_or(""));
+  auto year = id_from_text(text, "year");
+  if (!year || !*year || **year < 2000 || **year > 2100) return http::reply_error(res, 400, "请输入有效年份(2000-2100)");
+  std::int64_t added = 0;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    auto made = init_year_periods(tx, caller.org_id, static_cast<int>(**year), now_ms());
+    if (!made) return made.error();
+    added = *made;
+    return {};
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_json(res, 200, {{"added", added}});
+}
+
+}  // namespace
+
+void register_period_routes(http::Router& router, db::Db& db) {
+  auto bind = [&db](auto fn) {
+    return with_books(db, [&db, fn](const Request& q, Response& r, const Caller& c) { fn(q, r, c, db); });
+  };
+  const std::string base = "finance/accounting/periods";
+  // Fixed names before "{periodId}", which would otherwise take them for ids.
+  router.get(base + "/list", bind(handle_list));
+  router.get(base + "/closing", bind(handle_close));
+  router.get(base + "/unclosing", bind(handle_reopen));
+  router.get(base + "/initByYear", bind(handle_init_year));
+  router.get(base + "/{periodId}", bind(handle_detail));
+  router.post(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
+  router.put(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
+  router.del(base + "/{periodId}", bind(handle_delete));
+}
+
+}  // namespace tovrel::accounting

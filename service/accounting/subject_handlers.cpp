@@ -1,0 +1,240 @@
+// Chart of accounts calls: list (also the subject picker's), detail, create, update, delete and
+// writing the standard chart. The service keeps levels and leaf flags true to the tree.
+#include "accounting/accounting_json.h"
+#include "accounting/handler_support.h"
+#include "accounting/subject_repository.h"
+#include "accounting/subject_rules.h"
+#include "http/body.h"
+
+namespace tovrel::accounting {
+
+namespace {
+
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
+Error conflict(std::string message) { return make_error("conflict", std::move(message)); }
+
+Result<std::optional<int>> small_int_query(const Request& req, std::string_view key, int low, int high) {
+  const std::string text = http::trim(req.query(key).value_or(""));
+  if (text.empty()) return std::optional<int>{};
+  if (text.size() == 1 && text[0] >= '0' + low && text[0] <= '0' + high) return std::optional<int>{text[0] - '0'};
+  return invalid("字段 " + std::string(key) + " 无效：" + text);
+}
+
+std::optional<std::string> text_query(const Request& req, std::string_view key) {
+  std::string text = http::trim(req.query(key).value_or(""));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+struct SubjectInput {
+  Subject subject;
+  bool code_given = false;
+};
+
+Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
+  auto body = http::json_body(req);
+  if (!body) return body.error();
+  SubjectInput in;
+  Subject& s = in.subject;
+  if (with_id) {
+    auto id = optional_id(*body, "subjectId");
+    if (!id) return id.error();
+    if (!*id) return invalid("缺少科目 subjectId");
+    s.id = **id;
+  }
+  auto code = http::optional_text(*body, "subjectCode", 40);
+  if (!code) return code.error();
+  s.code = http::trim(code->value_or(""));
+  in.code_given = !s.code.empty();
+  auto name = http::optional_text(*body, "subjectName", 100);
+  if (!name) return name.error();
+  s.name = http::trim(name->value_or(""));
+  auto parent = http::optional_text(*body, "parentCode", 40);
+  if (!parent) return parent.error();
+  s.parent_code = http::trim(parent->value_or(""));
+  if (s.parent_code.empty()) s.parent_code = "0";
+  for (auto [key, slot] : {std::pair{"subjectType", &s.type}, std::pair{"direction", &s.direction}}) {
+    auto v = optional_whole(*body, key);
+    if (!v) return v.error();
+    *slot = static_cast<int>(v->value_or(0));
+  }
+  auto status = optional_whole(*body, "status");
+  if (!status) return status.error();
+  if (status->value_or(1) != 0 && status->value_or(1) != 1) return invalid("科目状态只能是 1 启用或 0 停用");
+  s.enabled = status->value_or(1) == 1;
+  // subjectLevel and isLeaf are not taken from the caller: both follow from the tree.
+  return in;
+}
+
+Result<std::optional<Subject>> parent_of(SubjectRepository& subjects, std::int64_t org, const std::string& parent_code) {
+  if (parent_code == "0") return std::optional<Subject>{};
+  auto parent = subjects.find_by_code(org, parent_code);
+  if (!parent) return parent.error();
+  if (!*parent) return invalid("上级科目 " + parent_code + " 不存在");
+  return *parent;
+}
+
+// A subject that receives its first child stops being a leaf, so it may carry no entries.
+Result<void> check_may_take_children(SubjectRepository& subjects, std::int64_t org, const std::optional<Subject>& parent) {
+  if (!parent || !parent->is_leaf) return {};
+  auto used = subjects.has_entries(org, parent->id);
+  if (!used) return used.error();
+  if (*used) return conflict("上级科目 " + parent->code + " " + parent->name + " 已有凭证分录，不能再增加下级科目");
+  return {};
+}
+
+Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, bool update) {
+  std::optional<Subject> saved;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    SubjectRepository subjects(tx);
+    const std::int64_t org = caller.org_id;
+    Subject& s = in.subject;
+    auto chart = subjects.list(org);
+    if (!chart) return chart.error();
+    auto parent = parent_of(subjects, org, s.parent_code);
+    if (!parent) return parent.error();
+
+    std::optional<Subject> old;
+    if (update) {
+      auto found = subjects.find(org, s.id);
+      if (!found) return found.error();
+      if (!*found) return make_error("not_found", "会计科目不存在");
+      old = *found;
+      if (!in.code_given) s.code = old->code;
+    } else if (!in.code_given) {
+      if (!*parent) return invalid("一级科目须填写科目编码");
+      auto code = next_child_code(*chart, **parent);
+      if (!code) return conflict("科目 " + (*parent)->code + " 的下级编码已用完，请手工填写科目编码");
+      s.code = *code;
+    }
+    if (auto ok = check_subject_fields(s); !ok) return ok;
+
+    // Placement is judged with the stored code, the one the children name as parent.
+    Subject placed = s;
+    if (old) placed.code = old->code;
+    auto level = level_under(*chart, placed, *parent);
+    if (!level) return level.error();
+    s.level = *level;
+
+    if (!old || old->parent_code != s.parent_code)
+      if (auto ok = check_may_take_children(subjects, org, *parent); !ok) return ok;
+    auto same_code = subjects.find_by_code(org, s.code);
+    if (!same_code) return same_code.error();
+    if (*same_code && (*same_code)->id != s.id) return conflict("科目编码 " + s.code + " 已存在");
+
+    const std::int64_t now = now_ms();
+    if (old) {
+      auto children = subjects.has_children(org, old->code);
+      if (!children) return children.error();
+      if (*children && old->code != s.code) return conflict("科目 " + old->code + " 有下级科目，不能修改编码");
+      if (*children && old->level != s.level) return conflict("科目 " + old->code + " 有下级科目，不能移动到其他级次");
+      s.is_leaf = !*children;
+      if (auto ok = subjects.update(org, s, now); !ok) return ok;
+      if (auto ok = subjects.refresh_leaf(org, old->parent_code, now); !ok) return ok;
+    } else {
+      s.is_leaf = true;
+      auto id = subjects.insert(org, s, now);
+      if (!id) return id.error();
+      s.id = *id;
+    }
+    if (auto ok = subjects.refresh_leaf(org, s.parent_code, now); !ok) return ok;
+    auto reread = subjects.find(org, s.id);
+    if (!reread) return reread.error();
+    saved = *reread;
+    return {};
+  });
+  if (!done) return done.error();
+  return *saved;
+}
+
+void handle_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  SubjectFilter filter;
+  for (auto [key, slot, low, high] : {std::tuple{"subjectType", &filter.type, 1, 5}, std::tuple{"status", &filter.status, 0, 1},
+                                      std::tuple{"direction", &filter.direction, 1, 2}}) {
+    auto v = small_int_query(req, key, low, high);
+    if (!v) return http::reply_error(res, v.error());
+    *slot = *v;
+  }
+  filter.code_prefix = text_query(req, "subjectCode");
+  filter.name_part = text_query(req, "subjectName");
+  filter.parent_code = text_query(req, "parentCode");
+  auto subjects = SubjectRepository(db).list(caller.org_id, filter);
+  if (!subjects) return http::reply_error(res, subjects.error());
+  json out = json::array();
+  for (const auto& s : *subjects) out.push_back(to_json(s));
+  http::reply_json(res, 200, out);
+}
+
+void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = id_from_text(req.param("subjectId"), "subjectId");
+  if (!id || !*id) return http::reply_error(res, 404, "会计科目不存在");
+  auto found = SubjectRepository(db).find(caller.org_id, **id);
+  if (!found) return http::reply_error(res, found.error());
+  if (!*found) return http::reply_error(res, 404, "会计科目不存在");
+  http::reply_json(res, 200, to_json(**found));
+}
+
+void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
+  auto in = parse_subject(req, update);
+  if (!in) return http::reply_error(res, in.error());
+  auto saved = save_subject(db, caller, std::move(*in), update);
+  if (!saved) return http::reply_error(res, saved.error());
+  http::reply_json(res, update ? 200 : 201, to_json(*saved));
+}
+
+void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = id_from_text(req.param("subjectId"), "subjectId");
+  if (!id || !*id) return http::reply_error(res, 404, "会计科目不存在");
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    SubjectRepository subjects(tx);
+    const std::int64_t org = caller.org_id;
+    auto found = subjects.find(org, **id);
+    if (!found) return found.error();
+    if (!*found) return make_error("not_found", "会计科目不存在");
+    const Subject& s = **found;
+    auto children = subjects.has_children(org, s.code);
+    if (!children) return children.error();
+    if (*children) return conflict("科目 " + s.code + " " + s.name + " 有下级科目，不能删除");
+    auto used = subjects.has_entries(org, s.id);
+    if (!used) return used.error();
+    if (*used) return conflict("科目 " + s.code + " " + s.name + " 已有凭证分录，不能删除，可改为停用");
+    if (auto ok = subjects.remove(org, s.id); !ok) return ok;
+    return subjects.refresh_leaf(org, s.parent_code, now_ms());
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_no_content(res);
+}
+
+void handle_standard_chart(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  int added = 0;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    auto made = SubjectRepository(tx).write_standard_chart(caller.org_id, now_ms());
+    if (!made) return made.error();
+    added = *made;
+    return {};
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_json(res, 200, {{"added", added}});
+}
+
+}  // namespace
+
+void register_subject_routes(http::Router& router, db::Db& db) {
+  auto bind = [&db](auto fn) {
+    return with_books(db, [&db, fn](const Request& q, Response& r, const Caller& c) { fn(q, r, c, db); });
+  };
+  const std::string base = "finance/accounting/subjects";
+  router.get(base + "/list", bind(handle_list));
+  router.get(base + "/init/current", bind(handle_standard_chart));
+  router.get(base + "/{subjectId}", bind(handle_detail));
+  router.post(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
+  router.put(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
+  router.del(base + "/{subjectId}", bind(handle_delete));
+}
+
+}  // namespace tovrel::accounting

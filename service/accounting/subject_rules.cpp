@@ -1,0 +1,50 @@
+#include "accounting/subject_rules.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "http/body.h"
+
+namespace tovrel::accounting {
+
+Result<void> check_subject_fields(const Subject& s) {
+  if (s.code.empty() || s.code.size() > 20 || s.code.find_first_not_of("0123456789") != std::string::npos)
+    return make_error("invalid", "科目编码只能由数字组成，最多 20 位");
+  if (http::trim(s.name).empty()) return make_error("invalid", "科目名称不能为空");
+  if (s.type < 1 || s.type > 5) return make_error("invalid", "科目类型不能为空");
+  if (s.direction != 1 && s.direction != 2) return make_error("invalid", "余额方向不能为空");
+  return {};
+}
+
+Result<int> level_under(std::span<const Subject> chart, const Subject& subject, const std::optional<Subject>& parent) {
+  if (!parent) return 1;
+  if (parent->level >= kMaxSubjectLevel) return make_error("invalid", "科目最多五级，不能在五级科目下增加下级");
+  if (parent->type != subject.type) return make_error("invalid", "上级科目的类型不同，不能跨类型设置上级");
+  // Walk up from the parent; meeting the subject means the parent lies below it.
+  std::string code = parent->code;
+  for (int guard = 0; guard < 64 && !code.empty() && code != "0"; ++guard) {
+    if (subject.id != 0 && code == subject.code) return make_error("invalid", "不能移动到自身或其下级科目之下");
+    std::string up;
+    for (const auto& s : chart)
+      if (s.code == code) up = s.parent_code;
+    code = up;
+  }
+  return parent->level + 1;
+}
+
+std::optional<std::string> next_child_code(std::span<const Subject> chart, const Subject& parent) {
+  int highest = 0;
+  for (const auto& s : chart) {
+    if (s.parent_code != parent.code || s.code.size() != parent.code.size() + 2 || !s.code.starts_with(parent.code))
+      continue;
+    int suffix = 0;
+    const char* tail = s.code.data() + parent.code.size();
+    if (std::from_chars(tail, tail + 2, suffix).ec == std::errc()) highest = std::max(highest, suffix);
+  }
+  if (highest >= 99) return std::nullopt;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%02d", highest + 1);
+  return parent.code + suffix;
+}
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,27 @@
+#pragma once
+// What a subject may be and where it may stand in the chart, as plain functions.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "accounting/chart_of_accounts.h"
+#include "common/result.h"
+
+namespace tovrel::accounting {
+
+inline constexpr int kMaxSubjectLevel = 5;
+
+// A code of digits (at most 20), a name, a type 1-5, a direction 1 or 2.
+Result<void> check_subject_fields(const Subject& subject);
+
+// The level a subject takes under parent (1 at the top). Refused when the parent is at the
+// deepest level or of another type, or when the parent is the subject itself or one of its
+// descendants (the tree would become a loop).
+Result<int> level_under(std::span<const Subject> chart, const Subject& subject, const std::optional<Subject>& parent);
+
+// The next free code under a parent: its code and two more digits, one past the highest child
+// ("1002" with 100201 and 100202 → "100203").
+std::optional<std::string> next_child_code(std::span<const Subject> chart, const Subject& parent);
+
+}  // namespace tovrel::accounting

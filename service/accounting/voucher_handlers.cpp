@@ -1,0 +1,539 @@
+// Voucher calls: each handler parses, asks the rules, then the repository, then replies. Every
+// write runs in one transaction, so a refused save or batch leaves the books as they were.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "accounting/accounting_json.h"
+#include "accounting/entry_export.h"
+#include "accounting/handler_support.h"
+#include "accounting/period_repository.h"
+#include "accounting/subject_repository.h"
+#include "accounting/voucher_repository.h"
+#include "http/body.h"
+#include "http/paging.h"
+
+namespace tovrel::accounting {
+
+namespace {
+
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+constexpr std::size_t kMaxLines = 500;
+constexpr std::size_t kMaxBatch = 1000;
+constexpr std::int64_t kMaxExportRows = 1'000'000;  // an .xlsx sheet holds 1 048 576 rows
+
+Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
+Error conflict(std::string message) { return make_error("conflict", std::move(message)); }
+
+// ---- parsing -------------------------------------------------------------------------------
+
+struct VoucherInput {
+  std::optional<std::int64_t> id;
+  std::string word;
+  int number = 0;
+  Date date;
+  VoucherStatus status = VoucherStatus::pending;
+  std::int64_t attachment_count = 0;
+  std::string original_doc_no, remark;
+  std::vector<EntryLine> lines;
+};
+
+Result<Money> amount_field(const json& line, std::string_view key, std::size_t index, std::string_view side) {
+  auto it = line.find(key);
+  if (it == line.end() || it->is_null() || (it->is_string() && http::trim(it->get<std::string>()).empty()))
+    return Money{};
+  auto m = it->is_string() ? Money::parse(http::trim(it->get<std::string>())) : Money::from_json(*it);
+  if (!m) return invalid("第 " + std::to_string(index + 1) + " 行" + std::string(side) + "金额无效（最多两位小数）：" +
+                         (it->is_string() ? it->get<std::string>() : it->dump()));
+  return m;
+}
+
+Result<EntryLine> parse_line(const json& item, std::size_t index) {
+  if (!item.is_object()) return invalid("第 " + std::to_string(index + 1) + " 行分录格式不正确");
+  EntryLine line;
+  auto entry_id = optional_id(item, "entryId");
+  if (!entry_id) return entry_id.error();
+  line.entry_id = *entry_id;
+  auto summary = http::optional_text(item, "summary", 500);
+  if (!summary) return summary.error();
+  line.summary = http::trim(summary->value_or(""));
+  auto subject = optional_id(item, "subjectId");
+  if (!subject) return subject.error();
+  line.subject_id = *subject;
+  auto debit = amount_field(item, "debitAmount", index, "借方");
+  if (!debit) return debit.error();
+  auto credit = amount_field(item, "creditAmount", index, "贷方");
+  if (!credit) return credit.error();
+  line.debit = *debit;
+  line.credit = *credit;
+  return line;
+}
+
+bool is_blank(const EntryLine& line) {
+  return line.summary.empty() && !line.subject_id && line.debit.cents == 0 && line.credit.cents == 0;
+}
+
+Result<std::optional<int>> voucher_no_field(const json& body) {
+  auto it = body.find("voucherNo");
+  if (it == body.end() || it->is_null()) return std::optional<int>{};
+  std::string text = it->is_string() ? http::trim(it->get<std::string>())
+                     : it->is_number_integer() ? std::to_string(it->get<std::int64_t>())
+                                               : "?";
+  if (text.empty()) return std::optional<int>{};
+  auto number = parse_voucher_no(text);
+  if (!number) return invalid("凭证号必须是 1 到 999999 之间的数字：" + text);
+  return std::optional<int>{*number};
+}
+
+Result<std::string> word_field(const json& body) {
+  auto word = http::optional_text(body, "voucherType", 20);
+  if (!word) return word.error();
+  if (!*word || http::trim(**word).empty()) return invalid("凭证字不能为空");
+  const std::string w = http::trim(**word);
+  if (!is_voucher_word(w)) return invalid("凭证字只能是 记、收、付 或 转：" + w);
+  return w;
+}
+
+Result<Date> date_field(const json& body) {
+  auto text = http::optional_text(body, "voucherDate", 40);
+  if (!text) return text.error();
+  if (!*text || http::trim(**text).empty()) return invalid("凭证日期不能为空");
+  auto date = Date::parse(http::trim(**text));
+  if (!date) return invalid("凭证日期无效，格式应为 YYYY-MM-DD：" + **text);
+  return *date;
+}
+
+Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
+  auto body = http::json_body(req);
+  if (!body) return body.error();
+  VoucherInput in;
+  if (with_id) {
+    auto id = optional_id(*body, "voucherId");
+    if (!id) return id.error();
+    if (!*id) return invalid("缺少凭证 voucherId");
+    in.id = *id;
+  }
+  auto word = word_field(*body);
+  if (!word) return word.error();
+  in.word = *word;
+  auto number = voucher_no_field(*body);
+  if (!number) return number.error();
+  if (!*number) return invalid("凭证号不能为空");
+  in.number = **number;
+  auto date = date_field(*body);
+  if (!date) return date.error();
+  in.date = *date;
+
+  auto status = optional_whole(*body, "voucherStatus");
+  if (!status) return status.error();
+  if (*status) {
+    auto s = voucher_status_from(**status);
+    if (!s || !is_saveable_status(*s)) return invalid("保存时凭证状态只能是草稿（0）或待审核（1）");
+    in.status = *s;
+  }
+  auto attachments = optional_whole(*body, "attachmentCount");
+  if (!attachments) return attachments.error();
+  if (attachments->value_or(0) < 0 || attachments->value_or(0) > 9999) return invalid("附件数量无效");
+  in.attachment_count = attachments->value_or(0);
+  auto doc = http::optional_text(*body, "originalDocNo", 100);
+  if (!doc) return doc.error();
+  in.original_doc_no = http::trim(doc->value_or(""));
+  auto remark = http::optional_text(*body, "remark", 500);
+  if (!remark) return remark.error();
+  in.remark = http::trim(remark->value_or(""));
+
+  // totalAmount, debitTotal and creditTotal are not read: the totals are what the lines add up to.
+  auto entries = body->find("entries");
+  if (entries != body->end() && !entries->is_null()) {
+    if (!entries->is_array()) return invalid("entries 必须是数组");
+    if (entries->size() > kMaxLines) return invalid("一张凭证最多 " + std::to_string(kMaxLines) + " 行分录");
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+      auto line = parse_line((*entries)[i], i);
+      if (!line) return line.error();
+      // A fully blank line is what an editor leaves behind, not an entry.
+      if (!is_blank(*line)) in.lines.push_back(std::move(*line));
+    }
+  }
+  return in;
+}
+
+Result<std::vector<std::int64_t>> parse_id_array(const Request& req) {
+  auto body = json::parse(req.body(), nullptr, false);
+  if (body.is_discarded() || !body.is_array()) return invalid("请求内容必须是凭证 ID 的数组");
+  std::vector<std::int64_t> ids;
+  std::set<std::int64_t> seen;
+  for (const auto& item : body) {
+    json holder = {{"voucherId", item}};
+    auto id = optional_id(holder, "voucherId");
+    if (!id) return id.error();
+    if (!*id) return invalid("凭证 ID 不能为空");
+    if (seen.insert(**id).second) ids.push_back(**id);
+  }
+  if (ids.empty()) return invalid("请选择凭证");
+  if (ids.size() > kMaxBatch) return invalid("一次最多处理 " + std::to_string(kMaxBatch) + " 张凭证");
+  return ids;
+}
+
+// "YYYY-MM" (the list's month filters) or a full date. The start of a month is its first day,
+// the end of a month its last.
+Result<std::optional<Date>> month_bound(const Request& req, std::string_view key, bool end) {
+  const std::string text = http::trim(req.query(key).value_or(""));
+  if (text.empty()) return std::optional<Date>{};
+  if (auto full = Date::parse(text)) return std::optional<Date>{*full};
+  if (text.size() == 7 && text[4] == '-')
+    if (auto first = Date::parse(text + "-01"))
+      return std::optional<Date>{end ? last_day_of_month(first->year, first->month) : *first};
+  return invalid("字段 " + std::string(key) + " 应为 YYYY-MM：" + text);
+}
+
+std::optional<std::string> text_query(const Request& req, std::string_view key) {
+  std::string text = http::trim(req.query(key).value_or(""));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+Result<std::map<std::int64_t, Subject>> subjects_named(db::Sql& sql, std::int64_t org_id,
+                                                        const std::vector<EntryLine>& lines) {
+  std::vector<std::int64_t> ids;
+  for (const auto& line : lines)
+    if (line.subject_id) ids.push_back(*line.subject_id);
+  auto found = SubjectRepository(sql).find_many(org_id, ids);
+  if (!found) return found.error();
+  std::map<std::int64_t, Subject> out;
+  for (auto& s : *found) out.emplace(s.id, std::move(s));
+  return out;
+}
+
+// The subject a filter names with everything below it; an id of another organisation matches
+// nothing, because only this organisation's chart is searched.
+Result<std::optional<std::vector<std::int64_t>>> subject_filter(db::Sql& sql, std::int64_t org_id,
+                                                                std::optional<std::int64_t> subject_id) {
+  if (!subject_id) return std::optional<std::vector<std::int64_t>>{};
+  auto chart = SubjectRepository(sql).list(org_id);
+  if (!chart) return chart.error();
+  return std::optional<std::vector<std::int64_t>>{subject_and_descendants(*chart, *subject_id)};
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, Date date) {
+  auto period = periods.find_for_date(org_id, date);
+  if (!period) return period.error();
+  if (!*period)
+    return conflict("凭证日期 " + date.to_string() + " 不在任何会计期间内，请先建立该会计期间");
+  if (auto open = check_accepts_changes(**period); !open) return open.error();
+  return **period;
+}
+
+Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInput& in) {
+  std::optional<Voucher> saved;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    PeriodRepository periods(tx);
+    VoucherRepository vouchers(tx);
+    const std::int64_t org = caller.org_id;
+
+    if (in.id) {
+      auto existing = vouchers.find_headers(org, {*in.id});
+      if (!existing) return existing.error();
+      if (existing->empty()) return make_error("not_found", "凭证不存在");
+      const auto& old = existing->front();
+      if (!is_editable(old.status))
+        return conflict("凭证 " + voucher_label(old.word, old.number) + " " + std::string(status_name(old.status)) +
+                        "，只有草稿或待审核的凭证可以修改");
+      auto old_period = periods.find(org, old.period_id);
+      if (!old_period) return old_period.error();
+      if (*old_period)
+        if (auto open = check_accepts_changes(**old_period); !open) return open;
+    }
+    auto period = open_period_for(periods, org, in.date);
+    if (!period) return period.error();
+
+    if (auto shapes = check_line_shapes(in.lines); !shapes) return shapes;
+    auto subjects = subjects_named(tx, org, in.lines);
+    if (!subjects) return subjects.error();
+    if (auto known = check_subjects_known(in.lines, *subjects); !known) return known;
+    if (in.status != VoucherStatus::draft)
+      if (auto complete = check_complete(in.lines, *subjects); !complete) return complete;
+
+    auto taken = vouchers.number_taken(org, period->id, in.word, in.number, in.id.value_or(0));
+    if (!taken) return taken.error();
+    if (*taken)
+      return conflict("凭证号 " + voucher_label(in.word, in.number) + " 在 " + period->name + " 已被使用，请换一个凭证号");
+
+    VoucherHeader h;
+    h.period_id = period->id;
+    h.word = in.word;
+    h.number = in.number;
+    h.date = in.date;
+    h.status = in.status;
+    h.attachment_count = in.attachment_count;
+    h.original_doc_no = in.original_doc_no;
+    h.remark = in.remark;
+    std::int64_t id = 0;
+    if (in.id) {
+      h.id = *in.id;
+      if (auto ok = vouchers.update(org, h, in.lines, now_ms()); !ok) return ok;
+      id = *in.id;
+    } else {
+      auto name = vouchers.user_name(org, caller.user_id);
+      if (!name) return name.error();
+      h.preparer_name = *name;
+      auto made = vouchers.insert(org, h, caller.user_id, in.lines, now_ms());
+      if (!made) return made.error();
+      id = *made;
+    }
+    auto stored = vouchers.find(org, id);
+    if (!stored) return stored.error();
+    saved = std::move(*stored);
+    return {};
+  });
+  if (!done) return done.error();
+  return std::move(*saved);
+}
+
+// ---- review and posting --------------------------------------------------------------------
+
+std::string refusal_label(const VoucherHeader& h) {
+  return voucher_label(h.word, h.number) + "（" + h.date.to_string() + "）";
+}
+
+// Moves every listed voucher to target, or none: the answer to a refusal names each voucher that
+// stood in the way and why.
+Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vector<std::int64_t>& ids,
+                              VoucherStatus target) {
+  const bool review = target == VoucherStatus::reviewed;
+  const std::string verb = review ? "审核" : "过账";
+  const VoucherStatus from = review ? VoucherStatus::pending : VoucherStatus::reviewed;
+  std::int64_t moved = 0;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    VoucherRepository vouchers(tx);
+    PeriodRepository periods(tx);
+    const std::int64_t org = caller.org_id;
+    auto headers = vouchers.find_headers(org, ids);
+    if (!headers) return headers.error();
+
+    std::vector<std::string> refusals;
+    std::size_t missing = 0;
+    std::set<std::int64_t> found;
+    for (const auto& h : *headers) found.insert(h.id);
+    for (auto id : ids)
+      if (!found.contains(id)) {
+        refusals.push_back("ID " + std::to_string(id) + "：凭证不存在");
+        ++missing;
+      }
+
+    std::map<std::int64_t, std::optional<Period>> period_cache;
+    for (const auto& h : *headers) {
+      if (!can_move(h.status, target)) {
+        refusals.push_back(refusal_label(h) + "：" + std::string(status_name(h.status)) + "，只有" +
+                           std::string(status_name(from)) + "的凭证可以" + verb);
+        continue;
+      }
+      if (!period_cache.contains(h.period_id)) {
+        auto p = periods.find(org, h.period_id);
+        if (!p) return p.error();
+        period_cache[h.period_id] = *p;
+      }
+      if (const auto& p = period_cache[h.period_id]; p)
+        if (auto open = check_accepts_changes(*p); !open) {
+          refusals.push_back(refusal_label(h) + "：" + open.error().message);
+          continue;
+        }
+      // A subject may have been disabled or split since the voucher was handed in.
+      auto lines = vouchers.lines_of(org, h.id);
+      if (!lines) return lines.error();
+      auto subjects = subjects_named(tx, org, *lines);
+      if (!subjects) return subjects.error();
+      if (auto complete = check_complete(*lines, *subjects); !complete)
+        refusals.push_back(refusal_label(h) + "：" + complete.error().message);
+    }
+    if (!refusals.empty()) {
+      std::string message = "以下凭证不能" + verb + "，本次没有凭证被" + verb + "：";
+      for (std::size_t i = 0; i < refusals.size(); ++i) message += (i ? "；" : "") + refusals[i];
+      // Only unknown ids (another organisation's, say): nothing of this organisation stood in the way.
+      return make_error(missing == refusals.size() ? "not_found" : "conflict", message);
+    }
+
+    auto name = vouchers.user_name(org, caller.user_id);
+    if (!name) return name.error();
+    auto marked = review ? vouchers.mark_reviewed(org, ids, caller.user_id, *name, now_ms())
+                         : vouchers.mark_posted(org, ids, caller.user_id, *name, now_ms());
+    if (!marked) return marked;
+    moved = static_cast<std::int64_t>(ids.size());
+    return {};
+  });
+  if (!done) return done.error();
+  return moved;
+}
+
+// ---- handlers ------------------------------------------------------------------------------
+
+void handle_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto paging = http::read_paging(req, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 10, .max_size = 500});
+  if (!paging) return http::reply_error(res, paging.error());
+
+  VoucherFilter filter;
+  if (auto no = text_query(req, "voucherNo")) {
+    auto number = parse_voucher_no(*no);
+    if (!number) return http::reply_error(res, 400, "凭证号只能是数字（不含凭证字）：" + *no);
+    filter.number = *number;
+  }
+  filter.summary_part = text_query(req, "summary");
+  filter.preparer_part = text_query(req, "preparerBy");
+  auto from = month_bound(req, "voucherDateStart", false);
+  if (!from) return http::reply_error(res, from.error());
+  auto to = month_bound(req, "voucherDateEnd", true);
+  if (!to) return http::reply_error(res, to.error());
+  filter.from = *from;
+  filter.to = *to;
+  if (auto status_text = text_query(req, "voucherStatus")) {
+    std::optional<VoucherStatus> status;
+    if (status_text->size() == 1 && (*status_text)[0] >= '0' && (*status_text)[0] <= '9')
+      status = voucher_status_from((*status_text)[0] - '0');
+    if (!status) return http::reply_error(res, 400, "凭证状态无效：" + *status_text);
+    filter.status = *status;
+  }
+  auto subject_id = id_from_text(text_query(req, "subjectId").value_or(""), "subjectId");
+  if (!subject_id) return http::reply_error(res, subject_id.error());
+  auto subjects = subject_filter(db, caller.org_id, *subject_id);
+  if (!subjects) return http::reply_error(res, subjects.error());
+  filter.subject_ids = *subjects;
+
+  VoucherRepository repo(db);
+  auto total = repo.count(caller.org_id, filter);
+  if (!total) return http::reply_error(res, total.error());
+  json rows = json::array();
+  if (*total > paging->offset()) {
+    auto page = repo.page(caller.org_id, filter, *paging);
+    if (!page) return http::reply_error(res, page.error());
+    for (const auto& v : *page) rows.push_back(to_json(v));
+  }
+  http::reply_json(res, 200, {{"rows", std::move(rows)}, {"total", *total}});
+}
+
+void handle_load(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = id_from_text(req.param("voucherId"), "voucherId");
+  if (!id || !*id) return http::reply_error(res, 404, "凭证不存在");
+  auto found = VoucherRepository(db).find(caller.org_id, **id);
+  if (!found) return http::reply_error(res, found.error());
+  if (!*found) return http::reply_error(res, 404, "凭证不存在");
+  http::reply_json(res, 200, to_json(**found));
+}
+
+void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
+  auto in = parse_voucher(req, update);
+  if (!in) return http::reply_error(res, in.error());
+  auto saved = save_voucher(db, caller, *in);
+  if (!saved) return http::reply_error(res, saved.error());
+  http::reply_json(res, update ? 200 : 201, to_json(*saved));
+}
+
+void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = id_from_text(req.param("voucherId"), "voucherId");
+  if (!id || !*id) return http::reply_error(res, 404, "凭证不存在");
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    VoucherRepository vouchers(tx);
+    auto found = vouchers.find_headers(caller.org_id, {**id});
+    if (!found) return found.error();
+    if (found->empty()) return make_error("not_found", "凭证不存在");
+    const auto& h = found->front();
+    if (!is_editable(h.status))
+      return conflict("凭证 " + voucher_label(h.word, h.number) + " " + std::string(status_name(h.status)) +
+                      "，只有草稿或待审核的凭证可以删除");
+    auto period = PeriodRepository(tx).find(caller.org_id, h.period_id);
+    if (!period) return period.error();
+    if (*period)
+      if (auto open = check_accepts_changes(**period); !open) return open;
+    return vouchers.remove(caller.org_id, h.id);
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_no_content(res);
+}
+
+void handle_batch(const Request& req, Response& res, const Caller& caller, db::Db& db, VoucherStatus target) {
+  auto ids = parse_id_array(req);
+  if (!ids) return http::reply_error(res, ids.error());
+  auto moved = move_all(db, caller, *ids, target);
+  if (!moved) return http::reply_error(res, moved.error());
+  http::reply_json(res, 200, {{"count", *moved}});
+}
+
+void handle_next_number(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto word = word_field(*body);
+  if (!word) return http::reply_error(res, word.error());
+  auto date = date_field(*body);
+  if (!date) return http::reply_error(res, date.error());
+  PeriodRepository periods(db);
+  auto period = open_period_for(periods, caller.org_id, *date);
+  if (!period) return http::reply_error(res, period.error());
+  auto highest = VoucherRepository(db).highest_number(caller.org_id, period->id, *word);
+  if (!highest) return http::reply_error(res, highest.error());
+  if (*highest >= 999'999) return http::reply_error(res, 409, "本期凭证号已用完");
+  http::reply_json(res, 200, {{"voucherNo", format_voucher_no(*highest + 1)}, {"periodCode", period->code}});
+}
+
+void handle_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  EntryFilter filter;
+  auto subject_id = optional_id(*body, "subjectId");
+  if (!subject_id) return http::reply_error(res, subject_id.error());
+  auto subjects = subject_filter(db, caller.org_id, *subject_id);
+  if (!subjects) return http::reply_error(res, subjects.error());
+  filter.subject_ids = *subjects;
+  auto summary = http::optional_text(*body, "summary", 200);
+  if (!summary) return http::reply_error(res, summary.error());
+  if (*summary && !http::trim(**summary).empty()) filter.summary_part = http::trim(**summary);
+  auto voucher_id = optional_id(*body, "voucherId");
+  if (!voucher_id) return http::reply_error(res, voucher_id.error());
+  filter.voucher_id = *voucher_id;
+  auto entry_no = optional_whole(*body, "entryNo");
+  if (!entry_no) return http::reply_error(res, entry_no.error());
+  if (*entry_no) filter.entry_no = static_cast<int>(**entry_no);
+
+  auto rows = VoucherRepository(db).export_rows(caller.org_id, filter, kMaxExportRows + 1);
+  if (!rows) return http::reply_error(res, rows.error());
+  if (static_cast<std::int64_t>(rows->size()) > kMaxExportRows)
+    return http::reply_error(res, 413, "导出的分录超过 100 万行，请缩小筛选范围");
+  auto file = entries_workbook(*rows);
+  if (!file) return http::reply_error(res, file.error());
+  const std::string name = "vouchersEntries_" + std::to_string(now_ms()) + ".xlsx";
+  res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  res.set_content(std::move(*file), std::string(kXlsxContentType));
+  res.status = 200;
+}
+
+}  // namespace
+
+void register_voucher_routes(http::Router& router, db::Db& db) {
+  auto bind = [&db](auto fn) {
+    return with_books(db, [&db, fn](const Request& q, Response& r, const Caller& c) { fn(q, r, c, db); });
+  };
+  const std::string base = "finance/accounting/";
+  // "list" before "{voucherId}", which would otherwise take it for an id.
+  router.get(base + "vouchers/list", bind(handle_list));
+  router.post(base + "vouchers/nextVoucherNo", bind(handle_next_number));
+  router.post(base + "vouchers/approve", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+    handle_batch(q, r, c, d, VoucherStatus::reviewed);
+  }));
+  router.post(base + "vouchers/passVouchers", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+    handle_batch(q, r, c, d, VoucherStatus::posted);
+  }));
+  router.post(base + "vouchers", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+    handle_save(q, r, c, d, false);
+  }));
+  router.put(base + "vouchers", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+    handle_save(q, r, c, d, true);
+  }));
+  router.get(base + "vouchers/{voucherId}", bind(handle_load));
+  router.del(base + "vouchers/{voucherId}", bind(handle_delete));
+  router.post(base + "entries/export", bind(handle_export));
+}
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,353 @@
+#include "accounting/voucher_repository.h"
+
+#include <map>
+#include <set>
+
+#include "accounting/sql_text.h"
+
+namespace tovrel::accounting {
+
+namespace {
+
+constexpr std::string_view kHeaderColumns =
+    "SELECT v.id, v.period_id, p.period_code, v.voucher_type, v.voucher_no, v.voucher_date, v.status,"
+    " v.debit_total_cents, v.credit_total_cents, v.attachment_count, v.original_doc_no, v.remark, v.preparer_name,"
+    " v.auditor_name, v.poster_name, v.created_at, v.updated_at"
+    " FROM vouchers v JOIN accounting_periods p ON p.id = v.period_id ";
+
+VoucherHeader read_header(const db::Row& r) {
+  VoucherHeader h;
+  h.id = r.integer(0);
+  h.period_id = r.integer(1);
+  h.period_code = r.text(2);
+  h.word = r.text(3);
+  h.number = static_cast<int>(r.integer(4));
+  h.date = Date::parse(r.text(5)).value_or(Date{});
+  h.status = voucher_status_from(r.integer(6)).value_or(VoucherStatus::voided);
+  h.debit_total = Money{r.integer(7)};
+  h.credit_total = Money{r.integer(8)};
+  h.attachment_count = r.integer(9);
+  h.original_doc_no = r.text(10);
+  h.remark = r.text(11);
+  h.preparer_name = r.text(12);
+  h.auditor_name = r.optional_text(13);
+  h.poster_name = r.optional_text(14);
+  h.created_at_ms = r.integer(15);
+  h.updated_at_ms = r.integer(16);
+  return h;
+}
+
+constexpr std::string_view kEntryColumns =
+    "e.id, e.voucher_id, e.entry_no, e.summary, e.subject_id, s.subject_code, s.subject_name,"
+    " e.debit_cents, e.credit_cents, e.auxiliary_type, e.auxiliary_id, e.created_at";
+
+StoredEntry read_entry(const db::Row& r, std::size_t at = 0) {
+  StoredEntry e;
+  e.id = r.integer(at + 0);
+  e.voucher_id = r.integer(at + 1);
+  e.entry_no = static_cast<int>(r.integer(at + 2));
+  e.summary = r.text(at + 3);
+  e.subject_id = r.optional_integer(at + 4);
+  e.subject_code = r.text(at + 5);
+  e.subject_name = r.text(at + 6);
+  e.debit = Money{r.integer(at + 7)};
+  e.credit = Money{r.integer(at + 8)};
+  e.auxiliary_type = r.optional_integer(at + 9);
+  e.auxiliary_id = r.optional_integer(at + 10);
+  e.created_at_ms = r.integer(at + 11);
+  return e;
+}
+
+void add_ids(std::string& sql, std::vector<db::Value>& params, const std::vector<std::int64_t>& ids) {
+  sql += "(" + placeholders(ids.size()) + ")";
+  for (auto id : ids) params.emplace_back(id);
+}
+
+// The WHERE clause of the list and its count, so both always agree on what matches.
+std::string where_clause(std::int64_t org_id, const VoucherFilter& f, std::vector<db::Value>& params) {
+  std::string sql = "WHERE v.org_id = ?";
+  params.emplace_back(org_id);
+  if (f.number) sql += " AND v.voucher_no = ?", params.emplace_back(std::int64_t{*f.number});
+  if (f.from) sql += " AND v.voucher_date >= ?", params.emplace_back(f.from->to_string());
+  if (f.to) sql += " AND v.voucher_date <= ?", params.emplace_back(f.to->to_string());
+  if (f.status) sql += " AND v.status = ?", params.emplace_back(std::int64_t{static_cast<int>(*f.status)});
+  if (f.preparer_part)
+    sql += " AND v.preparer_name LIKE ? ESCAPE '\\'", params.emplace_back(like_contains(*f.preparer_part));
+  if (f.subject_ids) {
+    if (f.subject_ids->empty()) return sql + " AND 1 = 0";
+    sql += " AND v.id IN (SELECT e.voucher_id FROM voucher_entries e WHERE e.org_id = ? AND e.subject_id IN ";
+    params.emplace_back(org_id);
+    add_ids(sql, params, *f.subject_ids);
+    sql += ")";
+  }
+  if (f.summary_part) {
+    sql += " AND EXISTS (SELECT 1 FROM voucher_entries e WHERE e.voucher_id = v.id AND e.summary LIKE ? ESCAPE '\\')";
+    params.emplace_back(like_contains(*f.summary_part));
+  }
+  return sql;
+}
+
+Result<void> changed_one(Result<std::int64_t> changed, std::string_view what = "凭证不存在") {
+  if (!changed) return changed.error();
+  if (*changed == 0) return make_error("not_found", std::string(what));
+  return {};
+}
+
+}  // namespace
+
+Result<std::int64_t> VoucherRepository::count(std::int64_t org_id, const VoucherFilter& filter) {
+  std::vector<db::Value> params;
+  const std::string sql = "SELECT COUNT(*) FROM vouchers v " + where_clause(org_id, filter, params);
+  auto row = sql_.query_values(sql, std::move(params));
+  if (!row) return row.error();
+  return row->front().integer(0);
+}
+
+Result<std::vector<Voucher>> VoucherRepository::page(std::int64_t org_id, const VoucherFilter& filter,
+                                                     const http::Paging& paging) {
+  std::vector<db::Value> params;
+  std::string sql = std::string(kHeaderColumns) + where_clause(org_id, filter, params) +
+                    " ORDER BY v.voucher_date DESC, v.id DESC LIMIT ? OFFSET ?";
+  params.emplace_back(paging.size);
+  params.emplace_back(paging.offset());
+  auto rows = sql_.query_values(sql, std::move(params));
+  if (!rows) return rows.error();
+
+  std::vector<Voucher> out;
+  std::map<std::int64_t, std::size_t> at;
+  for (const auto& r : *rows) {
+    at[r.integer(0)] = out.size();
+    out.push_back({read_header(r), {}});
+  }
+  if (out.empty()) return out;
+
+  std::vector<db::Value> entry_params{org_id};
+  std::string entry_sql = "SELECT " + std::string(kEntryColumns) +
+                          " FROM voucher_entries e LEFT JOIN accounting_subjects s ON s.id = e.subject_id"
+                          " WHERE e.org_id = ? AND e.voucher_id IN ";
+  std::vector<std::int64_t> ids;
+  for (const auto& v : out) ids.push_back(v.header.id);
+  add_ids(entry_sql, entry_params, ids);
+  entry_sql += " ORDER BY e.voucher_id, e.entry_no, e.id";
+  auto entries = sql_.query_values(entry_sql, std::move(entry_params));
+  if (!entries) return entries.error();
+  for (const auto& r : *entries) {
+    StoredEntry e = read_entry(r);
+    out[at[e.voucher_id]].entries.push_back(std::move(e));
+  }
+  return out;
+}
+
+Result<std::optional<Voucher>> VoucherRepository::find(std::int64_t org_id, std::int64_t voucher_id) {
+  auto header = sql_.query(std::string(kHeaderColumns) + "WHERE v.org_id = ? AND v.id = ?", org_id, voucher_id);
+  if (!header) return header.error();
+  if (header->empty()) return std::optional<Voucher>{};
+  Voucher v{read_header(header->front()), {}};
+  auto entries = sql_.query("SELECT " + std::string(kEntryColumns) +
+                                " FROM voucher_entries e LEFT JOIN accounting_subjects s ON s.id = e.subject_id"
+                                " WHERE e.org_id = ? AND e.voucher_id = ? ORDER BY e.entry_no, e.id",
+                            org_id, voucher_id);
+  if (!entries) return entries.error();
+  for (const auto& r : *entries) v.entries.push_back(read_entry(r));
+  return std::optional<Voucher>{std::move(v)};
+}
+
+Result<std::vector<VoucherHeader>> VoucherRepository::find_headers(std::int64_t org_id,
+                                                                   const std::vector<std::int64_t>& ids) {
+  std::vector<VoucherHeader> out;
+  if (ids.empty()) return out;
+  std::vector<db::Value> params{org_id};
+  std::string sql = std::string(kHeaderColumns) + "WHERE v.org_id = ? AND v.id IN ";
+  add_ids(sql, params, ids);
+  auto rows = sql_.query_values(sql + " ORDER BY v.id", std::move(params));
+  if (!rows) return rows.error();
+  for (const auto& r : *rows) out.push_back(read_header(r));
+  return out;
+}
+
+Result<std::vector<EntryLine>> VoucherRepository::lines_of(std::int64_t org_id, std::int64_t voucher_id) {
+  auto rows = sql_.query("SELECT id, summary, subject_id, debit_cents, credit_cents FROM voucher_entries"
+                         " WHERE org_id = ? AND voucher_id = ? ORDER BY entry_no, id",
+                         org_id, voucher_id);
+  if (!rows) return rows.error();
+  std::vector<EntryLine> out;
+  for (const auto& r : *rows)
+    out.push_back({r.integer(0), r.text(1), r.optional_integer(2), Money{r.integer(3)}, Money{r.integer(4)}});
+  return out;
+}
+
+Result<bool> VoucherRepository::number_taken(std::int64_t org_id, std::int64_t period_id, std::string_view word,
+                                             int number, std::int64_t except_id) {
+  auto row = sql_.query_one("SELECT 1 FROM vouchers WHERE org_id = ? AND period_id = ? AND voucher_type = ?"
+                            " AND voucher_no = ? AND id <> ?",
+                            org_id, period_id, word, number, except_id);
+  if (!row) return row.error();
+  return row->has_value();
+}
+
+Result<int> VoucherRepository::highest_number(std::int64_t org_id, std::int64_t period_id, std::string_view word) {
+  auto row = sql_.query_one("SELECT MAX(voucher_no) FROM vouchers WHERE org_id = ? AND period_id = ? AND voucher_type = ?",
+                            org_id, period_id, word);
+  if (!row) return row.error();
+  return static_cast<int>((*row)->integer(0));
+}
+
+Result<std::int64_t> VoucherRepository::count_unposted(std::int64_t org_id, std::int64_t period_id) {
+  auto row = sql_.query_one("SELECT COUNT(*) FROM vouchers WHERE org_id = ? AND period_id = ? AND status IN (0, 1, 2)",
+                            org_id, period_id);
+  if (!row) return row.error();
+  return (*row)->integer(0);
+}
+
+Result<std::int64_t> VoucherRepository::count_in_period(std::int64_t org_id, std::int64_t period_id) {
+  auto row = sql_.query_one("SELECT COUNT(*) FROM vouchers WHERE org_id = ? AND period_id = ?", org_id, period_id);
+  if (!row) return row.error();
+  return (*row)->integer(0);
+}
+
+Result<std::int64_t> VoucherRepository::count_outside(std::int64_t org_id, std::int64_t period_id, Date start, Date end) {
+  auto row = sql_.query_one("SELECT COUNT(*) FROM vouchers WHERE org_id = ? AND period_id = ?"
+                            " AND (voucher_date < ? OR voucher_date > ?)",
+                            org_id, period_id, start.to_string(), end.to_string());
+  if (!row) return row.error();
+  return (*row)->integer(0);
+}
+
+namespace {
+
+Result<void> write_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id,
+                         const std::vector<EntryLine>& lines, std::int64_t now_ms) {
+  std::set<std::int64_t> kept;
+  for (const auto& line : lines)
+    if (line.entry_id) kept.insert(*line.entry_id);
+  auto stored = sql.query("SELECT id FROM voucher_entries WHERE org_id = ? AND voucher_id = ?", org_id, voucher_id);
+  if (!stored) return stored.error();
+  std::set<std::int64_t> existing;
+  for (const auto& r : *stored) existing.insert(r.integer(0));
+  for (auto id : kept)
+    if (!existing.contains(id)) return make_error("invalid", "分录 " + std::to_string(id) + " 不属于这张凭证");
+  for (auto id : existing)
+    if (!kept.contains(id))
+      if (auto gone = sql.execute("DELETE FROM voucher_entries WHERE org_id = ? AND id = ?", org_id, id); !gone)
+        return gone.error();
+
+  int entry_no = 0;
+  for (const auto& line : lines) {
+    ++entry_no;
+    if (line.entry_id) {
+      auto changed = sql.execute("UPDATE voucher_entries SET entry_no = ?, summary = ?, subject_id = ?, debit_cents = ?,"
+                                 " credit_cents = ?, updated_at = ? WHERE org_id = ? AND voucher_id = ? AND id = ?",
+                                 entry_no, line.summary, line.subject_id, line.debit.cents, line.credit.cents, now_ms,
+                                 org_id, voucher_id, *line.entry_id);
+      if (auto ok = changed_one(changed, "分录不存在"); !ok) return ok;
+    } else {
+      auto made = sql.execute("INSERT INTO voucher_entries (org_id, voucher_id, entry_no, summary, subject_id, debit_cents,"
+                              " credit_cents, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              org_id, voucher_id, entry_no, line.summary, line.subject_id, line.debit.cents,
+                              line.credit.cents, now_ms, now_ms);
+      if (!made) return made.error();
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::int64_t> VoucherRepository::insert(std::int64_t org_id, const VoucherHeader& h, std::int64_t preparer_id,
+                                               const std::vector<EntryLine>& lines, std::int64_t now_ms) {
+  const Totals t = totals(lines);
+  auto row = sql_.query_one(
+      "INSERT INTO vouchers (org_id, period_id, voucher_type, voucher_no, voucher_date, status, debit_total_cents,"
+      " credit_total_cents, attachment_count, original_doc_no, remark, preparer_id, preparer_name, created_at,"
+      " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      org_id, h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), t.debit.cents,
+      t.credit.cents, h.attachment_count, h.original_doc_no, h.remark, preparer_id, h.preparer_name, now_ms, now_ms);
+  if (!row) return row.error();
+  const std::int64_t id = (*row)->integer(0);
+  if (auto ok = write_lines(sql_, org_id, id, lines, now_ms); !ok) return ok.error();
+  return id;
+}
+
+Result<void> VoucherRepository::update(std::int64_t org_id, const VoucherHeader& h, const std::vector<EntryLine>& lines,
+                                       std::int64_t now_ms) {
+  const Totals t = totals(lines);
+  auto changed = sql_.execute(
+      "UPDATE vouchers SET period_id = ?, voucher_type = ?, voucher_no = ?, voucher_date = ?, status = ?,"
+      " debit_total_cents = ?, credit_total_cents = ?, attachment_count = ?, original_doc_no = ?, remark = ?,"
+      " updated_at = ? WHERE org_id = ? AND id = ?",
+      h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), t.debit.cents, t.credit.cents,
+      h.attachment_count, h.original_doc_no, h.remark, now_ms, org_id, h.id);
+  if (auto ok = changed_one(changed); !ok) return ok;
+  return write_lines(sql_, org_id, h.id, lines, now_ms);
+}
+
+Result<void> VoucherRepository::remove(std::int64_t org_id, std::int64_t voucher_id) {
+  auto lines = sql_.execute("DELETE FROM voucher_entries WHERE org_id = ? AND voucher_id = ?", org_id, voucher_id);
+  if (!lines) return lines.error();
+  return changed_one(sql_.execute("DELETE FROM vouchers WHERE org_id = ? AND id = ?", org_id, voucher_id));
+}
+
+Result<void> VoucherRepository::mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                              std::int64_t user_id, const std::string& user_name, std::int64_t now_ms) {
+  for (auto id : ids) {
+    auto changed = sql_.execute("UPDATE vouchers SET status = 2, auditor_id = ?, auditor_name = ?, audited_at = ?,"
+                                " updated_at = ? WHERE org_id = ? AND id = ? AND status = 1",
+                                user_id, user_name, now_ms, now_ms, org_id, id);
+    if (auto ok = changed_one(changed); !ok) return ok;
+  }
+  return {};
+}
+
+Result<void> VoucherRepository::mark_posted(std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                            std::int64_t user_id, const std::string& user_name, std::int64_t now_ms) {
+  for (auto id : ids) {
+    auto changed = sql_.execute("UPDATE vouchers SET status = 3, poster_id = ?, poster_name = ?, posted_at = ?,"
+                                " updated_at = ? WHERE org_id = ? AND id = ? AND status = 2",
+                                user_id, user_name, now_ms, now_ms, org_id, id);
+    if (auto ok = changed_one(changed); !ok) return ok;
+  }
+  return {};
+}
+
+Result<std::vector<EntryExportRow>> VoucherRepository::export_rows(std::int64_t org_id, const EntryFilter& f,
+                                                                   std::int64_t limit) {
+  std::vector<db::Value> params{org_id};
+  std::string sql = "SELECT v.voucher_date, v.voucher_type, v.voucher_no, v.status, " +
+                    std::string(kEntryColumns) +
+                    " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id"
+                    " LEFT JOIN accounting_subjects s ON s.id = e.subject_id WHERE e.org_id = ?";
+  if (f.subject_ids) {
+    if (f.subject_ids->empty()) return std::vector<EntryExportRow>{};
+    sql += " AND e.subject_id IN ";
+    add_ids(sql, params, *f.subject_ids);
+  }
+  if (f.summary_part) sql += " AND e.summary LIKE ? ESCAPE '\\'", params.emplace_back(like_contains(*f.summary_part));
+  if (f.voucher_id) sql += " AND e.voucher_id = ?", params.emplace_back(*f.voucher_id);
+  if (f.entry_no) sql += " AND e.entry_no = ?", params.emplace_back(std::int64_t{*f.entry_no});
+  sql += " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no LIMIT ?";
+  params.emplace_back(limit);
+  auto rows = sql_.query_values(sql, std::move(params));
+  if (!rows) return rows.error();
+  std::vector<EntryExportRow> out;
+  out.reserve(rows->size());
+  for (const auto& r : *rows) {
+    EntryExportRow x;
+    x.date = Date::parse(r.text(0)).value_or(Date{});
+    x.word = r.text(1);
+    x.number = static_cast<int>(r.integer(2));
+    x.status = voucher_status_from(r.integer(3)).value_or(VoucherStatus::voided);
+    x.entry = read_entry(r, 4);
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+
+Result<std::string> VoucherRepository::user_name(std::int64_t org_id, std::int64_t user_id) {
+  auto row = sql_.query_one("SELECT display_name, username FROM users WHERE org_id = ? AND id = ?", org_id, user_id);
+  if (!row) return row.error();
+  if (!*row) return make_error("not_found", "用户不存在");
+  const std::string display = (*row)->text(0);
+  return display.empty() ? (*row)->text(1) : display;
+}
+
+}  // namespace tovrel::accounting

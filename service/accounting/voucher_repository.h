@@ -1,0 +1,113 @@
+#pragma once
+// Vouchers and entries in the database. Every call is scoped to one organisation; the amounts
+// are integer cents.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounting/calendar.h"
+#include "accounting/voucher_rules.h"
+#include "db/db.h"
+#include "http/paging.h"
+
+namespace tovrel::accounting {
+
+struct VoucherHeader {
+  std::int64_t id = 0;
+  std::int64_t period_id = 0;
+  std::string period_code;  // read only
+  std::string word;
+  int number = 0;
+  Date date;
+  VoucherStatus status = VoucherStatus::draft;
+  Money debit_total, credit_total;
+  std::int64_t attachment_count = 0;
+  std::string original_doc_no, remark;
+  std::string preparer_name;
+  std::optional<std::string> auditor_name, poster_name;
+  std::int64_t created_at_ms = 0, updated_at_ms = 0;
+};
+
+struct StoredEntry {
+  std::int64_t id = 0, voucher_id = 0;
+  int entry_no = 0;
+  std::string summary;
+  std::optional<std::int64_t> subject_id;
+  std::string subject_code, subject_name;
+  Money debit, credit;
+  std::optional<std::int64_t> auxiliary_type, auxiliary_id;
+  std::int64_t created_at_ms = 0;
+};
+
+struct Voucher {
+  VoucherHeader header;
+  std::vector<StoredEntry> entries;
+};
+
+struct VoucherFilter {
+  std::optional<int> number;
+  std::optional<std::string> summary_part, preparer_part;
+  std::optional<std::vector<std::int64_t>> subject_ids;  // a voucher with an entry on any of them
+  std::optional<Date> from, to;                           // voucher dates, inclusive
+  std::optional<VoucherStatus> status;
+};
+
+struct EntryFilter {
+  std::optional<std::vector<std::int64_t>> subject_ids;
+  std::optional<std::string> summary_part;
+  std::optional<std::int64_t> voucher_id;
+  std::optional<int> entry_no;
+};
+
+// One line of the entries export: an entry with its voucher's word, number, date and status.
+struct EntryExportRow {
+  Date date;
+  std::string word;
+  int number = 0;
+  VoucherStatus status = VoucherStatus::draft;
+  StoredEntry entry;
+};
+
+class VoucherRepository {
+ public:
+  explicit VoucherRepository(db::Sql& sql) : sql_(sql) {}
+
+  Result<std::int64_t> count(std::int64_t org_id, const VoucherFilter& filter);
+  // Newest first, each voucher with all its entries.
+  Result<std::vector<Voucher>> page(std::int64_t org_id, const VoucherFilter& filter, const http::Paging& paging);
+  Result<std::optional<Voucher>> find(std::int64_t org_id, std::int64_t voucher_id);
+  Result<std::vector<VoucherHeader>> find_headers(std::int64_t org_id, const std::vector<std::int64_t>& ids);
+  Result<std::vector<EntryLine>> lines_of(std::int64_t org_id, std::int64_t voucher_id);
+
+  Result<bool> number_taken(std::int64_t org_id, std::int64_t period_id, std::string_view word, int number,
+                            std::int64_t except_id);
+  Result<int> highest_number(std::int64_t org_id, std::int64_t period_id, std::string_view word);
+  Result<std::int64_t> count_unposted(std::int64_t org_id, std::int64_t period_id);
+  Result<std::int64_t> count_in_period(std::int64_t org_id, std::int64_t period_id);
+  // Vouchers of a period dated outside [start, end]: what a change of the period's dates would strand.
+  Result<std::int64_t> count_outside(std::int64_t org_id, std::int64_t period_id, Date start, Date end);
+
+  // Writes the header and the lines (numbered 1, 2, 3 in order); totals come from the lines.
+  Result<std::int64_t> insert(std::int64_t org_id, const VoucherHeader& header, std::int64_t preparer_id,
+                              const std::vector<EntryLine>& lines, std::int64_t now_ms);
+  // Lines with an entry_id of this voucher are updated in place (their auxiliary tags stay), the
+  // others inserted, and stored lines no longer sent are removed.
+  Result<void> update(std::int64_t org_id, const VoucherHeader& header, const std::vector<EntryLine>& lines,
+                      std::int64_t now_ms);
+  Result<void> remove(std::int64_t org_id, std::int64_t voucher_id);
+  Result<void> mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,
+                             const std::string& user_name, std::int64_t now_ms);
+  Result<void> mark_posted(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,
+                           const std::string& user_name, std::int64_t now_ms);
+
+  Result<std::vector<EntryExportRow>> export_rows(std::int64_t org_id, const EntryFilter& filter, std::int64_t limit);
+
+  // The name a user is shown under in vouchers: the display name, else the login name.
+  Result<std::string> user_name(std::int64_t org_id, std::int64_t user_id);
+
+ private:
+  db::Sql& sql_;
+};
+
+}  // namespace tovrel::accounting

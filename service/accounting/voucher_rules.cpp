@@ -1,0 +1,132 @@
+#include "accounting/voucher_rules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace tovrel::accounting {
+
+namespace {
+std::string line_name(std::size_t index) { return "第 " + std::to_string(index + 1) + " 行"; }
+Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
+}  // namespace
+
+std::optional<VoucherStatus> voucher_status_from(std::int64_t code) {
+  if (code < 0 || code > 4) return std::nullopt;
+  return static_cast<VoucherStatus>(code);
+}
+
+std::string_view status_name(VoucherStatus status) {
+  switch (status) {
+    case VoucherStatus::draft: return "草稿";
+    case VoucherStatus::pending: return "待审核";
+    case VoucherStatus::reviewed: return "已审核";
+    case VoucherStatus::posted: return "已过账";
+    case VoucherStatus::voided: return "已作废";
+  }
+  return "未知状态";
+}
+
+bool is_voucher_word(std::string_view word) {
+  return std::find(std::begin(kVoucherWords), std::end(kVoucherWords), word) != std::end(kVoucherWords);
+}
+
+std::optional<int> parse_voucher_no(std::string_view text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  int number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  if (number < 1 || number > 999'999) return std::nullopt;
+  return number;
+}
+
+std::string format_voucher_no(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03d", number);
+  return text;
+}
+
+std::string voucher_label(std::string_view word, int number) {
+  return std::string(word) + "-" + format_voucher_no(number);
+}
+
+bool can_move(VoucherStatus from, VoucherStatus to) {
+  using enum VoucherStatus;
+  return (from == pending && to == reviewed) || (from == reviewed && to == posted);
+}
+
+bool is_editable(VoucherStatus status) { return status == VoucherStatus::draft || status == VoucherStatus::pending; }
+bool is_saveable_status(VoucherStatus status) { return is_editable(status); }
+
+Totals totals(std::span<const EntryLine> lines) {
+  Totals t;
+  for (const auto& line : lines) {
+    t.debit += line.debit;
+    t.credit += line.credit;
+  }
+  return t;
+}
+
+Result<void> check_line_shapes(std::span<const EntryLine> lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].debit.cents != 0 && lines[i].credit.cents != 0)
+      return invalid(line_name(i) + "不能同时有借方和贷方金额");
+  return {};
+}
+
+Result<void> check_balanced(std::span<const EntryLine> lines) {
+  const Totals t = totals(lines);
+  if (t.debit.cents == 0 && t.credit.cents == 0) return invalid("凭证金额不能为零");
+  if (t.debit != t.credit)
+    return invalid("借贷不平衡：借方合计 " + t.debit.to_string() + "，贷方合计 " + t.credit.to_string() + "，差额 " +
+                   (t.debit - t.credit).to_string());
+  return {};
+}
+
+Result<void> check_subjects_known(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].subject_id && !subjects.contains(*lines[i].subject_id))
+      return invalid(line_name(i) + "的会计科目不存在");
+  return {};
+}
+
+Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects) {
+  if (auto shapes = check_line_shapes(lines); !shapes) return shapes;
+  if (lines.size() < 2) return invalid("凭证至少需要两行分录");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    if (!line.subject_id) return invalid(line_name(i) + "未选择会计科目");
+    auto it = subjects.find(*line.subject_id);
+    if (it == subjects.end()) return invalid(line_name(i) + "的会计科目不存在");
+    const Subject& s = it->second;
+    if (!s.is_leaf) return invalid(line_name(i) + "的科目 " + s.code + " " + s.name + " 不是末级科目，请选择其下级科目");
+    if (!s.enabled) return invalid(line_name(i) + "的科目 " + s.code + " " + s.name + " 已停用");
+    if (line.debit.cents == 0 && line.credit.cents == 0) return invalid(line_name(i) + "没有金额");
+  }
+  return check_balanced(lines);
+}
+
+std::vector<std::int64_t> subject_and_descendants(std::span<const Subject> chart, std::int64_t subject_id) {
+  std::vector<std::int64_t> out;
+  std::vector<std::string> frontier;
+  for (const auto& s : chart)
+    if (s.id == subject_id) {
+      out.push_back(s.id);
+      frontier.push_back(s.code);
+    }
+  // Breadth first by parent code; the depth is bounded by the chart's five levels, but a cycle
+  // made by hand must not loop, so each subject is taken once.
+  while (!frontier.empty()) {
+    std::vector<std::string> next;
+    for (const auto& s : chart)
+      if (std::find(frontier.begin(), frontier.end(), s.parent_code) != frontier.end() &&
+          std::find(out.begin(), out.end(), s.id) == out.end()) {
+        out.push_back(s.id);
+        next.push_back(s.code);
+      }
+    frontier = std::move(next);
+  }
+  return out;
+}
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,69 @@
+#pragma once
+// The double-entry rules of a voucher, as plain functions over plain records: no database, no
+// HTTP. Handlers parse into these records, ask these rules, and only then touch the repository.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounting/chart_of_accounts.h"
+#include "common/result.h"
+#include "money.h"
+
+namespace tovrel::accounting {
+
+enum class VoucherStatus : int { draft = 0, pending = 1, reviewed = 2, posted = 3, voided = 4 };
+
+std::optional<VoucherStatus> voucher_status_from(std::int64_t code);
+std::string_view status_name(VoucherStatus status);  // "草稿", "待审核", …
+
+// The four voucher words, in the order the editor offers them.
+inline constexpr std::string_view kVoucherWords[] = {"记", "收", "付", "转"};
+bool is_voucher_word(std::string_view word);
+
+// Numbers are whole numbers from 1, written with at least three digits; "7", "07" and "007" are
+// the same number, so two vouchers can never differ only by leading zeros.
+std::optional<int> parse_voucher_no(std::string_view text);
+std::string format_voucher_no(int number);                          // 7 → "007"
+std::string voucher_label(std::string_view word, int number);       // "记-007"
+
+// Review moves a pending voucher to reviewed, posting a reviewed one to posted; nothing else
+// moves by these calls and nothing goes back.
+bool can_move(VoucherStatus from, VoucherStatus to);
+// Saving (update) and deleting are for drafts and vouchers pending review only.
+bool is_editable(VoucherStatus status);
+// A save may leave a voucher as a draft or hand it in for review, nothing else.
+bool is_saveable_status(VoucherStatus status);
+
+struct EntryLine {
+  std::optional<std::int64_t> entry_id;  // kept from a stored line, so its tags survive an edit
+  std::string summary;
+  std::optional<std::int64_t> subject_id;
+  Money debit, credit;
+};
+
+struct Totals {
+  Money debit, credit;
+};
+Totals totals(std::span<const EntryLine> lines);
+
+// Whatever the status: no line carries both a debit and a credit.
+Result<void> check_line_shapes(std::span<const EntryLine> lines);
+// Equal totals that are not zero: a voucher of nothing balances nothing.
+Result<void> check_balanced(std::span<const EntryLine> lines);
+// What a voucher handed in for review (or reviewed, or posted) must be: at least two lines, each
+// with an amount on one side and an enabled leaf subject of the organisation, and balanced.
+// subjects holds the organisation's subjects that the lines name; an id missing from it is
+// another organisation's or none at all.
+Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects);
+// A draft may be incomplete, but a subject it names must still be one of the organisation's.
+Result<void> check_subjects_known(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects);
+
+// Every subject id below the given one (and itself), following parent codes: a filter on
+// 1002 银行存款 also finds the entries booked on 100201 and 100202.
+std::vector<std::int64_t> subject_and_descendants(std::span<const Subject> chart, std::int64_t subject_id);
+
+}  // namespace tovrel::accounting
