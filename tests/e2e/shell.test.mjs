@@ -34,23 +34,31 @@ async function openPage(t) {
   return { page, pass: () => (passed = true) };
 }
 
-/** Signs the demo admin in and answers the save-password offer; resolves with milliseconds from Enter to the shell's first page. */
+/** Signs the demo admin in and answers the save-password offer; resolves with how long the steps from Enter to the shell's first page took. */
 async function signIn(page) {
   const { company, username, password } = stack.service.demo;
   await page.locator('#login-company').fill(company);
   await page.locator('#login-username').fill(username);
   await page.locator('#login-password').fill(password);
+  const answered = {};
+  const noteAnswer = (response) => {
+    const url = response.url();
+    if (url.endsWith('/auth/headless-login')) answered.signIn ??= Date.now();
+    if (url.endsWith('/platform/products/finance/access')) answered.access ??= Date.now();
+  };
+  page.on('response', noteAnswer);
   const started = Date.now();
   await page.locator('#login-password').press('Enter');
   await page.locator('[data-testid="app-shell"] [role="tabpanel"] [data-testid="not-built"]').first().waitFor();
-  const elapsed = Date.now() - started;
+  const shown = Date.now();
+  page.off('response', noteAnswer);
   const offer = page.getByRole('dialog', { name: '是否保存密码到本设备？' });
   await offer.waitFor({ timeout: 5000 }).then(
     () => offer.getByRole('button', { name: '暂不保存' }).click(),
     () => undefined,
   );
   await offer.waitFor({ state: 'hidden' });
-  return elapsed;
+  return { total: shown - started, signInCall: answered.signIn - started, accessCheck: answered.access - answered.signIn, shellAfterAccess: shown - answered.access };
 }
 
 const tabs = (page) => page.getByRole('tablist', { name: /打开的功能页|Open pages/ }).getByRole('tab');
@@ -66,8 +74,11 @@ function initialScriptGzipBytes() {
 
 test('the rail opens pages as tabs that keep their pages, close by the strip’s rules and survive a language switch', async (t) => {
   const { page, pass } = await openPage(t);
-  const toShell = await signIn(page);
-  t.diagnostic(`sign-in to shell rendered: ${toShell} ms; initial JavaScript ${(initialScriptGzipBytes() / 1024).toFixed(1)} KiB gzip`);
+  const timing = await signIn(page);
+  t.diagnostic(
+    `Enter to shell rendered: ${timing.total} ms (sign-in call ${timing.signInCall} ms, access check ${timing.accessCheck} ms, ` +
+      `shell after the check ${timing.shellAfterAccess} ms); initial JavaScript ${(initialScriptGzipBytes() / 1024).toFixed(1)} KiB gzip`,
+  );
 
   assert.deepEqual(await tabTitles(page), ['总览']);
   assert.equal(await rail(page, 'dashboard').getAttribute('aria-current'), 'true');

@@ -53,7 +53,7 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
       >
         <Icon className="size-5 shrink-0" aria-hidden />
         {/* Two short lines fit the 56 px button, so longer English names wrap instead of being cut. */}
-        <span className="line-clamp-2 max-w-full px-0.5 text-center text-[11px] leading-[1.1] [overflow-wrap:anywhere]">{labelOf(group)}</span>
+        <span className="line-clamp-2 max-w-full text-center text-[11px] leading-[1.1] tracking-tight break-words [:lang(en-US)_&]:text-[10px]">{labelOf(group)}</span>
         {group.badge ? (
           <span className="absolute right-1.5 top-1.5 min-w-4 rounded-full bg-danger px-1 text-[10px] leading-4 text-danger-foreground">{group.badge}</span>
         ) : null}

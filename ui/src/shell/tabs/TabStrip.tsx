@@ -1,4 +1,5 @@
 import { X } from 'lucide-react';
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
 import type { LabelOf } from '@/shell/navigation/navigationRules';
@@ -14,9 +15,16 @@ export interface TabStripProps {
 export function TabStrip({ groups, labelOf }: TabStripProps) {
   const { t } = useTranslation('nav');
   const tabs = useTabs();
+  const strip = useRef<HTMLDivElement>(null);
+  const activeId = tabs?.activeId;
+  // A tab opened or chosen off-screen scrolls into view, so the shown page's tab is always visible.
+  useEffect(() => {
+    if (activeId) strip.current?.querySelector(`#tab-${CSS.escape(activeId)}`)?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [activeId]);
   if (!tabs) return null;
   return (
     <div
+      ref={strip}
       role="tablist"
       aria-label={t('shell.openTabs')}
       className="flex h-10 shrink-0 items-stretch gap-0.5 overflow-x-auto border-b border-divider bg-content1 px-2 [scrollbar-width:thin]"
