@@ -31,12 +31,13 @@ bool valid_product_id(const std::string& id) {
   return std::regex_match(id, pattern);
 }
 
-// The product named in a sign-in call, checked against the user's grants. An absent productId
-// signs in without a product (the launcher's own sign-in).
+// The product named in a sign-in call, checked against the user's grants, as the interface's own
+// scope rule does. No productId, or "launcher", signs in without a product.
 Result<void> check_product(const json& body, const Identity& who) {
   auto product = http::optional_text(body, "productId", 64);
   if (!product) return product.error();
-  if (!*product || (*product)->empty()) return {};
+  // The launcher is the hub every signed-in user reaches; it has no grant of its own.
+  if (!*product || (*product)->empty() || **product == "launcher") return {};
   if (!valid_product_id(**product)) return make_error("invalid", "productId 格式不正确");
   if (!http::may_use_product(who.scopes, **product)) return make_error("forbidden", std::string(kNotGranted));
   return {};
