@@ -115,7 +115,8 @@ export function ListPicker<I extends { id: unknown }>({
   return (
     <div className={cn('flex min-w-40 flex-col gap-1', className)}>
       {shownLabel && (
-        <label htmlFor={inputId} className={cn('text-default-600', size === 'sm' ? 'text-xs' : 'text-sm')}>
+        // In a filter row (small size) the placeholder says what the field is; the label stays for screen readers only.
+        <label htmlFor={inputId} className={cn('text-sm text-default-600', size === 'sm' && 'sr-only')}>
           {shownLabel}
           {isRequired && <span className="ml-0.5 text-danger">*</span>}
         </label>
