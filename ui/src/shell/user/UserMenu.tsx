@@ -28,9 +28,12 @@ export function UserMenu({ onOpen }: UserMenuProps) {
   const picture = avatarSource(profile?.avatarUrl);
 
   const handleSignOut = async () => {
-    const failed = (reason: unknown) => showError(`${t('shell.signOutFailed')}: ${errorMessage(reason)}`);
+    const failed = (reason?: unknown) => {
+      const detail = reason === undefined ? '' : errorMessage(reason);
+      showError(detail ? `${t('shell.signOutFailed')}: ${detail}` : t('shell.signOutFailed'));
+    };
     try {
-      if (!(await signOut())) failed('');
+      if (!(await signOut())) failed();
     } catch (error) {
       failed(error);
     }
