@@ -1,4 +1,4 @@
-import { ArrowLeft, Loader2, Lock, Scale } from 'lucide-react';
+import { ArrowLeft, Loader2, Lock, Plus, Scale } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router';
@@ -101,7 +101,8 @@ function VoucherEditor({ voucherId }: { voucherId: string | null }) {
                 </Button>
               )}
               {editable && (
-                <Button variant="ghost" size="sm" onClick={() => editor.setLines([...editor.lines, blankLine()])}>
+                <Button variant="outline" size="sm" onClick={() => editor.setLines([...editor.lines, blankLine()])}>
+                  <Plus className="size-4" aria-hidden />
                   {t('create.addLine')}
                 </Button>
               )}

@@ -101,9 +101,8 @@ export function VoucherTable({ columns, rows, loading, selection, onSelectionCha
                           key={column.id}
                           rowSpan={column.scope === 'voucher' ? row.voucherRowCount : undefined}
                           className={cn(
-                            'px-3 py-2 text-foreground',
+                            'whitespace-nowrap px-3 py-2 text-foreground',
                             alignClass[column.align ?? 'start'],
-                            column.nowrap && 'whitespace-nowrap',
                             column.align === 'end' && 'tabular-nums',
                             column.scope === 'voucher' && voucherCell,
                           )}

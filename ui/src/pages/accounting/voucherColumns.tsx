@@ -16,8 +16,6 @@ export interface VoucherColumn {
    */
   scope: 'voucher' | 'entry';
   align?: 'start' | 'center' | 'end';
-  /** Cells that would wrap into a tall, narrow column keep to one line instead. */
-  nowrap?: boolean;
   cell: (row: VoucherRow) => ReactNode;
 }
 
@@ -27,6 +25,19 @@ export interface VoucherColumnHandlers {
 }
 
 const textOrDash = (value: string | null | undefined) => (value && value.trim() ? value : EMPTY_VALUE);
+
+/**
+ * Rows stay one line high, so a voucher's entries line up with its spanning cells; a long text is cut
+ * short and shown whole on hover.
+ */
+function ClippedText({ text, width = 'max-w-56' }: { text: string | null | undefined; width?: string }) {
+  const shown = textOrDash(text);
+  return (
+    <span className={`block truncate ${width}`} title={shown === EMPTY_VALUE ? undefined : shown}>
+      {shown}
+    </span>
+  );
+}
 
 /** "记-001": the word and the number within it. */
 export const voucherLabel = (row: VoucherRow) => `${row.voucher.voucherType ?? ''}-${row.voucher.voucherNo ?? ''}`;
@@ -50,27 +61,26 @@ export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete }: V
       </div>
     ),
   },
-  { id: 'voucherDate', header: t('list.col.voucherDate'), scope: 'voucher', nowrap: true, cell: (row) => formatDate(row.voucher.voucherDate) },
+  { id: 'voucherDate', header: t('list.col.voucherDate'), scope: 'voucher', cell: (row) => formatDate(row.voucher.voucherDate) },
   {
     id: 'voucherNo',
     header: t('list.col.voucherNo'),
     scope: 'voucher',
-    nowrap: true,
     cell: (row) => (
       <button type="button" onClick={() => onEdit(row.voucherId)} className="font-medium text-primary underline-offset-4 hover:underline">
         {voucherLabel(row)}
       </button>
     ),
   },
-  { id: 'summary', header: t('list.col.summary'), scope: 'entry', cell: (row) => textOrDash(row.summary) },
-  { id: 'subject', header: t('list.col.subject'), scope: 'entry', cell: (row) => textOrDash(row.subjectName) },
-  { id: 'debitAmount', header: t('list.col.debitAmount'), scope: 'entry', align: 'end', nowrap: true, cell: (row) => formatCents(row.debitCents) },
-  { id: 'creditAmount', header: t('list.col.creditAmount'), scope: 'entry', align: 'end', nowrap: true, cell: (row) => formatCents(row.creditCents) },
+  { id: 'summary', header: t('list.col.summary'), scope: 'entry', cell: (row) => <ClippedText text={row.summary} /> },
+  { id: 'subject', header: t('list.col.subject'), scope: 'entry', cell: (row) => <ClippedText text={row.subjectName} width="max-w-44" /> },
+  { id: 'debitAmount', header: t('list.col.debitAmount'), scope: 'entry', align: 'end', cell: (row) => formatCents(row.debitCents) },
+  { id: 'creditAmount', header: t('list.col.creditAmount'), scope: 'entry', align: 'end', cell: (row) => formatCents(row.creditCents) },
   { id: 'attachmentCount', header: t('list.col.attachmentCount'), scope: 'voucher', align: 'center', cell: (row) => row.voucher.attachmentCount ?? 0 },
-  { id: 'originalDocNo', header: t('list.col.originalDocNo'), scope: 'voucher', cell: (row) => textOrDash(row.voucher.originalDocNo) },
-  { id: 'preparer', header: t('list.col.preparer'), scope: 'voucher', nowrap: true, cell: (row) => textOrDash(row.voucher.preparerBy) },
-  { id: 'auditor', header: t('list.col.auditor'), scope: 'voucher', nowrap: true, cell: (row) => textOrDash(row.voucher.auditorBy) },
+  { id: 'originalDocNo', header: t('list.col.originalDocNo'), scope: 'voucher', cell: (row) => <ClippedText text={row.voucher.originalDocNo} width="max-w-40" /> },
+  { id: 'preparer', header: t('list.col.preparer'), scope: 'voucher', cell: (row) => textOrDash(row.voucher.preparerBy) },
+  { id: 'auditor', header: t('list.col.auditor'), scope: 'voucher', cell: (row) => textOrDash(row.voucher.auditorBy) },
   { id: 'status', header: t('list.col.status'), scope: 'voucher', cell: (row) => <VoucherStatusChip status={row.voucher.voucherStatus} /> },
-  { id: 'remark', header: t('list.col.remark'), scope: 'voucher', cell: (row) => textOrDash(row.voucher.remark) },
-  { id: 'createdTime', header: t('list.col.createdTime'), scope: 'voucher', nowrap: true, cell: (row) => formatDate(row.voucher.createdTime) },
+  { id: 'remark', header: t('list.col.remark'), scope: 'voucher', cell: (row) => <ClippedText text={row.voucher.remark} width="max-w-48" /> },
+  { id: 'createdTime', header: t('list.col.createdTime'), scope: 'voucher', cell: (row) => formatDate(row.voucher.createdTime) },
 ];
