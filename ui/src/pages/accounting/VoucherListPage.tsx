@@ -9,11 +9,9 @@ import { useVoucherList } from './useVoucherList';
 import { voucherColumns } from './voucherColumns';
 import { VoucherFilterBar } from './VoucherFilterBar';
 import { VoucherPager } from './VoucherPager';
+import { VOUCHER_EDITOR_ROUTE, voucherEditorRoute } from './voucherRoutes';
 import { selectedVoucherIds } from './voucherRows';
 import { VoucherTable } from './VoucherTable';
-
-export const VOUCHER_LIST_PATH = '/accounting/vouchers';
-export const VOUCHER_EDITOR_PATH = '/accounting/vouchers/create';
 
 /** The voucher list: find vouchers, review and post them in batches, open, delete and export them. */
 export function VoucherListPage() {
@@ -29,7 +27,7 @@ export function VoucherListPage() {
   });
 
   const columns = voucherColumns(t, {
-    onEdit: (voucherId) => navigate(`${VOUCHER_EDITOR_PATH}?voucherId=${encodeURIComponent(voucherId)}`),
+    onEdit: (voucherId) => navigate(voucherEditorRoute(voucherId)),
     onDelete: (voucherId) => void actions.deleteVoucher(voucherId),
   });
 
@@ -39,7 +37,7 @@ export function VoucherListPage() {
         title={t('list.title')}
         description={t('list.description')}
         actions={
-          <Button onClick={() => navigate(VOUCHER_EDITOR_PATH)}>
+          <Button onClick={() => navigate(VOUCHER_EDITOR_ROUTE)}>
             <FilePlus2 className="size-4" aria-hidden />
             {t('list.createAction')}
           </Button>

@@ -16,13 +16,13 @@ import {
   type EditorHeader,
   type EditorLine,
 } from './voucherLines';
+import { VOUCHER_LIST_ROUTE } from './voucherRoutes';
 import { autoBalanceLine, voucherTotals } from './voucherTotals';
 import { isEditableStatus, type VoucherRecord, type VoucherWord } from './voucherTypes';
 
 export type SaveKind = 'draft' | 'save' | 'saveAndNew';
 
 const VOUCHERS_PATH = 'finance/accounting/vouchers';
-export const LIST_ROUTE = '/accounting/vouchers';
 
 const textOf = (value: unknown) => (typeof value === 'string' || typeof value === 'number' ? String(value) : '');
 
@@ -40,6 +40,9 @@ export function useVoucherEditor(openedId: string | null) {
   const [loadFailed, setLoadFailed] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  // Set in the same tick as the click, so a double click cannot start a second create before the
+  // first has answered with the id.
+  const savingRef = useRef(false);
   // Only the newest number request may fill the field; a save or a newer request retires older ones.
   const numberRequest = useRef(0);
 
@@ -126,13 +129,14 @@ export function useVoucherEditor(openedId: string | null) {
   };
 
   const save = async (kind: SaveKind) => {
-    if (saving || readOnly) return;
+    if (savingRef.current || readOnly) return;
     const status = kind === 'draft' ? 0 : 1;
     const payload = voucherPayload(header, lines, status);
     const refusal = kind === 'draft' ? checkForDraft(header) : checkForSave(payload);
     if (refusal) return refuse(t(refusal));
 
     setError(null);
+    savingRef.current = true;
     setSaving(true);
     ++numberRequest.current;
     let saved: VoucherRecord | undefined;
@@ -142,6 +146,7 @@ export function useVoucherEditor(openedId: string | null) {
     } catch (failure) {
       return refuse(errorMessage(failure) || t(kind === 'draft' ? 'create.draftSaveFailed' : 'create.saveFailed'));
     } finally {
+      savingRef.current = false;
       setSaving(false);
     }
 
@@ -160,7 +165,7 @@ export function useVoucherEditor(openedId: string | null) {
       return startFresh();
     }
     showSuccess(t('create.createSuccess'));
-    navigate(LIST_ROUTE);
+    navigate(VOUCHER_LIST_ROUTE);
   };
 
   return {
@@ -180,7 +185,7 @@ export function useVoucherEditor(openedId: string | null) {
     autoBalance,
     applyCommonSummary,
     save,
-    backToList: () => navigate(LIST_ROUTE),
+    backToList: () => navigate(VOUCHER_LIST_ROUTE),
   };
 }
 
