@@ -81,7 +81,8 @@ std::string where_clause(std::int64_t org_id, const VoucherFilter& f, std::vecto
     sql += ")";
   }
   if (f.summary_part) {
-    sql += " AND EXISTS (SELECT 1 FROM voucher_entries e WHERE e.voucher_id = v.id AND e.summary LIKE ? ESCAPE '\\')";
+    sql += " AND v.id IN (SELECT e.voucher_id FROM voucher_entries e WHERE e.org_id = ? AND e.summary LIKE ? ESCAPE '\\')";
+    params.emplace_back(org_id);
     params.emplace_back(like_contains(*f.summary_part));
   }
   return sql;
