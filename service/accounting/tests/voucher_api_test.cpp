@@ -325,7 +325,9 @@ TEST_F(VoucherApi, AnotherOrganisationSeesAndTouchesNoneOfIt) {
   EXPECT_EQ(c.del("finance/accounting/vouchers/" + id, other.auth()).status, 404);
   json body = sale("1", "2031-09-09", 1);
   body["voucherId"] = id;
-  EXPECT_EQ(put("finance/accounting/vouchers", body, other).status, 404);
+  Reply edited = put("finance/accounting/vouchers", body, other);
+  EXPECT_EQ(edited.status, 404);
+  EXPECT_EQ(edited.message(), "凭证不存在");
   EXPECT_EQ(c.post("finance/accounting/vouchers/approve", json::array({id}), other.auth()).status, 404);
   EXPECT_EQ(status_of(id), 1);
 
