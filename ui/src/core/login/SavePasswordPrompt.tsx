@@ -1,13 +1,20 @@
+import { useEffect } from 'react';
 import { KeyRound } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
+import { onTokensChanged } from '@/core/auth/tokenStore';
 import { answerSavePassword, usePendingSavePassword } from './savePasswordPrompt';
 
 /** Mounted once beside the app, so the question outlives the sign-in page that raised it. */
 export function SavePasswordPrompt() {
   const { t } = useTranslation('auth');
   const request = usePendingSavePassword();
+  // A sign-out (here or from another program) ends the question: the password would be kept for
+  // an account that is no longer the one signed in on this page.
+  useEffect(() => onTokensChanged((tokens) => {
+    if (!tokens) void answerSavePassword(false);
+  }), []);
   return (
     <Dialog open={request !== null} onOpenChange={(open) => !open && void answerSavePassword(false)}>
       <DialogContent className="max-w-sm" data-testid="save-password-prompt">
