@@ -133,6 +133,7 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
       if (!children) return children.error();
       if (*children && old->code != s.code) return conflict("科目 " + old->code + " 有下级科目，不能修改编码");
       if (*children && old->level != s.level) return conflict("科目 " + old->code + " 有下级科目，不能移动到其他级次");
+      if (*children && old->type != s.type) return conflict("科目 " + old->code + " 有下级科目，不能修改科目类型");
       s.is_leaf = !*children;
       if (auto ok = subjects.update(org, s, now); !ok) return ok;
       if (auto ok = subjects.refresh_leaf(org, old->parent_code, now); !ok) return ok;

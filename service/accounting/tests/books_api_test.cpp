@@ -115,6 +115,9 @@ TEST_F(BooksApi, TheServiceKeepsLevelsAndLeavesTrueToTheTree) {
   json bank = subject("1002");
   bank["parentCode"] = "100201";
   EXPECT_EQ(put("subjects", bank).status, 400);
+  bank = subject("1002");
+  bank["subjectType"] = 2;  // its children would be left of another type
+  EXPECT_EQ(put("subjects", bank).status, 409);
 
   // A subject with entries can neither be deleted nor get children: its entries would then sit
   // on a subject that no longer takes entries.
