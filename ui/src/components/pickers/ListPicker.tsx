@@ -28,6 +28,8 @@ export interface ListPickerProps<I extends { id: unknown }> extends PickerProps<
   path: string;
   query?: PickerQuery;
   optionOf: (item: I) => PickerOption;
+  /** Entries that may be picked; the others stay out of the list but still name a value already set. */
+  selectable?: (item: I) => boolean;
 }
 
 const field = cva(
@@ -60,6 +62,7 @@ export function ListPicker<I extends { id: unknown }>({
   path,
   query,
   optionOf,
+  selectable,
 }: ListPickerProps<I>) {
   const { t } = useTranslation('selectors');
   const { items, loading, error, ensureLoaded } = usePickerList<I>(path, query);
@@ -78,8 +81,12 @@ export function ListPicker<I extends { id: unknown }>({
 
   const needle = (typed ?? '').trim().toLowerCase();
   const options = useMemo(
-    () => items.map((item) => ({ item, ...optionOf(item) })).filter((option) => !needle || option.label.toLowerCase().includes(needle)),
-    [items, optionOf, needle],
+    () =>
+      items
+        .filter((item) => !selectable || selectable(item))
+        .map((item) => ({ item, ...optionOf(item) }))
+        .filter((option) => !needle || option.label.toLowerCase().includes(needle)),
+    [items, optionOf, selectable, needle],
   );
 
   const openList = () => {

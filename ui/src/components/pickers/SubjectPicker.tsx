@@ -7,6 +7,7 @@ export interface SubjectItem {
   subjectCode?: string | null;
   level?: number | null;
   status?: string | number | null;
+  isLeaf?: boolean | number | null;
 }
 
 /** Indents by level with ideographic spaces, so the chart of accounts reads as a tree in a flat list. */
@@ -16,13 +17,20 @@ export function subjectLabel(item: SubjectItem): string {
 }
 
 const optionOf = (item: SubjectItem) => ({ label: subjectLabel(item), description: item.subjectCode || undefined });
+const isLeafSubject = (item: SubjectItem) => item.isLeaf === true || item.isLeaf === 1;
 
-export function SubjectPicker({ label, placeholder, ...props }: PickerProps<SubjectItem>) {
+export interface SubjectPickerProps extends PickerProps<SubjectItem> {
+  /** Voucher lines post only to leaf subjects; filters may still pick a parent to cover its children. */
+  leafOnly?: boolean;
+}
+
+export function SubjectPicker({ label, placeholder, leafOnly, ...props }: SubjectPickerProps) {
   const { t } = useTranslation('selectors');
   return (
     <ListPicker<SubjectItem>
       path="finance/accounting/subjects/list"
       optionOf={optionOf}
+      selectable={leafOnly ? isLeafSubject : undefined}
       label={label ?? t('subject.label')}
       placeholder={placeholder ?? t('subject.placeholder')}
       {...props}

@@ -9,7 +9,7 @@ import { fakeTokens } from '@/core/testing/fakeTokens';
 import { AccountPicker } from './AccountPicker';
 import { AuxiliaryItemPicker } from './AuxiliaryItemPicker';
 import { clearPickerCache } from './pickerCache';
-import { subjectLabel } from './SubjectPicker';
+import { SubjectPicker, subjectLabel } from './SubjectPicker';
 
 const accounts = [
   { id: 7, name: '招商银行基本户', accountNo: '6225 0001', bankName: '招商银行' },
@@ -44,6 +44,31 @@ describe('list pickers', () => {
     await userEvent.click(screen.getByRole('combobox', { name: '收款账户' }));
     await screen.findByRole('listbox');
     expect(service.callsTo('GET', 'finance/erp/account/getAccountAll')).toHaveLength(1);
+  });
+
+  it('offers only leaf subjects where a voucher line needs one, yet still names a parent already set', async () => {
+    const subjects = [
+      { id: 1, name: '银行存款', subjectCode: '1002', level: 1, isLeaf: 0 },
+      { id: 2, name: '招商银行', subjectCode: '100201', level: 2, isLeaf: 1 },
+      { id: 3, name: '库存现金', subjectCode: '1001', level: 1, isLeaf: 1 },
+    ];
+    installFakeFetch().on('GET', 'finance/accounting/subjects/list', json(subjects));
+    await renderWithI18n(
+      <>
+        <SubjectPicker value="1" onChange={() => {}} label="行科目" leafOnly />
+        <SubjectPicker value={null} onChange={() => {}} label="筛选科目" />
+      </>,
+    );
+    const lineField = screen.getByRole('combobox', { name: '行科目' });
+    await waitFor(() => expect(lineField).toHaveValue('1002 银行存款'));
+
+    await userEvent.click(lineField);
+    const leaves = await screen.findByRole('listbox');
+    expect(within(leaves).getAllByRole('option').map((o) => o.textContent)).toEqual(['\u3000100201 招商银行100201', '1001 库存现金1001']);
+    await userEvent.keyboard('{Escape}');
+
+    await userEvent.click(screen.getByRole('combobox', { name: '筛选科目' }));
+    expect(within(await screen.findByRole('listbox')).getAllByRole('option')).toHaveLength(3);
   });
 
   it('narrows the list to labels holding the typed text', async () => {

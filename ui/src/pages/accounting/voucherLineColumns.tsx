@@ -75,6 +75,7 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, { readOnly, onLineC
         ) : (
           <SubjectPicker
             size="sm"
+            leafOnly
             label=""
             value={line.subjectId}
             onChange={(subjectId, subject) => onLineChange(line.key, { subjectId, subjectName: subject?.name ?? '' })}
