@@ -2,7 +2,8 @@
 // language and theme chosen on the page survive a reload, and a refusal shows the service's own words.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { recordConsole, screenshot } from './lib/browser.mjs';
+import { screenshot } from './lib/browser.mjs';
+import { openSignInPage } from './lib/pages.mjs';
 import { startStack } from './lib/stack.mjs';
 
 let stack;
@@ -13,22 +14,7 @@ after(async () => {
   await stack?.stop();
 });
 
-/** A fresh page (its own storage) that prints what the interface and the service said if the test fails. */
-async function openPage(t) {
-  const page = await stack.browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const consoleLines = recordConsole(page);
-  let passed = false;
-  t.after(async () => {
-    if (!passed) {
-      console.log(`page console:\n${consoleLines.join('\n')}\nservice log:\n${stack.service.log()}`);
-      await screenshot(page, `login-failed-${t.name.slice(0, 40).replace(/\W+/g, '-')}`).catch(() => {});
-    }
-    await page.close();
-  });
-  await page.goto(stack.web.url);
-  await page.locator('#login-company').waitFor();
-  return { page, pass: () => (passed = true) };
-}
+const openPage = (t) => openSignInPage(stack, t, 'login');
 
 const GATE_TEXTS = ['正在验证应用授权', '无法进入此应用'];
 

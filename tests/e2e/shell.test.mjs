@@ -6,8 +6,9 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
-import { recordConsole, screenshot } from './lib/browser.mjs';
+import { screenshot } from './lib/browser.mjs';
 import { distDir } from './lib/paths.mjs';
+import { openSignInPage } from './lib/pages.mjs';
 import { startStack } from './lib/stack.mjs';
 
 let stack;
@@ -18,21 +19,7 @@ after(async () => {
   await stack?.stop();
 });
 
-async function openPage(t) {
-  const page = await stack.browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const consoleLines = recordConsole(page);
-  let passed = false;
-  t.after(async () => {
-    if (!passed) {
-      console.log(`page console:\n${consoleLines.join('\n')}\nservice log:\n${stack.service.log()}`);
-      await screenshot(page, `shell-failed-${t.name.slice(0, 40).replace(/\W+/g, '-')}`).catch(() => {});
-    }
-    await page.close();
-  });
-  await page.goto(stack.web.url);
-  await page.locator('#login-company').waitFor();
-  return { page, pass: () => (passed = true) };
-}
+const openPage = (t) => openSignInPage(stack, t, 'shell');
 
 /** Signs the demo admin in and answers the save-password offer; resolves with how long the steps from Enter to the shell's first page took. */
 async function signIn(page) {

@@ -3,7 +3,8 @@
 // The two pages are looked at in Chinese and English.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { recordConsole, screenshot } from './lib/browser.mjs';
+import { screenshot } from './lib/browser.mjs';
+import { openSignInPage } from './lib/pages.mjs';
 import { startStack } from './lib/stack.mjs';
 
 let stack;
@@ -14,21 +15,7 @@ after(async () => {
   await stack?.stop();
 });
 
-async function openPage(t) {
-  const page = await stack.browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const consoleLines = recordConsole(page);
-  let passed = false;
-  t.after(async () => {
-    if (!passed) {
-      console.log(`page console:\n${consoleLines.join('\n')}\nservice log:\n${stack.service.log()}`);
-      await screenshot(page, `vouchers-failed-${t.name.slice(0, 40).replace(/\W+/g, '-')}`).catch(() => {});
-    }
-    await page.close();
-  });
-  await page.goto(stack.web.url);
-  await page.locator('#login-company').waitFor();
-  return { page, pass: () => (passed = true) };
-}
+const openPage = (t) => openSignInPage(stack, t, 'vouchers');
 
 async function signIn(page) {
   const { company, username, password } = stack.service.demo;
