@@ -17,11 +17,14 @@ inline std::int64_t now_ms() {
       .count();
 }
 
+// An accounting handler: the request, the verified caller and the database it works in.
+using BooksHandler = std::function<void(const http::Request&, http::Response&, const http::Caller&, db::Db&)>;
+
 // Wraps a handler so that the caller's organisation has its books before the handler reads them.
-inline http::Handler with_books(db::Db& db, std::function<void(const http::Request&, http::Response&, const http::Caller&)> inner) {
+inline http::Handler with_books(db::Db& db, BooksHandler inner) {
   return [&db, inner = std::move(inner)](const http::Request& req, http::Response& res, const http::Caller& caller) {
     if (auto open = ensure_books(db, caller.org_id, now_ms()); !open) return http::reply_error(res, open.error());
-    inner(req, res, caller);
+    inner(req, res, caller, db);
   };
 }
 

@@ -205,19 +205,16 @@ void handle_init_year(const Request& req, Response& res, const Caller& caller, d
 }  // namespace
 
 void register_period_routes(http::Router& router, db::Db& db) {
-  auto bind = [&db](auto fn) {
-    return with_books(db, [&db, fn](const Request& q, Response& r, const Caller& c) { fn(q, r, c, db); });
-  };
   const std::string base = "finance/accounting/periods";
   // Fixed names before "{periodId}", which would otherwise take them for ids.
-  router.get(base + "/list", bind(handle_list));
-  router.get(base + "/closing", bind(handle_close));
-  router.get(base + "/unclosing", bind(handle_reopen));
-  router.get(base + "/initByYear", bind(handle_init_year));
-  router.get(base + "/{periodId}", bind(handle_detail));
-  router.post(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
-  router.put(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
-  router.del(base + "/{periodId}", bind(handle_delete));
+  router.get(base + "/list", with_books(db, handle_list));
+  router.get(base + "/closing", with_books(db, handle_close));
+  router.get(base + "/unclosing", with_books(db, handle_reopen));
+  router.get(base + "/initByYear", with_books(db, handle_init_year));
+  router.get(base + "/{periodId}", with_books(db, handle_detail));
+  router.post(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
+  router.put(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
+  router.del(base + "/{periodId}", with_books(db, handle_delete));
 }
 
 }  // namespace tovrel::accounting

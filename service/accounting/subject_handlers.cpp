@@ -226,16 +226,13 @@ void handle_standard_chart(const Request&, Response& res, const Caller& caller, 
 }  // namespace
 
 void register_subject_routes(http::Router& router, db::Db& db) {
-  auto bind = [&db](auto fn) {
-    return with_books(db, [&db, fn](const Request& q, Response& r, const Caller& c) { fn(q, r, c, db); });
-  };
   const std::string base = "finance/accounting/subjects";
-  router.get(base + "/list", bind(handle_list));
-  router.get(base + "/init/current", bind(handle_standard_chart));
-  router.get(base + "/{subjectId}", bind(handle_detail));
-  router.post(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
-  router.put(base, bind([](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
-  router.del(base + "/{subjectId}", bind(handle_delete));
+  router.get(base + "/list", with_books(db, handle_list));
+  router.get(base + "/init/current", with_books(db, handle_standard_chart));
+  router.get(base + "/{subjectId}", with_books(db, handle_detail));
+  router.post(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
+  router.put(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
+  router.del(base + "/{subjectId}", with_books(db, handle_delete));
 }
 
 }  // namespace tovrel::accounting

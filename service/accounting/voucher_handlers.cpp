@@ -512,28 +512,25 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
 }  // namespace
 
 void register_voucher_routes(http::Router& router, db::Db& db) {
-  auto bind = [&db](auto fn) {
-    return with_books(db, [&db, fn](const Request& q, Response& r, const Caller& c) { fn(q, r, c, db); });
-  };
   const std::string base = "finance/accounting/";
   // "list" before "{voucherId}", which would otherwise take it for an id.
-  router.get(base + "vouchers/list", bind(handle_list));
-  router.post(base + "vouchers/nextVoucherNo", bind(handle_next_number));
-  router.post(base + "vouchers/approve", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+  router.get(base + "vouchers/list", with_books(db, handle_list));
+  router.post(base + "vouchers/nextVoucherNo", with_books(db, handle_next_number));
+  router.post(base + "vouchers/approve", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_batch(q, r, c, d, VoucherStatus::reviewed);
   }));
-  router.post(base + "vouchers/passVouchers", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+  router.post(base + "vouchers/passVouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_batch(q, r, c, d, VoucherStatus::posted);
   }));
-  router.post(base + "vouchers", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+  router.post(base + "vouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_save(q, r, c, d, false);
   }));
-  router.put(base + "vouchers", bind([](const Request& q, Response& r, const Caller& c, db::Db& d) {
+  router.put(base + "vouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_save(q, r, c, d, true);
   }));
-  router.get(base + "vouchers/{voucherId}", bind(handle_load));
-  router.del(base + "vouchers/{voucherId}", bind(handle_delete));
-  router.post(base + "entries/export", bind(handle_export));
+  router.get(base + "vouchers/{voucherId}", with_books(db, handle_load));
+  router.del(base + "vouchers/{voucherId}", with_books(db, handle_delete));
+  router.post(base + "entries/export", with_books(db, handle_export));
 }
 
 }  // namespace tovrel::accounting
