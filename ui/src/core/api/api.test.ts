@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { storeTokens } from '@/core/auth/tokenStore';
 import { installFakeFetch, json, text, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
+import { initI18n, setLanguage } from '@/core/i18n/i18n';
+import { LANGUAGE_STORAGE_KEY } from '@/core/i18n/languages';
 import { api, serviceUrl } from './api';
 import { FinanceApiError } from './FinanceApiError';
 
@@ -126,6 +128,7 @@ describe('export download', () => {
     expect(clicked[0]).toMatchObject({ download: '凭证_1700000000000.xlsx', rel: 'noopener' });
     expect(clicked[0].isConnected).toBe(false);
     expect(net.calls[0].body).toEqual({ month: '2026-01' });
+    expect(net.calls[0].init.redirect).toBe('error');
     expect(revoked).not.toHaveBeenCalled();
     vi.advanceTimersByTime(10_000);
     expect(revoked).toHaveBeenCalledWith('blob:tovrel/1');
@@ -175,5 +178,34 @@ describe('general request', () => {
     await api.request('x', { method: 'PUT', body: { a: 1 } });
     await api.request('y');
     expect(net.calls.map((c) => c.headers['content-type'])).toEqual(['application/json', undefined]);
+  });
+});
+
+// Last in the file: it starts the interface's translator, which then stays for the file's other tests.
+describe('language of the answers', () => {
+  const everyWay = async () => {
+    net.on('GET', 'x', json({}));
+    net.on('POST', 'export', text('PK', 200, { 'Content-Type': 'application/octet-stream' }));
+    Object.assign(URL, { createObjectURL: () => 'blob:x', revokeObjectURL: () => {} });
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    await api.get('x');
+    await api.request('x');
+    await api.download('export', {}, 'a.xlsx');
+    return net.calls.map((call) => call.headers['accept-language']);
+  };
+
+  it('asks before start-up for the language the interface will start in', async () => {
+    expect(await everyWay()).toEqual(['zh-CN', 'zh-CN', 'zh-CN']);
+    localStorage.setItem(LANGUAGE_STORAGE_KEY, 'en-US');
+    net.calls.length = 0;
+    expect(await everyWay()).toEqual(['en-US', 'en-US', 'en-US']);
+  });
+
+  it('follows a language switch of the running interface', async () => {
+    const i18n = await initI18n({ language: 'en-US', backend: { request: (_o, _url, _p, callback) => callback(null, { status: 404, data: '' }) } });
+    expect(await everyWay()).toEqual(['en-US', 'en-US', 'en-US']);
+    await setLanguage('zh-CN', i18n);
+    net.calls.length = 0;
+    expect(await everyWay()).toEqual(['zh-CN', 'zh-CN', 'zh-CN']);
   });
 });

@@ -1,4 +1,5 @@
 import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
+import { requestLanguage } from '@/core/i18n/i18n';
 import { apiBase } from './apiBase';
 import { FinanceApiError } from './FinanceApiError';
 
@@ -41,8 +42,13 @@ export function authHeaders(): Record<string, string> {
   return headers;
 }
 
+/** What every service call sends besides its body: the language its messages should be in, and the credentials. */
+function serviceHeaders(): Record<string, string> {
+  return { 'Accept-Language': requestLanguage(), ...authHeaders() };
+}
+
 function jsonHeaders(withBody: boolean): Record<string, string> {
-  return { Accept: 'application/json', ...(withBody ? { 'Content-Type': 'application/json' } : {}), ...authHeaders() };
+  return { Accept: 'application/json', ...(withBody ? { 'Content-Type': 'application/json' } : {}), ...serviceHeaders() };
 }
 
 /** The text a failed answer should show: the service's message or error, its plain text, else the status. */
@@ -96,6 +102,8 @@ async function download(path: string, body: unknown = {}, fileName: string): Pro
     credentials: 'include',
     headers: jsonHeaders(true),
     body: JSON.stringify(body),
+    // As in `request`: a redirect would carry the credentials to wherever it points.
+    redirect: 'error',
   });
   if (!response.ok) throw await failureOf(response);
   const file = await response.blob();
@@ -140,7 +148,7 @@ async function request<T>(path: string, options: RequestOptions = {}): Promise<T
   const headers: Record<string, string> = {
     Accept: binary ? 'application/octet-stream' : 'application/json',
     ...(body !== undefined && !isForm ? { 'Content-Type': 'application/json' } : {}),
-    ...authHeaders(),
+    ...serviceHeaders(),
   };
   const response = await fetch(serviceUrl(path, query), {
     method,

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadPageAddress } from '@/core/auth/pageAddress';
@@ -147,5 +148,32 @@ describe('authorization gate', () => {
     expect(screen.getByText(gateTexts.checkingTitle)).toBeInTheDocument();
     await screen.findByText('interface');
     expect(mounts).toBe(2);
+  });
+
+  it.each([
+    { change: 'another user', next: fakeTokens({ sub: 'u2', orgId: 'org1' }) },
+    { change: 'another organisation', next: fakeTokens({ sub: 'u1', orgId: 'org2' }) },
+  ])('gives $change a request cache of its own', async ({ next }) => {
+    storeTokens(fakeTokens({ sub: 'u1', orgId: 'org1' }), undefined, false);
+    net.on('GET', ACCESS, granted());
+    const load = vi.fn(async () => `rows #${load.mock.calls.length}`);
+    // The same key for both identities: only a fresh cache makes the second one ask again.
+    function Rows() {
+      const { data } = useQuery({ queryKey: ['rows'], queryFn: load, staleTime: Infinity });
+      return <p>{data ?? 'loading'}</p>;
+    }
+    render(
+      <AuthorizationGate>
+        <Rows />
+      </AuthorizationGate>,
+    );
+    await screen.findByText('rows #1');
+    act(() => void storeTokens(fakeTokens({ sub: 'u1', orgId: 'org1', tag: 'renewed' }), undefined, false));
+    await screen.findByText('rows #1');
+    expect(load).toHaveBeenCalledTimes(1);
+
+    act(() => void storeTokens(next, undefined, false));
+    expect(await screen.findByText('rows #2')).toBeInTheDocument();
+    expect(load).toHaveBeenCalledTimes(2);
   });
 });

@@ -1,4 +1,4 @@
-import { Fragment, useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Button } from '@/components/ui/Button';
 import { Spinner } from '@/components/Spinner';
 import { followHostSession } from '@/core/auth/hostSessionEvents';
@@ -8,6 +8,7 @@ import { signOut } from '@/core/auth/signOut';
 import { useIdentityKey } from '@/core/auth/useIdentityKey';
 import { useSession } from '@/core/auth/useSession';
 import { userKeyOf } from '@/core/auth/userKey';
+import { IdentityQueryProvider } from '@/core/query/IdentityQueryProvider';
 import { checkProductAccess } from './checkProductAccess';
 import { gateTexts } from './gateTexts';
 
@@ -41,7 +42,8 @@ function useRecheckTrigger(): [number, () => void] {
 /**
  * The outermost part of the interface. It keeps the page's session in step with the host's, and lets a
  * signed-in user in only once the service confirms the account was granted this product. Everything
- * inside is rebuilt when the signed-in identity changes, so nobody sees state built for someone else.
+ * inside, the request cache included, is rebuilt when the signed-in identity changes, so nobody sees
+ * state or answers built for someone else.
  */
 export function AuthorizationGate({ children }: AuthorizationGateProps) {
   const [ready, setReady] = useState(false);
@@ -97,7 +99,7 @@ export function AuthorizationGate({ children }: AuthorizationGateProps) {
   }, [ready, key, version, tick]);
 
   const result = key ? results.get(key) : undefined;
-  if (ready && (!signedIn || result?.allowed)) return <Fragment key={identityKey}>{children}</Fragment>;
+  if (ready && (!signedIn || result?.allowed)) return <IdentityQueryProvider key={identityKey}>{children}</IdentityQueryProvider>;
 
   const denied = result !== undefined && checkingKey !== key;
   const handleRecheck = () => {

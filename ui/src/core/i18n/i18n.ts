@@ -71,6 +71,14 @@ export function currentLanguage(instance?: I18n): string {
   return i18n.resolvedLanguage ?? i18n.language;
 }
 
+/**
+ * The language service requests ask for (`Accept-Language`), so refusals come back in the language the
+ * interface shows. Before the translator has started, the language it will start in.
+ */
+export function requestLanguage(): string {
+  return appI18n ? currentLanguage(appI18n) : readStoredLanguage();
+}
+
 /** Stores the choice first, so a reload during the switch still comes back in the new language. */
 export async function setLanguage(language: string, instance?: I18n): Promise<void> {
   writeStoredLanguage(language);
