@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 namespace tovrel::service {
@@ -119,6 +120,16 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
          config.demo_password = v;
          return {};
        }},
+      {"--demo-password-file", "TOVREL_DEMO_PASSWORD_FILE",
+       [&](const std::string& v) -> Result<void> {
+         std::ifstream in(v);
+         std::string password;
+         if (!in || !std::getline(in, password)) return invalid("cannot read the demo password from " + v);
+         if (!password.empty() && password.back() == '\r') password.pop_back();
+         if (password.size() < 8) return invalid("the demo password in " + v + " must have at least 8 characters");
+         config.demo_password = password;
+         return {};
+       }},
       {"--access-token-ttl", "TOVREL_ACCESS_TOKEN_TTL",
        [&](const std::string& v) -> Result<void> {
          auto n = whole_number(v, "--access-token-ttl", 60, 7 * 24 * 3600);
@@ -217,7 +228,10 @@ command line wins.
   --tls-key FILE             PEM private key of the certificate [TOVREL_TLS_KEY]
   --public-url URL           address callers use to reach this service, for links it hands out
                              (avatars) [TOVREL_PUBLIC_URL] (default from --listen)
-  --demo-password PASSWORD   password of the demo accounts [TOVREL_DEMO_PASSWORD]; without it the
+  --demo-password-file FILE  file whose first line is the password of the demo accounts
+                             [TOVREL_DEMO_PASSWORD_FILE]; TOVREL_DEMO_PASSWORD may hold the
+                             password itself. Use one of these two: a password given with
+                             --demo-password PASSWORD shows in process lists. Without any, the
                              first start generates one and prints it once. Given on a later
                              start, it resets the demo accounts to it.
   --access-token-ttl SECONDS lifetime of access tokens [TOVREL_ACCESS_TOKEN_TTL] (default 7200)

@@ -5,6 +5,7 @@
 
 namespace tovrel::service {
 
+// Control characters in text are written as \xNN, so each call is exactly one line.
 void log_line(std::string_view text) noexcept;
 
 }  // namespace tovrel::service

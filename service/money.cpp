@@ -5,11 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
+
 namespace tovrel {
 
 namespace {
-constexpr int kMaxUnitDigits = 15;  // about 10^13 units: far beyond any ledger, far inside int64
-Error refused(std::string_view text) { return make_error("invalid", "金额格式不正确：" + std::string(text)); }
+constexpr int kMaxUnitDigits = 13;  // with kMaxCents below, whole * 100 + cents never leaves int64
+Error refused(std::string_view text) {
+  return make_error("invalid", "金额格式不正确（最多两位小数）：" + excerpt(text));
+}
+Error too_large() {
+  return make_error("invalid", "金额超出上限（单笔不超过 " + Money{Money::kMaxCents}.to_string() + "）");
+}
 }  // namespace
 
 Result<Money> Money::parse(std::string_view text) {
@@ -24,9 +31,12 @@ Result<Money> Money::parse(std::string_view text) {
   std::string_view fraction = point == std::string_view::npos ? std::string_view{} : rest.substr(point + 1);
   if (units.empty() && fraction.empty()) return refused(text);
   if (point != std::string_view::npos && fraction.empty()) return refused(text);  // "12."
-  if (units.size() > kMaxUnitDigits || fraction.size() > 2) return refused(text);
+  if (fraction.size() > 2) return refused(text);
   auto all_digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
   if (!all_digits(units) || !all_digits(fraction)) return refused(text);
+  const auto significant = units.find_first_not_of('0');
+  if (significant != std::string_view::npos && units.size() - significant > kMaxUnitDigits) return too_large();
+  if (significant != std::string_view::npos) units.remove_prefix(significant);
 
   std::int64_t whole = 0;
   if (!units.empty()) std::from_chars(units.data(), units.data() + units.size(), whole);
@@ -43,7 +53,7 @@ Result<Money> Money::from_json(const nlohmann::json& value) {
   if (value.is_string()) return parse(value.get<std::string>());
   if (value.is_number_integer()) {
     const auto units = value.get<std::int64_t>();
-    if (units > 999'999'999'999'999 || units < -999'999'999'999'999) return refused(value.dump());
+    if (units > Money::kMaxCents / 100 || units < -(Money::kMaxCents / 100)) return too_large();
     return Money{units * 100};
   }
   if (value.is_number_float()) {
@@ -55,6 +65,22 @@ Result<Money> Money::from_json(const nlohmann::json& value) {
     return parse(std::string_view(buffer, end - buffer));
   }
   return make_error("invalid", "金额必须是数字或文本");
+}
+
+Result<Money> checked_add(Money a, Money b) {
+  Money out;
+  if (__builtin_add_overflow(a.cents, b.cents, &out.cents)) return make_error("invalid", "金额合计超出可记录的范围");
+  return out;
+}
+
+Result<Money> checked_sum(std::span<const Money> amounts) {
+  Money total;
+  for (Money m : amounts) {
+    auto next = checked_add(total, m);
+    if (!next) return next.error();
+    total = *next;
+  }
+  return total;
 }
 
 std::string Money::to_string() const {

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -113,13 +114,19 @@ int run_service(const Config& config) noexcept {
     }
     const std::size_t threads = static_cast<std::size_t>(config.threads);
     server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server->set_payload_max_length(16 * 1024 * 1024);
     server->set_read_timeout(10, 0);
     server->set_write_timeout(10, 0);
     // Small JSON answers otherwise wait ~40 ms for the peer's delayed ACK (Nagle).
     server->set_tcp_nodelay(true);
     // The interface sends bursts of calls; reconnecting after every fifth one costs a handshake.
     server->set_keep_alive_max_count(100);
+    // The library's default also sets SO_REUSEPORT, which lets a second service bind the same port
+    // and take half the requests to another database. SO_REUSEADDR alone still allows a quick
+    // restart over connections in TIME_WAIT, but never two listeners.
+    server->set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     int port = config.listen_port;
     if (port == 0) {
@@ -151,6 +158,7 @@ int run_service(const Config& config) noexcept {
     if (config.quiet) server->set_logger([](const httplib::Request&, const httplib::Response&) {});
     AppContext app{**db, auth, hub, public_url};
     register_all_routes(router, app);
+    router.refuse_unknown_paths();
 
     std::thread stopper([&] {
       int signal_number = 0;

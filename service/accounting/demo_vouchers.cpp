@@ -124,8 +124,9 @@ Result<void> seed_demo_accounting_on(db::Sql& tx, const demo::DemoOrgs& orgs, st
                          Money{amount * l.credit_share / 100}});
       }
       // The last credit line takes what rounding the shares left, so every demo voucher balances.
-      const Totals sums = totals(lines);
-      lines[last_credit].credit += sums.debit - sums.credit;
+      auto sums = totals(lines);
+      if (!sums) return sums.error();
+      lines[last_credit].credit += sums->debit - sums->credit;
       if (auto ok = check_complete(lines, by_id); !ok)
         return make_error("internal", "demo voucher does not balance: " + ok.error().message);
 

@@ -47,8 +47,7 @@ Result<Money> amount_field(const json& line, std::string_view key, std::size_t i
   if (it == line.end() || it->is_null() || (it->is_string() && http::trim(it->get<std::string>()).empty()))
     return Money{};
   auto m = it->is_string() ? Money::parse(http::trim(it->get<std::string>())) : Money::from_json(*it);
-  if (!m) return invalid("第 " + std::to_string(index + 1) + " 行" + std::string(side) + "金额无效（最多两位小数）：" +
-                         (it->is_string() ? it->get<std::string>() : it->dump()));
+  if (!m) return invalid("第 " + std::to_string(index + 1) + " 行" + std::string(side) + m.error().message);
   return m;
 }
 
@@ -162,11 +161,11 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
 }
 
 Result<std::vector<std::int64_t>> parse_id_array(const Request& req) {
-  auto body = json::parse(req.body(), nullptr, false);
-  if (body.is_discarded() || !body.is_array()) return invalid("请求内容必须是凭证 ID 的数组");
+  auto body = http::json_array_body(req, "请求内容必须是凭证 ID 的数组");
+  if (!body) return body.error();
   std::vector<std::int64_t> ids;
   std::set<std::int64_t> seen;
-  for (const auto& item : body) {
+  for (const auto& item : *body) {
     json holder = {{"voucherId", item}};
     auto id = optional_id(holder, "voucherId");
     if (!id) return id.error();
@@ -252,7 +251,9 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     auto period = open_period_for(periods, org, in.date);
     if (!period) return period.error();
 
+    if (auto unique = check_entry_ids_unique(in.lines); !unique) return unique;
     if (auto shapes = check_line_shapes(in.lines); !shapes) return shapes;
+    if (auto sums = totals(in.lines); !sums) return sums.error();
     auto subjects = subjects_named(tx, org, in.lines);
     if (!subjects) return subjects.error();
     if (auto known = check_subjects_known(in.lines, *subjects); !known) return known;

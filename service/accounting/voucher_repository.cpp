@@ -254,32 +254,44 @@ Result<void> write_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher
 
 }  // namespace
 
+namespace {
+// The header's totals are read back from the lines as stored, never taken from what was sent, so
+// header and lines cannot disagree whatever the request held.
+Result<void> store_totals_from_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id) {
+  return changed_one(sql.execute(
+      "UPDATE vouchers SET"
+      " debit_total_cents = (SELECT COALESCE(SUM(debit_cents), 0) FROM voucher_entries WHERE org_id = ? AND voucher_id = ?),"
+      " credit_total_cents = (SELECT COALESCE(SUM(credit_cents), 0) FROM voucher_entries WHERE org_id = ? AND voucher_id = ?)"
+      " WHERE org_id = ? AND id = ?",
+      org_id, voucher_id, org_id, voucher_id, org_id, voucher_id));
+}
+}  // namespace
+
 Result<std::int64_t> VoucherRepository::insert(std::int64_t org_id, const VoucherHeader& h, std::int64_t preparer_id,
                                                const std::vector<EntryLine>& lines, std::int64_t now_ms) {
-  const Totals t = totals(lines);
   auto row = sql_.query_one(
       "INSERT INTO vouchers (org_id, period_id, voucher_type, voucher_no, voucher_date, status, debit_total_cents,"
       " credit_total_cents, attachment_count, original_doc_no, remark, preparer_id, preparer_name, created_at,"
-      " updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-      org_id, h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), t.debit.cents,
-      t.credit.cents, h.attachment_count, h.original_doc_no, h.remark, preparer_id, h.preparer_name, now_ms, now_ms);
+      " updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      org_id, h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), h.attachment_count,
+      h.original_doc_no, h.remark, preparer_id, h.preparer_name, now_ms, now_ms);
   if (!row) return row.error();
   const std::int64_t id = (*row)->integer(0);
   if (auto ok = write_lines(sql_, org_id, id, lines, now_ms); !ok) return ok.error();
+  if (auto ok = store_totals_from_lines(sql_, org_id, id); !ok) return ok.error();
   return id;
 }
 
 Result<void> VoucherRepository::update(std::int64_t org_id, const VoucherHeader& h, const std::vector<EntryLine>& lines,
                                        std::int64_t now_ms) {
-  const Totals t = totals(lines);
   auto changed = sql_.execute(
       "UPDATE vouchers SET period_id = ?, voucher_type = ?, voucher_no = ?, voucher_date = ?, status = ?,"
-      " debit_total_cents = ?, credit_total_cents = ?, attachment_count = ?, original_doc_no = ?, remark = ?,"
-      " updated_at = ? WHERE org_id = ? AND id = ?",
-      h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), t.debit.cents, t.credit.cents,
-      h.attachment_count, h.original_doc_no, h.remark, now_ms, org_id, h.id);
+      " attachment_count = ?, original_doc_no = ?, remark = ?, updated_at = ? WHERE org_id = ? AND id = ?",
+      h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), h.attachment_count,
+      h.original_doc_no, h.remark, now_ms, org_id, h.id);
   if (auto ok = changed_one(changed); !ok) return ok;
-  return write_lines(sql_, org_id, h.id, lines, now_ms);
+  if (auto ok = write_lines(sql_, org_id, h.id, lines, now_ms); !ok) return ok;
+  return store_totals_from_lines(sql_, org_id, h.id);
 }
 
 Result<void> VoucherRepository::remove(std::int64_t org_id, std::int64_t voucher_id) {

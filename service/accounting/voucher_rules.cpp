@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 namespace tovrel::accounting {
 
@@ -58,13 +59,24 @@ bool can_move(VoucherStatus from, VoucherStatus to) {
 bool is_editable(VoucherStatus status) { return status == VoucherStatus::draft || status == VoucherStatus::pending; }
 bool is_saveable_status(VoucherStatus status) { return is_editable(status); }
 
-Totals totals(std::span<const EntryLine> lines) {
+Result<Totals> totals(std::span<const EntryLine> lines) {
   Totals t;
   for (const auto& line : lines) {
-    t.debit += line.debit;
-    t.credit += line.credit;
+    auto debit = checked_add(t.debit, line.debit);
+    if (!debit) return debit.error();
+    auto credit = checked_add(t.credit, line.credit);
+    if (!credit) return credit.error();
+    t = {*debit, *credit};
   }
   return t;
+}
+
+Result<void> check_entry_ids_unique(std::span<const EntryLine> lines) {
+  std::set<std::int64_t> seen;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].entry_id && !seen.insert(*lines[i].entry_id).second)
+      return invalid(line_name(i) + "与前面的行指向同一条分录（entryId " + std::to_string(*lines[i].entry_id) + "）");
+  return {};
 }
 
 Result<void> check_line_shapes(std::span<const EntryLine> lines) {
@@ -75,7 +87,9 @@ Result<void> check_line_shapes(std::span<const EntryLine> lines) {
 }
 
 Result<void> check_balanced(std::span<const EntryLine> lines) {
-  const Totals t = totals(lines);
+  auto sums = totals(lines);
+  if (!sums) return sums.error();
+  const Totals t = *sums;
   if (t.debit.cents == 0 && t.credit.cents == 0) return invalid("凭证金额不能为零");
   if (t.debit != t.credit)
     return invalid("借贷不平衡：借方合计 " + t.debit.to_string() + "，贷方合计 " + t.credit.to_string() + "，差额 " +

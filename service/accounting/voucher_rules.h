@@ -48,7 +48,11 @@ struct EntryLine {
 struct Totals {
   Money debit, credit;
 };
-Totals totals(std::span<const EntryLine> lines);
+// Refused when a side's sum does not fit, so no wrapped total can make two sides look equal.
+Result<Totals> totals(std::span<const EntryLine> lines);
+
+// A stored line may be named once: two lines sending the same entry id would be written to one row.
+Result<void> check_entry_ids_unique(std::span<const EntryLine> lines);
 
 // Whatever the status: no line carries both a debit and a credit.
 Result<void> check_line_shapes(std::span<const EntryLine> lines);

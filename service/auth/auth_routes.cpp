@@ -167,7 +167,12 @@ Result<Identity> check_password(AuthContext& auth, const std::string& company, c
                                 const std::string& password, const std::string& address) {
   const std::int64_t now = auth.tokens.now_ms();
   const std::string user_key = lower(company) + "\n" + lower(login);
-  const std::int64_t wait = std::max(auth.user_failures.wait_ms(user_key, now), auth.address_failures.wait_ms(address, now));
+  // Per address and company, not per address alone: on a service used from its own machine every
+  // caller is 127.0.0.1, and one company's mistyped passwords must not lock every company out.
+  // Guessing across the names of one company from one address is still limited.
+  const std::string address_key = address + "\n" + lower(company);
+  const std::int64_t wait =
+      std::max(auth.user_failures.wait_ms(user_key, now), auth.address_failures.wait_ms(address_key, now));
   if (wait > 0) {
     const std::int64_t minutes = (wait + 59'999) / 60'000;
     return make_error("too_many", "登录失败次数过多，请 " + std::to_string(minutes) + " 分钟后再试");
@@ -191,7 +196,7 @@ Result<Identity> check_password(AuthContext& auth, const std::string& company, c
   const bool matches = verify_password(who ? who->user.password_hash : decoy_password_hash(), password) && who;
   if (!matches) {
     auth.user_failures.record_failure(user_key, now);
-    auth.address_failures.record_failure(address, now);
+    auth.address_failures.record_failure(address_key, now);
     return make_error("unauthorized", by == LoginBy::username ? "公司名称、用户名或密码错误" : "邮箱或密码不正确");
   }
   auth.user_failures.forget(user_key);

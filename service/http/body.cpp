@@ -2,17 +2,55 @@
 
 #include <charconv>
 
+#include "common/text.h"
+
 namespace tovrel::http {
 
 namespace {
 Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
 }  // namespace
 
+namespace {
+// Counts brackets outside strings; cheaper than building the value and safe whatever the input.
+bool nested_deeper_than(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') --depth;
+  }
+  return false;
+}
+}  // namespace
+
+Result<nlohmann::json> parse_json(std::string_view text) {
+  if (nested_deeper_than(text, kMaxJsonDepth))
+    return invalid("请求内容嵌套超过 " + std::to_string(kMaxJsonDepth) + " 层");
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return invalid("请求内容不是有效的 JSON");
+  return parsed;
+}
+
 Result<nlohmann::json> json_body(const Request& req) {
   if (trim(req.body()).empty()) return nlohmann::json::object();
-  auto parsed = nlohmann::json::parse(req.body(), nullptr, false);
-  if (parsed.is_discarded()) return invalid("请求内容不是有效的 JSON");
-  if (!parsed.is_object()) return invalid("请求内容必须是 JSON 对象");
+  auto parsed = parse_json(req.body());
+  if (!parsed) return parsed.error();
+  if (!parsed->is_object()) return invalid("请求内容必须是 JSON 对象");
+  return parsed;
+}
+
+Result<nlohmann::json> json_array_body(const Request& req, std::string_view refusal) {
+  auto parsed = parse_json(req.body());
+  if (!parsed) return parsed.error();
+  if (!parsed->is_array()) return invalid(std::string(refusal));
   return parsed;
 }
 
@@ -52,6 +90,12 @@ std::string trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
   return std::string(text.substr(first, last - first + 1));
+}
+
+std::string describe(const nlohmann::json& value) {
+  if (value.is_string()) return excerpt(value.get_ref<const std::string&>());
+  if (value.is_number() || value.is_boolean() || value.is_null()) return value.dump();
+  return value.is_array() ? "[…]" : "{…}";
 }
 
 }  // namespace tovrel::http

@@ -8,6 +8,9 @@ namespace tovrel::http {
 
 namespace {
 
+// Far beyond any list (a billion rows), far inside 64 bits.
+constexpr std::int64_t kMaxOffset = 1'000'000'000;
+
 Result<std::optional<std::int64_t>> whole_number(const std::optional<std::string>& text, std::string_view key) {
   if (!text || text->empty()) return std::optional<std::int64_t>{};
   std::int64_t value = 0;
@@ -22,6 +25,8 @@ Result<Paging> build(std::optional<std::int64_t> page, std::optional<std::int64_
   if (p.page < 1) return make_error("invalid", "页码必须从 1 开始");
   if (p.size < 1 || p.size > rule.max_size)
     return make_error("invalid", "每页条数必须在 1 到 " + std::to_string(rule.max_size) + " 之间");
+  // Checked before anyone multiplies: a wrapped offset turns a far page into the first one.
+  if (p.page - 1 > kMaxOffset / p.size) return make_error("invalid", "页码过大");
   return p;
 }
 

@@ -24,8 +24,9 @@ struct PagingRule {
   std::int64_t max_size = 500;
 };
 
-// Missing values take the defaults; a page below 1, a size outside 1..max_size, or a value that
-// is not a whole number is refused with code "invalid".
+// Missing values take the defaults; a page below 1, a size outside 1..max_size, a page whose first
+// row lies beyond a billion rows, or a value that is not a whole number is refused with code
+// "invalid", so offset() never overflows.
 Result<Paging> read_paging(const Request& req, const PagingRule& rule = {});
 Result<Paging> read_paging(const nlohmann::json& body, const PagingRule& rule = {});
 

@@ -44,11 +44,74 @@ std::string bearer_token(const Request& req, bool token_in_query) {
   return {};
 }
 
+enum class BodyRead { ok, too_large, unreadable };
+
+// Reads the body through the server's content reader into a copy of the request, counting bytes
+// as they arrive (after any decompression), so no encoding can make the service hold more than
+// the limit. Multipart forms are read into files as the library would.
+BodyRead read_body(const httplib::Request& raw, const httplib::ContentReader& reader, std::size_t limit,
+                   const httplib::Response& res, httplib::Request& out) {
+  std::size_t total = 0;
+  bool over = false;
+  auto count = [&](std::size_t n) {
+    total += n;
+    over = total > limit;
+    return !over;
+  };
+  bool read = false;
+  if (raw.is_multipart_form_data()) {
+    auto current = out.files.end();
+    read = reader(
+        [&](const httplib::MultipartFormData& file) {
+          current = out.files.emplace(file.name, file);
+          return true;
+        },
+        [&](const char* data, std::size_t n) {
+          if (!count(n) || current == out.files.end()) return false;
+          current->second.content.append(data, n);
+          return true;
+        });
+  } else {
+    read = reader([&](const char* data, std::size_t n) {
+      if (!count(n)) return false;
+      out.body.append(data, n);
+      return true;
+    });
+  }
+  if (read) {
+    // The library fills form fields in only for bodies it reads itself.
+    if (out.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+      httplib::detail::parse_query_text(out.body, out.params);
+    return BodyRead::ok;
+  }
+  // A declared length above the server's limit is refused by the library before any byte is read.
+  return over || res.status == 413 ? BodyRead::too_large : BodyRead::unreadable;
+}
+
+// After a refused body the rest of it may still be on its way; the connection cannot be reused.
+void refuse_body(Response& res, int status, std::string_view message) {
+  reply_error(res, status, message);
+  res.set_header("Connection", "close");
+}
+
 }  // namespace
 
-Router::Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls)
-    : server_(server), authenticate_(std::move(authenticate)), origins_(std::move(origins)), tls_(tls) {
+Router::Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls,
+               std::size_t max_body_bytes)
+    : server_(server), authenticate_(std::move(authenticate)), origins_(std::move(origins)), tls_(tls),
+      max_body_bytes_(max_body_bytes) {
+  server_.set_payload_max_length(max_body_bytes_);
   install_hooks();
+}
+
+void Router::refuse_unknown_paths() {
+  auto refuse = [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
+    refuse_body(res, 404, "未找到请求的接口");
+  };
+  server_.Post(".*", refuse);
+  server_.Put(".*", refuse);
+  server_.Patch(".*", refuse);
+  server_.Delete(".*", refuse);
 }
 
 void Router::get(std::string_view p, Handler h, RouteOptions o) {
@@ -102,12 +165,23 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
     }
   };
 
+  // Calls with a body read it here, through the limit, before the guard and the handler run.
+  auto with_body = [this, handler](const httplib::Request& raw, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
+    httplib::Request whole = raw;
+    switch (read_body(raw, reader, max_body_bytes_, res, whole)) {
+      case BodyRead::ok: return handler(whole, res);
+      case BodyRead::too_large: return refuse_body(res, 413, "请求内容过大");
+      case BodyRead::unreadable: return refuse_body(res, 400, "请求内容无法读取");
+    }
+  };
+
   switch (method) {
     case Method::get: server_.Get(pattern, handler); break;
-    case Method::post: server_.Post(pattern, handler); break;
-    case Method::put: server_.Put(pattern, handler); break;
-    case Method::patch: server_.Patch(pattern, handler); break;
-    case Method::del: server_.Delete(pattern, handler); break;
+    case Method::post: server_.Post(pattern, with_body); break;
+    case Method::put: server_.Put(pattern, with_body); break;
+    case Method::patch: server_.Patch(pattern, with_body); break;
+    case Method::del: server_.Delete(pattern, with_body); break;
   }
 }
 

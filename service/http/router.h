@@ -41,7 +41,16 @@ using Authenticator = std::function<Result<Caller>(std::string_view token)>;
 // serves.
 class Router {
  public:
-  Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls);
+  // Request bodies larger than this are refused (413) while they are read, whatever their transfer
+  // encoding: a chunked upload is counted as it arrives, never held whole first.
+  static constexpr std::size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+
+  Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls,
+         std::size_t max_body_bytes = kDefaultMaxBodyBytes);
+
+  // Call once, after every route: a request with a body for a path no route takes is answered
+  // without reading that body (the server would otherwise read it whole before its 404).
+  void refuse_unknown_paths();
 
   void get(std::string_view path, Handler handler, RouteOptions options = {});
   void post(std::string_view path, Handler handler, RouteOptions options = {});
@@ -65,6 +74,7 @@ class Router {
   Authenticator authenticate_;
   OriginPolicy origins_;
   bool tls_;
+  std::size_t max_body_bytes_;
 };
 
 }  // namespace tovrel::http

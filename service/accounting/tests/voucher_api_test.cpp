@@ -422,5 +422,56 @@ TEST_F(VoucherApi, EntriesExportIsARealWorkbook) {
   EXPECT_NE(sheet.find("记-001"), std::string::npos);
 }
 
+TEST_F(VoucherApi, AmountsBeyondTheCapAreRefusedSoNoTotalCanWrap) {
+  // 200 debit lines of 999 999 999 999 999.99 add up to more than 2^64 cents; credits were chosen
+  // so the wrapped 64-bit sums matched and an unbalanced voucher was posted.
+  std::vector<Line> lines(200, Line{"660202", "999999999999999.99", nullptr});
+  lines.push_back({"1001", nullptr, "4467440737095516.16"});
+  Reply huge = create(voucher("记", "1", "2031-12-01", 1, lines));
+  EXPECT_EQ(huge.status, 400) << huge.body;
+  EXPECT_NE(huge.message().find("上限"), std::string::npos) << huge.body;
+
+  // At the cap itself a full voucher still balances exactly, and its stored totals add up.
+  std::vector<Line> at_cap(100, Line{"660202", "9999999999999.99", nullptr});
+  at_cap.insert(at_cap.end(), 100, Line{"1001", nullptr, "9999999999999.99"});
+  Reply made = create(voucher("记", "2", "2031-12-01", 1, at_cap));
+  ASSERT_EQ(made.status, 201) << made.body.substr(0, 300);
+  Reply listed = c.get("finance/accounting/vouchers/list?voucherDateStart=2031-12&voucherDateEnd=2031-12&pageSize=500",
+                       admin.auth());
+  ASSERT_EQ(listed.status, 200) << listed.body.substr(0, 300);
+  EXPECT_EQ(listed.json["total"], 1);
+}
+
+TEST_F(VoucherApi, AnEntryIdNamedTwiceIsRefusedAndTheStoredVoucherStaysBalanced) {
+  Reply made = create(sale("1", "2031-12-05", 1));
+  ASSERT_EQ(made.status, 201) << made.body;
+  const std::string id = made.json.value("voucherId", "");
+  const json stored = load(id).json;
+  const json entry_id = stored["entries"][0]["entryId"];
+
+  json body = sale("1", "2031-12-05", 1);
+  body["voucherId"] = id;
+  body["entries"][0]["entryId"] = entry_id;
+  body["entries"][1]["entryId"] = entry_id;
+  Reply r = put("finance/accounting/vouchers", body, admin);
+  EXPECT_EQ(r.status, 400) << r.body;
+
+  const json after = load(id).json;
+  ASSERT_EQ(after["entries"].size(), 2u) << after.dump();
+  EXPECT_EQ(after["debitTotal"], 100.0);
+  EXPECT_EQ(after["creditTotal"], 100.0);
+  double credits = 0;
+  for (const auto& e : after["entries"]) credits += e["creditAmount"].get<double>();
+  EXPECT_EQ(credits, 100.0);
+}
+
+TEST_F(VoucherApi, AFarPageIsRefusedInsteadOfWrappingToTheFirst) {
+  for (const std::string page : {"9223372036854775807", "4611686018427387904", "1000000001"})
+    EXPECT_EQ(c.get("finance/accounting/vouchers/list?pageSize=10&pageNum=" + page, admin.auth()).status, 400) << page;
+  Reply far = c.get("finance/accounting/vouchers/list?pageSize=10&pageNum=1000000", admin.auth());
+  ASSERT_EQ(far.status, 200) << far.body;
+  EXPECT_TRUE(far.json["rows"].empty());
+}
+
 }  // namespace
 }  // namespace tovrel::testing

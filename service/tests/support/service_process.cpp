@@ -29,10 +29,6 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
 
   std::vector<std::string> args = {TOVREL_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
                                    p->data_dir_.string()};
-  if (options.demo_password) {
-    args.emplace_back("--demo-password");
-    args.push_back(*options.demo_password);
-  }
   if (options.quiet) args.emplace_back("--quiet");
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
 
@@ -53,6 +49,9 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
   const std::string log_path = p->log_path_.string();
   p->pid_ = fork();
   if (p->pid_ == 0) {
+    // From the environment, as a user should pass it: a flag would show in process lists.
+    if (options.demo_password) setenv("TOVREL_DEMO_PASSWORD", options.demo_password->c_str(), 1);
+    else unsetenv("TOVREL_DEMO_PASSWORD");
     dup2(out[1], STDOUT_FILENO);
     int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (log >= 0) dup2(log, STDERR_FILENO);

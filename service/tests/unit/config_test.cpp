@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace tovrel::service {
@@ -94,6 +98,19 @@ TEST(Config, OriginsAndSecretsComeFromEnvironment) {
   EXPECT_EQ(c->allowed_origins, (std::vector<std::string>{"tovrel://app", "https://finance.example.com"}));
   EXPECT_EQ(c->token_secret, std::string(40, 's'));
   EXPECT_EQ(c->demo_password, "long-enough");
+}
+
+TEST(Config, DemoPasswordComesFromAFileSoItStaysOutOfProcessLists) {
+  const auto file = std::filesystem::temp_directory_path() / ("tovrel-demo-password-" + std::to_string(::getpid()));
+  const std::map<std::string, std::string> home = {{"HOME", "/h"}};
+  for (auto [content, expected] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"from-a-file-1\n", "from-a-file-1"}, {"crlf-ends-it\r\nsecond line", "crlf-ends-it"}, {"short\n", std::nullopt}}) {
+    std::ofstream(file) << content;
+    auto c = parse_config({"--demo-password-file", file.string()}, env_of(home));
+    EXPECT_EQ(c ? c->demo_password : std::nullopt, expected) << content;
+  }
+  std::filesystem::remove(file);
+  EXPECT_FALSE(parse_config({"--demo-password-file", file.string()}, env_of(home)));  // missing file
 }
 
 TEST(Config, HelpAndVersionStopBeforeValidation) {

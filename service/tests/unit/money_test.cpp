@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,7 +11,8 @@ namespace {
 TEST(Money, ParsesDecimalTextIntoCents) {
   for (auto [text, cents] : std::vector<std::pair<std::string, std::int64_t>>{
            {"12.30", 1230}, {"12.3", 1230}, {"7", 700}, {"0.01", 1}, {"-0.5", -50}, {"+3.07", 307},
-           {".5", 50}, {"-0", 0}, {"999999999999999.99", 99999999999999999}}) {
+           {".5", 50}, {"-0", 0}, {"9999999999999.99", Money::kMaxCents}, {"-9999999999999.99", -Money::kMaxCents},
+           {"00000000000000012.30", 1230}}) {
     auto m = Money::parse(text);
     ASSERT_TRUE(m) << text;
     EXPECT_EQ(m->cents, cents) << text;
@@ -17,7 +20,7 @@ TEST(Money, ParsesDecimalTextIntoCents) {
 }
 
 TEST(Money, RefusesWhatIsNotAnExactAmount) {
-  for (const std::string text : {"50.005", "1,000.00", "1e3", "12.", "", "-", "abc", "1.2.3", " 1.00", "1000000000000000.00",
+  for (const std::string text : {"50.005", "1,000.00", "1e3", "12.", "", "-", "abc", "1.2.3", " 1.00", "10000000000000.00", "999999999999999.99",
                                  "0x10", "١٢"}) {
     auto m = Money::parse(text);
     EXPECT_FALSE(m) << text;
@@ -36,8 +39,24 @@ TEST(Money, ReadsJsonNumbersAsTheDecimalTheSenderWrote) {
     ASSERT_TRUE(m) << json_text;
     EXPECT_EQ(m->cents, cents) << json_text;
   }
-  for (const std::string json_text : {"0.001", "1e300", "true", "null", "[1]"})
+  for (const std::string json_text : {"0.001", "1e300", "true", "null", "[1]", "10000000000000", "-10000000000000"})
     EXPECT_FALSE(Money::from_json(nlohmann::json::parse(json_text))) << json_text;
+}
+
+TEST(Money, SumsThatDoNotFitAreRefusedNotWrapped) {
+  // 200 lines at the largest amount still fit; a sum that leaves 64 bits must never come back as
+  // a small (wrapped) number that would balance against something else.
+  std::vector<Money> big(200, Money{Money::kMaxCents});
+  auto fits = checked_sum(big);
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->cents, 200 * Money::kMaxCents);
+
+  const Money near_top{INT64_MAX - 5};
+  EXPECT_FALSE(checked_add(near_top, Money{6}));
+  EXPECT_FALSE(checked_add(Money{INT64_MIN}, Money{-1}));
+  EXPECT_TRUE(checked_add(near_top, Money{5}));
+  EXPECT_THROW(near_top + Money{6}, MoneyOverflow);
+  EXPECT_THROW(-Money{INT64_MIN}, MoneyOverflow);
 }
 
 TEST(Money, PrintsTwoDecimals) {

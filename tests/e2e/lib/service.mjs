@@ -30,8 +30,10 @@ export async function startService({ origin, demoPassword = 'e2e-Demo-Pass-1', e
   }
 
   const dataDir = mkdtempSync(join(tmpdir(), 'tovrel-e2e-service-'));
-  const args = ['--listen', `127.0.0.1:${SERVICE_PORT}`, '--data-dir', dataDir, '--demo-password', demoPassword, '--allowed-origins', origin, ...extraArgs];
-  const child = spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = ['--listen', `127.0.0.1:${SERVICE_PORT}`, '--data-dir', dataDir, '--allowed-origins', origin, ...extraArgs];
+  // The password goes through the environment: a flag would show in process lists.
+  const env = { ...process.env, TOVREL_DEMO_PASSWORD: demoPassword };
+  const child = spawn(serviceBinary, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let log = '';
   child.stdout.on('data', (chunk) => (log += chunk));
   child.stderr.on('data', (chunk) => (log += chunk));
