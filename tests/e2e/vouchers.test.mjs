@@ -126,7 +126,7 @@ test('a voucher of four lines is written, found, reviewed and posted, and then r
   await screenshot(page, 'vouchers-3-list-posted-zh-light');
 
   // Opened again, the posted voucher is shown read-only: nothing in the editor can send it.
-  const voucherId = await voucher.getAttribute('data-voucher-id');
+  const voucherId = await voucher.getAttribute('data-group-key');
   await voucher.getByRole('button', { name: '编辑' }).click();
   panel = shown(page);
   await panel.getByText('此凭证已过账，只能查看，不能修改').waitFor();
@@ -166,7 +166,7 @@ test('the list and the editor in English', async (t) => {
   const panel = shown(page);
   await listLoaded(panel);
   await panel.getByRole('heading', { name: 'Voucher List' }).waitFor();
-  await panel.getByText(/\d+ total/).waitFor();
+  await panel.getByText(/\d+-\d+ of \d+/).waitFor();
   await screenshot(page, 'vouchers-5-list-en-light');
 
   await panel.getByRole('button', { name: 'New Voucher' }).click();

@@ -97,4 +97,44 @@ describe('data table', () => {
     expect(drawn.length).toBeLessThan(100);
     expect(drawn[0]).toHaveTextContent('row 1');
   });
+
+  it('draws grouped rows as one body per group: one box, spanning group cells, selection by group key', async () => {
+    interface Line {
+      id: string;
+      voucher: string;
+      summary: string;
+    }
+    const lines: Line[] = [
+      { id: 'a1', voucher: 'A', summary: 'rent' },
+      { id: 'a2', voucher: 'A', summary: 'tax' },
+      { id: 'b1', voucher: 'B', summary: 'fee' },
+    ];
+    const lineColumns: ColumnDef<Line>[] = [
+      { accessorKey: 'voucher', header: '凭证', meta: { span: 'group' }, enableSorting: true },
+      { accessorKey: 'summary', header: '摘要' },
+    ];
+    const onSelectionChange = vi.fn();
+    await renderWithI18n(
+      <DataTable
+        columns={lineColumns}
+        rows={lines}
+        groupKey={(line) => line.voucher}
+        selectionMode="multiple"
+        selectLabel="选择凭证"
+        selectedKeys={new Set(['B'])}
+        onSelectionChange={onSelectionChange}
+      />,
+    );
+    const [, first, second] = screen.getAllByRole('rowgroup');
+    expect(within(first).getAllByRole('row')).toHaveLength(2);
+    expect(within(first).getAllByRole('checkbox', { name: '选择凭证' })).toHaveLength(1);
+    expect(within(first).getByRole('cell', { name: 'A' })).toHaveAttribute('rowspan', '2');
+    expect(within(first).getAllByRole('cell').map((cell) => cell.textContent)).toEqual(['', 'A', 'rent', 'tax']);
+    expect(within(second).getByRole('checkbox')).toBeChecked();
+
+    await userEvent.click(within(first).getByRole('checkbox'));
+    expect(onSelectionChange).toHaveBeenLastCalledWith(new Set(['B', 'A']));
+    // Sorting by itself would tear the groups apart, so a grouped table offers none.
+    expect(screen.queryByRole('button', { name: /凭证/ })).toBeNull();
+  });
 });

@@ -5,6 +5,7 @@ import {
   useReactTable,
   type CellContext,
   type ColumnDef,
+  type Row,
   type RowData,
   type SortingState,
   type Updater,
@@ -24,6 +25,11 @@ declare module '@tanstack/react-table' {
     align?: 'start' | 'center' | 'end';
     /** A CSS width for the column, e.g. 120 or "12rem". */
     width?: number | string;
+    /**
+     * In a grouped table, "group" draws the cell once, on the group's first row, spanning all its rows
+     * (a voucher's date beside its entry lines); the default draws it on every row.
+     */
+    span?: 'row' | 'group';
   }
 }
 
@@ -41,8 +47,18 @@ export interface DataTableProps<T extends { id: string | number }> {
   emptyText?: string;
   ariaLabel?: string;
   selectionMode?: SelectionMode;
+  /** Row ids, or group keys in a grouped table. */
   selectedKeys?: ReadonlySet<string>;
   onSelectionChange?: (keys: Set<string>) => void;
+  /** The name of a row's (or group's) check box, e.g. "Select voucher". */
+  selectLabel?: string;
+  /**
+   * Rows that belong together, such as the entry lines of one voucher, share a key; consecutive rows
+   * with the same key are one group. A group is one table body that hovers and selects as one, with
+   * one check box, and "group" columns span it. Rows keep the order given: a grouped table neither
+   * sorts by itself nor draws only the rows in view, so it is meant for paged lists.
+   */
+  groupKey?: (row: T) => string;
   /** With `onSortChange` the page sorts (usually the service); without, the table sorts the rows it has. */
   sort?: SortDescriptor;
   onSortChange?: (sort: SortDescriptor | undefined) => void;
@@ -82,6 +98,8 @@ export function DataTable<T extends { id: string | number }>({
   selectionMode = 'none',
   selectedKeys,
   onSelectionChange,
+  selectLabel,
+  groupKey,
   sort,
   onSortChange,
   toolbar,
@@ -111,7 +129,8 @@ export function DataTable<T extends { id: string | number }>({
     else next.add(key);
     onSelectionChange(next);
   };
-  const allKeys = useMemo(() => rows.map((row) => String(row.id)), [rows]);
+  const keyOf = (row: T) => (groupKey ? groupKey(row) : String(row.id));
+  const allKeys = useMemo(() => [...new Set(rows.map((row) => (groupKey ? groupKey(row) : String(row.id))))], [rows, groupKey]);
   const allSelected = allKeys.length > 0 && allKeys.every((key) => selected.has(key));
   const someSelected = !allSelected && allKeys.some((key) => selected.has(key));
   const toggleAll = () => onSelectionChange?.(allSelected ? new Set() : new Set([...selected, ...allKeys]));
@@ -122,8 +141,9 @@ export function DataTable<T extends { id: string | number }>({
     defaultColumn: { cell: DefaultCell, enableSorting: false },
     getRowId: (row) => String(row.id),
     getCoreRowModel: getCoreRowModel(),
-    getSortedRowModel: onSortChange ? undefined : getSortedRowModel(),
+    getSortedRowModel: onSortChange || groupKey ? undefined : getSortedRowModel(),
     manualSorting: Boolean(onSortChange),
+    enableSorting: Boolean(onSortChange) || !groupKey,
     state: { sorting },
     onSortingChange: handleSortingChange,
     enableMultiSort: false,
@@ -131,7 +151,7 @@ export function DataTable<T extends { id: string | number }>({
 
   const tableRows = table.getRowModel().rows;
   const scrollRef = useRef<HTMLDivElement>(null);
-  const virtual = tableRows.length >= VIRTUALIZE_FROM;
+  const virtual = !groupKey && tableRows.length >= VIRTUALIZE_FROM;
   const virtualizer = useVirtualizer({
     count: virtual ? tableRows.length : 0,
     getScrollElement: () => scrollRef.current,
@@ -149,6 +169,60 @@ export function DataTable<T extends { id: string | number }>({
   const columnCount = table.getVisibleLeafColumns().length + (withSelection ? 1 : 0);
   const paged = page !== undefined && pageSize !== undefined && total !== undefined && onPageChange !== undefined;
   const range = paged ? rowRange(page, pageSize, total) : undefined;
+
+  /**
+   * One row. `spanned` is how many rows the group's own cells span: the group's size on its first row,
+   * 0 on the rows after it (they leave those cells out), 1 for a row of its own.
+   */
+  const renderRow = (row: Row<T>, key: string, spanned: number) => {
+    const isSelected = selected.has(key);
+    const grouped = Boolean(groupKey);
+    const groupCell = (span: 'row' | 'group' | undefined) => grouped && span === 'group';
+    return (
+      <tr
+        key={row.id}
+        aria-selected={withSelection && spanned > 0 ? isSelected : undefined}
+        onClick={selectionMode === 'single' ? () => toggleRow(key) : undefined}
+        className={cn(
+          'h-10 transition-colors',
+          grouped ? spanned === 0 && 'border-t border-dashed border-divider/70' : 'border-t border-divider hover:bg-default-50',
+          !grouped && isSelected && 'bg-primary-50 hover:bg-primary-50',
+          selectionMode === 'single' && 'cursor-pointer',
+        )}
+      >
+        {withSelection && spanned > 0 && (
+          <td rowSpan={grouped ? spanned : undefined} className={cn('w-10 px-3', grouped && groupCellClass)} onClick={(event) => event.stopPropagation()}>
+            <input
+              type={selectionMode === 'single' ? 'radio' : 'checkbox'}
+              aria-label={selectLabel ?? t('dataTable.selectRow')}
+              checked={isSelected}
+              onChange={() => toggleRow(key)}
+              className="size-4 accent-primary"
+            />
+          </td>
+        )}
+        {row.getVisibleCells().map((cell) => {
+          const meta = cell.column.columnDef.meta;
+          if (groupCell(meta?.span) && spanned === 0) return null;
+          return (
+            <td
+              key={cell.id}
+              rowSpan={groupCell(meta?.span) ? spanned : undefined}
+              className={cn(
+                'px-3 py-2 text-foreground',
+                alignClass[meta?.align ?? 'start'],
+                meta?.align === 'end' && 'tabular-nums',
+                grouped && 'whitespace-nowrap',
+                groupCell(meta?.span) && groupCellClass,
+              )}
+            >
+              {flexRender(cell.column.columnDef.cell, cell.getContext())}
+            </td>
+          );
+        })}
+      </tr>
+    );
+  };
 
   return (
     <div className={cn('card flex flex-col overflow-hidden rounded-xl border border-divider bg-content1', className)}>
@@ -211,50 +285,30 @@ export function DataTable<T extends { id: string | number }>({
               </tr>
             ))}
           </thead>
-          <tbody className={cn(loading && tableRows.length > 0 && 'opacity-50')}>
-            {padTop > 0 && <tr aria-hidden style={{ height: padTop }} />}
-            {shownRows.map((row) => {
-              const key = row.id;
-              const isSelected = selected.has(key);
-              return (
-                <tr
-                  key={key}
-                  aria-selected={withSelection ? isSelected : undefined}
-                  onClick={selectionMode === 'single' ? () => toggleRow(key) : undefined}
-                  className={cn(
-                    'h-10 border-t border-divider transition-colors hover:bg-default-50',
-                    isSelected && 'bg-primary-50 hover:bg-primary-50',
-                    selectionMode === 'single' && 'cursor-pointer',
-                  )}
-                >
-                  {withSelection && (
-                    <td className="w-10 px-3" onClick={(event) => event.stopPropagation()}>
-                      <input
-                        type={selectionMode === 'single' ? 'radio' : 'checkbox'}
-                        aria-label={t('dataTable.selectRow')}
-                        checked={isSelected}
-                        onChange={() => toggleRow(key)}
-                        className="size-4 accent-primary"
-                      />
-                    </td>
-                  )}
-                  {row.getVisibleCells().map((cell) => (
-                    <td key={cell.id} className={cn('px-3 py-2 text-foreground', alignClass[cell.column.columnDef.meta?.align ?? 'start'])}>
-                      {flexRender(cell.column.columnDef.cell, cell.getContext())}
-                    </td>
-                  ))}
+          {groupKey && tableRows.length > 0 ? (
+            groupsOf(tableRows, (row) => keyOf(row.original)).map((group) => (
+              <tbody
+                key={group.key}
+                data-group-key={group.key}
+                className={cn('border-t border-divider transition-colors', selected.has(group.key) ? 'bg-primary-50' : 'hover:bg-default-50', loading && 'opacity-50')}
+              >
+                {group.rows.map((row, index) => renderRow(row, group.key, index === 0 ? group.rows.length : 0))}
+              </tbody>
+            ))
+          ) : (
+            <tbody className={cn(loading && tableRows.length > 0 && 'opacity-50')}>
+              {padTop > 0 && <tr aria-hidden style={{ height: padTop }} />}
+              {shownRows.map((row) => renderRow(row, row.id, 1))}
+              {padBottom > 0 && <tr aria-hidden style={{ height: padBottom }} />}
+              {tableRows.length === 0 && (
+                <tr>
+                  <td colSpan={columnCount} className="px-3 py-10 text-center text-sm text-default-500">
+                    {loading ? <LoadingLabel text={t('dataTable.loading')} /> : (emptyText ?? t('dataTable.noData'))}
+                  </td>
                 </tr>
-              );
-            })}
-            {padBottom > 0 && <tr aria-hidden style={{ height: padBottom }} />}
-            {tableRows.length === 0 && (
-              <tr>
-                <td colSpan={columnCount} className="px-3 py-10 text-center text-sm text-default-500">
-                  {loading ? <LoadingLabel text={t('dataTable.loading')} /> : (emptyText ?? t('dataTable.noData'))}
-                </td>
-              </tr>
-            )}
-          </tbody>
+              )}
+            </tbody>
+          )}
         </table>
         {loading && tableRows.length > 0 && (
           <div className="pointer-events-none absolute inset-0 flex items-center justify-center">
@@ -265,11 +319,25 @@ export function DataTable<T extends { id: string | number }>({
       {paged && range && (
         <div className="flex flex-wrap items-center justify-between gap-2 border-t border-divider px-4 py-2.5 text-xs text-default-500">
           <span>{total > 0 ? t('dataTable.rangeText', { start: range.start, end: range.end, total }) : t('dataTable.totalZero')}</span>
-          <Pager page={page} pageSize={pageSize} total={total} onPageChange={onPageChange} />
+          {total > 0 && <Pager page={page} pageSize={pageSize} total={total} onPageChange={onPageChange} />}
         </div>
       )}
     </div>
   );
+}
+
+const groupCellClass = 'border-r border-divider/60 align-middle';
+
+/** Consecutive rows with the same key, in their order. */
+function groupsOf<R>(rows: readonly R[], keyOf: (row: R) => string): { key: string; rows: R[] }[] {
+  const groups: { key: string; rows: R[] }[] = [];
+  for (const row of rows) {
+    const key = keyOf(row);
+    const last = groups[groups.length - 1];
+    if (last && last.key === key) last.rows.push(row);
+    else groups.push({ key, rows: [row] });
+  }
+  return groups;
 }
 
 function LoadingLabel({ text }: { text: string }) {

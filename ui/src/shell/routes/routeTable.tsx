@@ -52,8 +52,8 @@ export const routeTable: RouteEntry[] = [
     '/accounting/auxiliary/types',
     '/accounting/auxiliary/items',
   ),
-  { path: '/accounting/vouchers', page: lazyPage(() => import('@/pages/accounting/VoucherListPage'), 'VoucherListPage') },
-  { path: '/accounting/vouchers/create', page: lazyPage(() => import('@/pages/accounting/VoucherEditorPage'), 'VoucherEditorPage') },
+  { path: '/accounting/vouchers', page: lazyPage(() => import('@/pages/accounting/vouchers/VoucherListPage'), 'VoucherListPage') },
+  { path: '/accounting/vouchers/create', page: lazyPage(() => import('@/pages/accounting/vouchers/VoucherEditorPage'), 'VoucherEditorPage') },
   ...notBuilt(
     '/accounting/entries',
     '/accounting/ledger/general',

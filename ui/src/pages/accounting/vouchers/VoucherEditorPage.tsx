@@ -1,17 +1,23 @@
+import { useQuery } from '@tanstack/react-query';
 import { ArrowLeft, Loader2, Lock, Plus, Scale } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useSearchParams } from 'react-router';
+import { useLocation, useSearchParams } from 'react-router';
+import { errorMessage } from '@/components/feedback/errorMessage';
 import { MasterDetailForm } from '@/components/MasterDetailForm';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
-import { formatCents } from './cents';
+import { useOrgId } from '@/core/auth/useOrgId';
+import { accountingApi, type VoucherRecord } from '../accountingApi';
+import { accountingKeys } from '../accountingKeys';
+import { formatCents } from '../cents';
 import { CommonSummaryMenu } from './CommonSummaryMenu';
-import { useVoucherEditor, type SaveKind } from './useVoucherEditor';
+import { useVoucherEditor, type SaveKind, type VoucherEditorInput } from './useVoucherEditor';
 import { voucherLineColumns } from './voucherLineColumns';
 import { blankLine, periodOfDate } from './voucherLines';
 import { VoucherHeaderFields } from './VoucherHeaderFields';
+import { listFilterOf } from './voucherRoutes';
 import { useStatusText, VoucherStatusChip } from './VoucherStatusChip';
 
 /**
@@ -21,13 +27,41 @@ import { useStatusText, VoucherStatusChip } from './VoucherStatusChip';
 export function VoucherEditorPage() {
   const [params] = useSearchParams();
   const voucherId = params.get('voucherId') || null;
-  return <VoucherEditor key={voucherId ?? 'new'} voucherId={voucherId} />;
+  return <StoredVoucherLoader key={voucherId ?? 'new'} voucherId={voucherId} />;
 }
 
-function VoucherEditor({ voucherId }: { voucherId: string | null }) {
+/**
+ * Reads the opened voucher afresh (a cached copy may be older than the voucher) and starts the form
+ * from the first answer. The form then owns what is typed; later answers never overwrite it.
+ */
+function StoredVoucherLoader({ voucherId }: { voucherId: string | null }) {
+  const { t } = useTranslation('vouchers');
+  const orgId = useOrgId();
+  const listFilter = listFilterOf(useLocation().state);
+  const [stored, setStored] = useState<VoucherRecord | null>(null);
+  const voucher = useQuery({
+    queryKey: accountingKeys.voucher(orgId, voucherId ?? ''),
+    queryFn: ({ signal }) => accountingApi.vouchers.get(voucherId ?? '', signal),
+    enabled: voucherId !== null && stored === null,
+    refetchOnMount: 'always',
+  });
+  const answered = voucher.isFetchedAfterMount && !voucher.isFetching;
+  if (stored === null && answered && voucher.isSuccess) setStored(voucher.data);
+
+  const input: VoucherEditorInput = {
+    openedId: voucherId,
+    stored,
+    loading: voucherId !== null && stored === null && !(answered && voucher.isError),
+    loadError: stored === null && answered && voucher.isError ? errorMessage(voucher.error) || t('create.loadFailed') : null,
+    listFilter,
+  };
+  return <VoucherEditor key={stored ? 'stored' : 'waiting'} {...input} />;
+}
+
+function VoucherEditor(input: VoucherEditorInput) {
   const { t } = useTranslation('vouchers');
   const statusText = useStatusText();
-  const editor = useVoucherEditor(voucherId);
+  const editor = useVoucherEditor(input);
   const { header, totals, readOnly, saving } = editor;
 
   const wordName = t(`create.voucherType.${header.voucherType}`);
@@ -77,7 +111,7 @@ function VoucherEditor({ voucherId }: { voucherId: string | null }) {
           <VoucherHeaderFields
             header={header}
             periodLabel={periodLabel}
-            readOnly={readOnly}
+            readOnly={editor.headerReadOnly}
             onWordChange={editor.changeWord}
             onNumberChange={editor.changeNumber}
             onDateChange={editor.changeDate}

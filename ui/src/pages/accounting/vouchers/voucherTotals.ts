@@ -1,4 +1,4 @@
-import { centsText, readCents } from './cents';
+import { centsText, readCents } from '../cents';
 import { blankLine, type EditorLine } from './voucherLines';
 
 export interface VoucherTotals {

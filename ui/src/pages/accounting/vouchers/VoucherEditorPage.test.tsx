@@ -1,12 +1,10 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { AppToaster } from '@/components/feedback/toasts';
 import { clearPickerCache } from '@/components/pickers/pickerCache';
-import { renderWithI18n } from '@/components/testing/renderWithI18n';
+import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
-import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { todayText } from './voucherLines';
 import { VoucherEditorPage } from './VoucherEditorPage';
@@ -26,18 +24,12 @@ afterEach(() => {
 });
 
 function openEditor(path = '/accounting/vouchers/create') {
-  const router = createMemoryRouter(
+  return renderPages(
     [
       { path: '/accounting/vouchers/create', element: <VoucherEditorPage /> },
       { path: '/accounting/vouchers', element: <p>voucher list</p> },
     ],
-    { initialEntries: [path] },
-  );
-  return renderWithI18n(
-    <>
-      <RouterProvider router={router} />
-      <AppToaster />
-    </>,
+    path,
   );
 }
 
@@ -222,5 +214,31 @@ describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
     expect(service.callsTo('POST', VOUCHERS).map((c) => (c.body as { voucherId: unknown }).voucherId)).toEqual([null, null]);
     expect(service.callsTo('PUT', VOUCHERS)).toEqual([]);
     expect(within(document.body).getByText('新增成功')).toBeInTheDocument();
+  });
+
+  it('keeps the header read-only while a save is on its way, and a number asked for before never renumbers the saved voucher', async () => {
+    const lateNumber = deferred<Response>();
+    const created = deferred<Response>();
+    service.on('POST', NEXT_NUMBER, json({ voucherNo: '004' }), () => lateNumber.promise);
+    service.on('POST', VOUCHERS, () => created.promise);
+    await openEditor();
+    await waitFor(() => expect(numberField().value).toBe('004'));
+    // Another word asks for another number; its answer is held back until after the save.
+    await userEvent.selectOptions(screen.getByLabelText('凭证字'), '付');
+    await userEvent.click(screen.getByRole('button', { name: '暂存' }));
+
+    await waitFor(() => expect(screen.getByLabelText('凭证字')).toBeDisabled());
+    expect(numberField()).toHaveAttribute('readonly');
+    expect(screen.getByLabelText('凭证日期')).toHaveAttribute('readonly');
+
+    created.resolve(json({ voucherId: '77', voucherNo: '004', voucherStatus: 0 }, 201));
+    // Saved: the voucher has its status, and its header may change again.
+    expect(await screen.findByText('草稿')).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByLabelText('凭证字')).toBeEnabled());
+    lateNumber.resolve(json({ voucherNo: '009' }));
+    await lateNumber.promise;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(numberField().value).toBe('004');
+    expect(service.callsTo('POST', VOUCHERS)[0].body).toMatchObject({ voucherType: '付', voucherNo: '004' });
   });
 });

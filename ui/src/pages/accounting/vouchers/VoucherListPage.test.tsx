@@ -1,13 +1,12 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AppToaster } from '@/components/feedback/toasts';
 import { clearPickerCache } from '@/components/pickers/pickerCache';
-import { renderWithI18n } from '@/components/testing/renderWithI18n';
+import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
-import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
+import { VoucherEditorPage } from './VoucherEditorPage';
 import { VoucherListPage } from './VoucherListPage';
 
 const LIST = 'finance/accounting/vouchers/list';
@@ -41,23 +40,20 @@ afterEach(() => {
   clearTokens();
 });
 
-async function openList() {
-  const router = createMemoryRouter(
+/** The list, and the editor as a stand-in or (`withEditor`) the real one. */
+async function openList({ withEditor = false } = {}) {
+  const view = await renderPages(
     [
       { path: '/accounting/vouchers', element: <VoucherListPage /> },
-      { path: '/accounting/vouchers/create', element: <p>voucher editor</p> },
+      { path: '/accounting/vouchers/create', element: withEditor ? <VoucherEditorPage /> : <p>voucher editor</p> },
     ],
-    { initialEntries: ['/accounting/vouchers'] },
+    '/accounting/vouchers',
   );
-  const view = await renderWithI18n(
-    <>
-      <RouterProvider router={router} />
-      <AppToaster />
-    </>,
-  );
-  await waitFor(() => expect(screen.getByRole('table', { name: '凭证列表' })).not.toHaveAttribute('aria-busy'));
-  return { ...view, router };
+  await listAnswered();
+  return view;
 }
+
+const listAnswered = () => waitFor(() => expect(screen.getByRole('table', { name: '凭证列表' })).not.toHaveAttribute('aria-busy'));
 
 const voucherBoxes = () => screen.getAllByRole('checkbox', { name: '选择凭证' });
 const listQueries = () => service.callsTo('GET', LIST).map((call) => Object.fromEntries(new URL(call.url).searchParams));
@@ -78,7 +74,7 @@ describe('voucher list', { timeout: 20_000 }, () => {
     expect(within(second).getAllByRole('row')).toHaveLength(1);
     expect(within(second).getByText('未知状态')).toBeInTheDocument();
     expect(within(second).getAllByText('—').length).toBeGreaterThanOrEqual(4);
-    expect(screen.getByText('共 2 条')).toBeInTheDocument();
+    expect(screen.getByText('第 1-2 条 / 共 2 条')).toBeInTheDocument();
     expect(listQueries()).toEqual([{ pageNum: '1', pageSize: '10' }]);
   });
 
@@ -118,11 +114,12 @@ describe('voucher list', { timeout: 20_000 }, () => {
     expect((voucherBoxes()[0] as HTMLInputElement).checked).toBe(select);
   });
 
-  it('pages by voucher: 25 vouchers make 1 / 3, and Next asks for page 2 with the searched filter', async () => {
+  it('pages by voucher: 25 vouchers make 3 pages, and Next asks for page 2 with the searched filter', async () => {
     service.on('GET', LIST, json({ rows: vouchers, total: 25 }));
     await openList();
     const pager = screen.getByRole('navigation', { name: '分页' });
-    expect(pager).toHaveTextContent('1 / 3');
+    expect(within(pager).getAllByRole('button', { name: /^第 \d 页$/ }).map((page) => page.textContent)).toEqual(['1', '2', '3']);
+    expect(within(pager).getByRole('button', { name: '第 1 页' })).toHaveAttribute('aria-current', 'page');
     expect(within(pager).getByRole('button', { name: '上一页' })).toBeDisabled();
 
     await userEvent.type(screen.getByLabelText('凭证期间-起'), '2024-03');
@@ -179,5 +176,89 @@ describe('voucher list', { timeout: 20_000 }, () => {
     const { router } = await openList();
     await userEvent.click(screen.getByRole('button', { name: '编辑' }));
     expect(router.state.location).toMatchObject({ pathname: '/accounting/vouchers/create', search: '?voucherId=a%20b' });
+  });
+});
+
+describe('voucher list: answers and clicks out of order', { timeout: 20_000 }, () => {
+  const monthFrom = () => screen.getByLabelText('凭证期间-起');
+  const searchMonth = async (month: string) => {
+    await userEvent.clear(monthFrom());
+    await userEvent.type(monthFrom(), month);
+    await userEvent.click(screen.getByRole('button', { name: '搜索' }));
+  };
+
+  it('shows the newest search even when an earlier search answers after it', async () => {
+    const earlier = deferred<Response>();
+    service.on('GET', LIST, (call) => {
+      const month = new URL(call.url).searchParams.get('voucherDateStart');
+      if (month === '2024-01') return earlier.promise;
+      if (month === '2024-02') return json({ rows: [{ ...vouchers[1], voucherId: '22', voucherNo: '022' }], total: 1 });
+      return json({ rows: vouchers, total: 2 });
+    });
+    await openList();
+    await searchMonth('2024-01');
+    await searchMonth('2024-02');
+    expect(await screen.findByRole('button', { name: '付-022' })).toBeInTheDocument();
+
+    earlier.resolve(json({ rows: [{ ...vouchers[1], voucherId: '11', voucherNo: '011' }], total: 1 }));
+    await earlier.promise;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(screen.queryByRole('button', { name: '付-011' })).toBeNull();
+    expect(screen.getByRole('button', { name: '付-022' })).toBeInTheDocument();
+    expect(screen.getByText('第 1-1 条 / 共 1 条')).toBeInTheDocument();
+  });
+
+  it.each([
+    { action: '审核', path: APPROVE, success: '审核凭证成功' },
+    { action: '过账', path: PASS, success: '过账凭证成功' },
+  ])('sends one $action for two clicks in one go, and holds both batch buttons until it is answered', async ({ action, path, success }) => {
+    const answer = deferred<Response>();
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    service.on('POST', path, () => answer.promise);
+    await openList();
+    await userEvent.click(voucherBoxes()[0]);
+    // Both clicks land before React has drawn anything in between, as a quick double click can.
+    fireEvent.click(screen.getByRole('button', { name: action }));
+    fireEvent.click(screen.getByRole('button', { name: action }));
+    await waitFor(() => expect(screen.getByRole('button', { name: '审核' })).toBeDisabled());
+    expect(service.callsTo('POST', path)).toHaveLength(1);
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('button', { name: '过账' })).toBeDisabled();
+
+    answer.resolve(json({ count: 1 }));
+    expect(await screen.findByText(success)).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole('button', { name: action })).toBeEnabled());
+    expect(service.callsTo('POST', path)).toHaveLength(1);
+  });
+
+  it('empties the selection on another page, so no batch acts on vouchers out of sight', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 25 }));
+    await openList();
+    await userEvent.click(voucherBoxes()[0]);
+    await userEvent.click(screen.getByRole('button', { name: '下一页' }));
+    await listAnswered();
+    expect(voucherBoxes()[0]).not.toBeChecked();
+    await userEvent.click(screen.getByRole('button', { name: '上一页' }));
+    await listAnswered();
+    expect(voucherBoxes()[0]).not.toBeChecked();
+    await userEvent.click(screen.getByRole('button', { name: '审核' }));
+    expect(await screen.findByText('请选择要审核的凭证')).toBeInTheDocument();
+  });
+
+  it('comes back from the editor on the filter and page it was left on', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 25 }));
+    service.on('GET', 'finance/accounting/vouchers/7', json(vouchers[0]));
+    await openList({ withEditor: true });
+    await searchMonth('2024-01');
+    await listAnswered();
+    await userEvent.click(screen.getByRole('button', { name: '下一页' }));
+    await listAnswered();
+
+    await userEvent.click(screen.getAllByRole('button', { name: '编辑' })[0]);
+    await userEvent.click(await screen.findByRole('button', { name: '返回列表' }));
+    await listAnswered();
+    expect(monthFrom()).toHaveValue('2024-01');
+    expect(screen.getByRole('button', { name: '第 2 页' })).toHaveAttribute('aria-current', 'page');
+    expect(listQueries().at(-1)).toEqual({ pageNum: '2', pageSize: '10', voucherDateStart: '2024-01' });
   });
 });

@@ -4,7 +4,7 @@ import { SubjectPicker } from '@/components/pickers/SubjectPicker';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { Input } from '@/components/ui/Input';
 import { cn } from '@/components/ui/cn';
-import { formatCents, readCents } from './cents';
+import { formatCents, readCents } from '../cents';
 import type { EditorLine } from './voucherLines';
 
 export interface VoucherLineColumnsOptions {

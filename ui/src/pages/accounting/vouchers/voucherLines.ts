@@ -1,5 +1,6 @@
-import { centsText, readCents } from './cents';
-import { isVoucherWord, type VoucherEntryRecord, type VoucherRecord, type VoucherWord } from './voucherTypes';
+import { centsText, readCents } from '../cents';
+import type { VoucherEntryRecord, VoucherRecord } from '../accountingApi';
+import { isVoucherWord, type VoucherWord } from './voucherTypes';
 
 /** A line of the editor: what the user typed, kept as text until it is sent. */
 export interface EditorLine {

@@ -1,4 +1,4 @@
-import type { Query } from '@/core/api/api';
+import type { EntryExportFilter, VoucherSearch } from '../accountingApi';
 
 export interface VoucherFilter {
   pageNum: number;
@@ -25,8 +25,11 @@ export const INITIAL_VOUCHER_FILTER: VoucherFilter = {
 
 const present = (text: string) => text.trim() || undefined;
 
-/** The list query; an empty filter is left out rather than sent as an empty text. */
-export function voucherListQuery(filter: VoucherFilter): Query {
+/**
+ * The list query of a searched filter; an empty filter is left out rather than sent as an empty text,
+ * so two filters that ask the same thing are one cache entry.
+ */
+export function voucherSearch(filter: VoucherFilter): VoucherSearch {
   return {
     pageNum: filter.pageNum,
     pageSize: filter.pageSize,
@@ -40,7 +43,7 @@ export function voucherListQuery(filter: VoucherFilter): Query {
 }
 
 /** The export narrows by subject and summary only, whatever else the list is filtered by. */
-export function voucherExportBody(filter: VoucherFilter): { subjectId?: string; summary?: string } {
+export function voucherExportFilter(filter: VoucherFilter): EntryExportFilter {
   return {
     ...(filter.subjectId ? { subjectId: filter.subjectId } : {}),
     ...(present(filter.summary) ? { summary: filter.summary.trim() } : {}),

@@ -1,31 +1,7 @@
-import { readCents } from './cents';
+import type { EntryPayload, VoucherPayload } from '../accountingApi';
+import { readCents } from '../cents';
 import type { EditorHeader, EditorLine } from './voucherLines';
 import { voucherTotals } from './voucherTotals';
-
-export interface EntryPayload {
-  entryId?: string;
-  entryNo: number;
-  summary: string;
-  subjectId: string | null;
-  debitAmount: number;
-  creditAmount: number;
-}
-
-export interface VoucherPayload {
-  voucherId: string | null;
-  voucherType: string;
-  voucherNo: string;
-  voucherDate: string;
-  /** 0 for a draft save, 1 when handed in for review. */
-  voucherStatus: 0 | 1;
-  totalAmount: number;
-  debitTotal: number;
-  creditTotal: number;
-  attachmentCount: number;
-  originalDocNo: string;
-  remark: string;
-  entries: EntryPayload[];
-}
 
 /**
  * An amount as the JSON number sent. A whole-cent amount goes as its cents; one with more decimals

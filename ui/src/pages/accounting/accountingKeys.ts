@@ -1,0 +1,23 @@
+import type { VoucherSearch } from './accountingApi';
+
+/*
+ * The query keys of the accounting area. Every key starts with the area and the organisation, so one
+ * organisation's answers are never shown for another, and a change invalidates by prefix: saving a
+ * voucher invalidates `vouchers(org)`, which covers every list page and every loaded voucher.
+ */
+export const accountingKeys = {
+  all: (orgId: string) => ['accounting', orgId] as const,
+  vouchers: (orgId: string) => [...accountingKeys.all(orgId), 'vouchers'] as const,
+  /** One list page for one searched filter: another filter or page is another entry of the cache. */
+  voucherList: (orgId: string, search: VoucherSearch) => [...accountingKeys.vouchers(orgId), 'list', search] as const,
+  voucher: (orgId: string, voucherId: string) => [...accountingKeys.vouchers(orgId), 'detail', voucherId] as const,
+  nextVoucherNumber: (orgId: string, voucherType: string, voucherDate: string) =>
+    [...accountingKeys.vouchers(orgId), 'nextNumber', voucherType, voucherDate] as const,
+};
+
+/** Mutation keys: one change of a kind at a time, and buttons of that kind disabled while it runs. */
+export const accountingMutations = {
+  voucherBatch: (orgId: string) => [...accountingKeys.vouchers(orgId), 'batch'] as const,
+  voucherDelete: (orgId: string) => [...accountingKeys.vouchers(orgId), 'delete'] as const,
+  voucherSave: (orgId: string) => [...accountingKeys.vouchers(orgId), 'save'] as const,
+};

@@ -1,0 +1,90 @@
+import type { ColumnDef } from '@tanstack/react-table';
+import type { TFunction } from 'i18next';
+import { Pencil, Trash2 } from 'lucide-react';
+import { EMPTY_VALUE } from '@/components/format/formatAmount';
+import { formatDate } from '@/components/format/formatDate';
+import { formatCents } from '../cents';
+import type { VoucherRow } from './voucherRows';
+import { VoucherStatusChip } from './VoucherStatusChip';
+
+export interface VoucherColumnHandlers {
+  onEdit: (voucherId: string) => void;
+  onDelete: (voucherId: string) => void;
+  /** A delete is on its way: the delete buttons wait. */
+  deleting: boolean;
+}
+
+const textOrDash = (value: string | null | undefined) => (value && value.trim() ? value : EMPTY_VALUE);
+
+/**
+ * Rows stay one line high, so a voucher's entries line up with its spanning cells; a long text is cut
+ * short and shown whole on hover.
+ */
+function ClippedText({ text, width = 'max-w-56' }: { text: string | null | undefined; width?: string }) {
+  const shown = textOrDash(text);
+  return (
+    <span className={`block truncate ${width}`} title={shown === EMPTY_VALUE ? undefined : shown}>
+      {shown}
+    </span>
+  );
+}
+
+/** "记-001": the word and the number within it. */
+export const voucherLabel = (row: VoucherRow) => `${row.voucher.voucherType ?? ''}-${row.voucher.voucherNo ?? ''}`;
+
+const iconButton = 'rounded-md p-1 text-default-500 transition-colors hover:bg-default-100 disabled:pointer-events-none disabled:opacity-40';
+
+/** A voucher's own cell: drawn once, spanning its entry rows. */
+const voucherCell = { span: 'group' } as const;
+
+export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, deleting }: VoucherColumnHandlers): ColumnDef<VoucherRow>[] => [
+  {
+    id: 'ops',
+    header: t('list.col.ops'),
+    meta: { ...voucherCell, align: 'center' },
+    cell: ({ row: { original: row } }) => (
+      <div className="flex items-center justify-center gap-1">
+        <button type="button" aria-label={t('list.editVoucher')} title={t('list.editVoucher')} onClick={() => onEdit(row.voucherId)} className={`${iconButton} hover:text-primary`}>
+          <Pencil className="size-4" aria-hidden />
+        </button>
+        <button
+          type="button"
+          aria-label={t('list.deleteVoucher')}
+          title={t('list.deleteVoucher')}
+          disabled={deleting}
+          onClick={() => onDelete(row.voucherId)}
+          className={`${iconButton} hover:text-danger`}
+        >
+          <Trash2 className="size-4" aria-hidden />
+        </button>
+      </div>
+    ),
+  },
+  { id: 'voucherDate', header: t('list.col.voucherDate'), meta: voucherCell, cell: ({ row }) => formatDate(row.original.voucher.voucherDate) },
+  {
+    id: 'voucherNo',
+    header: t('list.col.voucherNo'),
+    meta: voucherCell,
+    cell: ({ row }) => (
+      <button type="button" onClick={() => onEdit(row.original.voucherId)} className="font-medium text-primary underline-offset-4 hover:underline">
+        {voucherLabel(row.original)}
+      </button>
+    ),
+  },
+  { id: 'summary', header: t('list.col.summary'), cell: ({ row }) => <ClippedText text={row.original.summary} /> },
+  { id: 'subject', header: t('list.col.subject'), cell: ({ row }) => <ClippedText text={row.original.subjectName} width="max-w-44" /> },
+  { id: 'debitAmount', header: t('list.col.debitAmount'), meta: { align: 'end' }, cell: ({ row }) => formatCents(row.original.debitCents) },
+  { id: 'creditAmount', header: t('list.col.creditAmount'), meta: { align: 'end' }, cell: ({ row }) => formatCents(row.original.creditCents) },
+  {
+    id: 'attachmentCount',
+    header: t('list.col.attachmentCount'),
+    meta: { ...voucherCell, align: 'center' },
+    cell: ({ row }) => row.original.voucher.attachmentCount ?? 0,
+  },
+  { id: 'originalDocNo', header: t('list.col.originalDocNo'), meta: voucherCell, cell: ({ row }) => <ClippedText text={row.original.voucher.originalDocNo} width="max-w-40" /> },
+  { id: 'preparer', header: t('list.col.preparer'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.preparerBy) },
+  { id: 'auditor', header: t('list.col.auditor'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.auditorBy) },
+  { id: 'status', header: t('list.col.status'), meta: voucherCell, cell: ({ row }) => <VoucherStatusChip status={row.original.voucher.voucherStatus} /> },
+  { id: 'remark', header: t('list.col.remark'), meta: voucherCell, cell: ({ row }) => <ClippedText text={row.original.voucher.remark} width="max-w-48" /> },
+  { id: 'createdTime', header: t('list.col.createdTime'), meta: voucherCell, cell: ({ row }) => formatDate(row.original.voucher.createdTime) },
+];
