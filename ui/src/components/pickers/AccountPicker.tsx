@@ -1,6 +1,9 @@
 import { useTranslation } from 'react-i18next';
 import { ListPicker, type PickerProps } from './ListPicker';
 
+/** The list this picker offers; a change to its entries invalidates `pickerKeys.path(orgId, ACCOUNT_PICKER_PATH)`. */
+export const ACCOUNT_PICKER_PATH = 'finance/erp/account/getAccountAll';
+
 export interface AccountItem {
   id: string | number;
   name: string;
@@ -18,7 +21,7 @@ export function AccountPicker({ label, placeholder, ...props }: PickerProps<Acco
   const { t } = useTranslation('selectors');
   return (
     <ListPicker<AccountItem>
-      path="finance/erp/account/getAccountAll"
+      path={ACCOUNT_PICKER_PATH}
       optionOf={optionOf}
       label={label ?? t('account.label')}
       placeholder={placeholder ?? t('account.placeholder')}

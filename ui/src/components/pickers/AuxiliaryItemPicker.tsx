@@ -1,6 +1,9 @@
 import { useTranslation } from 'react-i18next';
 import { ListPicker, type PickerProps } from './ListPicker';
 
+/** The list this picker offers; a change to its entries invalidates `pickerKeys.path(orgId, AUXILIARY_ITEM_PICKER_PATH)`. */
+export const AUXILIARY_ITEM_PICKER_PATH = 'finance/accounting/auxiliary-items/list';
+
 export interface AuxiliaryItemItem {
   id: string | number;
   name: string;
@@ -18,7 +21,7 @@ export function AuxiliaryItemPicker({ typeId, label, placeholder, ...props }: Au
   const { t } = useTranslation('selectors');
   return (
     <ListPicker<AuxiliaryItemItem>
-      path="finance/accounting/auxiliary-items/list"
+      path={AUXILIARY_ITEM_PICKER_PATH}
       query={{ typeId }}
       optionOf={optionOf}
       label={label ?? t('auxiliaryItem.label')}

@@ -4,7 +4,7 @@ import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 
 import { useTranslation } from 'react-i18next';
 import { cva } from 'class-variance-authority';
 import { cn } from '@/components/ui/cn';
-import type { PickerQuery } from './pickerCache';
+import type { PickerQuery } from './pickerQueries';
 import { usePickerList } from './usePickerList';
 
 export interface PickerOption {

@@ -2,6 +2,9 @@ import { useCallback } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ListPicker, type PickerProps } from './ListPicker';
 
+/** The list this picker offers; a change to its entries invalidates `pickerKeys.path(orgId, PERIOD_PICKER_PATH)`. */
+export const PERIOD_PICKER_PATH = 'finance/accounting/periods/list';
+
 export interface PeriodItem {
   id: string | number;
   name: string;
@@ -19,7 +22,7 @@ export function PeriodPicker({ label, placeholder, ...props }: PickerProps<Perio
   );
   return (
     <ListPicker<PeriodItem>
-      path="finance/accounting/periods/list"
+      path={PERIOD_PICKER_PATH}
       optionOf={optionOf}
       label={label ?? t('period.label')}
       placeholder={placeholder ?? t('period.placeholder')}

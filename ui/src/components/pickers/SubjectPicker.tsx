@@ -1,6 +1,9 @@
 import { useTranslation } from 'react-i18next';
 import { ListPicker, type PickerProps } from './ListPicker';
 
+/** The list this picker offers; a change to its entries invalidates `pickerKeys.path(orgId, SUBJECT_PICKER_PATH)`. */
+export const SUBJECT_PICKER_PATH = 'finance/accounting/subjects/list';
+
 export interface SubjectItem {
   id: string | number;
   name: string;
@@ -28,7 +31,7 @@ export function SubjectPicker({ label, placeholder, leafOnly, ...props }: Subjec
   const { t } = useTranslation('selectors');
   return (
     <ListPicker<SubjectItem>
-      path="finance/accounting/subjects/list"
+      path={SUBJECT_PICKER_PATH}
       optionOf={optionOf}
       selectable={leafOnly ? isLeafSubject : undefined}
       label={label ?? t('subject.label')}

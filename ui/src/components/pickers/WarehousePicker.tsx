@@ -1,6 +1,9 @@
 import { useTranslation } from 'react-i18next';
 import { ListPicker, type PickerProps } from './ListPicker';
 
+/** The list this picker offers; a change to its entries invalidates `pickerKeys.path(orgId, WAREHOUSE_PICKER_PATH)`. */
+export const WAREHOUSE_PICKER_PATH = 'supply/warehouse/getlist';
+
 export interface WarehouseItem {
   id: string | number;
   name: string;
@@ -17,7 +20,7 @@ export function WarehousePicker({ warehouseType = 'self', label, placeholder, ..
   const { t } = useTranslation('selectors');
   return (
     <ListPicker<WarehouseItem>
-      path="supply/warehouse/getlist"
+      path={WAREHOUSE_PICKER_PATH}
       query={{ warehouseType }}
       optionOf={optionOf}
       label={label ?? t('warehouse.label')}

@@ -8,7 +8,6 @@ import { installFakeFetch, json } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { AccountPicker } from './AccountPicker';
 import { AuxiliaryItemPicker } from './AuxiliaryItemPicker';
-import { clearPickerCache } from './pickerCache';
 import { SubjectPicker, subjectLabel } from './SubjectPicker';
 
 const accounts = [
@@ -18,7 +17,6 @@ const accounts = [
 
 beforeEach(() => storeTokens(fakeTokens(), undefined, false));
 afterEach(() => {
-  clearPickerCache();
   clearTokens();
 });
 

@@ -1,52 +1,45 @@
-import { useCallback, useRef, useState } from 'react';
+import { hashKey, useQuery } from '@tanstack/react-query';
+import { useCallback, useState } from 'react';
 import { errorMessage } from '@/components/feedback/errorMessage';
 import { api } from '@/core/api/api';
-import { loadPickerList, pickerAddress, type PickerQuery } from './pickerCache';
+import { useOrgId } from '@/core/auth/useOrgId';
+import { pickerKeys, pickerListOf, presentEntries, type PickerQuery } from './pickerQueries';
 
 export interface PickerList<I> {
   items: I[];
   loading: boolean;
   error: string | null;
-  /** Loads the list for the current address unless it is in or on its way; called on every opening. */
+  /** Loads the list unless it is in or on its way, and tries a failed one again; called on every opening. */
   ensureLoaded: () => void;
 }
 
-interface LoadState<I> {
-  address: string;
-  items: I[];
-  status: 'idle' | 'loading' | 'loaded' | 'failed';
-  error: string | null;
-}
-
+/**
+ * A picker's list from the request cache: asked for on the first opening, then shared by every picker
+ * with the same path and query until a change invalidates it. Another query (another auxiliary type,
+ * say) shows nothing until its own list is in.
+ */
 export function usePickerList<I>(path: string, query?: PickerQuery): PickerList<I> {
-  const address = pickerAddress(path, query);
-  const [state, setState] = useState<LoadState<I>>({ address, items: [], status: 'idle', error: null });
-  const latest = useRef({ address, state });
-  latest.current = { address, state };
+  const orgId = useOrgId();
+  const queryKey = pickerKeys.list(orgId, path, query);
+  const keyHash = hashKey(queryKey);
+  const [wanted, setWanted] = useState<string | null>(null);
+  const list = useQuery({
+    queryKey,
+    queryFn: ({ signal }) => api.request(path, { query: presentEntries(query), signal }).then(pickerListOf),
+    enabled: wanted === keyHash,
+    staleTime: Infinity,
+  });
 
+  const { isError, isFetching, refetch } = list;
   const ensureLoaded = useCallback(() => {
-    const { state: now } = latest.current;
-    if (now.address === address && (now.status === 'loading' || now.status === 'loaded')) return;
-    setState({ address, items: [], status: 'loading', error: null });
-    const at = address.indexOf('?');
-    const requestPath = at < 0 ? address : address.slice(0, at);
-    const requestQuery = at < 0 ? undefined : Object.fromEntries(new URLSearchParams(address.slice(at + 1)));
-    loadPickerList(address, () => api.get(requestPath, requestQuery)).then(
-      (items) => {
-        if (latest.current.address === address) setState({ address, items: items as I[], status: 'loaded', error: null });
-      },
-      (error: unknown) => {
-        if (latest.current.address === address) setState({ address, items: [], status: 'failed', error: errorMessage(error) });
-      },
-    );
-  }, [address]);
+    setWanted(keyHash);
+    if (isError && !isFetching) void refetch();
+  }, [keyHash, isError, isFetching, refetch]);
 
-  // Another address (another auxiliary type, say) shows nothing until its own list is loaded.
-  const fresh = state.address === address;
   return {
-    items: fresh ? state.items : [],
-    loading: fresh && state.status === 'loading',
-    error: fresh ? state.error : null,
+    items: (list.data ?? []) as I[],
+    loading: list.isFetching,
+    error: list.isError && !list.isFetching ? errorMessage(list.error) : null,
     ensureLoaded,
   };
 }

@@ -1,6 +1,7 @@
-import { useEffect, useState } from 'react';
-import { loadPickerList } from '@/components/pickers/pickerCache';
+import { useQuery } from '@tanstack/react-query';
+import { pickerKeys } from '@/components/pickers/pickerQueries';
 import { api } from '@/core/api/api';
+import { useOrgId } from '@/core/auth/useOrgId';
 import { asScopeTree, type ScopeTree } from './scopeRules';
 
 /**
@@ -8,16 +9,10 @@ import { asScopeTree, type ScopeTree } from './scopeRules';
  * the picker lists. A failed load counts as an empty tree (pages then disable the scope picker).
  */
 export function useScopeTree(): { tree: ScopeTree; loading: boolean } {
-  const [state, setState] = useState<{ tree: ScopeTree; loading: boolean }>({ tree: [], loading: true });
-  useEffect(() => {
-    let live = true;
-    loadPickerList('marketplaces/tree', () => api.get('marketplaces/tree').then(asScopeTree)).then(
-      (tree) => live && setState({ tree: tree as ScopeTree, loading: false }),
-      () => live && setState({ tree: [], loading: false }),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return state;
+  const tree = useQuery({
+    queryKey: pickerKeys.list(useOrgId(), 'marketplaces/tree'),
+    queryFn: ({ signal }) => api.request('marketplaces/tree', { signal }).then(asScopeTree),
+    staleTime: Infinity,
+  });
+  return { tree: tree.data ?? [], loading: tree.isPending };
 }

@@ -1,7 +1,6 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { clearPickerCache } from '@/components/pickers/pickerCache';
 import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
@@ -19,7 +18,6 @@ beforeEach(() => {
   service.on('GET', 'finance/accounting/subjects/list', json([{ id: '11', name: '银行存款', subjectCode: '1002', level: 1 }]));
 });
 afterEach(() => {
-  clearPickerCache();
   clearTokens();
 });
 

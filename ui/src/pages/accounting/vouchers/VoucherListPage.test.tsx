@@ -1,7 +1,6 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { clearPickerCache } from '@/components/pickers/pickerCache';
 import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
@@ -36,7 +35,6 @@ beforeEach(() => {
   confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
 });
 afterEach(() => {
-  clearPickerCache();
   clearTokens();
 });
 
