@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { storeTokens } from '@/core/auth/tokenStore';
 import { installFakeFetch, json, text, type FakeFetch } from '@/core/testing/fakeFetch';
@@ -201,11 +203,17 @@ describe('language of the answers', () => {
     expect(await everyWay()).toEqual(['en-US', 'en-US', 'en-US']);
   });
 
-  it('follows a language switch of the running interface', async () => {
-    const i18n = await initI18n({ language: 'en-US', backend: { request: (_o, _url, _p, callback) => callback(null, { status: 404, data: '' }) } });
+  it('follows a language switch of the running interface, its own refusals too', async () => {
+    // The shipped resource files, read from the folder instead of over HTTP.
+    const shipped = (url: string) => readFileSync(resolve(__dirname, '../../..', `.${url}`), 'utf8');
+    const i18n = await initI18n({ language: 'en-US', backend: { request: (_o, url, _p, callback) => callback(null, { status: 200, data: shipped(url) }) } });
     expect(await everyWay()).toEqual(['en-US', 'en-US', 'en-US']);
+    net.on('GET', 'expired', json({}, 401));
+    await expect(api.request('expired')).rejects.toMatchObject({ message: 'Your sign-in has expired; please sign in again' });
+
     await setLanguage('zh-CN', i18n);
     net.calls.length = 0;
     expect(await everyWay()).toEqual(['zh-CN', 'zh-CN', 'zh-CN']);
+    await expect(api.request('expired')).rejects.toMatchObject({ message: '登录已过期，请重新登录' });
   });
 });

@@ -1,5 +1,5 @@
 import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
-import { requestLanguage } from '@/core/i18n/i18n';
+import { commonText, requestLanguage } from '@/core/i18n/i18n';
 import { apiBase } from './apiBase';
 import { FinanceApiError } from './FinanceApiError';
 
@@ -67,7 +67,7 @@ export async function failureOf(response: Response): Promise<FinanceApiError> {
       // keep the text
     }
   }
-  return new FinanceApiError(messageOf(body) || `请求失败（HTTP ${response.status}）`, response.status, body);
+  return new FinanceApiError(messageOf(body) || commonText('request.failed', '请求失败（HTTP {{status}}）', { status: response.status }), response.status, body);
 }
 
 function messageOf(body: unknown): string {
@@ -116,7 +116,7 @@ async function download(path: string, body: unknown = {}, fileName: string): Pro
       // keep the text
     }
     const message = (parsed as { message?: unknown } | null)?.message;
-    throw new FinanceApiError(typeof message === 'string' ? message : '导出失败', response.status, parsed);
+    throw new FinanceApiError(typeof message === 'string' ? message : commonText('request.exportFailed', '导出失败'), response.status, parsed);
   }
   const href = URL.createObjectURL(file);
   try {
@@ -158,12 +158,12 @@ async function request<T>(path: string, options: RequestOptions = {}): Promise<T
     redirect: 'error',
     signal,
   });
-  if (response.status === 401) throw new FinanceApiError('登录已过期，请重新登录', 401, null);
-  if (response.status === 403) throw new FinanceApiError('当前账号没有此数据的操作权限', 403, null);
+  if (response.status === 401) throw new FinanceApiError(commonText('request.sessionExpired', '登录已过期，请重新登录'), 401, null);
+  if (response.status === 403) throw new FinanceApiError(commonText('request.forbidden', '当前账号没有此数据的操作权限'), 403, null);
   if (!response.ok) throw await failureOf(response);
   if (binary) {
     if ((response.headers.get('Content-Type') ?? '').includes('application/json')) {
-      throw new FinanceApiError('下载未返回文件，请稍后重试', response.status, null);
+      throw new FinanceApiError(commonText('request.noFile', '下载未返回文件，请稍后重试'), response.status, null);
     }
     return response.blob();
   }

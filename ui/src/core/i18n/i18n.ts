@@ -79,6 +79,14 @@ export function requestLanguage(): string {
   return appI18n ? currentLanguage(appI18n) : readStoredLanguage();
 }
 
+/**
+ * A text of the `common` namespace for code outside React (the service client). Before the translator
+ * has started there is only the given Chinese text, the language every lookup falls back to anyway.
+ */
+export function commonText(key: string, chinese: string, values?: Record<string, unknown>): string {
+  return appI18n ? appI18n.t(key, { ns: 'common', defaultValue: chinese, ...values }) : chinese.replace(/\{\{(\w+)\}\}/g, (_, name: string) => String(values?.[name] ?? ''));
+}
+
 /** Stores the choice first, so a reload during the switch still comes back in the new language. */
 export async function setLanguage(language: string, instance?: I18n): Promise<void> {
   writeStoredLanguage(language);
