@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "accounting/period_rules.h"
-#include "accounting/voucher_repository.h"
+#include "accounting/setup/period_rules.h"
+#include "accounting/vouchers/voucher_repository.h"
 #include "common/result.h"
 
 namespace tovrel::accounting {

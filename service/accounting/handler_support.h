@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "accounting/books.h"
+#include "accounting/setup/books.h"
 #include "db/db.h"
 #include "http/reply.h"
 #include "http/router.h"

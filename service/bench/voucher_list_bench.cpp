@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "accounting/books.h"
-#include "accounting/period_repository.h"
-#include "accounting/subject_repository.h"
+#include "accounting/setup/books.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
 #include "auth/identity_repository.h"
 #include "db/sqlite_db.h"
 #include "tests/support/api_client.h"
@@ -76,7 +76,7 @@ Result<void> fill(db::Db& db, std::int64_t org, std::int64_t user, int count) {
                                               : std::string_view(t.word) == "付" ? 2 : 3);
       const int number = ++next_number[m * 4 + word_index];
       const int day = 1 + static_cast<int>(lcg(seed) % static_cast<std::uint64_t>(period.end.day));
-      const std::string date = accounting::Date{period.start.year, period.start.month, day}.to_string();
+      const std::string date = Date{period.start.year, period.start.month, day}.to_string();
       // Older months are posted; the last months keep work in hand.
       const int status = m + 3 < months.size() ? 3 : static_cast<int>(lcg(seed) % 4);
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "accounting/demo_vouchers.h"
+#include "accounting/vouchers/demo_vouchers.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "masterdata/demo_masterdata.h"

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "accounting/books.h"
-#include "accounting/demo_vouchers.h"
-#include "accounting/period_repository.h"
-#include "accounting/subject_repository.h"
+#include "accounting/setup/books.h"
+#include "accounting/vouchers/demo_vouchers.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
 #include "auth/identity_repository.h"
 #include "db/migrate.h"
 #include "tests/unit/temp_db.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 
-#include "accounting/period_rules.h"
-#include "accounting/subject_rules.h"
-#include "accounting/voucher_rules.h"
+#include "accounting/setup/period_rules.h"
+#include "accounting/setup/subject_rules.h"
+#include "accounting/vouchers/voucher_rules.h"
 
 namespace tovrel::accounting {
 namespace {

@@ -1,4 +1,4 @@
-#include "accounting/period_rules.h"
+#include "accounting/setup/period_rules.h"
 
 #include <charconv>
 #include <cstdio>

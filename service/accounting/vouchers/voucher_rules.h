@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "accounting/chart_of_accounts.h"
+#include "accounting/setup/chart_of_accounts.h"
 #include "common/result.h"
 #include "money.h"
 

@@ -1,4 +1,4 @@
-#include "accounting/period_repository.h"
+#include "accounting/setup/period_repository.h"
 
 namespace tovrel::accounting {
 

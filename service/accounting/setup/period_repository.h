@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "accounting/period_rules.h"
+#include "accounting/setup/period_rules.h"
 #include "db/db.h"
 
 namespace tovrel::accounting {

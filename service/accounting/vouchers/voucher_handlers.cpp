@@ -5,11 +5,11 @@
 #include <set>
 
 #include "accounting/accounting_json.h"
-#include "accounting/entry_export.h"
+#include "accounting/vouchers/entry_export.h"
 #include "accounting/handler_support.h"
-#include "accounting/period_repository.h"
-#include "accounting/subject_repository.h"
-#include "accounting/voucher_repository.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 #include "http/body.h"
 #include "http/paging.h"
 

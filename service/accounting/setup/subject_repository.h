@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "accounting/chart_of_accounts.h"
+#include "accounting/setup/chart_of_accounts.h"
 #include "db/db.h"
 #include "common/result.h"
 

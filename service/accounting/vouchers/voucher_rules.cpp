@@ -1,4 +1,4 @@
-#include "accounting/voucher_rules.h"
+#include "accounting/vouchers/voucher_rules.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "accounting/entry_export.h"
+#include "accounting/vouchers/entry_export.h"
 
 #include <unistd.h>
 

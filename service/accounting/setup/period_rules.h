@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "accounting/calendar.h"
+#include "date.h"
 #include "common/result.h"
 
 namespace tovrel::accounting {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "accounting/voucher_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 #include "common/result.h"
 
 namespace tovrel::accounting {

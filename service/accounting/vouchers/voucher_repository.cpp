@@ -1,9 +1,9 @@
-#include "accounting/voucher_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 
 #include <map>
 #include <set>
 
-#include "accounting/sql_text.h"
+#include "db/sql_text.h"
 
 namespace tovrel::accounting {
 
@@ -59,7 +59,7 @@ StoredEntry read_entry(const db::Row& r, std::size_t at = 0) {
 }
 
 void add_ids(std::string& sql, std::vector<db::Value>& params, const std::vector<std::int64_t>& ids) {
-  sql += "(" + placeholders(ids.size()) + ")";
+  sql += "(" + db::placeholders(ids.size()) + ")";
   for (auto id : ids) params.emplace_back(id);
 }
 
@@ -72,7 +72,7 @@ std::string where_clause(std::int64_t org_id, const VoucherFilter& f, std::vecto
   if (f.to) sql += " AND v.voucher_date <= ?", params.emplace_back(f.to->to_string());
   if (f.status) sql += " AND v.status = ?", params.emplace_back(std::int64_t{static_cast<int>(*f.status)});
   if (f.preparer_part)
-    sql += " AND v.preparer_name LIKE ? ESCAPE '\\'", params.emplace_back(like_contains(*f.preparer_part));
+    sql += " AND v.preparer_name LIKE ? ESCAPE '\\'", params.emplace_back(db::like_contains(*f.preparer_part));
   if (f.subject_ids) {
     if (f.subject_ids->empty()) return sql + " AND 1 = 0";
     sql += " AND v.id IN (SELECT e.voucher_id FROM voucher_entries e WHERE e.org_id = ? AND e.subject_id IN ";
@@ -83,7 +83,7 @@ std::string where_clause(std::int64_t org_id, const VoucherFilter& f, std::vecto
   if (f.summary_part) {
     sql += " AND v.id IN (SELECT e.voucher_id FROM voucher_entries e WHERE e.org_id = ? AND e.summary LIKE ? ESCAPE '\\')";
     params.emplace_back(org_id);
-    params.emplace_back(like_contains(*f.summary_part));
+    params.emplace_back(db::like_contains(*f.summary_part));
   }
   return sql;
 }
@@ -334,7 +334,7 @@ Result<std::vector<EntryExportRow>> VoucherRepository::export_rows(std::int64_t 
     sql += " AND e.subject_id IN ";
     add_ids(sql, params, *f.subject_ids);
   }
-  if (f.summary_part) sql += " AND e.summary LIKE ? ESCAPE '\\'", params.emplace_back(like_contains(*f.summary_part));
+  if (f.summary_part) sql += " AND e.summary LIKE ? ESCAPE '\\'", params.emplace_back(db::like_contains(*f.summary_part));
   if (f.voucher_id) sql += " AND e.voucher_id = ?", params.emplace_back(*f.voucher_id);
   if (f.entry_no) sql += " AND e.entry_no = ?", params.emplace_back(std::int64_t{*f.entry_no});
   sql += " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no LIMIT ?";

@@ -1,4 +1,4 @@
-#include "accounting/subject_rules.h"
+#include "accounting/setup/subject_rules.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "accounting/demo_vouchers.h"
+#include "accounting/vouchers/demo_vouchers.h"
 
 #include <algorithm>
 #include <map>
 
-#include "accounting/books.h"
-#include "accounting/period_repository.h"
-#include "accounting/subject_repository.h"
-#include "accounting/voucher_repository.h"
+#include "accounting/setup/books.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 
 namespace tovrel::accounting {
 

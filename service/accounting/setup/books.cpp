@@ -1,9 +1,9 @@
-#include "accounting/books.h"
+#include "accounting/setup/books.h"
 
 #include <vector>
 
-#include "accounting/period_repository.h"
-#include "accounting/subject_repository.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
 
 namespace tovrel::accounting {
 

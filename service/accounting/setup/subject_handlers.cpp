@@ -2,8 +2,8 @@
 // writing the standard chart. The service keeps levels and leaf flags true to the tree.
 #include "accounting/accounting_json.h"
 #include "accounting/handler_support.h"
-#include "accounting/subject_repository.h"
-#include "accounting/subject_rules.h"
+#include "accounting/setup/subject_repository.h"
+#include "accounting/setup/subject_rules.h"
 #include "http/body.h"
 
 namespace tovrel::accounting {

@@ -1,8 +1,8 @@
-#include "accounting/subject_repository.h"
+#include "accounting/setup/subject_repository.h"
 
 #include <set>
 
-#include "accounting/sql_text.h"
+#include "db/sql_text.h"
 
 namespace tovrel::accounting {
 
@@ -47,8 +47,8 @@ Result<std::vector<Subject>> SubjectRepository::list(std::int64_t org_id, const 
   if (f.type) sql += " AND subject_type = ?", params.emplace_back(std::int64_t{*f.type});
   if (f.status) sql += " AND status = ?", params.emplace_back(std::int64_t{*f.status});
   if (f.direction) sql += " AND direction = ?", params.emplace_back(std::int64_t{*f.direction});
-  if (f.code_prefix) sql += " AND subject_code LIKE ? ESCAPE '\\'", params.emplace_back(like_prefix(*f.code_prefix));
-  if (f.name_part) sql += " AND subject_name LIKE ? ESCAPE '\\'", params.emplace_back(like_contains(*f.name_part));
+  if (f.code_prefix) sql += " AND subject_code LIKE ? ESCAPE '\\'", params.emplace_back(db::like_prefix(*f.code_prefix));
+  if (f.name_part) sql += " AND subject_name LIKE ? ESCAPE '\\'", params.emplace_back(db::like_contains(*f.name_part));
   if (f.parent_code) sql += " AND parent_code = ?", params.emplace_back(*f.parent_code);
   sql += " ORDER BY subject_code";
   return read_all(sql_.query_values(sql, std::move(params)));
@@ -68,7 +68,7 @@ Result<std::vector<Subject>> SubjectRepository::find_many(std::int64_t org_id, c
   std::vector<db::Value> params{org_id};
   for (auto id : distinct) params.emplace_back(id);
   return read_all(sql_.query_values(std::string(kColumns) + "WHERE org_id = ? AND id IN (" +
-                                        placeholders(distinct.size()) + ")",
+                                        db::placeholders(distinct.size()) + ")",
                                     std::move(params)));
 }
 

@@ -3,7 +3,7 @@
 // of a cross-border seller's vouchers in all four words and every status, ending this month.
 #include <cstdint>
 
-#include "accounting/calendar.h"
+#include "date.h"
 #include "db/db.h"
 #include "demo/demo_seed.h"
 

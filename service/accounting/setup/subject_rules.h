@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "accounting/chart_of_accounts.h"
+#include "accounting/setup/chart_of_accounts.h"
 #include "common/result.h"
 
 namespace tovrel::accounting {

@@ -1,8 +1,8 @@
 // Accounting period calls: list, detail, create, update, delete, close, reopen and a year at once.
 #include "accounting/accounting_json.h"
 #include "accounting/handler_support.h"
-#include "accounting/period_repository.h"
-#include "accounting/voucher_repository.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 #include "http/body.h"
 #include "http/paging.h"
 #include "log.h"

@@ -1,4 +1,4 @@
-#include "accounting/chart_of_accounts.h"
+#include "accounting/setup/chart_of_accounts.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
-#include "accounting/calendar.h"
+#include "date.h"
 
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 
-namespace tovrel::accounting {
+namespace tovrel {
 
 namespace {
 std::optional<int> digits(std::string_view text) {
@@ -47,4 +47,4 @@ Date today_local() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-}  // namespace tovrel::accounting
+}  // namespace tovrel

@@ -13,7 +13,7 @@
 // status 1 open / 2 closing / 3 closed, is_current), both keyed by org_id.
 #include <cstdint>
 
-#include "accounting/calendar.h"
+#include "date.h"
 #include "db/db.h"
 
 namespace tovrel::accounting {

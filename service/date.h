@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrel::accounting {
+namespace tovrel {
 
 struct Date {
   int year = 0, month = 0, day = 0;
@@ -25,4 +25,4 @@ Date last_day_of_month(int year, int month);
 // Today on the service's calendar (its local time zone).
 Date today_local();
 
-}  // namespace tovrel::accounting
+}  // namespace tovrel

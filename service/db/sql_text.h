@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrel::accounting {
+namespace tovrel::db {
 
 // A LIKE pattern matching text that contains part (or starts with it), with the wildcards of the
 // part itself escaped: searching "50%" finds "50%", not everything starting with "50". Use with
@@ -26,4 +26,4 @@ inline std::string placeholders(std::size_t n) {
   return out;
 }
 
-}  // namespace tovrel::accounting
+}  // namespace tovrel::db

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "accounting/calendar.h"
-#include "accounting/voucher_rules.h"
+#include "date.h"
+#include "accounting/vouchers/voucher_rules.h"
 #include "db/db.h"
 #include "http/paging.h"
 
