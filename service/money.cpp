@@ -1,4 +1,5 @@
 #include "money.h"
+#include "i18n.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,10 +13,10 @@ namespace tovrel {
 namespace {
 constexpr int kMaxUnitDigits = 13;  // with kMaxCents below, whole * 100 + cents never leaves int64
 Error refused(std::string_view text) {
-  return make_error("invalid", "金额格式不正确（最多两位小数）：" + excerpt(text));
+  return make_error("invalid", tr("金额格式不正确（最多两位小数）：", "Amount is not valid (at most two decimals): ") + excerpt(text));
 }
 Error too_large() {
-  return make_error("invalid", "金额超出上限（单笔不超过 " + Money{Money::kMaxCents}.to_string() + "）");
+  return make_error("invalid", tr("金额超出上限（单笔不超过 ", "Amount is above the limit (at most ") + Money{Money::kMaxCents}.to_string() + tr("）", ")"));
 }
 }  // namespace
 
@@ -58,18 +59,18 @@ Result<Money> Money::from_json(const nlohmann::json& value) {
   }
   if (value.is_number_float()) {
     const double d = value.get<double>();
-    if (!std::isfinite(d)) return refused("非有限数");
+    if (!std::isfinite(d)) return refused(tr("非有限数", "not a finite number"));
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);  // shortest round-trip form
     if (ec != std::errc()) return refused("?");
     return parse(std::string_view(buffer, end - buffer));
   }
-  return make_error("invalid", "金额必须是数字或文本");
+  return make_error("invalid", tr("金额必须是数字或文本", "Amount must be a number or text"));
 }
 
 Result<Money> checked_add(Money a, Money b) {
   Money out;
-  if (__builtin_add_overflow(a.cents, b.cents, &out.cents)) return make_error("invalid", "金额合计超出可记录的范围");
+  if (__builtin_add_overflow(a.cents, b.cents, &out.cents)) return make_error("invalid", tr("金额合计超出可记录的范围", "The total is beyond what can be recorded"));
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "http/body.h"
+#include "i18n.h"
 
 #include <charconv>
 
@@ -33,9 +34,9 @@ bool nested_deeper_than(std::string_view text, int limit) {
 
 Result<nlohmann::json> parse_json(std::string_view text) {
   if (nested_deeper_than(text, kMaxJsonDepth))
-    return invalid("请求内容嵌套超过 " + std::to_string(kMaxJsonDepth) + " 层");
+    return invalid(tr("请求内容嵌套超过 ", "The request is nested deeper than ") + std::to_string(kMaxJsonDepth) + tr(" 层", " levels"));
   auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return invalid("请求内容不是有效的 JSON");
+  if (parsed.is_discarded()) return invalid(tr("请求内容不是有效的 JSON", "The request is not valid JSON"));
   return parsed;
 }
 
@@ -43,7 +44,7 @@ Result<nlohmann::json> json_body(const Request& req) {
   if (trim(req.body()).empty()) return nlohmann::json::object();
   auto parsed = parse_json(req.body());
   if (!parsed) return parsed.error();
-  if (!parsed->is_object()) return invalid("请求内容必须是 JSON 对象");
+  if (!parsed->is_object()) return invalid(tr("请求内容必须是 JSON 对象", "The request must be a JSON object"));
   return parsed;
 }
 
@@ -58,16 +59,16 @@ Result<std::optional<std::string>> optional_text(const nlohmann::json& body, std
                                                  std::size_t max_length) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string()) return invalid("字段 " + std::string(key) + " 必须是文本");
+  if (!it->is_string()) return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 必须是文本", " must be text"));
   auto value = it->get<std::string>();
-  if (value.size() > max_length) return invalid("字段 " + std::string(key) + " 过长");
+  if (value.size() > max_length) return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 过长", " is too long"));
   return std::optional<std::string>{std::move(value)};
 }
 
 Result<std::string> required_text(const nlohmann::json& body, std::string_view key, std::size_t max_length) {
   auto value = optional_text(body, key, max_length);
   if (!value) return value.error();
-  if (!*value || trim(**value).empty()) return invalid("缺少字段 " + std::string(key));
+  if (!*value || trim(**value).empty()) return invalid(tr("缺少字段 ", "Missing field ") + std::string(key));
   return std::move(**value);
 }
 
@@ -82,7 +83,7 @@ Result<std::optional<std::int64_t>> optional_integer(const nlohmann::json& body,
     if (ec == std::errc() && end == text.data() + text.size() && !text.empty())
       return std::optional<std::int64_t>{value};
   }
-  return invalid("字段 " + std::string(key) + " 必须是整数");
+  return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 必须是整数", " must be a whole number"));
 }
 
 std::string trim(std::string_view text) {

@@ -1,4 +1,5 @@
 #include "http/paging.h"
+#include "i18n.h"
 
 #include <charconv>
 #include <optional>
@@ -16,17 +17,17 @@ Result<std::optional<std::int64_t>> whole_number(const std::optional<std::string
   std::int64_t value = 0;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (ec != std::errc() || end != text->data() + text->size())
-    return make_error("invalid", "分页参数 " + std::string(key) + " 必须是整数");
+    return make_error("invalid", tr("分页参数 ", "Paging value ") + std::string(key) + tr(" 必须是整数", " must be a whole number"));
   return std::optional<std::int64_t>{value};
 }
 
 Result<Paging> build(std::optional<std::int64_t> page, std::optional<std::int64_t> size, const PagingRule& rule) {
   Paging p{page.value_or(1), size.value_or(rule.default_size)};
-  if (p.page < 1) return make_error("invalid", "页码必须从 1 开始");
+  if (p.page < 1) return make_error("invalid", tr("页码必须从 1 开始", "Pages start at 1"));
   if (p.size < 1 || p.size > rule.max_size)
-    return make_error("invalid", "每页条数必须在 1 到 " + std::to_string(rule.max_size) + " 之间");
+    return make_error("invalid", tr("每页条数必须在 1 到 ", "Rows per page must be from 1 to ") + std::to_string(rule.max_size) + tr(" 之间", ""));
   // Checked before anyone multiplies: a wrapped offset turns a far page into the first one.
-  if (p.page - 1 > kMaxOffset / p.size) return make_error("invalid", "页码过大");
+  if (p.page - 1 > kMaxOffset / p.size) return make_error("invalid", tr("页码过大", "The page number is too large"));
   return p;
 }
 

@@ -1,4 +1,5 @@
 #include "http/reply.h"
+#include "i18n.h"
 
 #include <map>
 
@@ -35,7 +36,7 @@ void reply_error(Response& res, const Error& error) {
   const int status = status_for(error);
   if (status == 500) {
     service::log_line("internal error (" + error.code + "): " + error.message);
-    reply_error(res, 500, "服务器内部错误，请稍后重试");
+    reply_error(res, 500, tr("服务器内部错误，请稍后重试", "The service failed; please try again later"));
     return;
   }
   reply_error(res, status, error.message);

@@ -1,4 +1,5 @@
 #include "http/router.h"
+#include "i18n.h"
 
 #include <chrono>
 #include <memory>
@@ -106,7 +107,7 @@ Router::Router(httplib::Server& server, Authenticator authenticate, OriginPolicy
 
 void Router::refuse_unknown_paths() {
   auto refuse = [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
-    refuse_body(res, 404, "未找到请求的接口");
+    refuse_body(res, 404, tr("未找到请求的接口", "No such call"));
   };
   server_.Post(".*", refuse);
   server_.Put(".*", refuse);
@@ -147,17 +148,17 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
       if (is_public) return inner(req, res, nullptr);
 
       const std::string token = bearer_token(req, options.token_in_query);
-      if (token.empty()) return reply_error(res, 401, "请先登录");
+      if (token.empty()) return reply_error(res, 401, tr("请先登录", "Please sign in"));
       auto caller = authenticate_(token);
-      if (!caller) return reply_error(res, 401, "登录已过期，请重新登录");
+      if (!caller) return reply_error(res, 401, tr("登录已过期，请重新登录", "Your sign-in has expired; please sign in again"));
 
       // The header names the organisation the interface believes it is working in; a mismatch
       // means a stale tab or a forged request, and neither may see this organisation's data.
       const std::string enterprise = req.header("X-Enterprise-Id");
       if (!enterprise.empty() && enterprise != caller->org_id_text())
-        return reply_error(res, 403, "当前账号没有此企业的数据权限");
+        return reply_error(res, 403, tr("当前账号没有此企业的数据权限", "This account has no access to this company's data"));
       if (options.access == Access::finance && !may_use_product(caller->scopes, kProductId))
-        return reply_error(res, 403, "当前账号没有此数据的操作权限");
+        return reply_error(res, 403, tr("当前账号没有此数据的操作权限", "This account may not work with this data"));
 
       inner(req, res, &*caller);
     } catch (const std::exception& e) {
@@ -171,8 +172,8 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
     httplib::Request whole = raw;
     switch (read_body(raw, reader, max_body_bytes_, res, whole)) {
       case BodyRead::ok: return handler(whole, res);
-      case BodyRead::too_large: return refuse_body(res, 413, "请求内容过大");
-      case BodyRead::unreadable: return refuse_body(res, 400, "请求内容无法读取");
+      case BodyRead::too_large: return refuse_body(res, 413, tr("请求内容过大", "The request is too large"));
+      case BodyRead::unreadable: return refuse_body(res, 400, tr("请求内容无法读取", "The request could not be read"));
     }
   };
 
@@ -188,9 +189,12 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
 void Router::install_hooks() {
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     request_started = std::chrono::steady_clock::now();
+    // Runs first for every request, on the thread that answers it: every message made while
+    // answering (guards, rules, the error handler) is in the caller's language.
+    set_request_language(language_from_accept(req.get_header_value("Accept-Language")));
     const std::string host = req.get_header_value("Host");
     if (!origins_.host_allowed(host)) {
-      reply_error(res, 421, "未知的服务地址");
+      reply_error(res, 421, tr("未知的服务地址", "Unknown service address"));
       return httplib::Server::HandlerResponse::Handled;
     }
     const std::string origin = req.get_header_value("Origin");
@@ -205,18 +209,18 @@ void Router::install_hooks() {
 
     if (req.method == "OPTIONS") {
       if (!cors) {
-        reply_error(res, 403, "请求来源不被允许");
+        reply_error(res, 403, tr("请求来源不被允许", "Requests from this origin are not allowed"));
         return httplib::Server::HandlerResponse::Handled;
       }
       res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, X-Enterprise-Id");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, Accept-Language, X-Enterprise-Id");
       res.set_header("Access-Control-Max-Age", "600");
       res.status = 204;
       return httplib::Server::HandlerResponse::Handled;
     }
     const bool safe = req.method == "GET" || req.method == "HEAD";
     if (!safe && !origins_.may_change_state(origin, host, tls_)) {
-      reply_error(res, 403, "请求来源不被允许");
+      reply_error(res, 403, tr("请求来源不被允许", "Requests from this origin are not allowed"));
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -224,14 +228,14 @@ void Router::install_hooks() {
 
   server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 404) reply_error(res, 404, "未找到请求的接口");
-    else if (res.status == 413) reply_error(res, 413, "请求内容过大");
-    else reply_error(res, res.status, "请求失败");
+    if (res.status == 404) reply_error(res, 404, tr("未找到请求的接口", "No such call"));
+    else if (res.status == 413) reply_error(res, 413, tr("请求内容过大", "The request is too large"));
+    else reply_error(res, res.status, tr("请求失败", "The request failed"));
     return httplib::Server::HandlerResponse::Handled;
   }));
 
   server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    reply_error(res, 500, "服务器内部错误，请稍后重试");
+    reply_error(res, 500, tr("服务器内部错误，请稍后重试", "The service failed; please try again later"));
   });
 
   // Method, path and status only: query strings (access_token) and bodies (passwords) stay out.
