@@ -110,10 +110,10 @@ export const accountingApi = {
       return { rows: Array.isArray(page?.rows) ? page.rows : [], total: typeof page?.total === 'number' ? page.total : 0 };
     },
 
-    async get(voucherId: string, signal?: AbortSignal): Promise<VoucherRecord> {
+    /** The voucher, or null when the answer holds none. */
+    async get(voucherId: string, signal?: AbortSignal): Promise<VoucherRecord | null> {
       const voucher = await api.request<VoucherRecord | null>(`${VOUCHERS}/${encodeURIComponent(voucherId)}`, { signal });
-      if (!voucher || typeof voucher !== 'object') throw new Error('empty voucher answer');
-      return voucher;
+      return voucher && typeof voucher === 'object' ? voucher : null;
     },
 
     /** The number the next voucher of this word in the date's period would get; "" when the answer has none. */

@@ -107,10 +107,13 @@ describe('voucher editor: opening a stored voucher', { timeout: 20_000 }, () => 
     expect(screen.queryByText('voucher list')).toBeNull();
   });
 
-  it('after a failed load shows the reason and offers no save that could overwrite the voucher unseen', async () => {
-    service.on('GET', `${VOUCHERS}/41`, json({ message: '凭证不存在' }, 404));
+  it.each([
+    { name: 'a refusal', answer: () => json({ message: '凭证不存在' }, 404), reason: '凭证不存在' },
+    { name: 'an answer without a voucher', answer: () => json(null), reason: '加载凭证失败' },
+  ])('after $name shows the reason and offers no save that could overwrite the voucher unseen', async ({ answer, reason }) => {
+    service.on('GET', `${VOUCHERS}/41`, answer());
     await openEditor('/accounting/vouchers/create?voucherId=41');
-    expect(await screen.findByRole('alert')).toHaveTextContent('凭证不存在');
+    expect(await screen.findByRole('alert')).toHaveTextContent(reason);
     expect(saveButtons()).toEqual([]);
     expect(numberField().value).toBe('');
     expect(screen.getByLabelText('凭证日期')).toHaveValue(todayText());

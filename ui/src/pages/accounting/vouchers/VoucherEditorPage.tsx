@@ -46,13 +46,15 @@ function StoredVoucherLoader({ voucherId }: { voucherId: string | null }) {
     refetchOnMount: 'always',
   });
   const answered = voucher.isFetchedAfterMount && !voucher.isFetching;
-  if (stored === null && answered && voucher.isSuccess) setStored(voucher.data);
+  if (stored === null && answered && voucher.isSuccess && voucher.data) setStored(voucher.data);
+  // An answer without a voucher is a failure too: the form must not offer to save over it blind.
+  const failed = stored === null && answered && (voucher.isError || !voucher.data);
 
   const input: VoucherEditorInput = {
     openedId: voucherId,
     stored,
-    loading: voucherId !== null && stored === null && !(answered && voucher.isError),
-    loadError: stored === null && answered && voucher.isError ? errorMessage(voucher.error) || t('create.loadFailed') : null,
+    loading: voucherId !== null && stored === null && !failed,
+    loadError: failed ? errorMessage(voucher.error) || t('create.loadFailed') : null,
     listFilter,
   };
   return <VoucherEditor key={stored ? 'stored' : 'waiting'} {...input} />;
