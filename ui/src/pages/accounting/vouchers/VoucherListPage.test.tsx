@@ -113,7 +113,8 @@ describe('voucher list', { timeout: 20_000 }, () => {
   });
 
   it('pages by voucher: 25 vouchers make 3 pages, and Next asks for page 2 with the searched filter', async () => {
-    service.on('GET', LIST, json({ rows: vouchers, total: 25 }));
+    const secondPage = deferred<Response>();
+    service.on('GET', LIST, json({ rows: vouchers, total: 25 }), () => secondPage.promise);
     await openList();
     const pager = screen.getByRole('navigation', { name: '分页' });
     expect(within(pager).getAllByRole('button', { name: /^第 \d 页$/ }).map((page) => page.textContent)).toEqual(['1', '2', '3']);
@@ -125,6 +126,12 @@ describe('voucher list', { timeout: 20_000 }, () => {
     await waitFor(() => expect(listQueries()).toHaveLength(2));
     // The month was typed but not searched, so the next page is still of the list on screen.
     expect(listQueries()[1]).toEqual({ pageNum: '2', pageSize: '10' });
+    // Until page 2 answers, page 1 stays on screen, marked as loading, rather than an empty table.
+    expect(screen.getByRole('table', { name: '凭证列表' })).toHaveAttribute('aria-busy', 'true');
+    expect(screen.getByRole('button', { name: '记-001' })).toBeInTheDocument();
+    secondPage.resolve(json({ rows: [{ ...vouchers[1], voucherId: '30', voucherNo: '030' }], total: 25 }));
+    expect(await screen.findByRole('button', { name: '付-030' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: '记-001' })).toBeNull();
   });
 
   it('hides the pager and shows the failure when the list cannot be loaded', async () => {
@@ -154,7 +161,7 @@ describe('voucher list', { timeout: 20_000 }, () => {
     expect(screen.getByLabelText('凭证期间-起')).toHaveValue('');
   });
 
-  it('exports the entries narrowed by subject and summary only', async () => {
+  it('exports the entries of the searched filter, narrowed by subject and summary only', async () => {
     service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
     service.on('POST', 'finance/accounting/entries/export', new Response(new Blob(['xlsx']), { headers: { 'Content-Type': 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' } }));
     Object.assign(URL, { createObjectURL: vi.fn(() => 'blob:entries'), revokeObjectURL: vi.fn() });
@@ -164,6 +171,10 @@ describe('voucher list', { timeout: 20_000 }, () => {
     await userEvent.type(screen.getByLabelText('凭证字号'), '12');
     await userEvent.type(screen.getByLabelText('记录摘要'), ' 货款 ');
     await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '搜索' }));
+    // Typed after the search and not searched: the rows shown, and so the export, are of 货款 alone.
+    await userEvent.click(screen.getByRole('button', { name: '高级筛选' }));
+    await userEvent.type(screen.getByLabelText('记录摘要'), '退款');
+    await userEvent.keyboard('{Escape}');
     await userEvent.click(screen.getByRole('button', { name: '导出' }));
     await waitFor(() => expect(service.callsTo('POST', 'finance/accounting/entries/export')).toHaveLength(1));
     expect(service.callsTo('POST', 'finance/accounting/entries/export')[0].body).toEqual({ summary: '货款' });
@@ -198,6 +209,8 @@ describe('voucher list: answers and clicks out of order', { timeout: 20_000 }, (
     await searchMonth('2024-02');
     expect(await screen.findByRole('button', { name: '付-022' })).toBeInTheDocument();
 
+    // Nobody waits for the earlier search any more: its request was cancelled.
+    expect(service.callsTo('GET', LIST)[1].init.signal?.aborted).toBe(true);
     earlier.resolve(json({ rows: [{ ...vouchers[1], voucherId: '11', voucherNo: '011' }], total: 1 }));
     await earlier.promise;
     await new Promise((resolve) => setTimeout(resolve, 50));
