@@ -1,6 +1,7 @@
 #pragma once
 // The script injected at document start into the top frame. It defines the one global the interface
-// talks to (ui/src/core/host.ts) and routes `_blank` links to the system's handler.
+// talks to (ui/src/core/host.ts), routes `_blank` links to the system's handler and hands the
+// interface's language (its <html lang>) to the host.
 #include <string_view>
 
 namespace tovrel::host {
@@ -54,6 +55,30 @@ inline constexpr std::string_view bridge_script = R"JS((() => {
     event.preventDefault();
     host.invoke('plugin:opener|open_url', { url: href }).catch((error) => console.error('[host] open failed', error));
   }, true);
+
+  // Date, month and time fields draw their text in the webview's language, not in the page's lang,
+  // so every change of <html lang> goes to the host. Fields already on screen keep the old language
+  // until they are rebuilt, which switching their type back and forth does without losing the value.
+  const dateFields = 'input[type=date],input[type=month],input[type=week],input[type=time],input[type=datetime-local]';
+  const rebuildDateFields = () => {
+    for (const field of document.querySelectorAll(dateFields)) {
+      const type = field.type;
+      const focused = document.activeElement === field;
+      field.type = 'text';
+      field.type = type;
+      if (focused) field.focus();
+    }
+  };
+  const root = document.documentElement;
+  if (root) {
+    new MutationObserver(() => {
+      const language = root.getAttribute('lang');
+      if (!language) return;
+      host.invoke('set_interface_language', { language })
+        .then((changed) => { if (changed === true) rebuildDateFields(); })
+        .catch((error) => console.error('[host] language not applied', error));
+    }).observe(root, { attributes: true, attributeFilter: ['lang'] });
+  }
 })();)JS";
 
 }  // namespace tovrel::host

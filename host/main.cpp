@@ -18,7 +18,9 @@ namespace {
 
 // Testing aids for the desktop tests, read from this process's own arguments only (a second launch's
 // arguments are links, never options): "--smoke-probe=FILE" records what the start page shows,
-// "--link-probe=FILE" what the page hears about links and what the take commands answer.
+// "--link-probe=FILE" what the page hears about links and what the take commands answer,
+// "--print-to-pdf=DIR" sends each window.print() to a new PDF file in DIR instead of the print dialog,
+// "--test-script=FILE" runs that script in the page once the document has been parsed.
 std::optional<std::string> testing_aid_file(const std::vector<std::string>& args, std::string_view flag) {
   for (const auto& arg : args)
     if (arg.rfind(flag, 0) == 0 && arg.size() > flag.size()) return arg.substr(flag.size());
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   hooks.on_second_launch = [pending_links](HostApp& app, std::vector<std::string> second_args) {
     deep_link::take_in_forwarded_launch(app, *pending_links, second_args);
   };
-  GtkHostOptions options{testing_aid_file(args, "--smoke-probe="), testing_aid_file(args, "--link-probe=")};
+  GtkHostOptions options{testing_aid_file(args, "--smoke-probe="), testing_aid_file(args, "--link-probe="),
+                         testing_aid_file(args, "--print-to-pdf="), testing_aid_file(args, "--test-script=")};
   return run_gtk_host(std::move(*context), registry, std::move(hooks), std::move(options));
 }

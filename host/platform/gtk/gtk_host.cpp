@@ -4,10 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,8 @@
 
 #include "host/app_config.h"
 #include "host/bridge_script.h"
+#include "host/locale/interface_language.h"
+#include "host/platform/gtk/gtk_print.h"
 
 namespace tovrel::host {
 namespace {
@@ -82,6 +86,53 @@ bool is_external_address(std::string_view url) {
   return starts("http://") || starts("https://") || starts("mailto:") || starts("tel:");
 }
 
+// WebKit's own memory monitor checks the web process every few seconds and, above the conservative
+// share of the limit, drops what it can rebuild (decoded images, font and style caches, freed heap
+// pages); above the strict share it also collects garbage and throws away compiled code. The sign-in
+// page sits at about 20-30 MB by WebKit's count, so the conservative share is set below that: an idle
+// window gives back about 11 MB (PSS) for about 10 ms of work per check. The strict share stays far
+// above a working page so a busy page never loses its compiled code. The limit never kills the process.
+WebKitMemoryPressureSettings* web_memory_pressure_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, 256);  // MB
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.05);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.5);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, 0);
+  webkit_memory_pressure_settings_set_poll_interval(settings, 10);  // seconds
+  return settings;
+}
+
+// Testing aid for the smoke test: waits for the start page's bridge status, lets that frame be drawn,
+// and posts the status, the page text and the page's own timings to the host.
+constexpr std::string_view smoke_probe_script = R"JS((() => {
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovrelSmoke;
+  if (!channel) return;
+  const lastEnd = (pattern) => Math.max(0, ...performance.getEntriesByType('resource')
+    .filter((entry) => pattern.test(entry.name)).map((entry) => entry.responseEnd));
+  const send = (status) => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const paint = performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint');
+    channel.postMessage(JSON.stringify({
+      status, text: document.body ? document.body.innerText : '', now: performance.now(),
+      page: [
+        ['page started', 1],
+        ['html received', navigation ? navigation.responseEnd : 0],
+        ['script run (DOMContentLoaded)', navigation ? navigation.domContentLoadedEventEnd : 0],
+        ['texts loaded', lastEnd(/\/locales\//)],
+        ['first paint', paint ? paint.startTime : 0],
+      ],
+    }));
+  };
+  const observer = new MutationObserver(() => {
+    const element = document.querySelector('[data-smoke-status]');
+    const status = element && element.getAttribute('data-smoke-status');
+    if (status !== 'answered' && status !== 'failed') return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => send(status), 0));
+  });
+  observer.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-smoke-status'] });
+})();)JS";
+
 // Testing aid: runs in the page before the interface, takes the queues once the page has loaded and
 // again at every link event, and keeps what it heard for the host to write out. It goes first so
 // that its takes are answered before any the interface makes.
@@ -143,7 +194,12 @@ class GtkHost final : public HostApp {
   void handle_bridge_message(const std::string& text);
   void settle(long long id, const CommandReply& reply);
   void serve(WebKitURISchemeRequest* request);
-  void start_smoke_probe();
+  void start_smoke_probe(WebKitUserContentManager* content);
+  void apply_webview_language(const std::string& tag);
+  double elapsed_ms() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - context_.started_at).count();
+  }
+  void mark(std::string step) { startup_marks_.emplace_back(std::move(step), elapsed_ms()); }
   void start_link_probe();
 
   AppContext context_;
@@ -154,6 +210,10 @@ class GtkHost final : public HostApp {
   GtkApplication* app_ = nullptr;
   GtkWindow* window_ = nullptr;
   WebKitWebView* webview_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;  // owned by the view
+  std::filesystem::path language_file_;
+  std::string webview_language_;
+  std::vector<std::pair<std::string, double>> startup_marks_;  // for the smoke test's start-up breakdown
   bool started_ = false;
   int exit_status_ = 0;
   std::string link_probe_written_;
@@ -269,6 +329,25 @@ void GtkHost::add_window_commands() {
                           return CommandReply::success();
                         },
                         CommandThread::main});
+  // The bridge script reports every change of the page's <html lang>; the answer says whether the
+  // webview's language changed, so the page rebuilds the date fields already on screen.
+  registry_.add("set_interface_language",
+                Command{[](const Json& args) -> Result<void> {
+                          if (!args.contains("language") || !args["language"].is_string() ||
+                              !normalize_language_tag(args["language"].get_ref<const std::string&>()))
+                            return make_error("invalid", invalid_argument_text("set_interface_language", "language", "a language tag"));
+                          return {};
+                        },
+                        [this](const Json& args) {
+                          if (!webview_) return CommandReply::failure("window main not found");
+                          const std::string tag = *normalize_language_tag(args["language"].get_ref<const std::string&>());
+                          if (tag == webview_language_) return CommandReply::success(false);
+                          apply_webview_language(tag);
+                          if (auto written = write_interface_language(language_file_, tag); !written)
+                            std::cerr << "[host] cannot remember the interface language: " << written.error().message << "\n";
+                          return CommandReply::success(true);
+                        },
+                        CommandThread::main});
   registry_.add("plugin:opener|open_url",
                 Command{[](const Json& args) -> Result<void> {
                           if (!args.contains("url") || !args["url"].is_string())
@@ -289,15 +368,36 @@ void GtkHost::add_window_commands() {
                         CommandThread::main});
 }
 
+void GtkHost::apply_webview_language(const std::string& tag) {
+  webview_language_ = tag;
+  const char* languages[] = {webview_language_.c_str(), nullptr};
+  webkit_web_context_set_preferred_languages(web_context_, languages);
+}
+
 Result<void> GtkHost::create_window() {
+  std::optional<std::string> test_script;
+  if (options_.test_script_file) {
+    std::ifstream in(*options_.test_script_file);
+    if (!in.is_open()) return make_error("io", "cannot read the test script " + *options_.test_script_file);
+    test_script.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   // Local storage (preferences, login history) must survive a restart, so the webview keeps its data
   // in the user's data folder rather than an ephemeral session.
   const std::filesystem::path data_dir = std::filesystem::path(g_get_user_data_dir()) / "tovrel-finance" / "webview";
   const std::filesystem::path cache_dir = std::filesystem::path(g_get_user_cache_dir()) / "tovrel-finance" / "webview";
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  WebKitMemoryPressureSettings* pressure = web_memory_pressure_settings();
+  WebKitWebContext* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                                                  "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data_manager);
+  web_context_ = web_context;
+
+  // Date and month fields, navigator.language and Accept-Language follow the webview's language; the
+  // page's lang attribute does not change them. Start in the language of the last run.
+  language_file_ = std::filesystem::path(g_get_user_data_dir()) / "tovrel-finance" / "interface-language";
+  apply_webview_language(read_interface_language(language_file_));
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(config::asset_scheme).c_str());
@@ -311,6 +411,13 @@ Result<void> GtkHost::create_window() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  if (options_.smoke_probe_file) start_smoke_probe(content);
+  if (test_script) {
+    WebKitUserScript* test = webkit_user_script_new(test_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, test);
+    webkit_user_script_unref(test);
+  }
   if (options_.link_probe_file) {
     WebKitUserScript* probe = webkit_user_script_new(std::string(link_probe_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -335,6 +442,13 @@ Result<void> GtkHost::create_window() {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, !config::dev_server_url.empty());
+
+  install_print_handler(webview_, PrintOptions{options_.print_to_pdf});
+  if (options_.smoke_probe_file)
+    g_signal_connect(webview_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkHost*>(self)->mark("navigation committed");
+                     }),
+                     this);
 
   // Links meant for a new window leave the webview: addresses the system can open go there, others are dropped.
   g_signal_connect(webview_, "decide-policy",
@@ -367,36 +481,41 @@ Result<void> GtkHost::create_window() {
   return {};
 }
 
-void GtkHost::start_smoke_probe() {
-  // Polls the page until the start page reports what the bridge answered, then records it with the
-  // time since process start; the desktop smoke test reads the file and takes a screenshot.
-  g_timeout_add(100, +[](gpointer self) -> gboolean {
-    auto* host = static_cast<GtkHost*>(self);
-    if (!host->webview_) return G_SOURCE_REMOVE;
-    const char* probe =
-        "(() => { const el = document.querySelector('[data-smoke-status]');"
-        " return JSON.stringify({ status: el ? el.getAttribute('data-smoke-status') : null,"
-        " text: document.body ? document.body.innerText : '' }); })()";
-    webkit_web_view_evaluate_javascript(
-        host->webview_, probe, -1, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer self) {
-          auto* host = static_cast<GtkHost*>(self);
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          if (!value || !host->options_.smoke_probe_file) return;
-          char* text = jsc_value_to_string(value);
-          Json seen = Json::parse(text ? text : "{}", nullptr, false);
-          g_free(text);
-          g_object_unref(value);
-          if (!seen.is_object() || !seen["status"].is_string()) return;
-          const std::string status = seen["status"].get<std::string>();
-          if (status != "answered" && status != "failed") return;
-          seen["elapsedMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - host->context_.started_at).count();
-          std::ofstream(*host->options_.smoke_probe_file) << seen.dump() << "\n";
-          host->options_.smoke_probe_file.reset();
-        },
-        host);
-    return host->options_.smoke_probe_file ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-  }, this);
+void GtkHost::start_smoke_probe(WebKitUserContentManager* content) {
+  // The page tells the host the moment the start page shows what the bridge answered (after that
+  // frame is drawn), with its own timings; the host adds its steps, all as milliseconds since the
+  // process started, and writes one record for the desktop smoke test.
+  WebKitUserScript* probe = webkit_user_script_new(std::string(smoke_probe_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, probe);
+  webkit_user_script_unref(probe);
+  g_signal_connect(content, "script-message-received::tovrelSmoke",
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+                     auto* host = static_cast<GtkHost*>(self);
+                     if (!host->options_.smoke_probe_file) return;
+                     const double now = host->elapsed_ms();
+                     char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+                     Json seen = Json::parse(text ? text : "{}", nullptr, false);
+                     g_free(text);
+                     if (!seen.is_object() || !seen["status"].is_string() || !seen["now"].is_number()) return;
+                     // Page times count from the page's own origin; shift them onto the process clock.
+                     const double offset = now - seen["now"].get<double>();
+                     Json steps = Json::array();
+                     for (const auto& [name, at] : host->startup_marks_) steps.push_back({{"step", name}, {"ms", std::lround(at)}});
+                     for (const auto& mark : seen["page"]) {
+                       if (mark.is_array() && mark.size() == 2 && mark[1].is_number() && mark[1].get<double>() > 0)
+                         steps.push_back({{"step", mark[0]}, {"ms", std::lround(mark[1].get<double>() + offset)}});
+                     }
+                     steps.push_back({{"step", "page reported"}, {"ms", std::lround(now)}});
+                     seen["steps"] = std::move(steps);
+                     seen["elapsedMs"] = std::lround(now);
+                     seen.erase("page");
+                     seen.erase("now");
+                     std::ofstream(*host->options_.smoke_probe_file) << seen.dump() << "\n";
+                     host->options_.smoke_probe_file.reset();
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, "tovrelSmoke");
 }
 
 void GtkHost::start_link_probe() {
@@ -439,6 +558,7 @@ int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
   }
   if (started_) return 0;
   started_ = true;
+  mark("toolkit ready");
   g_application_hold(G_APPLICATION(app_));  // released once the window exists; the window keeps the app alive
   if (auto created = create_window(); !created) {
     std::cerr << "[host] cannot create the window: " << created.error().message << "\n";
@@ -449,7 +569,7 @@ int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
   if (hooks_.add_app_commands) hooks_.add_app_commands(*this, registry_);
   add_window_commands();
   webkit_web_view_load_uri(webview_, context_.start_url.c_str());
-  if (options_.smoke_probe_file) start_smoke_probe();
+  mark("load requested");
   if (options_.link_probe_file) start_link_probe();
 
   if (hooks_.install_window) {
@@ -463,6 +583,7 @@ int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
   } else {
     gtk_widget_show(GTK_WIDGET(window_));
   }
+  mark("window shown");
   if (hooks_.after_window) hooks_.after_window(*this);
   g_application_release(G_APPLICATION(app_));
   return 0;

@@ -28,6 +28,8 @@ struct GtkHostHooks {
 struct GtkHostOptions {
   std::optional<std::string> smoke_probe_file;  // testing aid: write what the page shows, see main.cpp
   std::optional<std::string> link_probe_file;   // testing aid: write what the page hears about links, see main.cpp
+  std::optional<std::string> print_to_pdf;      // testing aid: window.print() writes PDFs into this folder, see main.cpp
+  std::optional<std::string> test_script_file;  // testing aid: a script run in the page, see main.cpp
 };
 
 /** Runs the application until the window closes; returns the process exit status. */
