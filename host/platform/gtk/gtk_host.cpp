@@ -509,6 +509,9 @@ void GtkHost::start_smoke_probe(WebKitUserContentManager* content) {
                      steps.push_back({{"step", "page reported"}, {"ms", std::lround(now)}});
                      seen["steps"] = std::move(steps);
                      seen["elapsedMs"] = std::lround(now);
+                     // Wall-clock time of the report, so the test can count from the moment it launched us.
+                     seen["wallMs"] = std::llround(double(g_get_real_time()) / 1000.0);
+                     seen["mainWallMs"] = std::llround(double(g_get_real_time()) / 1000.0 - now);
                      seen.erase("page");
                      seen.erase("now");
                      std::ofstream(*host->options_.smoke_probe_file) << seen.dump() << "\n";
