@@ -7,6 +7,7 @@
 #include "auth/crypto.h"
 #include "http/body.h"
 #include "http/reply.h"
+#include "i18n.h"
 
 namespace tovrel::auth {
 
@@ -19,7 +20,6 @@ using http::Response;
 using nlohmann::json;
 
 constexpr std::string_view kRefreshCookie = "tovrel_refresh";
-constexpr std::string_view kNotGranted = "当前账号未获授权使用此应用，请联系管理员单独授权。";
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -38,14 +38,17 @@ Result<void> check_product(const json& body, const Identity& who) {
   if (!product) return product.error();
   // The launcher is the hub every signed-in user reaches; it has no grant of its own.
   if (!*product || (*product)->empty() || **product == "launcher") return {};
-  if (!valid_product_id(**product)) return make_error("invalid", "productId 格式不正确");
-  if (!http::may_use_product(who.scopes, **product)) return make_error("forbidden", std::string(kNotGranted));
+  if (!valid_product_id(**product)) return make_error("invalid", tr("productId 格式不正确", "productId is not valid"));
+  if (!http::may_use_product(who.scopes, **product)) return make_error("forbidden", not_granted_message());
   return {};
 }
 
 Result<void> check_status(const Identity& who) {
-  if (!who.org.active) return make_error("forbidden", "企业账号已停用,请联系商务恢复");
-  if (who.user.status != UserStatus::active) return make_error("forbidden", "员工已离职,无权登录");
+  if (!who.org.active)
+    return make_error("forbidden", tr("企业账号已停用,请联系商务恢复",
+                                      "This company account is suspended; please contact sales to restore it"));
+  if (who.user.status != UserStatus::active)
+    return make_error("forbidden", tr("员工已离职,无权登录", "This employee has left the company and can no longer sign in"));
   return {};
 }
 
@@ -95,7 +98,8 @@ void handle_headless_login(AuthContext& auth, const Request& req, Response& res)
   auto company = http::required_text(*body, "companyName", 200);
   auto username = http::required_text(*body, "username", 200);
   auto password = http::required_text(*body, "password", 1024);
-  if (!company || !username || !password) return http::reply_error(res, 400, "请填写公司名称、用户名和密码");
+  if (!company || !username || !password)
+    return http::reply_error(res, 400, tr("请填写公司名称、用户名和密码", "Please enter the company name, user name and password"));
 
   auto who = check_password(auth, http::trim(*company), http::trim(*username), LoginBy::username, *password,
                             req.remote_addr());
@@ -115,7 +119,8 @@ void handle_refresh(AuthContext& auth, const Request& req, Response& res) {
   if (!sent) return http::reply_error(res, sent.error());
   std::string token = sent->value_or("");
   if (token.empty()) token = cookie_value(req, kRefreshCookie);
-  if (token.empty()) return http::reply_error(res, 401, "会话已过期，请重新登录");
+  if (token.empty())
+    return http::reply_error(res, 401, tr("会话已过期，请重新登录", "Your session has expired; please sign in again"));
 
   auto tokens = auth.tokens.renew(token, organization_id_of(*body));
   if (!tokens) return http::reply_error(res, tokens.error());
@@ -163,6 +168,11 @@ void redeem_into_session(AuthContext& auth, TicketKind kind, const Request& req,
 
 }  // namespace
 
+std::string not_granted_message() {
+  return tr("当前账号未获授权使用此应用，请联系管理员单独授权。",
+            "This account has not been granted this app; please ask your administrator for access.");
+}
+
 Result<Identity> check_password(AuthContext& auth, const std::string& company, const std::string& login, LoginBy by,
                                 const std::string& password, const std::string& address) {
   const std::int64_t now = auth.tokens.now_ms();
@@ -175,7 +185,8 @@ Result<Identity> check_password(AuthContext& auth, const std::string& company, c
       std::max(auth.user_failures.wait_ms(user_key, now), auth.address_failures.wait_ms(address_key, now));
   if (wait > 0) {
     const std::int64_t minutes = (wait + 59'999) / 60'000;
-    return make_error("too_many", "登录失败次数过多，请 " + std::to_string(minutes) + " 分钟后再试");
+    return make_error("too_many", tr("登录失败次数过多，请 ", "Too many failed sign-ins; please try again in ") +
+                                      std::to_string(minutes) + tr(" 分钟后再试", minutes == 1 ? " minute" : " minutes"));
   }
 
   std::optional<Identity> who;
@@ -197,7 +208,10 @@ Result<Identity> check_password(AuthContext& auth, const std::string& company, c
   if (!matches) {
     auth.user_failures.record_failure(user_key, now);
     auth.address_failures.record_failure(address_key, now);
-    return make_error("unauthorized", by == LoginBy::username ? "公司名称、用户名或密码错误" : "邮箱或密码不正确");
+    return make_error("unauthorized",
+                      by == LoginBy::username
+                          ? tr("公司名称、用户名或密码错误", "The company name, user name or password is incorrect")
+                          : tr("邮箱或密码不正确", "The email or password is incorrect"));
   }
   auth.user_failures.forget(user_key);
   return std::move(*who);

@@ -30,4 +30,8 @@ enum class LoginBy { username, email };
 Result<Identity> check_password(AuthContext& auth, const std::string& company, const std::string& login, LoginBy by,
                                 const std::string& password, const std::string& address);
 
+// The refusal for a product the user was not granted, in the request's language. Sign-in and the
+// product access call say it in the same words, since the interface shows either one.
+std::string not_granted_message();
+
 }  // namespace tovrel::auth

@@ -8,6 +8,7 @@
 #include "auth/auth_routes.h"
 #include "http/body.h"
 #include "http/reply.h"
+#include "i18n.h"
 
 namespace tovrel::auth {
 
@@ -78,8 +79,11 @@ void reply_page(Response& res, int status, const std::string& title, const std::
                  "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Referrer-Policy", "no-referrer");
+  // The browser sends its Accept-Language with the page request, so the page speaks the language
+  // the interface's refusals would.
+  const std::string lang = request_language() == Language::en ? "en-US" : "zh-CN";
   res.set_content(
-      "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+      "<!doctype html><html lang=\"" + lang + "\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">" +
           head_extra + "<title>" + escape_html(title) +
           "</title><style>"
@@ -100,9 +104,11 @@ void reply_page(Response& res, int status, const std::string& title, const std::
 
 void reply_result(Response& res, const Flow& flow, const std::string& query) {
   const std::string link = "tovrel-finance://sso/result?" + query;
-  reply_page(res, 200, "返回 Tovrel Finance",
-             "<h1>" + escape_html(flow.provider_name) + "</h1><p>正在返回 Tovrel Finance…</p>"
-             "<a class=\"button\" href=\"" + escape_html(link) + "\">返回 Tovrel Finance</a>",
+  const std::string back = tr("返回 Tovrel Finance", "Back to Tovrel Finance");
+  reply_page(res, 200, back,
+             "<h1>" + escape_html(flow.provider_name) + "</h1><p>" +
+                 tr("正在返回 Tovrel Finance…", "Returning to Tovrel Finance…") + "</p>"
+                 "<a class=\"button\" href=\"" + escape_html(link) + "\">" + back + "</a>",
              "<meta http-equiv=\"refresh\" content=\"0;url=" + escape_html(link) + "\">");
 }
 
@@ -113,20 +119,30 @@ void reply_failure(Response& res, const Flow& flow, std::string_view reason, con
 }
 
 void reply_form(Response& res, const Flow& flow, const std::string& email, const std::string& error) {
-  std::string content = "<h1>" + escape_html(flow.provider_name) + " · 本地身份验证</h1>"
-                        "<p>本机无法连接第三方身份提供方，此页代为确认身份：请输入企业花名册中的邮箱和您的 Tovrel 密码。"
-                        "</p><p>企业：" + escape_html(flow.company) + "</p>";
+  std::string content =
+      "<h1>" + escape_html(flow.provider_name) + tr(" · 本地身份验证", " · Local identity check") + "</h1><p>" +
+      tr("本机无法连接第三方身份提供方，此页代为确认身份：请输入企业花名册中的邮箱和您的 Tovrel 密码。",
+         "This computer cannot reach the identity provider, so this page confirms who you are instead: enter "
+         "the email on your company's staff list and your Tovrel password.") +
+      "</p><p>" + tr("企业：", "Company: ") + escape_html(flow.company) + "</p>";
   if (!error.empty()) content += "<p class=\"error\">" + escape_html(error) + "</p>";
   content += "<form method=\"post\" action=\"authorize\">"
              "<input type=\"hidden\" name=\"slug\" value=\"" + escape_html(flow.company) + "\">"
              "<input type=\"hidden\" name=\"returnTo\" value=\"" + escape_html(flow.return_to) + "\">"
              "<input type=\"hidden\" name=\"app\" value=\"" + escape_html(flow.app) + "\">"
-             "<label for=\"email\">邮箱</label><input id=\"email\" name=\"email\" type=\"email\" required "
+             "<label for=\"email\">" + tr("邮箱", "Email") +
+             "</label><input id=\"email\" name=\"email\" type=\"email\" required "
              "autocomplete=\"username\" value=\"" + escape_html(email) + "\">"
-             "<label for=\"password\">密码</label><input id=\"password\" name=\"password\" type=\"password\" "
+             "<label for=\"password\">" + tr("密码", "Password") +
+             "</label><input id=\"password\" name=\"password\" type=\"password\" "
              "required autocomplete=\"current-password\">"
-             "<button type=\"submit\">确认登录</button></form>";
+             "<button type=\"submit\">" + tr("确认登录", "Sign in") + "</button></form>";
   reply_page(res, error.empty() ? 200 : 401, flow.provider_name, content);
+}
+
+void reply_unknown_provider(Response& res) {
+  const std::string title = tr("未知的身份提供方", "Unknown identity provider");
+  reply_page(res, 404, title, "<h1>" + title + "</h1>");
 }
 
 }  // namespace
@@ -134,7 +150,7 @@ void reply_form(Response& res, const Flow& flow, const std::string& email, const
 void register_sso_stand_in_routes(http::Router& router, AuthContext& auth) {
   router.public_get("auth/sso/{provider}/authorize", [&auth](const Request& req, Response& res) {
     Flow flow = read_flow(auth, req);
-    if (flow.provider_name.empty()) return reply_page(res, 404, "未知的身份提供方", "<h1>未知的身份提供方</h1>");
+    if (flow.provider_name.empty()) return reply_unknown_provider(res);
     auto org = flow.company.empty() ? Result<std::optional<Organization>>(std::optional<Organization>{})
                                     : find_organization(auth.db, flow.company);
     if (!org) return http::reply_error(res, org.error());
@@ -145,11 +161,12 @@ void register_sso_stand_in_routes(http::Router& router, AuthContext& auth) {
 
   router.public_post("auth/sso/{provider}/authorize", [&auth](const Request& req, Response& res) {
     Flow flow = read_flow(auth, req);
-    if (flow.provider_name.empty()) return reply_page(res, 404, "未知的身份提供方", "<h1>未知的身份提供方</h1>");
+    if (flow.provider_name.empty()) return reply_unknown_provider(res);
     const std::string email = http::trim(req.query("email").value_or(""));
     const std::string password = req.query("password").value_or("");
     if (email.empty() || password.empty() || email.size() > 200 || password.size() > 1024)
-      return reply_form(res, flow, email.size() > 200 ? "" : email, "请输入邮箱和密码");
+      return reply_form(res, flow, email.size() > 200 ? "" : email,
+                        tr("请输入邮箱和密码", "Please enter your email and password"));
 
     auto org = find_organization(auth.db, flow.company);
     if (!org) return http::reply_error(res, org.error());

@@ -5,6 +5,7 @@
 
 #include "auth/crypto.h"
 #include "auth/jwt.h"
+#include "i18n.h"
 
 namespace tovrel::auth {
 
@@ -12,7 +13,9 @@ namespace {
 
 constexpr std::string_view kIssuer = "tovrel-finance";
 
-Error expired_session() { return make_error("unauthorized", "会话已过期，请重新登录"); }
+Error expired_session() {
+  return make_error("unauthorized", tr("会话已过期，请重新登录", "Your session has expired; please sign in again"));
+}
 
 std::string_view kind_name(TicketKind kind) { return kind == TicketKind::handoff ? "handoff" : "sso"; }
 
@@ -117,7 +120,7 @@ Result<IssuedTokens> TokenService::renew(const std::string& refresh_token,
       return refuse(expired_session());
     }
     if (organization_id && !organization_id->empty() && *organization_id != std::to_string(r.integer(5)))
-      return refuse(make_error("forbidden", "当前账号不属于该企业"));
+      return refuse(make_error("forbidden", tr("当前账号不属于该企业", "This account does not belong to this company")));
 
     auto who = find_identity(tx, r.integer(4));
     if (!who) return who.error();
@@ -197,9 +200,9 @@ Result<std::string> TokenService::issue_ticket(TicketKind kind, std::int64_t use
 }
 
 Result<Identity> TokenService::redeem_ticket(TicketKind kind, std::string ticket) {
-  const Error refused = make_error("unauthorized", "登录凭证无效或已过期");
+  const Error refused = make_error("unauthorized", tr("登录凭证无效或已过期", "The sign-in ticket is invalid or has expired"));
   if (ticket.size() != 40 || !std::all_of(ticket.begin(), ticket.end(), [](unsigned char c) { return std::isxdigit(c); }))
-    return make_error("invalid", "登录凭证格式不正确");
+    return make_error("invalid", tr("登录凭证格式不正确", "The sign-in ticket is not in the expected form"));
   // Links may change the letters' case on the way; the ticket was issued in lower case.
   std::transform(ticket.begin(), ticket.end(), ticket.begin(), [](unsigned char c) { return std::tolower(c); });
   const std::string hash = sha256_hex(ticket);

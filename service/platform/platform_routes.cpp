@@ -2,7 +2,9 @@
 
 #include <regex>
 
+#include "auth/auth_routes.h"
 #include "http/reply.h"
+#include "i18n.h"
 
 namespace tovrel::platform {
 
@@ -24,11 +26,12 @@ void register_platform_routes(http::Router& router, db::Db& db) {
   router.get("platform/products/{productId}/access", [](const Request& req, Response& res, const Caller& caller) {
     static const std::regex pattern("[A-Za-z0-9._-]{1,64}");
     const std::string product = req.param("productId");
-    if (!std::regex_match(product, pattern)) return http::reply_error(res, 400, "产品标识格式不正确");
+    if (!std::regex_match(product, pattern))
+      return http::reply_error(res, 400, tr("产品标识格式不正确", "The product id is not valid"));
     if (!http::may_use_product(caller.scopes, product))
       return http::reply_json(res, 403, {{"productId", product},
                                          {"authorized", false},
-                                         {"message", "当前账号未获授权使用此应用，请联系管理员单独授权。"}});
+                                         {"message", auth::not_granted_message()}});
     http::reply_json(res, 200, {{"productId", product}, {"authorized", true}});
   }, {.access = Access::signed_in});
 
@@ -39,7 +42,7 @@ void register_platform_routes(http::Router& router, db::Db& db) {
         " WHERE channel = ? ORDER BY component",
         channel);
     if (!rows) return http::reply_error(res, rows.error());
-    if (rows->empty()) return http::reply_error(res, 404, "未找到发布通道");
+    if (rows->empty()) return http::reply_error(res, 404, tr("未找到发布通道", "Release channel not found"));
     json components = json::array();
     for (const auto& r : *rows) {
       json c = {{"component", r.text(0)}, {"componentType", r.text(1)}, {"version", r.text(2)}};
