@@ -7,6 +7,7 @@
 #include "auth/identity_repository.h"
 #include "http/body.h"
 #include "http/reply.h"
+#include "i18n.h"
 #include "users/avatar_rules.h"
 
 namespace tovrel::users {
@@ -39,7 +40,7 @@ Result<void> set_avatar(db::Db& db, const Caller& caller, const std::optional<st
   return db.transaction([&](db::Sql& tx) -> Result<void> {
     auto old = tx.query_one("SELECT avatar_id FROM users WHERE id = ? AND org_id = ?", caller.user_id, caller.org_id);
     if (!old) return old.error();
-    if (!*old) return make_error("unauthorized", "用户不存在");
+    if (!*old) return make_error("unauthorized", tr("用户不存在", "User not found"));
     std::optional<std::string> avatar_id;
     if (upload) {
       avatar_id = auth::random_hex(16);
@@ -66,7 +67,8 @@ void register_user_routes(http::Router& router, db::Db& db, std::string public_u
   router.get("users/me", [&db, public_url](const Request&, Response& res, const Caller& caller) {
     auto who = auth::find_identity(db, caller.user_id);
     if (!who) return http::reply_error(res, who.error());
-    if (!*who || (*who)->org.id != caller.org_id) return http::reply_error(res, 401, "登录已过期，请重新登录");
+    if (!*who || (*who)->org.id != caller.org_id)
+      return http::reply_error(res, 401, tr("登录已过期，请重新登录", "Your sign-in has expired; please sign in again"));
     const auto& u = (*who)->user;
     http::reply_json(res, 200,
                      {{"id", std::to_string(u.id)},
@@ -94,7 +96,8 @@ void register_user_routes(http::Router& router, db::Db& db, std::string public_u
 
   router.post("users/me/avatar", [&db, public_url](const Request& req, Response& res, const Caller& caller) {
     if (!req.raw().is_multipart_form_data() || !req.raw().has_file("file"))
-      return http::reply_error(res, 400, "请以 multipart 表单上传 file 字段");
+      return http::reply_error(res, 400, tr("请以 multipart 表单上传 file 字段",
+                                            "Send the picture as the file field of a multipart form"));
     const auto file = req.raw().get_file_value("file");
     auto type = check_avatar_upload(file.content);
     if (!type) return http::reply_error(res, type.error());
@@ -109,10 +112,10 @@ void register_user_routes(http::Router& router, db::Db& db, std::string public_u
   router.public_get("avatars/{id}", [&db](const Request& req, Response& res) {
     static const std::regex pattern("[0-9a-f]{32}");
     const std::string id = req.param("id");
-    if (!std::regex_match(id, pattern)) return http::reply_error(res, 404, "头像不存在");
+    if (!std::regex_match(id, pattern)) return http::reply_error(res, 404, tr("头像不存在", "Picture not found"));
     auto row = db.query_one("SELECT content_type, data FROM avatars WHERE id = ?", id);
     if (!row) return http::reply_error(res, row.error());
-    if (!*row) return http::reply_error(res, 404, "头像不存在");
+    if (!*row) return http::reply_error(res, 404, tr("头像不存在", "Picture not found"));
     res.status = 200;
     res.headers.erase("Cache-Control");
     res.set_header("Cache-Control", "private, max-age=31536000, immutable");
