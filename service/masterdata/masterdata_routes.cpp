@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "http/reply.h"
+#include "i18n.h"
 #include "masterdata/masterdata_repository.h"
 
 namespace tovrel::masterdata {
@@ -43,7 +44,7 @@ void register_masterdata_routes(http::Router& router, db::Db& db) {
     std::optional<std::int64_t> type_id;
     if (auto text = req.query("typeId"); text && !text->empty()) {
       type_id = parse_id(*text);
-      if (!type_id) return http::reply_error(res, 400, "typeId 必须是正整数");
+      if (!type_id) return http::reply_error(res, 400, tr("typeId 必须是正整数", "typeId must be a positive whole number"));
     }
     http::reply_result(res, MasterdataRepository(db).auxiliary_items(caller.org_id, type_id));
   });

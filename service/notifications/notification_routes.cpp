@@ -4,6 +4,7 @@
 #include "http/body.h"
 #include "http/paging.h"
 #include "http/reply.h"
+#include "i18n.h"
 #include "notifications/notifications.h"
 
 namespace tovrel::notifications {
@@ -37,7 +38,9 @@ std::optional<std::int64_t> id_param(const Request& req) {
 
 void handle_stream(const Request&, Response& res, const Caller& caller, db::Db& db, NotificationHub& hub) {
   auto stream = hub.subscribe(caller.org_id, caller.user_id);
-  if (!stream) return http::reply_error(res, 503, "实时消息连接过多，请稍后重试");
+  if (!stream)
+    return http::reply_error(res, 503, tr("实时消息连接过多，请稍后重试",
+                                          "Too many live message connections; please try again later"));
   auto count = NotificationRepository(db).unread_count(caller.org_id, caller.user_id);
   if (!count) return http::reply_error(res, count.error());
 
@@ -90,8 +93,8 @@ Result<Notification> parse_new_notification(const json& body) {
   n.category = *category;
   n.type = type->value_or(category->value_or(""));
   if (auto data = body.find("data"); data != body.end() && !data->is_null()) {
-    if (!data->is_object()) return make_error("invalid", "字段 data 必须是对象");
-    if (data->dump().size() > 16 * 1024) return make_error("invalid", "字段 data 过大");
+    if (!data->is_object()) return make_error("invalid", tr("字段 data 必须是对象", "Field data must be an object"));
+    if (data->dump().size() > 16 * 1024) return make_error("invalid", tr("字段 data 过大", "Field data is too large"));
     n.data = *data;
   }
   return n;
@@ -158,20 +161,20 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
 
   router.patch("notifications/{id}/read", [&db, &hub](const Request& req, Response& res, const Caller& caller) {
     auto id = id_param(req);
-    if (!id) return http::reply_error(res, 404, "消息不存在");
+    if (!id) return http::reply_error(res, 404, tr("消息不存在", "Message not found"));
     auto found = NotificationRepository(db).mark_read(caller.org_id, caller.user_id, *id);
     if (!found) return http::reply_error(res, found.error());
-    if (!*found) return http::reply_error(res, 404, "消息不存在");
+    if (!*found) return http::reply_error(res, 404, tr("消息不存在", "Message not found"));
     publish_unread(db, hub, caller);
     http::reply_no_content(res);
   }, kAnyProduct);
 
   router.del("notifications/{id}", [&db, &hub](const Request& req, Response& res, const Caller& caller) {
     auto id = id_param(req);
-    if (!id) return http::reply_error(res, 404, "消息不存在");
+    if (!id) return http::reply_error(res, 404, tr("消息不存在", "Message not found"));
     auto found = NotificationRepository(db).remove(caller.org_id, caller.user_id, *id);
     if (!found) return http::reply_error(res, found.error());
-    if (!*found) return http::reply_error(res, 404, "消息不存在");
+    if (!*found) return http::reply_error(res, 404, tr("消息不存在", "Message not found"));
     publish_unread(db, hub, caller);
     http::reply_no_content(res);
   }, kAnyProduct);
@@ -179,7 +182,8 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
   // Sending to a colleague is an administrator's act; the recipient must be in the sender's
   // organisation, and an unknown or foreign user id is answered like a missing one.
   router.post("notifications", [&db, &hub](const Request& req, Response& res, const Caller& caller) {
-    if (!caller.has_scope("platform:admin")) return http::reply_error(res, 403, "只有管理员可以发送消息");
+    if (!caller.has_scope("platform:admin"))
+      return http::reply_error(res, 403, tr("只有管理员可以发送消息", "Only administrators can send messages"));
     auto body = http::json_body(req);
     if (!body) return http::reply_error(res, body.error());
     auto target = http::optional_integer(*body, "userId");
@@ -187,7 +191,7 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
     const std::int64_t user_id = target->value_or(caller.user_id);
     auto member = db.query_one("SELECT id FROM users WHERE id = ? AND org_id = ?", user_id, caller.org_id);
     if (!member) return http::reply_error(res, member.error());
-    if (!*member) return http::reply_error(res, 404, "用户不存在");
+    if (!*member) return http::reply_error(res, 404, tr("用户不存在", "User not found"));
     auto n = parse_new_notification(*body);
     if (!n) return http::reply_error(res, n.error());
     n->created_at_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
