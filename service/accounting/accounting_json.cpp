@@ -110,39 +110,4 @@ json to_json(const Voucher& v) {
           {"entries", std::move(entries)}};
 }
 
-Result<std::optional<std::int64_t>> id_from_text(std::string_view text, std::string_view what) {
-  if (text.empty()) return std::optional<std::int64_t>{};
-  std::int64_t id = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec != std::errc() || end != text.data() + text.size() || id < 1)
-    return make_error("invalid", std::string(what) + " 不是有效的编号");
-  return std::optional<std::int64_t>{id};
-}
-
-Result<std::optional<std::int64_t>> optional_id(const json& body, std::string_view key) {
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return std::optional<std::int64_t>{};
-  if (it->is_number_integer()) {
-    const auto id = it->get<std::int64_t>();
-    if (id < 1) return make_error("invalid", std::string(key) + " 不是有效的编号");
-    return std::optional<std::int64_t>{id};
-  }
-  if (it->is_string()) return id_from_text(it->get<std::string>(), key);
-  return make_error("invalid", std::string(key) + " 不是有效的编号");
-}
-
-Result<std::optional<std::int64_t>> optional_whole(const json& body, std::string_view key) {
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return std::optional<std::int64_t>{};
-  if (it->is_number_integer()) return std::optional<std::int64_t>{it->get<std::int64_t>()};
-  if (it->is_string()) {
-    const auto text = it->get<std::string>();
-    if (text.empty()) return std::optional<std::int64_t>{};
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc() && end == text.data() + text.size()) return std::optional<std::int64_t>{value};
-  }
-  return make_error("invalid", "字段 " + std::string(key) + " 必须是整数");
-}
-
 }  // namespace tovrel::accounting

@@ -1,6 +1,6 @@
 #pragma once
-// The JSON shapes of the accounting calls: records out, identifiers and amounts in. Identifiers go
-// out as text (a JavaScript number cannot hold every 64-bit id) and are accepted as text or number.
+// The JSON shapes of the accounting calls. Identifiers go out as text (a JavaScript number cannot
+// hold every 64-bit id); http/body.h reads them back from text or number.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -22,11 +22,6 @@ nlohmann::json to_json(const Voucher& voucher);  // header fields and entries
 // integer cents (…Cents) for callers that keep amounts exact.
 nlohmann::json amount_json(Money m);
 
-// A positive id from a JSON number or digit text; null, absent and "" give nullopt.
-Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, std::string_view key);
-Result<std::optional<std::int64_t>> id_from_text(std::string_view text, std::string_view what);
-// A whole number from a query value or a JSON field given as number or text.
-Result<std::optional<std::int64_t>> optional_whole(const nlohmann::json& body, std::string_view key);
 
 std::string iso_utc(std::int64_t ms);
 

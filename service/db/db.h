@@ -53,6 +53,8 @@ class Row {
 };
 
 using Rows = std::vector<Row>;
+// Called once per row while a query runs; a failure stops the query and is its result.
+using RowVisitor = std::function<Result<void>(const Row&)>;
 
 enum class Dialect { sqlite, postgres };
 
@@ -61,6 +63,8 @@ class Sql {
  public:
   virtual ~Sql() = default;
   virtual Result<Rows> query_values(std::string_view sql, std::vector<Value> params) = 0;
+  // The rows one at a time, never all held at once: for exports and reports over many rows.
+  virtual Result<void> each_row_values(std::string_view sql, std::vector<Value> params, const RowVisitor& visit) = 0;
   // Returns the number of rows changed.
   virtual Result<std::int64_t> execute_values(std::string_view sql, std::vector<Value> params) = 0;
   // Several statements without parameters; for migrations only.
@@ -70,6 +74,10 @@ class Sql {
   template <class... A>
   Result<Rows> query(std::string_view sql, A&&... args) {
     return query_values(sql, {to_value(std::forward<A>(args))...});
+  }
+  template <class... A>
+  Result<void> each_row(const RowVisitor& visit, std::string_view sql, A&&... args) {
+    return each_row_values(sql, {to_value(std::forward<A>(args))...}, visit);
   }
   // The first row, or nullopt when there is none.
   template <class... A>

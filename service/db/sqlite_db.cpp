@@ -64,6 +64,18 @@ class Connection {
   sqlite3* handle() const { return handle_; }
 
   Result<Rows> run(std::string_view sql, const std::vector<Value>& params, std::int64_t* changes) {
+    Rows rows;
+    auto done = visit_rows(sql, params, changes, [&](Row&& row) -> Result<void> {
+      rows.push_back(std::move(row));
+      return {};
+    });
+    if (!done) return done.error();
+    return rows;
+  }
+
+  // visit takes each row as a Row&& and returns Result<void>; a failure ends the walk.
+  template <class Visit>
+  Result<void> visit_rows(std::string_view sql, const std::vector<Value>& params, std::int64_t* changes, Visit&& visit) {
     auto prepared = prepare(sql);
     if (!prepared) return prepared.error();
     sqlite3_stmt* stmt = *prepared;
@@ -89,7 +101,6 @@ class Connection {
       if (rc != SQLITE_OK) return sqlite_error(handle_, rc);
     }
 
-    Rows rows;
     const int columns = sqlite3_column_count(stmt);
     for (;;) {
       int rc = sqlite3_step(stmt);
@@ -116,10 +127,10 @@ class Connection {
           }
         }
       }
-      rows.emplace_back(std::move(values));
+      if (auto ok = visit(Row(std::move(values))); !ok) return ok;
     }
     if (changes) *changes = sqlite3_changes64(handle_);
-    return rows;
+    return {};
   }
 
   Result<void> exec(std::string_view script) {
@@ -163,6 +174,9 @@ class ConnectionSql final : public Sql {
   Result<Rows> query_values(std::string_view sql, std::vector<Value> params) override {
     return c_.run(sql, params, nullptr);
   }
+  Result<void> each_row_values(std::string_view sql, std::vector<Value> params, const RowVisitor& visit) override {
+    return c_.visit_rows(sql, params, nullptr, [&](Row&& row) { return visit(row); });
+  }
   Result<std::int64_t> execute_values(std::string_view sql, std::vector<Value> params) override {
     std::int64_t changes = 0;
     auto rows = c_.run(sql, params, &changes);
@@ -186,6 +200,11 @@ class SqliteDb final : public Db {
   Result<Rows> query_values(std::string_view sql, std::vector<Value> params) override {
     Lease lease(*this);
     return lease.c->run(sql, params, nullptr);
+  }
+  // Holds one connection for the whole walk; keep the visitor quick (no calls back into the Db).
+  Result<void> each_row_values(std::string_view sql, std::vector<Value> params, const RowVisitor& visit) override {
+    Lease lease(*this);
+    return lease.c->visit_rows(sql, params, nullptr, [&](Row&& row) { return visit(row); });
   }
   Result<std::int64_t> execute_values(std::string_view sql, std::vector<Value> params) override {
     Lease lease(*this);

@@ -1,15 +1,12 @@
 #include "http/body.h"
-#include "i18n.h"
 
 #include <charconv>
 
 #include "common/text.h"
+#include "errors.h"
+#include "i18n.h"
 
 namespace tovrel::http {
-
-namespace {
-Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
-}  // namespace
 
 namespace {
 // Counts brackets outside strings; cheaper than building the value and safe whatever the input.
@@ -78,12 +75,57 @@ Result<std::optional<std::int64_t>> optional_integer(const nlohmann::json& body,
   if (it->is_number_integer()) return std::optional<std::int64_t>{it->get<std::int64_t>()};
   if (it->is_string()) {
     const auto text = it->get<std::string>();
+    if (text.empty()) return std::optional<std::int64_t>{};
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc() && end == text.data() + text.size() && !text.empty())
-      return std::optional<std::int64_t>{value};
+    if (ec == std::errc() && end == text.data() + text.size()) return std::optional<std::int64_t>{value};
   }
   return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 必须是整数", " must be a whole number"));
+}
+
+Result<std::optional<std::int64_t>> id_from_text(std::string_view text, std::string_view key) {
+  if (text.empty()) return std::optional<std::int64_t>{};
+  std::int64_t id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size() || id < 1)
+    return invalid(std::string(key) + tr(" 不是有效的编号", " is not a valid id"));
+  return std::optional<std::int64_t>{id};
+}
+
+Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, std::string_view key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::optional<std::int64_t>{};
+  if (it->is_number_integer()) {
+    const auto id = it->get<std::int64_t>();
+    if (id < 1) return invalid(std::string(key) + tr(" 不是有效的编号", " is not a valid id"));
+    return std::optional<std::int64_t>{id};
+  }
+  if (it->is_string()) return id_from_text(it->get<std::string>(), key);
+  return invalid(std::string(key) + tr(" 不是有效的编号", " is not a valid id"));
+}
+
+std::optional<std::string> text_query(const Request& req, std::string_view key) {
+  std::string text = trim(req.query(key).value_or(""));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+Result<std::optional<int>> digit_query(const Request& req, std::string_view key, int low, int high) {
+  const auto text = text_query(req, key);
+  if (!text) return std::optional<int>{};
+  if (text->size() == 1 && (*text)[0] >= '0' + low && (*text)[0] <= '0' + high)
+    return std::optional<int>{(*text)[0] - '0'};
+  return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 无效：", " is not valid: ") + excerpt(*text));
+}
+
+Result<std::optional<Date>> month_query(const Request& req, std::string_view key, bool end) {
+  const auto text = text_query(req, key);
+  if (!text) return std::optional<Date>{};
+  if (auto full = Date::parse(*text)) return std::optional<Date>{*full};
+  if (text->size() == 7 && (*text)[4] == '-')
+    if (auto first = Date::parse(*text + "-01"))
+      return std::optional<Date>{end ? last_day_of_month(first->year, first->month) : *first};
+  return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 应为 YYYY-MM：", " should be YYYY-MM: ") + excerpt(*text));
 }
 
 std::string trim(std::string_view text) {

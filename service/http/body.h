@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "date.h"
 #include "http/request.h"
 
 namespace tovrel::http {
@@ -30,7 +31,23 @@ Result<std::string> required_text(const nlohmann::json& body, std::string_view k
 // Absent or null gives nullopt; any other non-text value is refused.
 Result<std::optional<std::string>> optional_text(const nlohmann::json& body, std::string_view key,
                                                  std::size_t max_length = 200);
+// A whole number given as a JSON number or as digit text; absent, null and "" give nullopt.
 Result<std::optional<std::int64_t>> optional_integer(const nlohmann::json& body, std::string_view key);
+// A positive id from a JSON number or digit text (ids travel as text: a JavaScript number cannot
+// hold every 64-bit id); absent, null and "" give nullopt.
+Result<std::optional<std::int64_t>> optional_id(const nlohmann::json& body, std::string_view key);
+// The same from a path segment or query value; key names it in the refusal.
+Result<std::optional<std::int64_t>> id_from_text(std::string_view text, std::string_view key);
+
+// ---- query values ---------------------------------------------------------------------------
+
+// The trimmed value, nullopt when absent or blank.
+std::optional<std::string> text_query(const Request& req, std::string_view key);
+// One digit from low to high ("0".."9"), the shape of status and type filters; nullopt when blank.
+Result<std::optional<int>> digit_query(const Request& req, std::string_view key, int low, int high);
+// "YYYY-MM" (a month filter) or a full date. The start of a month is its first day, the end of a
+// month (end = true) its last.
+Result<std::optional<Date>> month_query(const Request& req, std::string_view key, bool end);
 
 // Blanks at both ends removed.
 std::string trim(std::string_view text);

@@ -1,8 +1,10 @@
 #include "http/reply.h"
-#include "i18n.h"
 
+#include <fstream>
 #include <map>
+#include <memory>
 
+#include "i18n.h"
 #include "log.h"
 
 namespace tovrel::http {
@@ -21,6 +23,31 @@ void reply_json(Response& res, int status, const nlohmann::json& body) {
   res.status = status;
   // "replace" keeps a stray invalid UTF-8 byte from a stored text from failing the whole answer.
   res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+void reply_file(Response& res, const std::filesystem::path& file, std::string_view content_type,
+                std::string_view download_name) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+  if (ec || !*in) {
+    std::filesystem::remove(file, ec);
+    return reply_error(res, make_error("io", "cannot read the finished file back"));
+  }
+  res.status = 200;
+  res.set_header("Content-Disposition", "attachment; filename=\"" + std::string(download_name) + "\"");
+  res.set_content_provider(
+      size, std::string(content_type),
+      [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        char buffer[64 * 1024];
+        in->seekg(static_cast<std::streamoff>(offset));
+        const auto n = static_cast<std::size_t>(in->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer))).gcount());
+        return n > 0 && sink.write(buffer, n);
+      },
+      [file](bool) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+      });
 }
 
 void reply_no_content(Response& res) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,11 @@ void reply_error(Response& res, int status, std::string_view message);
 // Faults of the service itself (status 500) are logged and answered with a fixed text, so that
 // database or file details never reach a caller.
 void reply_error(Response& res, const Error& error);
+
+// Streams a finished file as a download and removes it once sent (or the caller went away): an
+// export is never read into memory whole. download_name is plain ASCII the service made.
+void reply_file(Response& res, const std::filesystem::path& file, std::string_view content_type,
+                std::string_view download_name);
 
 // Shorthand for the usual ending of a handler.
 template <class T>

@@ -3,6 +3,7 @@
 #include "accounting/handler_support.h"
 #include "accounting/setup/period_repository.h"
 #include "accounting/vouchers/voucher_repository.h"
+#include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
 #include "log.h"
@@ -16,14 +17,13 @@ using http::Request;
 using http::Response;
 using nlohmann::json;
 
-Error conflict(std::string message) { return make_error("conflict", std::move(message)); }
 
 Result<Period> parse_period(const Request& req, bool with_id) {
   auto body = http::json_body(req);
   if (!body) return body.error();
   Period p;
   if (with_id) {
-    auto id = optional_id(*body, "periodId");
+    auto id = http::optional_id(*body, "periodId");
     if (!id) return id.error();
     if (!*id) return make_error("invalid", "缺少期间 periodId");
     p.id = **id;
@@ -91,7 +91,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = id_from_text(req.param("periodId"), "periodId");
+  auto id = http::id_from_text(req.param("periodId"), "periodId");
   if (!id || !*id) return http::reply_error(res, 404, "会计期间不存在");
   PeriodRepository periods(db);
   auto found = find_existing(periods, caller.org_id, **id);
@@ -109,12 +109,10 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
     if (update) {
       auto old = find_existing(periods, org, p->id);
       if (!old) return old.error();
-      if (!accepts_changes(*old)) return conflict("会计期间 " + old->name + " 不是开启状态，不能修改");
       // Its vouchers must stay inside it: a voucher's period is the one its date falls in.
       auto stranded = VoucherRepository(tx).count_outside(org, p->id, p->start, p->end);
       if (!stranded) return stranded.error();
-      if (*stranded > 0)
-        return conflict("有 " + std::to_string(*stranded) + " 张凭证的日期不在新的期间日期内，不能修改期间日期");
+      if (auto ok = check_can_edit(*old, *stranded); !ok) return ok;
     }
     if (auto free = check_free(periods, org, *p); !free) return free;
     if (update) {
@@ -136,17 +134,15 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = id_from_text(req.param("periodId"), "periodId");
+  auto id = http::id_from_text(req.param("periodId"), "periodId");
   if (!id || !*id) return http::reply_error(res, 404, "会计期间不存在");
   reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
     PeriodRepository periods(tx);
     auto p = find_existing(periods, caller.org_id, **id);
     if (!p) return p.error();
-    if (p->is_current) return conflict("当前会计期间不能删除");
-    if (p->status != static_cast<int>(PeriodStatus::open)) return conflict("会计期间 " + p->name + " 不是开启状态，不能删除");
     auto used = VoucherRepository(tx).count_in_period(caller.org_id, p->id);
     if (!used) return used.error();
-    if (*used > 0) return conflict("会计期间 " + p->name + " 中有 " + std::to_string(*used) + " 张凭证，不能删除");
+    if (auto ok = check_can_delete(*p, *used); !ok) return ok;
     return periods.remove(caller.org_id, p->id);
   }));
 }
@@ -189,7 +185,7 @@ void handle_reopen(const Request& req, Response& res, const Caller& caller, db::
 
 void handle_init_year(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   const std::string text = http::trim(req.query("year").value_or(""));
-  auto year = id_from_text(text, "year");
+  auto year = http::id_from_text(text, "year");
   if (!year || !*year || **year < 2000 || **year > 2100) return http::reply_error(res, 400, "请输入有效年份(2000-2100)");
   std::int64_t added = 0;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {

@@ -77,4 +77,21 @@ Result<void> check_can_reopen(const Period& period) {
   return {};
 }
 
+Result<void> check_can_edit(const Period& period, std::int64_t vouchers_outside_new_dates) {
+  if (!accepts_changes(period)) return make_error("conflict", "会计期间 " + period.name + " 不是开启状态，不能修改");
+  if (vouchers_outside_new_dates > 0)
+    return make_error("conflict", "有 " + std::to_string(vouchers_outside_new_dates) +
+                                      " 张凭证的日期不在新的期间日期内，不能修改期间日期");
+  return {};
+}
+
+Result<void> check_can_delete(const Period& period, std::int64_t vouchers_in_it) {
+  if (period.is_current) return make_error("conflict", "当前会计期间不能删除");
+  if (period.status != static_cast<int>(PeriodStatus::open))
+    return make_error("conflict", "会计期间 " + period.name + " 不是开启状态，不能删除");
+  if (vouchers_in_it > 0)
+    return make_error("conflict", "会计期间 " + period.name + " 中有 " + std::to_string(vouchers_in_it) + " 张凭证，不能删除");
+  return {};
+}
+
 }  // namespace tovrel::accounting

@@ -52,5 +52,9 @@ Result<void> check_accepts_changes(const Period& period);
 // left in a closed period could never be finished, and the period's figures would not be final.
 Result<void> check_can_close(const Period& period, std::int64_t unposted_vouchers);
 Result<void> check_can_reopen(const Period& period);
+// New dates or names only while open, and never so that a voucher of it would fall outside its dates.
+Result<void> check_can_edit(const Period& period, std::int64_t vouchers_outside_new_dates);
+// Only an open period that is not the current one and holds no voucher.
+Result<void> check_can_delete(const Period& period, std::int64_t vouchers_in_it);
 
 }  // namespace tovrel::accounting

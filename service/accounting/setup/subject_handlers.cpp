@@ -4,6 +4,7 @@
 #include "accounting/handler_support.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/setup/subject_rules.h"
+#include "errors.h"
 #include "http/body.h"
 
 namespace tovrel::accounting {
@@ -15,21 +16,8 @@ using http::Request;
 using http::Response;
 using nlohmann::json;
 
-Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
-Error conflict(std::string message) { return make_error("conflict", std::move(message)); }
 
-Result<std::optional<int>> small_int_query(const Request& req, std::string_view key, int low, int high) {
-  const std::string text = http::trim(req.query(key).value_or(""));
-  if (text.empty()) return std::optional<int>{};
-  if (text.size() == 1 && text[0] >= '0' + low && text[0] <= '0' + high) return std::optional<int>{text[0] - '0'};
-  return invalid("字段 " + std::string(key) + " 无效：" + text);
-}
 
-std::optional<std::string> text_query(const Request& req, std::string_view key) {
-  std::string text = http::trim(req.query(key).value_or(""));
-  if (text.empty()) return std::nullopt;
-  return text;
-}
 
 struct SubjectInput {
   Subject subject;
@@ -42,7 +30,7 @@ Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
   SubjectInput in;
   Subject& s = in.subject;
   if (with_id) {
-    auto id = optional_id(*body, "subjectId");
+    auto id = http::optional_id(*body, "subjectId");
     if (!id) return id.error();
     if (!*id) return invalid("缺少科目 subjectId");
     s.id = **id;
@@ -59,11 +47,11 @@ Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
   s.parent_code = http::trim(parent->value_or(""));
   if (s.parent_code.empty()) s.parent_code = "0";
   for (auto [key, slot] : {std::pair{"subjectType", &s.type}, std::pair{"direction", &s.direction}}) {
-    auto v = optional_whole(*body, key);
+    auto v = http::optional_integer(*body, key);
     if (!v) return v.error();
     *slot = static_cast<int>(v->value_or(0));
   }
-  auto status = optional_whole(*body, "status");
+  auto status = http::optional_integer(*body, "status");
   if (!status) return status.error();
   if (status->value_or(1) != 0 && status->value_or(1) != 1) return invalid("科目状态只能是 1 启用或 0 停用");
   s.enabled = status->value_or(1) == 1;
@@ -79,13 +67,12 @@ Result<std::optional<Subject>> parent_of(SubjectRepository& subjects, std::int64
   return *parent;
 }
 
-// A subject that receives its first child stops being a leaf, so it may carry no entries.
-Result<void> check_may_take_children(SubjectRepository& subjects, std::int64_t org, const std::optional<Subject>& parent) {
+Result<void> check_parent_may_take_children(SubjectRepository& subjects, std::int64_t org,
+                                            const std::optional<Subject>& parent) {
   if (!parent || !parent->is_leaf) return {};
   auto used = subjects.has_entries(org, parent->id);
   if (!used) return used.error();
-  if (*used) return conflict("上级科目 " + parent->code + " " + parent->name + " 已有凭证分录，不能再增加下级科目");
-  return {};
+  return check_may_take_children(*parent, *used);
 }
 
 Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, bool update) {
@@ -122,7 +109,7 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
     s.level = *level;
 
     if (!old || old->parent_code != s.parent_code)
-      if (auto ok = check_may_take_children(subjects, org, *parent); !ok) return ok;
+      if (auto ok = check_parent_may_take_children(subjects, org, *parent); !ok) return ok;
     auto same_code = subjects.find_by_code(org, s.code);
     if (!same_code) return same_code.error();
     if (*same_code && (*same_code)->id != s.id) return conflict("科目编码 " + s.code + " 已存在");
@@ -131,9 +118,7 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
     if (old) {
       auto children = subjects.has_children(org, old->code);
       if (!children) return children.error();
-      if (*children && old->code != s.code) return conflict("科目 " + old->code + " 有下级科目，不能修改编码");
-      if (*children && old->level != s.level) return conflict("科目 " + old->code + " 有下级科目，不能移动到其他级次");
-      if (*children && old->type != s.type) return conflict("科目 " + old->code + " 有下级科目，不能修改科目类型");
+      if (auto ok = check_edit_keeps_children(*old, s, *children); !ok) return ok;
       s.is_leaf = !*children;
       if (auto ok = subjects.update(org, s, now); !ok) return ok;
       if (auto ok = subjects.refresh_leaf(org, old->parent_code, now); !ok) return ok;
@@ -157,13 +142,13 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   SubjectFilter filter;
   for (auto [key, slot, low, high] : {std::tuple{"subjectType", &filter.type, 1, 5}, std::tuple{"status", &filter.status, 0, 1},
                                       std::tuple{"direction", &filter.direction, 1, 2}}) {
-    auto v = small_int_query(req, key, low, high);
+    auto v = http::digit_query(req, key, low, high);
     if (!v) return http::reply_error(res, v.error());
     *slot = *v;
   }
-  filter.code_prefix = text_query(req, "subjectCode");
-  filter.name_part = text_query(req, "subjectName");
-  filter.parent_code = text_query(req, "parentCode");
+  filter.code_prefix = http::text_query(req, "subjectCode");
+  filter.name_part = http::text_query(req, "subjectName");
+  filter.parent_code = http::text_query(req, "parentCode");
   auto subjects = SubjectRepository(db).list(caller.org_id, filter);
   if (!subjects) return http::reply_error(res, subjects.error());
   json out = json::array();
@@ -172,7 +157,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = id_from_text(req.param("subjectId"), "subjectId");
+  auto id = http::id_from_text(req.param("subjectId"), "subjectId");
   if (!id || !*id) return http::reply_error(res, 404, "会计科目不存在");
   auto found = SubjectRepository(db).find(caller.org_id, **id);
   if (!found) return http::reply_error(res, found.error());
@@ -189,7 +174,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = id_from_text(req.param("subjectId"), "subjectId");
+  auto id = http::id_from_text(req.param("subjectId"), "subjectId");
   if (!id || !*id) return http::reply_error(res, 404, "会计科目不存在");
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     SubjectRepository subjects(tx);
@@ -200,10 +185,9 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
     const Subject& s = **found;
     auto children = subjects.has_children(org, s.code);
     if (!children) return children.error();
-    if (*children) return conflict("科目 " + s.code + " " + s.name + " 有下级科目，不能删除");
     auto used = subjects.has_entries(org, s.id);
     if (!used) return used.error();
-    if (*used) return conflict("科目 " + s.code + " " + s.name + " 已有凭证分录，不能删除，可改为停用");
+    if (auto ok = check_can_delete(s, *children, *used); !ok) return ok;
     if (auto ok = subjects.remove(org, s.id); !ok) return ok;
     return subjects.refresh_leaf(org, s.parent_code, now_ms());
   });

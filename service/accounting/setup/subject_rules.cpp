@@ -47,4 +47,25 @@ std::optional<std::string> next_child_code(std::span<const Subject> chart, const
   return parent.code + suffix;
 }
 
+Result<void> check_may_take_children(const Subject& parent, bool parent_has_entries) {
+  if (parent.is_leaf && parent_has_entries)
+    return make_error("conflict", "上级科目 " + parent.code + " " + parent.name + " 已有凭证分录，不能再增加下级科目");
+  return {};
+}
+
+Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited, bool has_children) {
+  if (!has_children) return {};
+  if (old.code != edited.code) return make_error("conflict", "科目 " + old.code + " 有下级科目，不能修改编码");
+  if (old.level != edited.level) return make_error("conflict", "科目 " + old.code + " 有下级科目，不能移动到其他级次");
+  if (old.type != edited.type) return make_error("conflict", "科目 " + old.code + " 有下级科目，不能修改科目类型");
+  return {};
+}
+
+Result<void> check_can_delete(const Subject& subject, bool has_children, bool has_entries) {
+  if (has_children) return make_error("conflict", "科目 " + subject.code + " " + subject.name + " 有下级科目，不能删除");
+  if (has_entries)
+    return make_error("conflict", "科目 " + subject.code + " " + subject.name + " 已有凭证分录，不能删除，可改为停用");
+  return {};
+}
+
 }  // namespace tovrel::accounting

@@ -23,5 +23,13 @@ Result<int> level_under(std::span<const Subject> chart, const Subject& subject, 
 // The next free code under a parent: its code and two more digits, one past the highest child
 // ("1002" with 100201 and 100202 → "100203").
 std::optional<std::string> next_child_code(std::span<const Subject> chart, const Subject& parent);
+// A subject with children or with entries stays (it can be disabled instead): deleting it would
+// orphan the children or change posted books.
+Result<void> check_can_delete(const Subject& subject, bool has_children, bool has_entries);
+// A leaf that receives its first child stops being a leaf, so it may carry no entries.
+Result<void> check_may_take_children(const Subject& parent, bool parent_has_entries);
+// A subject with children keeps its code, level and type: the children name it as parent and
+// share its type and the level below it.
+Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited, bool has_children);
 
 }  // namespace tovrel::accounting

@@ -10,8 +10,10 @@
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/vouchers/voucher_repository.h"
+#include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
+#include "xlsx/sheet_writer.h"
 
 namespace tovrel::accounting {
 
@@ -24,10 +26,7 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxLines = 500;
 constexpr std::size_t kMaxBatch = 1000;
-constexpr std::int64_t kMaxExportRows = 1'000'000;  // an .xlsx sheet holds 1 048 576 rows
 
-Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
-Error conflict(std::string message) { return make_error("conflict", std::move(message)); }
 
 // ---- parsing -------------------------------------------------------------------------------
 
@@ -54,13 +53,13 @@ Result<Money> amount_field(const json& line, std::string_view key, std::size_t i
 Result<EntryLine> parse_line(const json& item, std::size_t index) {
   if (!item.is_object()) return invalid("第 " + std::to_string(index + 1) + " 行分录格式不正确");
   EntryLine line;
-  auto entry_id = optional_id(item, "entryId");
+  auto entry_id = http::optional_id(item, "entryId");
   if (!entry_id) return entry_id.error();
   line.entry_id = *entry_id;
   auto summary = http::optional_text(item, "summary", 500);
   if (!summary) return summary.error();
   line.summary = http::trim(summary->value_or(""));
-  auto subject = optional_id(item, "subjectId");
+  auto subject = http::optional_id(item, "subjectId");
   if (!subject) return subject.error();
   line.subject_id = *subject;
   auto debit = amount_field(item, "debitAmount", index, "借方");
@@ -111,7 +110,7 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   if (!body) return body.error();
   VoucherInput in;
   if (with_id) {
-    auto id = optional_id(*body, "voucherId");
+    auto id = http::optional_id(*body, "voucherId");
     if (!id) return id.error();
     if (!*id) return invalid("缺少凭证 voucherId");
     in.id = *id;
@@ -127,14 +126,14 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   if (!date) return date.error();
   in.date = *date;
 
-  auto status = optional_whole(*body, "voucherStatus");
+  auto status = http::optional_integer(*body, "voucherStatus");
   if (!status) return status.error();
   if (*status) {
     auto s = voucher_status_from(**status);
     if (!s || !is_saveable_status(*s)) return invalid("保存时凭证状态只能是草稿（0）或待审核（1）");
     in.status = *s;
   }
-  auto attachments = optional_whole(*body, "attachmentCount");
+  auto attachments = http::optional_integer(*body, "attachmentCount");
   if (!attachments) return attachments.error();
   if (attachments->value_or(0) < 0 || attachments->value_or(0) > 9999) return invalid("附件数量无效");
   in.attachment_count = attachments->value_or(0);
@@ -167,7 +166,7 @@ Result<std::vector<std::int64_t>> parse_id_array(const Request& req) {
   std::set<std::int64_t> seen;
   for (const auto& item : *body) {
     json holder = {{"voucherId", item}};
-    auto id = optional_id(holder, "voucherId");
+    auto id = http::optional_id(holder, "voucherId");
     if (!id) return id.error();
     if (!*id) return invalid("凭证 ID 不能为空");
     if (seen.insert(**id).second) ids.push_back(**id);
@@ -177,23 +176,7 @@ Result<std::vector<std::int64_t>> parse_id_array(const Request& req) {
   return ids;
 }
 
-// "YYYY-MM" (the list's month filters) or a full date. The start of a month is its first day,
-// the end of a month its last.
-Result<std::optional<Date>> month_bound(const Request& req, std::string_view key, bool end) {
-  const std::string text = http::trim(req.query(key).value_or(""));
-  if (text.empty()) return std::optional<Date>{};
-  if (auto full = Date::parse(text)) return std::optional<Date>{*full};
-  if (text.size() == 7 && text[4] == '-')
-    if (auto first = Date::parse(text + "-01"))
-      return std::optional<Date>{end ? last_day_of_month(first->year, first->month) : *first};
-  return invalid("字段 " + std::string(key) + " 应为 YYYY-MM：" + text);
-}
 
-std::optional<std::string> text_query(const Request& req, std::string_view key) {
-  std::string text = http::trim(req.query(key).value_or(""));
-  if (text.empty()) return std::nullopt;
-  return text;
-}
 
 Result<std::map<std::int64_t, Subject>> subjects_named(db::Sql& sql, std::int64_t org_id,
                                                         const std::vector<EntryLine>& lines) {
@@ -240,9 +223,7 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
       if (!existing) return existing.error();
       if (existing->empty()) return make_error("not_found", "凭证不存在");
       const auto& old = existing->front();
-      if (!is_editable(old.status))
-        return conflict("凭证 " + voucher_label(old.word, old.number) + " " + std::string(status_name(old.status)) +
-                        "，只有草稿或待审核的凭证可以修改");
+      if (auto ok = check_can_change(old.word, old.number, old.status, VoucherChange::update); !ok) return ok;
       auto old_period = periods.find(org, old.period_id);
       if (!old_period) return old_period.error();
       if (*old_period)
@@ -378,27 +359,27 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   if (!paging) return http::reply_error(res, paging.error());
 
   VoucherFilter filter;
-  if (auto no = text_query(req, "voucherNo")) {
+  if (auto no = http::text_query(req, "voucherNo")) {
     auto number = parse_voucher_no(*no);
     if (!number) return http::reply_error(res, 400, "凭证号只能是数字（不含凭证字）：" + *no);
     filter.number = *number;
   }
-  filter.summary_part = text_query(req, "summary");
-  filter.preparer_part = text_query(req, "preparerBy");
-  auto from = month_bound(req, "voucherDateStart", false);
+  filter.summary_part = http::text_query(req, "summary");
+  filter.preparer_part = http::text_query(req, "preparerBy");
+  auto from = http::month_query(req, "voucherDateStart", false);
   if (!from) return http::reply_error(res, from.error());
-  auto to = month_bound(req, "voucherDateEnd", true);
+  auto to = http::month_query(req, "voucherDateEnd", true);
   if (!to) return http::reply_error(res, to.error());
   filter.from = *from;
   filter.to = *to;
-  if (auto status_text = text_query(req, "voucherStatus")) {
+  if (auto status_text = http::text_query(req, "voucherStatus")) {
     std::optional<VoucherStatus> status;
     if (status_text->size() == 1 && (*status_text)[0] >= '0' && (*status_text)[0] <= '9')
       status = voucher_status_from((*status_text)[0] - '0');
     if (!status) return http::reply_error(res, 400, "凭证状态无效：" + *status_text);
     filter.status = *status;
   }
-  auto subject_id = id_from_text(text_query(req, "subjectId").value_or(""), "subjectId");
+  auto subject_id = http::id_from_text(http::text_query(req, "subjectId").value_or(""), "subjectId");
   if (!subject_id) return http::reply_error(res, subject_id.error());
   auto subjects = subject_filter(db, caller.org_id, *subject_id);
   if (!subjects) return http::reply_error(res, subjects.error());
@@ -417,7 +398,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_load(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = id_from_text(req.param("voucherId"), "voucherId");
+  auto id = http::id_from_text(req.param("voucherId"), "voucherId");
   if (!id || !*id) return http::reply_error(res, 404, "凭证不存在");
   auto found = VoucherRepository(db).find(caller.org_id, **id);
   if (!found) return http::reply_error(res, found.error());
@@ -434,7 +415,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = id_from_text(req.param("voucherId"), "voucherId");
+  auto id = http::id_from_text(req.param("voucherId"), "voucherId");
   if (!id || !*id) return http::reply_error(res, 404, "凭证不存在");
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
@@ -442,9 +423,7 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
     if (!found) return found.error();
     if (found->empty()) return make_error("not_found", "凭证不存在");
     const auto& h = found->front();
-    if (!is_editable(h.status))
-      return conflict("凭证 " + voucher_label(h.word, h.number) + " " + std::string(status_name(h.status)) +
-                      "，只有草稿或待审核的凭证可以删除");
+    if (auto ok = check_can_change(h.word, h.number, h.status, VoucherChange::remove); !ok) return ok;
     auto period = PeriodRepository(tx).find(caller.org_id, h.period_id);
     if (!period) return period.error();
     if (*period)
@@ -483,7 +462,7 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
   EntryFilter filter;
-  auto subject_id = optional_id(*body, "subjectId");
+  auto subject_id = http::optional_id(*body, "subjectId");
   if (!subject_id) return http::reply_error(res, subject_id.error());
   auto subjects = subject_filter(db, caller.org_id, *subject_id);
   if (!subjects) return http::reply_error(res, subjects.error());
@@ -491,23 +470,17 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
   auto summary = http::optional_text(*body, "summary", 200);
   if (!summary) return http::reply_error(res, summary.error());
   if (*summary && !http::trim(**summary).empty()) filter.summary_part = http::trim(**summary);
-  auto voucher_id = optional_id(*body, "voucherId");
+  auto voucher_id = http::optional_id(*body, "voucherId");
   if (!voucher_id) return http::reply_error(res, voucher_id.error());
   filter.voucher_id = *voucher_id;
-  auto entry_no = optional_whole(*body, "entryNo");
+  auto entry_no = http::optional_integer(*body, "entryNo");
   if (!entry_no) return http::reply_error(res, entry_no.error());
   if (*entry_no) filter.entry_no = static_cast<int>(**entry_no);
 
-  auto rows = VoucherRepository(db).export_rows(caller.org_id, filter, kMaxExportRows + 1);
-  if (!rows) return http::reply_error(res, rows.error());
-  if (static_cast<std::int64_t>(rows->size()) > kMaxExportRows)
-    return http::reply_error(res, 413, "导出的分录超过 100 万行，请缩小筛选范围");
-  auto file = entries_workbook(*rows);
+  VoucherRepository vouchers(db);
+  auto file = write_entries_sheet(vouchers, caller.org_id, filter);
   if (!file) return http::reply_error(res, file.error());
-  const std::string name = "vouchersEntries_" + std::to_string(now_ms()) + ".xlsx";
-  res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
-  res.set_content(std::move(*file), std::string(kXlsxContentType));
-  res.status = 200;
+  http::reply_file(res, *file, xlsx::kContentType, "vouchersEntries_" + std::to_string(now_ms()) + ".xlsx");
 }
 
 }  // namespace

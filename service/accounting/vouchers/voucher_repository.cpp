@@ -322,37 +322,47 @@ Result<void> VoucherRepository::mark_posted(std::int64_t org_id, const std::vect
   return {};
 }
 
-Result<std::vector<EntryExportRow>> VoucherRepository::export_rows(std::int64_t org_id, const EntryFilter& f,
-                                                                   std::int64_t limit) {
-  std::vector<db::Value> params{org_id};
-  std::string sql = "SELECT v.voucher_date, v.voucher_type, v.voucher_no, v.status, " +
-                    std::string(kEntryColumns) +
-                    " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id"
+namespace {
+// The FROM and WHERE of the entries export, shared by its count and its rows.
+std::string export_from_where(std::int64_t org_id, const EntryFilter& f, std::vector<db::Value>& params) {
+  std::string sql = " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
                     " LEFT JOIN accounting_subjects s ON s.id = e.subject_id WHERE e.org_id = ?";
+  params.emplace_back(org_id);
   if (f.subject_ids) {
-    if (f.subject_ids->empty()) return std::vector<EntryExportRow>{};
+    if (f.subject_ids->empty()) return sql + " AND 1 = 0";
     sql += " AND e.subject_id IN ";
     add_ids(sql, params, *f.subject_ids);
   }
   if (f.summary_part) sql += " AND e.summary LIKE ? ESCAPE '\\'", params.emplace_back(db::like_contains(*f.summary_part));
   if (f.voucher_id) sql += " AND e.voucher_id = ?", params.emplace_back(*f.voucher_id);
   if (f.entry_no) sql += " AND e.entry_no = ?", params.emplace_back(std::int64_t{*f.entry_no});
-  sql += " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no LIMIT ?";
-  params.emplace_back(limit);
+  return sql;
+}
+}  // namespace
+
+Result<std::int64_t> VoucherRepository::count_export_rows(std::int64_t org_id, const EntryFilter& filter) {
+  std::vector<db::Value> params;
+  const std::string sql = "SELECT COUNT(*)" + export_from_where(org_id, filter, params);
   auto rows = sql_.query_values(sql, std::move(params));
   if (!rows) return rows.error();
-  std::vector<EntryExportRow> out;
-  out.reserve(rows->size());
-  for (const auto& r : *rows) {
+  return rows->front().integer(0);
+}
+
+Result<void> VoucherRepository::each_export_row(std::int64_t org_id, const EntryFilter& filter,
+                                                const std::function<Result<void>(const EntryExportRow&)>& visit) {
+  std::vector<db::Value> params;
+  const std::string sql = "SELECT v.voucher_date, v.voucher_type, v.voucher_no, v.status, " +
+                          std::string(kEntryColumns) + export_from_where(org_id, filter, params) +
+                          " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no";
+  return sql_.each_row_values(sql, std::move(params), [&](const db::Row& r) {
     EntryExportRow x;
     x.date = Date::parse(r.text(0)).value_or(Date{});
     x.word = r.text(1);
     x.number = static_cast<int>(r.integer(2));
     x.status = voucher_status_from(r.integer(3)).value_or(VoucherStatus::voided);
     x.entry = read_entry(r, 4);
-    out.push_back(std::move(x));
-  }
-  return out;
+    return visit(x);
+  });
 }
 
 Result<std::string> VoucherRepository::user_name(std::int64_t org_id, std::int64_t user_id) {

@@ -2,6 +2,7 @@
 // Vouchers and entries in the database. Every call is scoped to one organisation; the amounts
 // are integer cents.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +102,10 @@ class VoucherRepository {
   Result<void> mark_posted(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,
                            const std::string& user_name, std::int64_t now_ms);
 
-  Result<std::vector<EntryExportRow>> export_rows(std::int64_t org_id, const EntryFilter& filter, std::int64_t limit);
+  Result<std::int64_t> count_export_rows(std::int64_t org_id, const EntryFilter& filter);
+  // In voucher date and number order, one row at a time.
+  Result<void> each_export_row(std::int64_t org_id, const EntryFilter& filter,
+                               const std::function<Result<void>(const EntryExportRow&)>& visit);
 
   // The name a user is shown under in vouchers: the display name, else the login name.
   Result<std::string> user_name(std::int64_t org_id, std::int64_t user_id);

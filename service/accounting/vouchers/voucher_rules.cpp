@@ -59,6 +59,13 @@ bool can_move(VoucherStatus from, VoucherStatus to) {
 bool is_editable(VoucherStatus status) { return status == VoucherStatus::draft || status == VoucherStatus::pending; }
 bool is_saveable_status(VoucherStatus status) { return is_editable(status); }
 
+Result<void> check_can_change(std::string_view word, int number, VoucherStatus status, VoucherChange change) {
+  if (is_editable(status)) return {};
+  return make_error("conflict", "凭证 " + voucher_label(word, number) + " " + std::string(status_name(status)) +
+                                    (change == VoucherChange::update ? "，只有草稿或待审核的凭证可以修改"
+                                                                     : "，只有草稿或待审核的凭证可以删除"));
+}
+
 Result<Totals> totals(std::span<const EntryLine> lines) {
   Totals t;
   for (const auto& line : lines) {

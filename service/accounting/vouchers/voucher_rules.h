@@ -38,6 +38,10 @@ bool is_editable(VoucherStatus status);
 // A save may leave a voucher as a draft or hand it in for review, nothing else.
 bool is_saveable_status(VoucherStatus status);
 
+enum class VoucherChange { update, remove };
+// Refused (code conflict) for a voucher already reviewed, posted or voided, naming it.
+Result<void> check_can_change(std::string_view word, int number, VoucherStatus status, VoucherChange change);
+
 struct EntryLine {
   std::optional<std::int64_t> entry_id;  // kept from a stored line, so its tags survive an edit
   std::string summary;

@@ -1,0 +1,84 @@
+#include "xlsx/sheet_writer.h"
+
+#include <unistd.h>
+
+#include <xlsxwriter.h>
+
+namespace tovrel::xlsx {
+
+struct SheetWriter::Book {
+  lxw_workbook* workbook = nullptr;
+  lxw_worksheet* sheet = nullptr;
+  lxw_format* money = nullptr;
+  ~Book() {
+    // A book never finished is closed only to free it; its file is removed by the writer.
+    if (workbook) workbook_close(workbook);
+  }
+};
+
+Result<std::unique_ptr<SheetWriter>> SheetWriter::create(std::string_view sheet_name, std::vector<Column> columns) noexcept {
+  try {
+    std::unique_ptr<SheetWriter> w(new SheetWriter());
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovrel-export-XXXXXX.xlsx").string();
+    const int fd = mkstemps(pattern.data(), 5);
+    if (fd < 0) return make_error("io", "cannot create a temporary export file");
+    ::close(fd);
+    w->path_ = pattern;
+    w->book_ = std::make_unique<Book>();
+    lxw_workbook_options options{.constant_memory = LXW_TRUE, .tmpdir = nullptr, .use_zip64 = LXW_FALSE};
+    w->book_->workbook = workbook_new_opt(w->path_.c_str(), &options);
+    if (!w->book_->workbook) return make_error("io", "cannot start the export workbook");
+    const std::string name(sheet_name);
+    w->book_->sheet = workbook_add_worksheet(w->book_->workbook, name.c_str());
+    if (!w->book_->sheet) return make_error("io", "cannot add the export sheet");
+    lxw_format* bold = workbook_add_format(w->book_->workbook);
+    format_set_bold(bold);
+    w->book_->money = workbook_add_format(w->book_->workbook);
+    format_set_num_format(w->book_->money, "#,##0.00");
+    for (lxw_col_t c = 0; c < columns.size(); ++c) {
+      worksheet_set_column(w->book_->sheet, c, c, columns[c].width, nullptr);
+      worksheet_write_string(w->book_->sheet, 0, c, columns[c].header.c_str(), bold);
+    }
+    w->columns_ = columns.size();
+    return w;
+  } catch (const std::exception& e) {
+    return make_error("internal", e.what());
+  }
+}
+
+SheetWriter::~SheetWriter() {
+  book_.reset();
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+Result<void> SheetWriter::add_row(const std::vector<Cell>& cells) noexcept {
+  if (!book_) return make_error("internal", "sheet already finished");
+  if (next_row_ > kMaxDataRows) return make_error("too_large", "sheet is full");
+  lxw_worksheet* sheet = book_->sheet;
+  const auto row = static_cast<lxw_row_t>(next_row_);
+  for (lxw_col_t c = 0; c < cells.size() && c < columns_; ++c) {
+    lxw_error written = LXW_NO_ERROR;
+    if (auto* text = std::get_if<std::string>(&cells[c])) written = worksheet_write_string(sheet, row, c, text->c_str(), nullptr);
+    else if (auto* whole = std::get_if<std::int64_t>(&cells[c]))
+      written = worksheet_write_number(sheet, row, c, static_cast<double>(*whole), nullptr);
+    else if (auto* money = std::get_if<Money>(&cells[c]))
+      // Cents / 100 is the nearest double to the amount, which is what a sheet cell can hold.
+      written = worksheet_write_number(sheet, row, c, static_cast<double>(money->cents) / 100.0, book_->money);
+    if (written != LXW_NO_ERROR) return make_error("io", std::string("cannot write the export: ") + lxw_strerror(written));
+  }
+  ++next_row_;
+  return {};
+}
+
+Result<std::filesystem::path> SheetWriter::finish() noexcept {
+  if (!book_) return make_error("internal", "sheet already finished");
+  const lxw_error closed = workbook_close(book_->workbook);
+  book_->workbook = nullptr;
+  book_.reset();
+  if (closed != LXW_NO_ERROR) return make_error("io", std::string("cannot write the export workbook: ") + lxw_strerror(closed));
+  auto out = path_;
+  path_.clear();
+  return out;
+}
+
+}  // namespace tovrel::xlsx

@@ -1,0 +1,52 @@
+#pragma once
+// One worksheet written row by row into a temporary .xlsx file. libxlsxwriter's constant-memory
+// mode flushes each row as it is written, so an export of a million rows holds one row in memory,
+// and the finished file is streamed to the caller (http::reply_file), never read into memory.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+#include "money.h"
+
+namespace tovrel::xlsx {
+
+inline constexpr std::string_view kContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+// An .xlsx sheet holds 1 048 576 rows; one is the header.
+inline constexpr std::int64_t kMaxDataRows = 1'048'575;
+
+struct Column {
+  std::string header;  // already in the caller's language
+  double width = 12;
+};
+
+// Empty, text, a whole number, or money (written as a number with two decimals, so the sheet can
+// add it up).
+using Cell = std::variant<std::monostate, std::string, std::int64_t, Money>;
+
+class SheetWriter {
+ public:
+  static Result<std::unique_ptr<SheetWriter>> create(std::string_view sheet_name, std::vector<Column> columns) noexcept;
+  ~SheetWriter();  // removes the file unless finish() handed it over
+  SheetWriter(const SheetWriter&) = delete;
+  SheetWriter& operator=(const SheetWriter&) = delete;
+
+  Result<void> add_row(const std::vector<Cell>& cells) noexcept;
+  std::int64_t data_rows() const { return next_row_ - 1; }
+  // Closes the workbook and hands the file to the caller, who removes it when sent.
+  Result<std::filesystem::path> finish() noexcept;
+
+ private:
+  struct Book;
+  SheetWriter() = default;
+  std::unique_ptr<Book> book_;
+  std::filesystem::path path_;
+  std::size_t columns_ = 0;
+  std::int64_t next_row_ = 1;
+};
+
+}  // namespace tovrel::xlsx
