@@ -7,15 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "db/list_query.h"
 #include "http/request.h"
 
 namespace tovrel::http {
 
-struct Paging {
-  std::int64_t page = 1;  // 1-based
-  std::int64_t size = 20;
-  std::int64_t offset() const { return (page - 1) * size; }
-};
+using Paging = db::Paging;
 
 struct PagingRule {
   std::string_view page_key = "page";

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "db/list_query.h"
 #include "db/sql_text.h"
 
 namespace tovrel::accounting {
@@ -63,29 +64,25 @@ void add_ids(std::string& sql, std::vector<db::Value>& params, const std::vector
   for (auto id : ids) params.emplace_back(id);
 }
 
-// The WHERE clause of the list and its count, so both always agree on what matches.
-std::string where_clause(std::int64_t org_id, const VoucherFilter& f, std::vector<db::Value>& params) {
-  std::string sql = "WHERE v.org_id = ?";
-  params.emplace_back(org_id);
-  if (f.number) sql += " AND v.voucher_no = ?", params.emplace_back(std::int64_t{*f.number});
-  if (f.from) sql += " AND v.voucher_date >= ?", params.emplace_back(f.from->to_string());
-  if (f.to) sql += " AND v.voucher_date <= ?", params.emplace_back(f.to->to_string());
-  if (f.status) sql += " AND v.status = ?", params.emplace_back(std::int64_t{static_cast<int>(*f.status)});
-  if (f.preparer_part)
-    sql += " AND v.preparer_name LIKE ? ESCAPE '\\'", params.emplace_back(db::like_contains(*f.preparer_part));
+// The list's filter, shared by its page and its count.
+db::ListQuery list_query(std::int64_t org_id, const VoucherFilter& f) {
+  db::ListQuery q("v.org_id", org_id);
+  if (f.number) q.where("v.voucher_no = ?", {std::int64_t{*f.number}});
+  if (f.from) q.where("v.voucher_date >= ?", {f.from->to_string()});
+  if (f.to) q.where("v.voucher_date <= ?", {f.to->to_string()});
+  if (f.status) q.where("v.status = ?", {std::int64_t{static_cast<int>(*f.status)}});
+  q.where_contains("v.preparer_name", f.preparer_part);
   if (f.subject_ids) {
-    if (f.subject_ids->empty()) return sql + " AND 1 = 0";
-    sql += " AND v.id IN (SELECT e.voucher_id FROM voucher_entries e WHERE e.org_id = ? AND e.subject_id IN ";
-    params.emplace_back(org_id);
-    add_ids(sql, params, *f.subject_ids);
-    sql += ")";
+    db::ListQuery entries("e.org_id", org_id);
+    entries.where_in("e.subject_id", *f.subject_ids);
+    q.where("v.id IN (SELECT e.voucher_id FROM voucher_entries e " + entries.sql() + ")", entries.params());
   }
   if (f.summary_part) {
-    sql += " AND v.id IN (SELECT e.voucher_id FROM voucher_entries e WHERE e.org_id = ? AND e.summary LIKE ? ESCAPE '\\')";
-    params.emplace_back(org_id);
-    params.emplace_back(db::like_contains(*f.summary_part));
+    db::ListQuery entries("e.org_id", org_id);
+    entries.where_contains("e.summary", f.summary_part);
+    q.where("v.id IN (SELECT e.voucher_id FROM voucher_entries e " + entries.sql() + ")", entries.params());
   }
-  return sql;
+  return q;
 }
 
 Result<void> changed_one(Result<std::int64_t> changed, std::string_view what = "凭证不存在") {
@@ -97,21 +94,12 @@ Result<void> changed_one(Result<std::int64_t> changed, std::string_view what = "
 }  // namespace
 
 Result<std::int64_t> VoucherRepository::count(std::int64_t org_id, const VoucherFilter& filter) {
-  std::vector<db::Value> params;
-  const std::string sql = "SELECT COUNT(*) FROM vouchers v " + where_clause(org_id, filter, params);
-  auto row = sql_.query_values(sql, std::move(params));
-  if (!row) return row.error();
-  return row->front().integer(0);
+  return list_query(org_id, filter).count(sql_, "FROM vouchers v");
 }
 
 Result<std::vector<Voucher>> VoucherRepository::page(std::int64_t org_id, const VoucherFilter& filter,
-                                                     const http::Paging& paging) {
-  std::vector<db::Value> params;
-  std::string sql = std::string(kHeaderColumns) + where_clause(org_id, filter, params) +
-                    " ORDER BY v.voucher_date DESC, v.id DESC LIMIT ? OFFSET ?";
-  params.emplace_back(paging.size);
-  params.emplace_back(paging.offset());
-  auto rows = sql_.query_values(sql, std::move(params));
+                                                     const db::Paging& paging) {
+  auto rows = list_query(org_id, filter).page(sql_, kHeaderColumns, "v.voucher_date DESC, v.id DESC", paging);
   if (!rows) return rows.error();
 
   std::vector<Voucher> out;

@@ -10,7 +10,7 @@
 #include "date.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "db/db.h"
-#include "http/paging.h"
+#include "db/list_query.h"
 
 namespace tovrel::accounting {
 
@@ -76,7 +76,7 @@ class VoucherRepository {
 
   Result<std::int64_t> count(std::int64_t org_id, const VoucherFilter& filter);
   // Newest first, each voucher with all its entries.
-  Result<std::vector<Voucher>> page(std::int64_t org_id, const VoucherFilter& filter, const http::Paging& paging);
+  Result<std::vector<Voucher>> page(std::int64_t org_id, const VoucherFilter& filter, const db::Paging& paging);
   Result<std::optional<Voucher>> find(std::int64_t org_id, std::int64_t voucher_id);
   Result<std::vector<VoucherHeader>> find_headers(std::int64_t org_id, const std::vector<std::int64_t>& ids);
   Result<std::vector<EntryLine>> lines_of(std::int64_t org_id, std::int64_t voucher_id);
