@@ -50,6 +50,10 @@ void reply_file(Response& res, const std::filesystem::path& file, std::string_vi
       });
 }
 
+nlohmann::json page_json(nlohmann::json rows, std::int64_t total, std::string_view rows_key) {
+  return {{rows_key, std::move(rows)}, {"total", total}};
+}
+
 void reply_no_content(Response& res) {
   res.status = 204;
   res.body.clear();

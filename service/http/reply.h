@@ -15,6 +15,9 @@ namespace tovrel::http {
 int status_for(const Error& error);
 
 void reply_json(Response& res, int status, const nlohmann::json& body);
+// A page of a list as the pages read it: {"<rows_key>": [...], "total": n}; a call may add fields.
+// Lists the interface reads whole (periods, the chart) answer a bare array instead.
+nlohmann::json page_json(nlohmann::json rows, std::int64_t total, std::string_view rows_key = "rows");
 void reply_no_content(Response& res);
 // Failures are {"message": ...}, the shape the interface shows to the user.
 void reply_error(Response& res, int status, std::string_view message);

@@ -45,13 +45,19 @@ nlohmann::json to_json(const Notification& n) {
   return out;
 }
 
-Result<std::vector<Notification>> NotificationRepository::list(std::int64_t org_id, std::int64_t user_id,
-                                                               const ListFilter& f) {
-  // One statement with optional filters ("? IS NULL OR …") rather than SQL assembled per call.
-  auto rows = sql_.query(std::string(kColumns) +
-                             "WHERE org_id = ? AND user_id = ? AND (CAST(? AS TEXT) IS NULL OR category = ?) AND (? = 0 OR is_read = 0)"
-                             " ORDER BY created_at DESC, id DESC LIMIT ?",
-                         org_id, user_id, f.category, f.category, f.unread_only, f.limit);
+namespace {
+db::ListQuery list_query(std::int64_t org_id, std::int64_t user_id, const ListFilter& f) {
+  db::ListQuery q("org_id", org_id);
+  q.where("user_id = ?", {user_id});
+  if (f.category) q.where("category = ?", {*f.category});
+  if (f.unread_only) q.where("is_read = 0");
+  return q;
+}
+}  // namespace
+
+Result<std::vector<Notification>> NotificationRepository::page(std::int64_t org_id, std::int64_t user_id,
+                                                               const ListFilter& f, const db::Paging& paging) {
+  auto rows = list_query(org_id, user_id, f).page(sql_, kColumns, "created_at DESC, id DESC", paging);
   if (!rows) return rows.error();
   std::vector<Notification> out;
   for (const auto& r : *rows) out.push_back(read(r));
@@ -59,12 +65,7 @@ Result<std::vector<Notification>> NotificationRepository::list(std::int64_t org_
 }
 
 Result<std::int64_t> NotificationRepository::count(std::int64_t org_id, std::int64_t user_id, const ListFilter& f) {
-  auto row = sql_.query_one(
-      "SELECT COUNT(*) FROM notifications WHERE org_id = ? AND user_id = ? AND (CAST(? AS TEXT) IS NULL OR category = ?)"
-      " AND (? = 0 OR is_read = 0)",
-      org_id, user_id, f.category, f.category, f.unread_only);
-  if (!row) return row.error();
-  return (*row)->integer(0);
+  return list_query(org_id, user_id, f).count(sql_, "FROM notifications");
 }
 
 Result<std::int64_t> NotificationRepository::unread_count(std::int64_t org_id, std::int64_t user_id) {

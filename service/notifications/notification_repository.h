@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
+#include "db/list_query.h"
 
 namespace tovrel::notifications {
 
@@ -27,7 +28,6 @@ nlohmann::json to_json(const Notification& n);
 struct ListFilter {
   std::optional<std::string> category;
   bool unread_only = false;
-  std::int64_t limit = 20;
 };
 
 // Every call is for one user of one organisation; a row of anyone else is never touched.
@@ -35,7 +35,9 @@ class NotificationRepository {
  public:
   explicit NotificationRepository(db::Sql& sql) : sql_(sql) {}
 
-  Result<std::vector<Notification>> list(std::int64_t org_id, std::int64_t user_id, const ListFilter& filter);
+  // Newest first.
+  Result<std::vector<Notification>> page(std::int64_t org_id, std::int64_t user_id, const ListFilter& filter,
+                                         const db::Paging& paging);
   Result<std::int64_t> count(std::int64_t org_id, std::int64_t user_id, const ListFilter& filter);
   Result<std::int64_t> unread_count(std::int64_t org_id, std::int64_t user_id);
   Result<bool> mark_read(std::int64_t org_id, std::int64_t user_id, std::int64_t id);  // false: no such row

@@ -120,10 +120,9 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
     filter.unread_only = req.query("unread").value_or("") == "true";
     auto paging = http::read_paging(req, {.page_key = "page", .size_key = "limit", .default_size = 20, .max_size = 200});
     if (!paging) return http::reply_error(res, paging.error());
-    filter.limit = paging->size;
 
     NotificationRepository repo(db);
-    auto rows = repo.list(caller.org_id, caller.user_id, filter);
+    auto rows = repo.page(caller.org_id, caller.user_id, filter, *paging);
     if (!rows) return http::reply_error(res, rows.error());
     auto total = repo.count(caller.org_id, caller.user_id, filter);
     if (!total) return http::reply_error(res, total.error());
@@ -131,7 +130,9 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
     if (!unread) return http::reply_error(res, unread.error());
     json data = json::array();
     for (const auto& n : *rows) data.push_back(to_json(n));
-    http::reply_json(res, 200, {{"data", data}, {"total", *total}, {"unread", *unread}});
+    auto page = http::page_json(std::move(data), *total, "data");
+    page["unread"] = *unread;
+    http::reply_json(res, 200, page);
   }, kAnyProduct);
 
   router.get("notifications/unread-count", [&db](const Request&, Response& res, const Caller& caller) {

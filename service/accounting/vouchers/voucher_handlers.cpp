@@ -394,7 +394,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
     if (!page) return http::reply_error(res, page.error());
     for (const auto& v : *page) rows.push_back(to_json(v));
   }
-  http::reply_json(res, 200, {{"rows", std::move(rows)}, {"total", *total}});
+  http::reply_json(res, 200, http::page_json(std::move(rows), *total));
 }
 
 void handle_load(const Request& req, Response& res, const Caller& caller, db::Db& db) {

@@ -34,6 +34,10 @@ TEST_F(NotificationApi, ListCountsAndReadMarksFollowTheInterfaceCalls) {
   EXPECT_EQ(listed.json["data"][1]["isRead"], false);
   EXPECT_TRUE(listed.json["data"][1]["createdAt"].get<std::string>().ends_with("Z"));
   EXPECT_EQ(c.get("notifications?limit=1", s.auth()).json["data"].size(), 1u);
+  // The second page holds the next one, not the first again.
+  Reply second = c.get("notifications?limit=1&page=2", s.auth());
+  ASSERT_EQ(second.json["data"].size(), 1u) << second.body;
+  EXPECT_EQ(second.json["data"][0]["id"], a);
   EXPECT_EQ(c.get("notifications?category=finance", s.auth()).json["total"], 1);
 
   EXPECT_EQ(c.patch("notifications/" + a + "/read", s.auth()).status, 204);
