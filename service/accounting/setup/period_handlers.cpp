@@ -91,12 +91,9 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = http::id_from_text(req.param("periodId"), "periodId");
-  if (!id || !*id) return http::reply_error(res, 404, "会计期间不存在");
-  PeriodRepository periods(db);
-  auto found = find_existing(periods, caller.org_id, **id);
-  if (!found) return http::reply_error(res, found.error());
-  http::reply_json(res, 200, to_json(*found));
+  auto id = path_id(req, "periodId");
+  if (!id) return http::reply_error(res, 404, "会计期间不存在");
+  reply_found(res, PeriodRepository(db).find(caller.org_id, *id), "会计期间不存在");
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
@@ -134,11 +131,11 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = http::id_from_text(req.param("periodId"), "periodId");
-  if (!id || !*id) return http::reply_error(res, 404, "会计期间不存在");
+  auto id = path_id(req, "periodId");
+  if (!id) return http::reply_error(res, 404, "会计期间不存在");
   reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
     PeriodRepository periods(tx);
-    auto p = find_existing(periods, caller.org_id, **id);
+    auto p = find_existing(periods, caller.org_id, *id);
     if (!p) return p.error();
     auto used = VoucherRepository(tx).count_in_period(caller.org_id, p->id);
     if (!used) return used.error();
@@ -187,30 +184,17 @@ void handle_init_year(const Request& req, Response& res, const Caller& caller, d
   const std::string text = http::trim(req.query("year").value_or(""));
   auto year = http::id_from_text(text, "year");
   if (!year || !*year || **year < 2000 || **year > 2100) return http::reply_error(res, 400, "请输入有效年份(2000-2100)");
-  std::int64_t added = 0;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
-    auto made = init_year_periods(tx, caller.org_id, static_cast<int>(**year), now_ms());
-    if (!made) return made.error();
-    added = *made;
-    return {};
-  });
-  if (!done) return http::reply_error(res, done.error());
-  http::reply_json(res, 200, {{"added", added}});
+  reply_added(res, db, [&](db::Sql& tx) { return init_year_periods(tx, caller.org_id, static_cast<int>(**year), now_ms()); });
 }
 
 }  // namespace
 
 void register_period_routes(http::Router& router, db::Db& db) {
   const std::string base = "finance/accounting/periods";
-  // Fixed names before "{periodId}", which would otherwise take them for ids.
-  router.get(base + "/list", with_books(db, handle_list));
   router.get(base + "/closing", with_books(db, handle_close));
   router.get(base + "/unclosing", with_books(db, handle_reopen));
   router.get(base + "/initByYear", with_books(db, handle_init_year));
-  router.get(base + "/{periodId}", with_books(db, handle_detail));
-  router.post(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
-  router.put(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
-  router.del(base + "/{periodId}", with_books(db, handle_delete));
+  register_record_routes(router, db, base, "periodId", {handle_list, handle_detail, handle_save, handle_delete});
 }
 
 }  // namespace tovrel::accounting

@@ -151,35 +151,28 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   filter.parent_code = http::text_query(req, "parentCode");
   auto subjects = SubjectRepository(db).list(caller.org_id, filter);
   if (!subjects) return http::reply_error(res, subjects.error());
-  json out = json::array();
-  for (const auto& s : *subjects) out.push_back(to_json(s));
-  http::reply_json(res, 200, out);
+  http::reply_json(res, 200, to_json_array(*subjects));
 }
 
 void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = http::id_from_text(req.param("subjectId"), "subjectId");
-  if (!id || !*id) return http::reply_error(res, 404, "会计科目不存在");
-  auto found = SubjectRepository(db).find(caller.org_id, **id);
-  if (!found) return http::reply_error(res, found.error());
-  if (!*found) return http::reply_error(res, 404, "会计科目不存在");
-  http::reply_json(res, 200, to_json(**found));
+  auto id = path_id(req, "subjectId");
+  if (!id) return http::reply_error(res, 404, "会计科目不存在");
+  reply_found(res, SubjectRepository(db).find(caller.org_id, *id), "会计科目不存在");
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
   auto in = parse_subject(req, update);
   if (!in) return http::reply_error(res, in.error());
-  auto saved = save_subject(db, caller, std::move(*in), update);
-  if (!saved) return http::reply_error(res, saved.error());
-  http::reply_json(res, update ? 200 : 201, to_json(*saved));
+  reply_saved(res, save_subject(db, caller, std::move(*in), update), update);
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = http::id_from_text(req.param("subjectId"), "subjectId");
-  if (!id || !*id) return http::reply_error(res, 404, "会计科目不存在");
+  auto id = path_id(req, "subjectId");
+  if (!id) return http::reply_error(res, 404, "会计科目不存在");
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     SubjectRepository subjects(tx);
     const std::int64_t org = caller.org_id;
-    auto found = subjects.find(org, **id);
+    auto found = subjects.find(org, *id);
     if (!found) return found.error();
     if (!*found) return make_error("not_found", "会计科目不存在");
     const Subject& s = **found;
@@ -196,27 +189,15 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
 }
 
 void handle_standard_chart(const Request&, Response& res, const Caller& caller, db::Db& db) {
-  int added = 0;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
-    auto made = SubjectRepository(tx).write_standard_chart(caller.org_id, now_ms());
-    if (!made) return made.error();
-    added = *made;
-    return {};
-  });
-  if (!done) return http::reply_error(res, done.error());
-  http::reply_json(res, 200, {{"added", added}});
+  reply_added(res, db, [&](db::Sql& tx) { return SubjectRepository(tx).write_standard_chart(caller.org_id, now_ms()); });
 }
 
 }  // namespace
 
 void register_subject_routes(http::Router& router, db::Db& db) {
   const std::string base = "finance/accounting/subjects";
-  router.get(base + "/list", with_books(db, handle_list));
   router.get(base + "/init/current", with_books(db, handle_standard_chart));
-  router.get(base + "/{subjectId}", with_books(db, handle_detail));
-  router.post(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, false); }));
-  router.put(base, with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) { handle_save(q, r, c, d, true); }));
-  router.del(base + "/{subjectId}", with_books(db, handle_delete));
+  register_record_routes(router, db, base, "subjectId", {handle_list, handle_detail, handle_save, handle_delete});
 }
 
 }  // namespace tovrel::accounting

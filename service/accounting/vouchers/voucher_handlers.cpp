@@ -392,34 +392,29 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   if (*total > paging->offset()) {
     auto page = repo.page(caller.org_id, filter, *paging);
     if (!page) return http::reply_error(res, page.error());
-    for (const auto& v : *page) rows.push_back(to_json(v));
+    rows = to_json_array(*page);
   }
   http::reply_json(res, 200, http::page_json(std::move(rows), *total));
 }
 
 void handle_load(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = http::id_from_text(req.param("voucherId"), "voucherId");
-  if (!id || !*id) return http::reply_error(res, 404, "凭证不存在");
-  auto found = VoucherRepository(db).find(caller.org_id, **id);
-  if (!found) return http::reply_error(res, found.error());
-  if (!*found) return http::reply_error(res, 404, "凭证不存在");
-  http::reply_json(res, 200, to_json(**found));
+  auto id = path_id(req, "voucherId");
+  if (!id) return http::reply_error(res, 404, "凭证不存在");
+  reply_found(res, VoucherRepository(db).find(caller.org_id, *id), "凭证不存在");
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
   auto in = parse_voucher(req, update);
   if (!in) return http::reply_error(res, in.error());
-  auto saved = save_voucher(db, caller, *in);
-  if (!saved) return http::reply_error(res, saved.error());
-  http::reply_json(res, update ? 200 : 201, to_json(*saved));
+  reply_saved(res, save_voucher(db, caller, *in), update);
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto id = http::id_from_text(req.param("voucherId"), "voucherId");
-  if (!id || !*id) return http::reply_error(res, 404, "凭证不存在");
+  auto id = path_id(req, "voucherId");
+  if (!id) return http::reply_error(res, 404, "凭证不存在");
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
-    auto found = vouchers.find_headers(caller.org_id, {**id});
+    auto found = vouchers.find_headers(caller.org_id, {*id});
     if (!found) return found.error();
     if (found->empty()) return make_error("not_found", "凭证不存在");
     const auto& h = found->front();
@@ -487,8 +482,6 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
 
 void register_voucher_routes(http::Router& router, db::Db& db) {
   const std::string base = "finance/accounting/";
-  // "list" before "{voucherId}", which would otherwise take it for an id.
-  router.get(base + "vouchers/list", with_books(db, handle_list));
   router.post(base + "vouchers/nextVoucherNo", with_books(db, handle_next_number));
   router.post(base + "vouchers/approve", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_batch(q, r, c, d, VoucherStatus::reviewed);
@@ -496,14 +489,7 @@ void register_voucher_routes(http::Router& router, db::Db& db) {
   router.post(base + "vouchers/passVouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_batch(q, r, c, d, VoucherStatus::posted);
   }));
-  router.post(base + "vouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
-    handle_save(q, r, c, d, false);
-  }));
-  router.put(base + "vouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
-    handle_save(q, r, c, d, true);
-  }));
-  router.get(base + "vouchers/{voucherId}", with_books(db, handle_load));
-  router.del(base + "vouchers/{voucherId}", with_books(db, handle_delete));
+  register_record_routes(router, db, base + "vouchers", "voucherId", {handle_list, handle_load, handle_save, handle_delete});
   router.post(base + "entries/export", with_books(db, handle_export));
 }
 
