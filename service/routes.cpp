@@ -2,6 +2,7 @@
 
 #include "masterdata/masterdata_routes.h"
 #include "accounting/routes.h"
+#include "funds/routes.h"
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
 #include "users/user_routes.h"
@@ -16,6 +17,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   masterdata::register_masterdata_routes(router, app.db);
   // Business areas, one line each: accounting::register_accounting_routes(router, app.db); …
   accounting::register_accounting_routes(router, app.db);
+  funds::register_funds_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

@@ -6,6 +6,7 @@
 #include "accounting/vouchers/demo_vouchers.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
+#include "funds/demo_funds.h"
 #include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
 
@@ -54,6 +55,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
        }},
       {"masterdata_lists", masterdata::seed_demo_masterdata},
       {"accounting_books_and_vouchers", accounting::seed_demo_accounting},
+      {"fund_journal_year", funds::seed_demo_funds},
   };
   return steps;
 }

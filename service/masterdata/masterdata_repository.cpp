@@ -31,26 +31,6 @@ Result<json> MasterdataRepository::scope_tree(std::int64_t org_id) {
   return build_scope_tree(shops, marketplaces, owners);
 }
 
-Result<json> MasterdataRepository::fund_accounts(std::int64_t org_id) {
-  auto rows = sql_.query(
-      "SELECT id, account_name, account_no, bank_name, currency_code, balance_cents FROM fund_accounts"
-      " WHERE org_id = ? AND status = 1 ORDER BY id",
-      org_id);
-  if (!rows) return rows.error();
-  json list = json::array();
-  for (const auto& r : *rows) {
-    list.push_back({{"id", std::to_string(r.integer(0))},
-                    {"accountId", r.integer(0)},
-                    {"name", r.text(1)},
-                    {"accountName", r.text(1)},
-                    {"accountNo", r.text(2)},
-                    {"bankName", r.text(3)},
-                    {"currency", r.text(4)},
-                    {"balance", Money{r.integer(5)}.to_string()}});
-  }
-  return list;
-}
-
 Result<json> MasterdataRepository::warehouses(std::int64_t org_id, const std::string& type) {
   auto rows = sql_.query(
       "SELECT id, warehouse_code, warehouse_name, warehouse_type FROM warehouses"

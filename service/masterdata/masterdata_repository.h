@@ -16,7 +16,6 @@ class MasterdataRepository {
   explicit MasterdataRepository(db::Sql& sql) : sql_(sql) {}
 
   Result<nlohmann::json> scope_tree(std::int64_t org_id);
-  Result<nlohmann::json> fund_accounts(std::int64_t org_id);
   // All warehouses when type is empty.
   Result<nlohmann::json> warehouses(std::int64_t org_id, const std::string& type);
   Result<nlohmann::json> auxiliary_types(std::int64_t org_id);

@@ -28,9 +28,7 @@ void register_masterdata_routes(http::Router& router, db::Db& db) {
     http::reply_result(res, MasterdataRepository(db).scope_tree(caller.org_id));
   });
 
-  router.get("finance/erp/account/getAccountAll", [&db](const Request&, Response& res, const Caller& caller) {
-    http::reply_result(res, MasterdataRepository(db).fund_accounts(caller.org_id));
-  });
+  // The fund account list ("finance/erp/account/getAccountAll") lives with the fund journal (funds/).
 
   router.get("supply/warehouse/getlist", [&db](const Request& req, Response& res, const Caller& caller) {
     http::reply_result(res, MasterdataRepository(db).warehouses(caller.org_id, req.query("warehouseType").value_or("")));

@@ -23,8 +23,8 @@ const notBuilt = (...paths: string[]): RouteEntry[] => paths.map((path) => ({ pa
 export const routeTable: RouteEntry[] = [
   ...notBuilt('/', '/dashboard', '/migration'),
   { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
+  { path: '/funds/journal', page: lazyPage(() => import('@/pages/funds/journal/FundJournalPage'), 'FundJournalPage') },
   ...notBuilt(
-    '/funds/journal',
     '/funds/account',
     '/funds/payment-request',
     '/funds/payment',

@@ -1,0 +1,19 @@
+#pragma once
+// What an organisation's funds start with: the payment methods, the built-in income and expense
+// items, and an opening posting for any balance its accounts carried before the journal existed,
+// so that every balance is Σ in − Σ out of postings from the first call on.
+#include <cstdint>
+
+#include "db/db.h"
+
+namespace tovrel::funds {
+
+inline constexpr const char* kOpeningItem = "期初余额";
+
+// Idempotent; run inside a transaction (with_funds does, before an organisation's first funds call).
+Result<void> ensure_fund_setup(db::Sql& sql, std::int64_t org_id, std::int64_t now_ms);
+
+// Makes sure the organisation's funds are set up, then runs nothing else: the caller's handler follows.
+Result<void> ensure_fund_setup_once(db::Db& db, std::int64_t org_id, std::int64_t now_ms);
+
+}  // namespace tovrel::funds

@@ -1,0 +1,170 @@
+#include "funds/demo_funds.h"
+
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "funds/accounts/fund_setup.h"
+#include "funds/journal/journal_repository.h"
+
+namespace tovrel::funds {
+
+namespace {
+
+std::uint64_t lcg(std::uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return state >> 33;
+}
+
+std::int64_t local_ms(const Date& d, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+}
+
+struct Flow {
+  const char* account;
+  const char* item;
+  Direction direction;
+  std::int64_t low_cents, high_cents;
+  int every_days;     // on every n-th day; 0 when monthly
+  int day_of_month;   // for monthly flows
+  const char* source; // "manual" or a document kind
+  const char* doc_prefix;
+};
+
+// What a small seller's money does in a year: payouts come in from the collection platforms,
+// suppliers, freight, salaries and rent go out, and the small accounts pay the office.
+const Flow kFlows[] = {
+    {"招商银行基本户", "销售回款", Direction::in, 15'000'00, 60'000'00, 4, 0, "receipt", "SK"},
+    {"招商银行基本户", "采购货款", Direction::out, 20'000'00, 70'000'00, 7, 0, "payment", "FK"},
+    {"招商银行基本户", "工资社保", Direction::out, 80'000'00, 92'000'00, 0, 10, "manual", ""},
+    {"招商银行基本户", "房租水电", Direction::out, 16'500'00, 19'800'00, 0, 5, "manual", ""},
+    {"招商银行基本户", "税费", Direction::out, 6'000'00, 15'000'00, 0, 15, "manual", ""},
+    {"工商银行一般户", "物流运费", Direction::out, 5'000'00, 30'000'00, 6, 0, "payment", "FK"},
+    {"工商银行一般户", "广告推广", Direction::out, 3'000'00, 12'000'00, 9, 0, "manual", ""},
+    {"工商银行一般户", "其他收入", Direction::in, 60'000'00, 90'000'00, 0, 2, "manual", ""},
+    {"支付宝企业账户", "办公费用", Direction::out, 100'00, 3'000'00, 3, 0, "manual", ""},
+    {"支付宝企业账户", "平台费用", Direction::out, 500'00, 2'500'00, 11, 0, "manual", ""},
+    {"支付宝企业账户", "其他收入", Direction::in, 12'000'00, 16'000'00, 0, 3, "manual", ""},
+    {"微信商户号", "办公费用", Direction::out, 50'00, 800'00, 4, 0, "manual", ""},
+    {"微信商户号", "其他收入", Direction::in, 3'000'00, 4'000'00, 0, 3, "manual", ""},
+    {"备用金", "办公费用", Direction::out, 20'00, 500'00, 5, 0, "manual", ""},
+    {"备用金", "其他收入", Direction::in, 1'500'00, 2'500'00, 0, 1, "manual", ""},
+};
+
+const char* const kSkus[] = {"TH-LAMP-01", "TH-MUG-12", "TO-TENT-02", "TK-KNIFE-05", "TH-RUG-07"};
+
+struct Target {
+  const char* account;
+  const char* method;
+  bool is_default;
+  std::int64_t balance_cents;  // the balance the year ends with (0: keep the account's own)
+};
+
+}  // namespace
+
+Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t now_ms) {
+  const std::int64_t org = orgs.demo_org_id;
+  // The foreign-currency collection accounts belong on the payment-platform page; the journal
+  // keeps yuan, so they are archived here rather than added into yuan balances.
+  auto archived = sql.execute(
+      "UPDATE fund_accounts SET status = 0, archived_at = ? WHERE org_id = ? AND currency_code <> 'CNY'", now_ms, org);
+  if (!archived) return archived.error();
+  for (auto [name, balance] : {std::pair{"支付宝企业账户", 38'652'10}, std::pair{"微信商户号", 12'480'55}}) {
+    auto made = sql.execute(
+        "INSERT INTO fund_accounts (org_id, account_name, currency_code, balance_cents, created_at) VALUES (?, ?, 'CNY', ?, ?)"
+        " ON CONFLICT (org_id, account_name) DO NOTHING",
+        org, name, static_cast<std::int64_t>(balance), now_ms);
+    if (!made) return made.error();
+  }
+  const Target targets[] = {{"招商银行基本户", "银行卡", true, 0},
+                            {"工商银行一般户", "银行卡", false, 0},
+                            {"支付宝企业账户", "支付宝", true, 0},
+                            {"微信商户号", "微信", true, 0},
+                            {"备用金", "现金", true, 0}};
+
+  // The year's balances end where the accounts stand: their figures are set aside and rebuilt as
+  // an opening posting a year ago plus the year's postings.
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> accounts;  // name → id, closing balance
+  for (const auto& t : targets) {
+    auto row = sql.query_one("SELECT id, balance_cents FROM fund_accounts WHERE org_id = ? AND account_name = ? AND status = 1",
+                             org, t.account);
+    if (!row) return row.error();
+    if (!*row) continue;
+    accounts[t.account] = {(*row)->integer(0), (*row)->integer(1)};
+    auto zero = sql.execute("UPDATE fund_accounts SET balance_cents = 0 WHERE org_id = ? AND id = ?", org, (*row)->integer(0));
+    if (!zero) return zero.error();
+  }
+  if (auto ready = ensure_fund_setup(sql, org, now_ms); !ready) return ready.error();
+  for (const auto& t : targets) {
+    auto placed = sql.execute(
+        "UPDATE fund_accounts SET is_default = ?, payment_method_id = (SELECT id FROM fund_payment_methods WHERE org_id = ?"
+        " AND method_name = ?) WHERE org_id = ? AND account_name = ?",
+        t.is_default ? 1 : 0, org, t.method, org, t.account);
+    if (!placed) return placed.error();
+  }
+  std::map<std::string, std::int64_t> items;
+  auto item_rows = sql.query("SELECT id, item_name FROM fund_fee_items WHERE org_id = ?", org);
+  if (!item_rows) return item_rows.error();
+  for (const auto& r : *item_rows) items[r.text(1)] = r.integer(0);
+
+  // The year, oldest first, in memory: its net decides each opening balance.
+  const Date today = local_day_of(now_ms);
+  const std::int64_t day_ms = 86'400'000;
+  std::vector<PostingInput> year;
+  std::uint64_t seed = 20260101;
+  int doc_no = 0;
+  for (int back = 364; back >= 0; --back) {
+    const Date day = local_day_of(now_ms - back * day_ms);
+    const int ordinal = 365 - back;
+    for (const auto& f : kFlows) {
+      if (!accounts.contains(f.account)) continue;
+      const bool due = f.every_days ? ordinal % f.every_days == 0 : day.day == f.day_of_month;
+      if (!due) continue;
+      PostingInput p;
+      p.account_id = accounts[f.account].first;
+      p.fee_item_id = items[f.item];
+      p.direction = f.direction;
+      p.amount = Money{f.low_cents + static_cast<std::int64_t>(lcg(seed) % static_cast<std::uint64_t>(f.high_cents - f.low_cents))};
+      p.posted_at_ms = local_ms(day, 9 + static_cast<int>(lcg(seed) % 9), static_cast<int>(lcg(seed) % 60));
+      // Today's postings stay in the past, so the demo never shows a time still to come.
+      if (p.posted_at_ms > now_ms) p.posted_at_ms = now_ms - static_cast<std::int64_t>(lcg(seed) % 3'600'000);
+      p.source_kind = f.source;
+      if (std::string_view(f.source) != "manual") {
+        char number[40];
+        std::snprintf(number, sizeof number, "%s%04d%02d%02d-%03d", f.doc_prefix, day.year, day.month, day.day, ++doc_no % 1000);
+        p.doc_no = number;
+        p.sku = kSkus[lcg(seed) % std::size(kSkus)];
+        if (f.direction == Direction::in) p.settle_date = local_day_of(p.posted_at_ms - 2 * day_ms).to_string();
+      } else if (f.item == std::string_view("办公费用")) {
+        const char* const remarks[] = {"打印纸和墨盒", "快递费", "团队午餐", "办公用品", "样品寄送"};
+        p.remark = remarks[lcg(seed) % std::size(remarks)];
+      }
+      year.push_back(std::move(p));
+    }
+  }
+  std::map<std::int64_t, std::int64_t> net;
+  for (const auto& p : year) net[p.account_id] += signed_amount(p.direction, p.amount).cents;
+
+  JournalRepository journal(sql);
+  const Date opening_day = local_day_of(now_ms - 365 * day_ms);
+  for (const auto& [name, account] : accounts) {
+    std::int64_t opening = account.second - net[account.first];
+    if (opening < 0) opening = 100'000'00 - opening % 100'000'00;  // a year that spent more than the account holds
+    PostingInput p{.account_id = account.first, .fee_item_id = items[kOpeningItem], .direction = Direction::in,
+                   .amount = Money{opening}, .posted_at_ms = local_ms(opening_day, 9, 0), .source_kind = "opening"};
+    if (auto made = journal.add(org, p, orgs.demo_admin_id, now_ms); !made) return made.error();
+  }
+  for (const auto& p : year)
+    if (auto made = journal.add(org, p, orgs.demo_admin_id, now_ms); !made) return made.error();
+  return {};
+}
+
+}  // namespace tovrel::funds

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+#include "db/db.h"
+#include "demo/demo_seed.h"
+
+namespace tovrel::funds {
+
+// A year of postings over the demo company's bank cards, Alipay, WeChat and petty cash.
+Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t now_ms);
+
+}  // namespace tovrel::funds

@@ -1,0 +1,94 @@
+#include "funds/journal/journal_rules.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "errors.h"
+#include "http/body.h"
+#include "i18n.h"
+
+namespace tovrel::funds {
+
+std::optional<Direction> direction_from(std::string_view text) {
+  if (text == "in") return Direction::in;
+  if (text == "out") return Direction::out;
+  return std::nullopt;
+}
+
+std::string_view direction_name(Direction d) { return d == Direction::in ? "in" : "out"; }
+
+Money signed_amount(Direction d, Money amount) { return d == Direction::in ? amount : -amount; }
+
+Result<Money> posting_amount(const nlohmann::json& value) {
+  if (value.is_null() || (value.is_string() && http::trim(value.get<std::string>()).empty()))
+    return invalid(tr("请输入金额！", "Please enter an amount!"));
+  if (!value.is_string() && !value.is_number()) return invalid(tr("金额必须是数字", "The amount must be a number"));
+  auto amount = value.is_string() ? Money::parse(http::trim(value.get<std::string>())) : Money::from_json(value);
+  if (!amount) return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
+  if (amount->cents < 0) return invalid(tr("请输入金额必须为正数！", "The amount must be a positive number!"));
+  return amount;
+}
+
+Date local_day_of(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::string local_time_text(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&seconds, &tm);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+Source source_of(std::string_view source_kind) {
+  if (source_kind == "manual") return Source::manual;
+  if (source_kind == "opening") return Source::opening;
+  return Source::document;
+}
+
+Result<void> check_can_cancel(const PostingState& posting) {
+  if (posting.cancelled) return conflict(tr("该笔记账已撤销", "This entry has already been reversed"));
+  if (posting.source != Source::manual)
+    return conflict(tr("来自单据的流水不能撤销，请修改原单据", "An entry from a document cannot be reversed; change the document"));
+  return {};
+}
+
+Result<std::vector<DayRow>> with_closing_balances(const std::vector<DaySums>& days, Money current,
+                                                  const std::map<std::string, Money>& net_by_day) {
+  std::vector<DayRow> out;
+  out.reserve(days.size());
+  // Walk from the newest day back, taking off what each later day added.
+  Money after;  // net of the days after the one being closed
+  auto later = net_by_day.rbegin();
+  for (const auto& d : days) {
+    while (later != net_by_day.rend() && later->first > d.day) {
+      auto sum = checked_add(after, later->second);
+      if (!sum) return sum.error();
+      after = *sum;
+      ++later;
+    }
+    auto balance = checked_add(current, -after);
+    if (!balance) return balance.error();
+    out.push_back({d.day, d.in, d.out, *balance});
+  }
+  return out;
+}
+
+std::vector<Bucket> every_bucket(int count, const std::map<int, std::pair<Money, Money>>& sums) {
+  std::vector<Bucket> out;
+  for (int n = 1; n <= count; ++n) {
+    auto it = sums.find(n);
+    out.push_back({n, it == sums.end() ? Money{} : it->second.first, it == sums.end() ? Money{} : it->second.second});
+  }
+  return out;
+}
+
+}  // namespace tovrel::funds

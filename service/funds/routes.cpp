@@ -1,0 +1,12 @@
+#include "funds/routes.h"
+
+#include "funds/funds_support.h"
+
+namespace tovrel::funds {
+
+void register_funds_routes(http::Router& router, db::Db& db) {
+  register_account_routes(router, db);
+  register_journal_routes(router, db);
+}
+
+}  // namespace tovrel::funds

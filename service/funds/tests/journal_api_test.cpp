@@ -1,0 +1,206 @@
+// The funds calls against the real service binary and a fresh database. Each test works on accounts
+// of its own (made through the calls), so the demo year and the other tests never change its sums.
+#include <cmath>
+
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class FundsApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    ServiceSuite::SetUp();
+    admin = demo_admin();
+  }
+
+  Reply post(const std::string& path, const json& body, const SignedIn* who = nullptr) {
+    return client().post("finance/erp/" + path, body, (who ? *who : admin).auth());
+  }
+  Reply get(const std::string& path, const SignedIn* who = nullptr) {
+    return client().get("finance/erp/" + path, (who ? *who : admin).auth());
+  }
+
+  std::string method_id(const std::string& name, const SignedIn* who = nullptr) {
+    for (const auto& m : get("account/getPaymentMethod", who).json)
+      if (m["name"] == name) return m["id"];
+    ADD_FAILURE() << "no payment method " << name;
+    return "";
+  }
+  std::string add_account(const std::string& name, const std::string& method = "银行卡", const SignedIn* who = nullptr) {
+    Reply r = post("account/saveAccount", {{"name", name}, {"paymeth", method_id(method, who)}}, who);
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.json.value("id", "");
+  }
+  std::string item_id(const std::string& name = "其他支出") {
+    for (const auto& i : get("account/getProject").json)
+      if (i["name"] == name) return i["id"];
+    ADD_FAILURE() << "no fee item " << name;
+    return "";
+  }
+  json account(const std::string& id, const std::string& list = "account/getAccountAll") {
+    for (const auto& a : get(list).json)
+      if (a["id"] == id) return a;
+    return nullptr;
+  }
+  Reply save(const std::string& acct, const json& amount, const std::string& ftype = "in", const SignedIn* who = nullptr) {
+    json body = {{"ftype", ftype}, {"projectid", item_id()}, {"amount", amount}, {"remark", "测试"}};
+    if (!acct.empty()) body["acct"] = acct;
+    return post("journal/save", body, who);
+  }
+  json days(const json& filter, const SignedIn* who = nullptr) {
+    Reply r = post("journal/list", filter, who);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json;
+  }
+
+  SignedIn admin;
+};
+
+TEST_F(FundsApi, PostingsMoveTheBalanceAndTheDayAndAReversalMovesThemBack) {
+  const std::string acct = add_account("接口测试卡");
+  ASSERT_EQ(save(acct, "1000.00").status, 200);
+  Reply out = save(acct, "120.50", "out");
+  ASSERT_EQ(out.status, 200) << out.body;
+  ASSERT_EQ(save(acct, 0).status, 200) << "zero passes";
+  EXPECT_EQ(account(acct)["balance"], "879.50");
+
+  json list = days({{"acc", acct}});
+  ASSERT_EQ(list["total"], 1);
+  EXPECT_EQ(list["records"][0]["insum"], "1000.00");
+  EXPECT_EQ(list["records"][0]["outsum"], "120.50");
+  EXPECT_EQ(list["records"][0]["balance"], "879.50");
+
+  Reply detail = post("journal/findDetailByCondition", {{"createdate", list["records"][0]["createtime"]}, {"acc", acct}});
+  ASSERT_EQ(detail.status, 200) << detail.body;
+  ASSERT_EQ(detail.json.size(), 3u);
+  EXPECT_EQ(detail.json[1]["ftype"], "out");
+  EXPECT_EQ(detail.json[1]["amount"], "120.50");
+  EXPECT_EQ(detail.json[1]["number"], "");
+
+  Reply cancel = client().post("finance/erp/journal/cancel?id=" + detail.json[1]["id"].get<std::string>(), json::object(), admin.auth());
+  ASSERT_EQ(cancel.status, 204) << cancel.body;
+  EXPECT_EQ(account(acct)["balance"], "1000.00");
+  EXPECT_EQ(days({{"acc", acct}})["records"][0]["outsum"], "0.00");
+  Reply again = post("journal/cancel", {{"id", detail.json[1]["id"]}});
+  EXPECT_EQ(again.status, 409) << "nothing is reversed twice";
+  EXPECT_FALSE(again.message().empty());
+  EXPECT_EQ(account(acct)["balance"], "1000.00");
+}
+
+TEST_F(FundsApi, AmountsAreRefusedWithAThirdDecimalABelowZeroOrNothingAndNothingIsStored) {
+  const std::string acct = add_account("金额校验卡");
+  for (const json& amount : {json("12.345"), json(12.345), json("-1"), json(""), json("abc"), json(nullptr)}) {
+    Reply r = save(acct, amount);
+    EXPECT_EQ(r.status, 400) << amount.dump();
+    EXPECT_FALSE(r.message().empty()) << amount.dump();
+  }
+  EXPECT_EQ(account(acct)["balance"], "0.00");
+  EXPECT_EQ(days({{"acc", acct}})["total"], 0);
+  EXPECT_EQ(post("journal/save", {{"ftype", "sideways"}, {"projectid", item_id()}, {"amount", "1"}, {"acct", acct}}).status, 400);
+  EXPECT_EQ(post("journal/save", {{"ftype", "in"}, {"amount", "1"}, {"acct", acct}}).status, 400) << "a fee item is needed";
+}
+
+TEST_F(FundsApi, WholeAccountBodiesAreReadForTheirIdOnly) {
+  const std::string acct = add_account("伪造余额卡");
+  ASSERT_EQ(save(acct, "10.00").status, 200);
+  json forged = account(acct);
+  forged["balance"] = "99999999.00";
+  forged["name"] = "改过的名字";
+  forged["orgId"] = "1";
+  forged["paymethName"] = "现金";
+  ASSERT_EQ(post("account/updateAccountDefault", forged).status, 204);
+  json now = account(acct);
+  EXPECT_EQ(now["balance"], "10.00");
+  EXPECT_EQ(now["name"], "伪造余额卡");
+  EXPECT_EQ(now["paymethName"], "银行卡");
+  EXPECT_EQ(now["isdefault"], true);
+  ASSERT_EQ(post("account/cancelAccountDefault", forged).status, 204);
+  EXPECT_EQ(account(acct)["isdefault"], false);
+  EXPECT_EQ(account(acct)["balance"], "10.00");
+}
+
+TEST_F(FundsApi, APostingWithoutAnAccountGoesToTheDefaultAndIsRefusedWhenThereIsNone) {
+  // The second organisation starts with one bank account and no default.
+  SignedIn other = second_admin();
+  const std::string fallback = add_account("云帆默认卡", "银行卡", &other);
+  Reply none = save("", "5.00", "in", &other);
+  EXPECT_EQ(none.status, 400) << none.body;
+  ASSERT_EQ(post("account/updateAccountDefault", {{"id", fallback}}, &other).status, 204);
+  json item;
+  for (const auto& i : get("account/getProject", &other).json)
+    if (i["name"] == "其他收入") item = i["id"];
+  Reply made = post("journal/save", {{"ftype", "in"}, {"projectid", item}, {"amount", "5.00"}}, &other);
+  ASSERT_EQ(made.status, 200) << made.body;
+  EXPECT_EQ(made.json["acct"], fallback);
+
+  ASSERT_EQ(post("account/updateAccountDelete", {{"id", fallback}}, &other).status, 204);
+  EXPECT_EQ(post("journal/save", {{"ftype", "in"}, {"projectid", item}, {"amount", "5.00"}}, &other).status, 400)
+      << "an archived account is nobody's default";
+  EXPECT_EQ(post("journal/save", {{"ftype", "in"}, {"projectid", item}, {"amount", "5.00"}, {"acct", fallback}}, &other).status, 409)
+      << "no new postings to an archived account";
+  json archived = nullptr;
+  for (const auto& a : get("account/findAccountArchiveAll", &other).json)
+    if (a["id"] == fallback) archived = a;
+  ASSERT_FALSE(archived.is_null());
+  EXPECT_EQ(archived["balance"], "5.00") << "its postings stay";
+  ASSERT_EQ(post("account/recoverAccountDelete", {{"id", fallback}}, &other).status, 204);
+}
+
+TEST_F(FundsApi, DocumentPostingsCannotBeReversedAndAnotherOrganisationSeesAndReversesNothing) {
+  // The demo year has postings from receipts: a document number and no reversal.
+  json list = days({{"search", "SK"}, {"limit", 1}});
+  ASSERT_GE(list["total"].get<int>(), 1);
+  Reply detail = post("journal/findDetailByCondition", {{"createdate", list["records"][0]["createtime"]}, {"search", "SK"}});
+  ASSERT_FALSE(detail.json.empty());
+  const json doc_posting = detail.json[0];
+  EXPECT_NE(doc_posting["number"], "");
+  EXPECT_EQ(post("journal/cancel", {{"id", doc_posting["id"]}}).status, 409);
+
+  SignedIn other = second_admin();
+  EXPECT_EQ(days({{"search", "SK"}}, &other)["total"], 0);
+  EXPECT_EQ(post("journal/cancel", {{"id", doc_posting["id"]}}, &other).status, 404);
+  EXPECT_TRUE(post("journal/findDetailByCondition", {{"createdate", list["records"][0]["createtime"]}, {"acc", doc_posting["accountId"]}},
+                   &other).json.empty());
+  EXPECT_EQ(post("account/updateAccountDelete", {{"id", doc_posting["accountId"]}}, &other).status, 404);
+}
+
+TEST_F(FundsApi, DemoAccountsBalanceIsTheirNewestDayClosingAndTheTotalCardAddsUp) {
+  std::int64_t total = 0;
+  for (const auto& a : get("account/getAccountAll").json) {
+    json list = days({{"acc", a["id"]}, {"limit", 1}});
+    if (list["records"].empty()) {
+      EXPECT_EQ(a["balance"], "0.00") << a["name"] << " has no postings";
+      continue;
+    }
+    EXPECT_EQ(list["records"][0]["balance"], a["balance"]) << a["name"];
+    total += static_cast<std::int64_t>(std::llround(std::stod(a["balance"].get<std::string>()) * 100));
+  }
+  json all = days({{"limit", 1}});
+  EXPECT_EQ(static_cast<std::int64_t>(std::llround(std::stod(all["records"][0]["balance"].get<std::string>()) * 100)), total);
+
+  Reply line = get("journal/getLineData?year=2026");
+  ASSERT_EQ(line.status, 200);
+  EXPECT_EQ(line.json.size(), 12u) << "every month is present";
+  Reply month = get("journal/getLineData?year=2026&month=2");
+  EXPECT_EQ(month.json.size(), 28u);
+  EXPECT_EQ(get("journal/getLineData?year=20x6").status, 400);
+}
+
+TEST_F(FundsApi, FeeItemsAndAccountNamesRefuseBlanksAndDuplicates) {
+  EXPECT_EQ(post("account/saveAccount", {{"name", "  "}, {"paymeth", method_id("现金")}}).status, 400);
+  add_account("重名卡");
+  EXPECT_EQ(post("account/saveAccount", {{"name", "重名卡"}, {"paymeth", method_id("现金")}}).status, 409);
+  Reply added = post("project/saveProject", {{"name", "接口费用项"}});
+  ASSERT_EQ(added.status, 201) << added.body;
+  EXPECT_EQ(post("project/saveProject", {{"name", "接口费用项"}}).status, 409);
+  EXPECT_EQ(post("project/updateProject", {{"id", added.json["id"]}, {"name", ""}}).status, 400);
+  EXPECT_EQ(post("project/updateProject", {{"id", item_id("销售回款")}, {"name", "x"}}).status, 409) << "built-in";
+  ASSERT_EQ(client().post("finance/erp/project/delProject?id=" + added.json["id"].get<std::string>(), json::object(), admin.auth()).status,
+            204);
+}
+
+}  // namespace
+}  // namespace tovrel::testing

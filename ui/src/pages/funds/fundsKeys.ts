@@ -1,0 +1,20 @@
+import type { JournalFilter } from './fundsApi';
+
+/*
+ * The query keys of the funds area, each starting with the area and the organisation. A posting or a
+ * reversal invalidates `journal(org)` (every day list and day) and `accounts(org)` (balances).
+ */
+export const fundsKeys = {
+  all: (orgId: string) => ['funds', orgId] as const,
+  journal: (orgId: string) => [...fundsKeys.all(orgId), 'journal'] as const,
+  journalPage: (orgId: string, filter: JournalFilter, page: number) => [...fundsKeys.journal(orgId), 'list', filter, page] as const,
+  journalDay: (orgId: string, day: string, filter: JournalFilter) => [...fundsKeys.journal(orgId), 'day', day, filter] as const,
+  projects: (orgId: string) => [...fundsKeys.all(orgId), 'projects'] as const,
+  accounts: (orgId: string) => [...fundsKeys.all(orgId), 'accounts'] as const,
+};
+
+export const fundsMutations = {
+  posting: (orgId: string) => [...fundsKeys.journal(orgId), 'post'] as const,
+  reversal: (orgId: string) => [...fundsKeys.journal(orgId), 'reverse'] as const,
+  export: (orgId: string) => [...fundsKeys.journal(orgId), 'export'] as const,
+};
