@@ -24,8 +24,8 @@ export const routeTable: RouteEntry[] = [
   ...notBuilt('/', '/dashboard', '/migration'),
   { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
   { path: '/funds/journal', page: lazyPage(() => import('@/pages/funds/journal/FundJournalPage'), 'FundJournalPage') },
+  { path: '/funds/account', page: lazyPage(() => import('@/pages/funds/account/FundAccountPage'), 'FundAccountPage') },
   ...notBuilt(
-    '/funds/account',
     '/funds/payment-request',
     '/funds/payment',
     '/funds/receipt',

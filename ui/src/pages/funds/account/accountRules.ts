@@ -1,0 +1,49 @@
+import type { FundAccount, LineAnswer, PaymentMethod, PieSlice } from '../fundsApi';
+
+/** A balance as a number: a text has its "," removed; anything unreadable counts as 0. */
+export function balanceOf(value: unknown): number {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
+  if (typeof value !== 'string') return 0;
+  const read = Number(value.replace(/,/g, '').trim());
+  return value.trim() !== '' && Number.isFinite(read) ? read : 0;
+}
+
+/**
+ * The total card's balance: the sum of the cards' balances, added in cents so that 0.1 + 0.2 shows
+ * as 0.30 (the amounts come as decimal texts, each exact to the cent).
+ */
+export function totalBalance(accounts: Pick<FundAccount, 'balance'>[]): number {
+  const cents = accounts.reduce((sum, a) => sum + Math.round(balanceOf(a.balance) * 100), 0);
+  return cents / 100;
+}
+
+export interface LineBucket {
+  n: string;
+  income: number;
+  expense: number;
+}
+
+/** Buckets in the order of their names: whole numbers ascending, any others after them as received. */
+export function lineBuckets(answer: LineAnswer): LineBucket[] {
+  const names = Object.keys(answer);
+  const numeric = names.filter((n) => /^\d+$/.test(n)).sort((a, b) => Number(a) - Number(b));
+  const others = names.filter((n) => !/^\d+$/.test(n));
+  return [...numeric, ...others].map((n) => ({ n, income: balanceOf(answer[n]?.rec), expense: balanceOf(answer[n]?.pay) }));
+}
+
+export function ringSlices(answer: PieSlice[]): { slices: { name: string; value: number }[]; total: number } {
+  const slices = answer.map((s) => ({ name: s.name, value: balanceOf(s.pay) }));
+  return { slices, total: slices.reduce((sum, s) => sum + Math.round(s.value * 100), 0) / 100 };
+}
+
+/** The methods numbered 1..n in the order received. */
+export const numbered = (methods: PaymentMethod[]): PaymentMethod[] => methods.map((m, i) => ({ ...m, findex: i + 1 }));
+
+/** Swaps a method with its neighbour above (-1) or below (+1) and numbers all again. */
+export function moveMethod(methods: PaymentMethod[], index: number, step: -1 | 1): PaymentMethod[] {
+  const other = index + step;
+  if (other < 0 || other >= methods.length) return methods;
+  const next = [...methods];
+  [next[index], next[other]] = [next[other], next[index]];
+  return numbered(next);
+}
