@@ -23,6 +23,7 @@ export const NAMESPACES = [
   'settlement',
   'cost',
   'analysis',
+  'migration',
 ] as const;
 
 export type Namespace = (typeof NAMESPACES)[number];

@@ -1,0 +1,131 @@
+import { api } from '@/core/api/api';
+
+const BASE = 'finance/migration';
+
+export interface MigrationField {
+  key: string;
+  label: string;
+  required: boolean;
+}
+
+export interface MigrationDataset {
+  id: string;
+  label: string;
+  description: string;
+  fields: MigrationField[];
+}
+
+export interface MigrationCatalog {
+  datasets: MigrationDataset[];
+  sources: { id: string; label: string }[];
+  limits: { maxBytes: number; maxRows: number };
+}
+
+export interface Inspection {
+  headers: string[];
+  sampleRows: Record<string, string>[];
+  rowCount: number;
+  suggestedMapping: Record<string, string>;
+}
+
+/** Field key → column name; a field left out is not mapped. */
+export type Mapping = Record<string, string>;
+
+export type BatchStatus = 'ready' | 'invalid' | 'committed' | (string & {});
+export type RowStatus = 'valid' | 'invalid' | 'duplicate' | 'conflict' | 'inserted' | (string & {});
+
+export interface BatchSummary {
+  total: number;
+  valid: number;
+  invalid: number;
+  duplicate: number;
+  conflict: number;
+  inserted: number;
+}
+
+export interface BatchRow {
+  rowNumber: number;
+  status: RowStatus;
+  data: Record<string, string>;
+  targetId?: string;
+  errors: string[];
+}
+
+export interface Batch {
+  id: string;
+  dataset: string;
+  status: BatchStatus;
+  previewToken?: string;
+  fileName: string;
+  source: string;
+  sourceAccount: string;
+  createdAt: string;
+  summary: BatchSummary;
+  rows: BatchRow[];
+  totalRows: number;
+  page: number;
+  pageSize: number;
+}
+
+export interface BatchList {
+  data: Batch[];
+  total: number;
+  pageSize: number;
+}
+
+export interface PreviewInput {
+  file: File;
+  dataset: string;
+  source: string;
+  sourceAccount: string;
+  timezone: string;
+  mapping: Mapping;
+}
+
+export type DownloadFormat = 'xlsx' | 'csv';
+export type BatchFileKind = 'original' | 'normalized' | 'errors';
+
+const batchPath = (batchId: string) => `${BASE}/batches/${encodeURIComponent(batchId)}`;
+
+/** Every call of the migration page; the page never writes a path itself. */
+export const migrationApi = {
+  catalog: (signal?: AbortSignal) => api.request<MigrationCatalog>(`${BASE}/catalog`, { signal }),
+
+  inspect(file: File, dataset: string, signal?: AbortSignal): Promise<Inspection> {
+    const form = new FormData();
+    form.append('file', file);
+    form.append('dataset', dataset);
+    return api.request<Inspection>(`${BASE}/inspect`, { method: 'POST', body: form, signal });
+  },
+
+  preview(input: PreviewInput, signal?: AbortSignal): Promise<Batch> {
+    const form = new FormData();
+    form.append('file', input.file);
+    form.append('dataset', input.dataset);
+    form.append('source', input.source);
+    form.append('sourceAccount', input.sourceAccount.trim());
+    form.append('timezone', input.timezone);
+    form.append('mapping', JSON.stringify(input.mapping));
+    return api.request<Batch>(`${BASE}/preview`, { method: 'POST', body: form, signal });
+  },
+
+  batches: (page: number, signal?: AbortSignal) =>
+    api.request<BatchList>(`${BASE}/batches`, { query: { page, pageSize: 10 }, signal }),
+
+  batch: (batchId: string, page: number, signal?: AbortSignal) =>
+    api.request<Batch>(batchPath(batchId), { query: { page, pageSize: 20 }, signal }),
+
+  commit: (batchId: string, previewToken: string, signal?: AbortSignal) =>
+    api.request<Batch>(`${batchPath(batchId)}/commit`, { method: 'POST', body: { previewToken }, signal }),
+
+  template: (dataset: string, format: DownloadFormat, signal?: AbortSignal) =>
+    api.request(`${BASE}/templates/${encodeURIComponent(dataset)}`, { query: { format }, binary: true, signal }),
+
+  exportCurrent: (dataset: string, format: DownloadFormat, signal?: AbortSignal) =>
+    api.request(`${BASE}/export/${encodeURIComponent(dataset)}`, { query: { format }, binary: true, signal }),
+
+  references: (signal?: AbortSignal) => api.request(`${BASE}/references`, { query: { format: 'xlsx' }, binary: true, signal }),
+
+  batchFile: (batchId: string, kind: BatchFileKind, format: DownloadFormat, signal?: AbortSignal) =>
+    api.request(`${batchPath(batchId)}/download`, { query: { kind, format }, binary: true, signal }),
+};
