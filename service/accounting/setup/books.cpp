@@ -4,11 +4,12 @@
 
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
+#include "i18n.h"
 
 namespace tovrel::accounting {
 
 Result<int> init_year_periods(db::Sql& sql, std::int64_t org_id, int year, std::int64_t now_ms, Date today) {
-  if (year < 1900 || year > 9999) return make_error("invalid", "年份无效");
+  if (year < 1900 || year > 9999) return make_error("invalid", tr("年份无效", "The year is not valid"));
   PeriodRepository periods(sql);
   // Every month is checked before any is written, so a refusal leaves the year untouched also
   // when the caller runs outside a transaction.
@@ -21,8 +22,9 @@ Result<int> init_year_periods(db::Sql& sql, std::int64_t org_id, int year, std::
     auto clash = periods.find_overlapping(org_id, p.start, p.end, 0);
     if (!clash) return clash.error();
     if (*clash)
-      return make_error("conflict", "期间 " + p.name + " 与已有期间 " + (*clash)->name + "（" + (*clash)->code +
-                                        "）的日期重叠，未初始化");
+      return make_error("conflict", tr("期间 ", "Period ") + p.name + tr(" 与已有期间 ", " overlaps the existing period ") +
+                                        (*clash)->name + tr("（", " (") + (*clash)->code +
+                                        tr("）的日期重叠，未初始化", "); no periods were set up"));
     missing.push_back(std::move(p));
   }
   for (const auto& p : missing)

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
+#include "i18n.h"
 #include "log.h"
 
 namespace tovrel::accounting {
@@ -25,7 +26,7 @@ Result<Period> parse_period(const Request& req, bool with_id) {
   if (with_id) {
     auto id = http::optional_id(*body, "periodId");
     if (!id) return id.error();
-    if (!*id) return make_error("invalid", "缺少期间 periodId");
+    if (!*id) return invalid(tr("缺少期间 periodId", "Missing the period's periodId"));
     p.id = **id;
   }
   auto code = http::optional_text(*body, "periodCode", 20);
@@ -49,27 +50,28 @@ Result<Period> parse_period(const Request& req, bool with_id) {
 Result<void> check_free(PeriodRepository& periods, std::int64_t org, const Period& p) {
   auto same = periods.find_by_code(org, p.code);
   if (!same) return same.error();
-  if (*same && (*same)->id != p.id) return conflict("期间编码 " + p.code + " 已存在");
+  if (*same && (*same)->id != p.id) return conflict(tr("期间编码 ", "Period code ") + p.code + tr(" 已存在", " already exists"));
   auto clash = periods.find_overlapping(org, p.start, p.end, p.id);
   if (!clash) return clash.error();
-  if (*clash) return conflict("期间日期与 " + (*clash)->name + "（" + (*clash)->start.to_string() + " 到 " +
-                              (*clash)->end.to_string() + "）重叠");
+  if (*clash)
+    return conflict(tr("期间日期与 ", "The period dates overlap ") + (*clash)->name + tr("（", " (") +
+                    (*clash)->start.to_string() + tr(" 到 ", " to ") + (*clash)->end.to_string() + tr("）重叠", ")"));
   return {};
 }
 
 Result<Period> find_existing(PeriodRepository& periods, std::int64_t org, std::int64_t id) {
   auto found = periods.find(org, id);
   if (!found) return found.error();
-  if (!*found) return make_error("not_found", "会计期间不存在");
+  if (!*found) return not_found(tr("会计期间不存在", "Accounting period not found"));
   return **found;
 }
 
 Result<Period> find_by_code_query(PeriodRepository& periods, std::int64_t org, const Request& req) {
   const std::string code = http::trim(req.query("period").value_or(""));
-  if (code.empty()) return make_error("invalid", "缺少期间编码 period");
+  if (code.empty()) return invalid(tr("缺少期间编码 period", "Missing the period code (period)"));
   auto found = periods.find_by_code(org, code);
   if (!found) return found.error();
-  if (!*found) return make_error("not_found", "会计期间 " + code + " 不存在");
+  if (!*found) return not_found(tr("会计期间 ", "Accounting period ") + code + tr(" 不存在", " not found"));
   return **found;
 }
 
@@ -92,8 +94,8 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 
 void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "periodId");
-  if (!id) return http::reply_error(res, 404, "会计期间不存在");
-  reply_found(res, PeriodRepository(db).find(caller.org_id, *id), "会计期间不存在");
+  if (!id) return http::reply_error(res, 404, tr("会计期间不存在", "Accounting period not found"));
+  reply_found(res, PeriodRepository(db).find(caller.org_id, *id), tr("会计期间不存在", "Accounting period not found"));
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
@@ -132,7 +134,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "periodId");
-  if (!id) return http::reply_error(res, 404, "会计期间不存在");
+  if (!id) return http::reply_error(res, 404, tr("会计期间不存在", "Accounting period not found"));
   reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
     PeriodRepository periods(tx);
     auto p = find_existing(periods, caller.org_id, *id);
@@ -183,7 +185,8 @@ void handle_reopen(const Request& req, Response& res, const Caller& caller, db::
 void handle_init_year(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   const std::string text = http::trim(req.query("year").value_or(""));
   auto year = http::id_from_text(text, "year");
-  if (!year || !*year || **year < 2000 || **year > 2100) return http::reply_error(res, 400, "请输入有效年份(2000-2100)");
+  if (!year || !*year || **year < 2000 || **year > 2100)
+    return http::reply_error(res, 400, tr("请输入有效年份(2000-2100)", "Enter a valid year (2000-2100)"));
   reply_added(res, db, [&](db::Sql& tx) { return init_year_periods(tx, caller.org_id, static_cast<int>(**year), now_ms()); });
 }
 

@@ -1,5 +1,7 @@
 #include "accounting/setup/period_repository.h"
 
+#include "i18n.h"
+
 namespace tovrel::accounting {
 
 namespace {
@@ -27,7 +29,7 @@ Result<std::optional<Period>> first(Result<db::Rows> rows) {
 
 Result<void> changed_one(Result<std::int64_t> changed) {
   if (!changed) return changed.error();
-  if (*changed == 0) return make_error("not_found", "会计期间不存在");
+  if (*changed == 0) return make_error("not_found", tr("会计期间不存在", "Accounting period not found"));
   return {};
 }
 

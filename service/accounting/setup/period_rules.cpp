@@ -4,8 +4,14 @@
 #include <cstdio>
 
 #include "http/body.h"
+#include "i18n.h"
 
 namespace tovrel::accounting {
+
+namespace {
+// The period as refusals name it; its name is stored data and is shown as stored.
+std::string named(const Period& period) { return tr("会计期间 ", "Accounting period ") + period.name; }
+}  // namespace
 
 std::optional<PeriodMonth> parse_period_code(std::string_view code) {
   if (code.size() != 6 || code.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
@@ -37,11 +43,15 @@ Period month_period(int year, int month) {
 
 Result<void> check_period_fields(std::string_view code, std::string_view name, std::optional<Date> start,
                                  std::optional<Date> end) {
-  if (!parse_period_code(code)) return make_error("invalid", "期间编码格式应为 YYYYMM，如 202401");
-  if (http::trim(name).empty()) return make_error("invalid", "期间名称不能为空");
-  if (!start) return make_error("invalid", "期间开始日期无效，格式应为 YYYY-MM-DD");
-  if (!end) return make_error("invalid", "期间结束日期无效，格式应为 YYYY-MM-DD");
-  if (*end < *start) return make_error("invalid", "期间结束日期不能早于开始日期");
+  if (!parse_period_code(code))
+    return make_error("invalid", tr("期间编码格式应为 YYYYMM，如 202401", "The period code must be YYYYMM, e.g. 202401"));
+  if (http::trim(name).empty()) return make_error("invalid", tr("期间名称不能为空", "The period name is required"));
+  if (!start)
+    return make_error("invalid", tr("期间开始日期无效，格式应为 YYYY-MM-DD", "The period start date is not valid; use YYYY-MM-DD"));
+  if (!end)
+    return make_error("invalid", tr("期间结束日期无效，格式应为 YYYY-MM-DD", "The period end date is not valid; use YYYY-MM-DD"));
+  if (*end < *start)
+    return make_error("invalid", tr("期间结束日期不能早于开始日期", "The period end date cannot be before its start date"));
   return {};
 }
 
@@ -57,40 +67,52 @@ bool accepts_changes(const Period& period) { return period.status == static_cast
 
 Result<void> check_accepts_changes(const Period& period) {
   if (period.status == static_cast<int>(PeriodStatus::closed))
-    return make_error("conflict", "会计期间 " + period.name + " 已结账，不能修改其中的凭证");
-  if (!accepts_changes(period)) return make_error("conflict", "会计期间 " + period.name + " 正在结账，暂不能修改其中的凭证");
+    return make_error("conflict", named(period) + tr(" 已结账，不能修改其中的凭证", " is closed; its vouchers cannot be changed"));
+  if (!accepts_changes(period))
+    return make_error("conflict", named(period) + tr(" 正在结账，暂不能修改其中的凭证",
+                                                     " is being closed; its vouchers cannot be changed for now"));
   return {};
 }
 
 Result<void> check_can_close(const Period& period, std::int64_t unposted_vouchers) {
   if (period.status != static_cast<int>(PeriodStatus::open))
-    return make_error("conflict", "会计期间 " + period.name + " 不是开启状态，不能结账");
+    return make_error("conflict", named(period) + tr(" 不是开启状态，不能结账", " is not open and cannot be closed"));
   if (unposted_vouchers > 0)
-    return make_error("conflict", "会计期间 " + period.name + " 还有 " + std::to_string(unposted_vouchers) +
-                                      " 张凭证未过账，请先审核过账或删除后再结账");
+    return make_error("conflict", named(period) + tr(" 还有 ", " still has ") + std::to_string(unposted_vouchers) +
+                                      tr(" 张凭证未过账，请先审核过账或删除后再结账",
+                                         unposted_vouchers == 1
+                                             ? " unposted voucher; review and post it, or delete it, before closing"
+                                             : " unposted vouchers; review and post them, or delete them, before closing"));
   return {};
 }
 
 Result<void> check_can_reopen(const Period& period) {
   if (period.status != static_cast<int>(PeriodStatus::closed))
-    return make_error("conflict", "会计期间 " + period.name + " 未结账，不能反结账");
+    return make_error("conflict", named(period) + tr(" 未结账，不能反结账", " is not closed and cannot be reopened"));
   return {};
 }
 
 Result<void> check_can_edit(const Period& period, std::int64_t vouchers_outside_new_dates) {
-  if (!accepts_changes(period)) return make_error("conflict", "会计期间 " + period.name + " 不是开启状态，不能修改");
+  if (!accepts_changes(period))
+    return make_error("conflict", named(period) + tr(" 不是开启状态，不能修改", " is not open and cannot be changed"));
   if (vouchers_outside_new_dates > 0)
-    return make_error("conflict", "有 " + std::to_string(vouchers_outside_new_dates) +
-                                      " 张凭证的日期不在新的期间日期内，不能修改期间日期");
+    return make_error("conflict", tr("有 ", "") + std::to_string(vouchers_outside_new_dates) +
+                                      tr(" 张凭证的日期不在新的期间日期内，不能修改期间日期",
+                                         vouchers_outside_new_dates == 1
+                                             ? " voucher is dated outside the new period dates; the dates cannot be changed"
+                                             : " vouchers are dated outside the new period dates; the dates cannot be changed"));
   return {};
 }
 
 Result<void> check_can_delete(const Period& period, std::int64_t vouchers_in_it) {
-  if (period.is_current) return make_error("conflict", "当前会计期间不能删除");
+  if (period.is_current)
+    return make_error("conflict", tr("当前会计期间不能删除", "The current accounting period cannot be deleted"));
   if (period.status != static_cast<int>(PeriodStatus::open))
-    return make_error("conflict", "会计期间 " + period.name + " 不是开启状态，不能删除");
+    return make_error("conflict", named(period) + tr(" 不是开启状态，不能删除", " is not open and cannot be deleted"));
   if (vouchers_in_it > 0)
-    return make_error("conflict", "会计期间 " + period.name + " 中有 " + std::to_string(vouchers_in_it) + " 张凭证，不能删除");
+    return make_error("conflict", named(period) + tr(" 中有 ", " has ") + std::to_string(vouchers_in_it) +
+                                      tr(" 张凭证，不能删除", vouchers_in_it == 1 ? " voucher and cannot be deleted"
+                                                                       : " vouchers and cannot be deleted"));
   return {};
 }
 

@@ -31,7 +31,10 @@ struct PeriodMonth {
 // "202401" → 2024-01; anything else (202413, 24-01, 2024011) → nullopt.
 std::optional<PeriodMonth> parse_period_code(std::string_view code);
 std::string period_code(int year, int month);  // "202401"
-std::string period_name(int year, int month);  // "2024年1月"
+// "2024年1月", in Chinese whatever the caller's language: the name is stored with the period when it
+// is made and is the organisation's data from then on, like a name typed in by hand, so it must not
+// depend on who happened to make the period.
+std::string period_name(int year, int month);
 // The calendar-month period, unsaved (id 0, open, not current).
 Period month_period(int year, int month);
 

@@ -6,6 +6,7 @@
 #include "accounting/setup/subject_rules.h"
 #include "errors.h"
 #include "http/body.h"
+#include "i18n.h"
 
 namespace tovrel::accounting {
 
@@ -32,7 +33,7 @@ Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
   if (with_id) {
     auto id = http::optional_id(*body, "subjectId");
     if (!id) return id.error();
-    if (!*id) return invalid("缺少科目 subjectId");
+    if (!*id) return invalid(tr("缺少科目 subjectId", "Missing the subject's subjectId"));
     s.id = **id;
   }
   auto code = http::optional_text(*body, "subjectCode", 40);
@@ -53,7 +54,8 @@ Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
   }
   auto status = http::optional_integer(*body, "status");
   if (!status) return status.error();
-  if (status->value_or(1) != 0 && status->value_or(1) != 1) return invalid("科目状态只能是 1 启用或 0 停用");
+  if (status->value_or(1) != 0 && status->value_or(1) != 1)
+    return invalid(tr("科目状态只能是 1 启用或 0 停用", "The subject status must be 1 (enabled) or 0 (disabled)"));
   s.enabled = status->value_or(1) == 1;
   // subjectLevel and isLeaf are not taken from the caller: both follow from the tree.
   return in;
@@ -63,7 +65,7 @@ Result<std::optional<Subject>> parent_of(SubjectRepository& subjects, std::int64
   if (parent_code == "0") return std::optional<Subject>{};
   auto parent = subjects.find_by_code(org, parent_code);
   if (!parent) return parent.error();
-  if (!*parent) return invalid("上级科目 " + parent_code + " 不存在");
+  if (!*parent) return invalid(tr("上级科目 ", "The parent subject ") + parent_code + tr(" 不存在", " does not exist"));
   return *parent;
 }
 
@@ -90,13 +92,15 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
     if (update) {
       auto found = subjects.find(org, s.id);
       if (!found) return found.error();
-      if (!*found) return make_error("not_found", "会计科目不存在");
+      if (!*found) return not_found(tr("会计科目不存在", "Subject not found"));
       old = *found;
       if (!in.code_given) s.code = old->code;
     } else if (!in.code_given) {
-      if (!*parent) return invalid("一级科目须填写科目编码");
+      if (!*parent) return invalid(tr("一级科目须填写科目编码", "A top-level subject needs a subject code"));
       auto code = next_child_code(*chart, **parent);
-      if (!code) return conflict("科目 " + (*parent)->code + " 的下级编码已用完，请手工填写科目编码");
+      if (!code)
+        return conflict(tr("科目 ", "Subject ") + (*parent)->code +
+                        tr(" 的下级编码已用完，请手工填写科目编码", " has no sub-subject codes left; enter a subject code"));
       s.code = *code;
     }
     if (auto ok = check_subject_fields(s); !ok) return ok;
@@ -112,7 +116,8 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
       if (auto ok = check_parent_may_take_children(subjects, org, *parent); !ok) return ok;
     auto same_code = subjects.find_by_code(org, s.code);
     if (!same_code) return same_code.error();
-    if (*same_code && (*same_code)->id != s.id) return conflict("科目编码 " + s.code + " 已存在");
+    if (*same_code && (*same_code)->id != s.id)
+      return conflict(tr("科目编码 ", "Subject code ") + s.code + tr(" 已存在", " already exists"));
 
     const std::int64_t now = now_ms();
     if (old) {
@@ -156,8 +161,8 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 
 void handle_detail(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "subjectId");
-  if (!id) return http::reply_error(res, 404, "会计科目不存在");
-  reply_found(res, SubjectRepository(db).find(caller.org_id, *id), "会计科目不存在");
+  if (!id) return http::reply_error(res, 404, tr("会计科目不存在", "Subject not found"));
+  reply_found(res, SubjectRepository(db).find(caller.org_id, *id), tr("会计科目不存在", "Subject not found"));
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
@@ -168,13 +173,13 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "subjectId");
-  if (!id) return http::reply_error(res, 404, "会计科目不存在");
+  if (!id) return http::reply_error(res, 404, tr("会计科目不存在", "Subject not found"));
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     SubjectRepository subjects(tx);
     const std::int64_t org = caller.org_id;
     auto found = subjects.find(org, *id);
     if (!found) return found.error();
-    if (!*found) return make_error("not_found", "会计科目不存在");
+    if (!*found) return not_found(tr("会计科目不存在", "Subject not found"));
     const Subject& s = **found;
     auto children = subjects.has_children(org, s.code);
     if (!children) return children.error();

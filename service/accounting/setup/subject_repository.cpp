@@ -3,6 +3,7 @@
 #include <set>
 
 #include "db/sql_text.h"
+#include "i18n.h"
 
 namespace tovrel::accounting {
 
@@ -89,14 +90,14 @@ Result<void> SubjectRepository::update(std::int64_t org_id, const Subject& s, st
       s.code, s.name, s.level, s.parent_code, s.type, s.direction, s.is_leaf ? 1 : 0, s.enabled ? 1 : 0, now_ms,
       org_id, s.id);
   if (!changed) return changed.error();
-  if (*changed == 0) return make_error("not_found", "会计科目不存在");
+  if (*changed == 0) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
   return {};
 }
 
 Result<void> SubjectRepository::remove(std::int64_t org_id, std::int64_t subject_id) {
   auto changed = sql_.execute("DELETE FROM accounting_subjects WHERE org_id = ? AND id = ?", org_id, subject_id);
   if (!changed) return changed.error();
-  if (*changed == 0) return make_error("not_found", "会计科目不存在");
+  if (*changed == 0) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
   return {};
 }
 

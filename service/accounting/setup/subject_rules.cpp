@@ -4,26 +4,33 @@
 #include <cstdio>
 
 #include "http/body.h"
+#include "i18n.h"
 
 namespace tovrel::accounting {
 
 Result<void> check_subject_fields(const Subject& s) {
   if (s.code.empty() || s.code.size() > 20 || s.code.find_first_not_of("0123456789") != std::string::npos)
-    return make_error("invalid", "科目编码只能由数字组成，最多 20 位");
-  if (http::trim(s.name).empty()) return make_error("invalid", "科目名称不能为空");
-  if (s.type < 1 || s.type > 5) return make_error("invalid", "科目类型不能为空");
-  if (s.direction != 1 && s.direction != 2) return make_error("invalid", "余额方向不能为空");
+    return make_error("invalid", tr("科目编码只能由数字组成，最多 20 位", "The subject code must be digits only, at most 20 of them"));
+  if (http::trim(s.name).empty()) return make_error("invalid", tr("科目名称不能为空", "The subject name is required"));
+  if (s.type < 1 || s.type > 5) return make_error("invalid", tr("科目类型不能为空", "The subject type is required"));
+  if (s.direction != 1 && s.direction != 2)
+    return make_error("invalid", tr("余额方向不能为空", "The balance direction is required"));
   return {};
 }
 
 Result<int> level_under(std::span<const Subject> chart, const Subject& subject, const std::optional<Subject>& parent) {
   if (!parent) return 1;
-  if (parent->level >= kMaxSubjectLevel) return make_error("invalid", "科目最多五级，不能在五级科目下增加下级");
-  if (parent->type != subject.type) return make_error("invalid", "上级科目的类型不同，不能跨类型设置上级");
+  if (parent->level >= kMaxSubjectLevel)
+    return make_error("invalid", tr("科目最多五级，不能在五级科目下增加下级",
+                                    "Subjects have at most five levels; a fifth-level subject cannot have sub-subjects"));
+  if (parent->type != subject.type)
+    return make_error("invalid", tr("上级科目的类型不同，不能跨类型设置上级",
+                                    "The parent subject is of another type; a parent must be of the same type"));
   // Walk up from the parent; meeting the subject means the parent lies below it.
   std::string code = parent->code;
   for (int guard = 0; guard < 64 && !code.empty() && code != "0"; ++guard) {
-    if (subject.id != 0 && code == subject.code) return make_error("invalid", "不能移动到自身或其下级科目之下");
+    if (subject.id != 0 && code == subject.code)
+      return make_error("invalid", tr("不能移动到自身或其下级科目之下", "A subject cannot be moved under itself or its sub-subjects"));
     std::string up;
     for (const auto& s : chart)
       if (s.code == code) up = s.parent_code;
@@ -49,22 +56,31 @@ std::optional<std::string> next_child_code(std::span<const Subject> chart, const
 
 Result<void> check_may_take_children(const Subject& parent, bool parent_has_entries) {
   if (parent.is_leaf && parent_has_entries)
-    return make_error("conflict", "上级科目 " + parent.code + " " + parent.name + " 已有凭证分录，不能再增加下级科目");
+    return make_error("conflict", tr("上级科目 ", "The parent subject ") + parent.code + " " + parent.name +
+                                      tr(" 已有凭证分录，不能再增加下级科目",
+                                         " already has voucher entries and cannot take sub-subjects"));
   return {};
 }
 
 Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited, bool has_children) {
   if (!has_children) return {};
-  if (old.code != edited.code) return make_error("conflict", "科目 " + old.code + " 有下级科目，不能修改编码");
-  if (old.level != edited.level) return make_error("conflict", "科目 " + old.code + " 有下级科目，不能移动到其他级次");
-  if (old.type != edited.type) return make_error("conflict", "科目 " + old.code + " 有下级科目，不能修改科目类型");
+  const std::string named = tr("科目 ", "Subject ") + old.code;
+  if (old.code != edited.code)
+    return make_error("conflict", named + tr(" 有下级科目，不能修改编码", " has sub-subjects; its code cannot be changed"));
+  if (old.level != edited.level)
+    return make_error("conflict", named + tr(" 有下级科目，不能移动到其他级次",
+                                             " has sub-subjects; it cannot be moved to another level"));
+  if (old.type != edited.type)
+    return make_error("conflict", named + tr(" 有下级科目，不能修改科目类型", " has sub-subjects; its type cannot be changed"));
   return {};
 }
 
 Result<void> check_can_delete(const Subject& subject, bool has_children, bool has_entries) {
-  if (has_children) return make_error("conflict", "科目 " + subject.code + " " + subject.name + " 有下级科目，不能删除");
+  const std::string named = tr("科目 ", "Subject ") + subject.code + " " + subject.name;
+  if (has_children) return make_error("conflict", named + tr(" 有下级科目，不能删除", " has sub-subjects and cannot be deleted"));
   if (has_entries)
-    return make_error("conflict", "科目 " + subject.code + " " + subject.name + " 已有凭证分录，不能删除，可改为停用");
+    return make_error("conflict", named + tr(" 已有凭证分录，不能删除，可改为停用",
+                                             " already has voucher entries and cannot be deleted; disable it instead"));
   return {};
 }
 

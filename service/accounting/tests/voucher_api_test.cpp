@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "tests/http/service_fixture.h"
@@ -471,6 +472,69 @@ TEST_F(VoucherApi, AFarPageIsRefusedInsteadOfWrappingToTheFirst) {
   Reply far = c.get("finance/accounting/vouchers/list?pageSize=10&pageNum=1000000", admin.auth());
   ASSERT_EQ(far.status, 200) << far.body;
   EXPECT_TRUE(far.json["rows"].empty());
+}
+
+// Refusals follow Accept-Language, and without it stay the Chinese the interface has always shown.
+// What the organisation stored (a period's name, a voucher's word) is shown as stored in both.
+TEST_F(VoucherApi, RefusalsFollowTheCallersLanguage) {
+  ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2032", admin.auth()).status, 200);
+  const std::string posted = voucher_in_status(3, "1", "2032-01-05");
+  std::string january;
+  for (const auto& p : c.get("finance/accounting/periods/list", admin.auth()).json)
+    if (p["periodCode"] == "203201") january = p["periodId"];
+  ASSERT_FALSE(january.empty());
+
+  auto with_auth = [&](httplib::Headers h) {
+    h.emplace("Authorization", "Bearer " + admin.access_token);
+    h.emplace("X-Enterprise-Id", admin.org_id);
+    return h;
+  };
+  struct Case {
+    std::string name;
+    std::function<Reply(const httplib::Headers&)> call;
+    int status;
+    std::string zh, en;
+  };
+  const std::vector<Case> cases = {
+      {"unbalanced voucher",
+       [&](const httplib::Headers& h) {
+         return c.post("finance/accounting/vouchers",
+                       voucher("记", "2", "2032-01-06", 1, {{"660202", "100.00", nullptr}, {"1001", nullptr, "99.99"}}),
+                       admin.auth(), h);
+       },
+       400, "借贷不平衡：借方合计 100.00，贷方合计 99.99，差额 0.01",
+       "Debits and credits do not balance: total debit 100.00, total credit 99.99, difference 0.01"},
+      {"reviewing a posted voucher",
+       [&](const httplib::Headers& h) {
+         return c.post("finance/accounting/vouchers/approve", json::array({posted}), admin.auth(), h);
+       },
+       409, "以下凭证不能审核，本次没有凭证被审核：记-001（2032-01-05）：已过账，只有待审核的凭证可以审核",
+       "These vouchers cannot be reviewed, so none was reviewed: 记-001 (2032-01-05): status Posted; only vouchers "
+       "with status Pending review can be reviewed"},
+      {"deleting a posted voucher",
+       [&](const httplib::Headers& h) {
+         auto r = c.raw().Delete("/api/v1/finance/accounting/vouchers/" + posted, with_auth(h));
+         return r ? Reply{r->status, r->body, json::parse(r->body, nullptr, false), r->headers} : Reply{};
+       },
+       409, "凭证 记-001 已过账，只有草稿或待审核的凭证可以删除",
+       "Voucher 记-001 has status Posted; only drafts and vouchers pending review can be deleted"},
+      {"deleting a period that holds a voucher",
+       [&](const httplib::Headers& h) {
+         auto r = c.raw().Delete("/api/v1/finance/accounting/periods/" + january, with_auth(h));
+         return r ? Reply{r->status, r->body, json::parse(r->body, nullptr, false), r->headers} : Reply{};
+       },
+       409, "会计期间 2032年1月 中有 1 张凭证，不能删除",
+       "Accounting period 2032年1月 has 1 voucher and cannot be deleted"},
+  };
+  for (const auto& k : cases) {
+    Reply chinese = k.call({});
+    EXPECT_EQ(chinese.status, k.status) << k.name << ": " << chinese.body;
+    EXPECT_EQ(chinese.message(), k.zh) << k.name;
+    Reply english = k.call({{"Accept-Language", "en-US"}});
+    EXPECT_EQ(english.status, k.status) << k.name << ": " << english.body;
+    EXPECT_EQ(english.message(), k.en) << k.name;
+  }
+  EXPECT_EQ(status_of(posted), 3);
 }
 
 }  // namespace

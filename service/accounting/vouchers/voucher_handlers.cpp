@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
+#include "i18n.h"
 #include "xlsx/sheet_writer.h"
 
 namespace tovrel::accounting {
@@ -41,17 +42,20 @@ struct VoucherInput {
   std::vector<EntryLine> lines;
 };
 
-Result<Money> amount_field(const json& line, std::string_view key, std::size_t index, std::string_view side) {
+Result<Money> amount_field(const json& line, std::string_view key, std::size_t index, const std::string& side) {
   auto it = line.find(key);
   if (it == line.end() || it->is_null() || (it->is_string() && http::trim(it->get<std::string>()).empty()))
     return Money{};
   auto m = it->is_string() ? Money::parse(http::trim(it->get<std::string>())) : Money::from_json(*it);
-  if (!m) return invalid("第 " + std::to_string(index + 1) + " 行" + std::string(side) + m.error().message);
+  if (!m)
+    return invalid(tr("第 ", "Line ") + std::to_string(index + 1) + tr(" 行", ", ") + side + tr("", ": ") +
+                   m.error().message);
   return m;
 }
 
 Result<EntryLine> parse_line(const json& item, std::size_t index) {
-  if (!item.is_object()) return invalid("第 " + std::to_string(index + 1) + " 行分录格式不正确");
+  if (!item.is_object())
+    return invalid(tr("第 ", "Line ") + std::to_string(index + 1) + tr(" 行分录格式不正确", " is not a valid entry"));
   EntryLine line;
   auto entry_id = http::optional_id(item, "entryId");
   if (!entry_id) return entry_id.error();
@@ -62,9 +66,9 @@ Result<EntryLine> parse_line(const json& item, std::size_t index) {
   auto subject = http::optional_id(item, "subjectId");
   if (!subject) return subject.error();
   line.subject_id = *subject;
-  auto debit = amount_field(item, "debitAmount", index, "借方");
+  auto debit = amount_field(item, "debitAmount", index, tr("借方", "debit"));
   if (!debit) return debit.error();
-  auto credit = amount_field(item, "creditAmount", index, "贷方");
+  auto credit = amount_field(item, "creditAmount", index, tr("贷方", "credit"));
   if (!credit) return credit.error();
   line.debit = *debit;
   line.credit = *credit;
@@ -83,25 +87,28 @@ Result<std::optional<int>> voucher_no_field(const json& body) {
                                                : "?";
   if (text.empty()) return std::optional<int>{};
   auto number = parse_voucher_no(text);
-  if (!number) return invalid("凭证号必须是 1 到 999999 之间的数字：" + text);
+  if (!number)
+    return invalid(tr("凭证号必须是 1 到 999999 之间的数字：", "The voucher number must be a number from 1 to 999999: ") + text);
   return std::optional<int>{*number};
 }
 
 Result<std::string> word_field(const json& body) {
   auto word = http::optional_text(body, "voucherType", 20);
   if (!word) return word.error();
-  if (!*word || http::trim(**word).empty()) return invalid("凭证字不能为空");
+  if (!*word || http::trim(**word).empty()) return invalid(tr("凭证字不能为空", "The voucher word is required"));
   const std::string w = http::trim(**word);
-  if (!is_voucher_word(w)) return invalid("凭证字只能是 记、收、付 或 转：" + w);
+  if (!is_voucher_word(w))
+    return invalid(tr("凭证字只能是 记、收、付 或 转：", "The voucher word must be 记, 收, 付 or 转: ") + w);
   return w;
 }
 
 Result<Date> date_field(const json& body) {
   auto text = http::optional_text(body, "voucherDate", 40);
   if (!text) return text.error();
-  if (!*text || http::trim(**text).empty()) return invalid("凭证日期不能为空");
+  if (!*text || http::trim(**text).empty()) return invalid(tr("凭证日期不能为空", "The voucher date is required"));
   auto date = Date::parse(http::trim(**text));
-  if (!date) return invalid("凭证日期无效，格式应为 YYYY-MM-DD：" + **text);
+  if (!date)
+    return invalid(tr("凭证日期无效，格式应为 YYYY-MM-DD：", "The voucher date is not valid; use YYYY-MM-DD: ") + **text);
   return *date;
 }
 
@@ -112,7 +119,7 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   if (with_id) {
     auto id = http::optional_id(*body, "voucherId");
     if (!id) return id.error();
-    if (!*id) return invalid("缺少凭证 voucherId");
+    if (!*id) return invalid(tr("缺少凭证 voucherId", "Missing the voucher's voucherId"));
     in.id = *id;
   }
   auto word = word_field(*body);
@@ -120,7 +127,7 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   in.word = *word;
   auto number = voucher_no_field(*body);
   if (!number) return number.error();
-  if (!*number) return invalid("凭证号不能为空");
+  if (!*number) return invalid(tr("凭证号不能为空", "The voucher number is required"));
   in.number = **number;
   auto date = date_field(*body);
   if (!date) return date.error();
@@ -130,12 +137,15 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   if (!status) return status.error();
   if (*status) {
     auto s = voucher_status_from(**status);
-    if (!s || !is_saveable_status(*s)) return invalid("保存时凭证状态只能是草稿（0）或待审核（1）");
+    if (!s || !is_saveable_status(*s))
+      return invalid(tr("保存时凭证状态只能是草稿（0）或待审核（1）",
+                        "A voucher can only be saved as a draft (0) or pending review (1)"));
     in.status = *s;
   }
   auto attachments = http::optional_integer(*body, "attachmentCount");
   if (!attachments) return attachments.error();
-  if (attachments->value_or(0) < 0 || attachments->value_or(0) > 9999) return invalid("附件数量无效");
+  if (attachments->value_or(0) < 0 || attachments->value_or(0) > 9999)
+    return invalid(tr("附件数量无效", "The number of attachments is not valid"));
   in.attachment_count = attachments->value_or(0);
   auto doc = http::optional_text(*body, "originalDocNo", 100);
   if (!doc) return doc.error();
@@ -147,8 +157,10 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   // totalAmount, debitTotal and creditTotal are not read: the totals are what the lines add up to.
   auto entries = body->find("entries");
   if (entries != body->end() && !entries->is_null()) {
-    if (!entries->is_array()) return invalid("entries 必须是数组");
-    if (entries->size() > kMaxLines) return invalid("一张凭证最多 " + std::to_string(kMaxLines) + " 行分录");
+    if (!entries->is_array()) return invalid(tr("entries 必须是数组", "entries must be an array"));
+    if (entries->size() > kMaxLines)
+      return invalid(tr("一张凭证最多 ", "A voucher can have at most ") + std::to_string(kMaxLines) +
+                     tr(" 行分录", " entry lines"));
     for (std::size_t i = 0; i < entries->size(); ++i) {
       auto line = parse_line((*entries)[i], i);
       if (!line) return line.error();
@@ -160,7 +172,7 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
 }
 
 Result<std::vector<std::int64_t>> parse_id_array(const Request& req) {
-  auto body = http::json_array_body(req, "请求内容必须是凭证 ID 的数组");
+  auto body = http::json_array_body(req, tr("请求内容必须是凭证 ID 的数组", "The request must be an array of voucher IDs"));
   if (!body) return body.error();
   std::vector<std::int64_t> ids;
   std::set<std::int64_t> seen;
@@ -168,11 +180,12 @@ Result<std::vector<std::int64_t>> parse_id_array(const Request& req) {
     json holder = {{"voucherId", item}};
     auto id = http::optional_id(holder, "voucherId");
     if (!id) return id.error();
-    if (!*id) return invalid("凭证 ID 不能为空");
+    if (!*id) return invalid(tr("凭证 ID 不能为空", "A voucher ID cannot be empty"));
     if (seen.insert(**id).second) ids.push_back(**id);
   }
-  if (ids.empty()) return invalid("请选择凭证");
-  if (ids.size() > kMaxBatch) return invalid("一次最多处理 " + std::to_string(kMaxBatch) + " 张凭证");
+  if (ids.empty()) return invalid(tr("请选择凭证", "Select at least one voucher"));
+  if (ids.size() > kMaxBatch)
+    return invalid(tr("一次最多处理 ", "At most ") + std::to_string(kMaxBatch) + tr(" 张凭证", " vouchers can be handled at once"));
   return ids;
 }
 
@@ -206,7 +219,9 @@ Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, D
   auto period = periods.find_for_date(org_id, date);
   if (!period) return period.error();
   if (!*period)
-    return conflict("凭证日期 " + date.to_string() + " 不在任何会计期间内，请先建立该会计期间");
+    return conflict(tr("凭证日期 ", "The voucher date ") + date.to_string() +
+                    tr(" 不在任何会计期间内，请先建立该会计期间",
+                       " is in no accounting period; create that accounting period first"));
   if (auto open = check_accepts_changes(**period); !open) return open.error();
   return **period;
 }
@@ -221,7 +236,7 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     if (in.id) {
       auto existing = vouchers.find_headers(org, {*in.id});
       if (!existing) return existing.error();
-      if (existing->empty()) return make_error("not_found", "凭证不存在");
+      if (existing->empty()) return not_found(tr("凭证不存在", "Voucher not found"));
       const auto& old = existing->front();
       if (auto ok = check_can_change(old.word, old.number, old.status, VoucherChange::update); !ok) return ok;
       auto old_period = periods.find(org, old.period_id);
@@ -244,7 +259,8 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     auto taken = vouchers.number_taken(org, period->id, in.word, in.number, in.id.value_or(0));
     if (!taken) return taken.error();
     if (*taken)
-      return conflict("凭证号 " + voucher_label(in.word, in.number) + " 在 " + period->name + " 已被使用，请换一个凭证号");
+      return conflict(tr("凭证号 ", "Voucher number ") + voucher_label(in.word, in.number) + tr(" 在 ", " is already used in ") +
+                      period->name + tr(" 已被使用，请换一个凭证号", "; choose another number"));
 
     VoucherHeader h;
     h.period_id = period->id;
@@ -280,7 +296,7 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
 // ---- review and posting --------------------------------------------------------------------
 
 std::string refusal_label(const VoucherHeader& h) {
-  return voucher_label(h.word, h.number) + "（" + h.date.to_string() + "）";
+  return voucher_label(h.word, h.number) + tr("（", " (") + h.date.to_string() + tr("）", ")");
 }
 
 // Moves every listed voucher to target, or none: the answer to a refusal names each voucher that
@@ -288,7 +304,7 @@ std::string refusal_label(const VoucherHeader& h) {
 Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vector<std::int64_t>& ids,
                               VoucherStatus target) {
   const bool review = target == VoucherStatus::reviewed;
-  const std::string verb = review ? "审核" : "过账";
+  const std::string verb = review ? tr("审核", "reviewed") : tr("过账", "posted");
   const VoucherStatus from = review ? VoucherStatus::pending : VoucherStatus::reviewed;
   std::int64_t moved = 0;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
@@ -304,15 +320,16 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
     for (const auto& h : *headers) found.insert(h.id);
     for (auto id : ids)
       if (!found.contains(id)) {
-        refusals.push_back("ID " + std::to_string(id) + "：凭证不存在");
+        refusals.push_back("ID " + std::to_string(id) + tr("：凭证不存在", ": voucher not found"));
         ++missing;
       }
 
     std::map<std::int64_t, std::optional<Period>> period_cache;
     for (const auto& h : *headers) {
       if (!can_move(h.status, target)) {
-        refusals.push_back(refusal_label(h) + "：" + std::string(status_name(h.status)) + "，只有" +
-                           std::string(status_name(from)) + "的凭证可以" + verb);
+        refusals.push_back(refusal_label(h) + tr("：", ": status ") + status_name(h.status) +
+                           tr("，只有", "; only vouchers with status ") + status_name(from) +
+                           tr("的凭证可以", " can be ") + verb);
         continue;
       }
       if (!period_cache.contains(h.period_id)) {
@@ -322,7 +339,7 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
       }
       if (const auto& p = period_cache[h.period_id]; p)
         if (auto open = check_accepts_changes(*p); !open) {
-          refusals.push_back(refusal_label(h) + "：" + open.error().message);
+          refusals.push_back(refusal_label(h) + tr("：", ": ") + open.error().message);
           continue;
         }
       // A subject may have been disabled or split since the voucher was handed in.
@@ -331,11 +348,13 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
       auto subjects = subjects_named(tx, org, *lines);
       if (!subjects) return subjects.error();
       if (auto complete = check_complete(*lines, *subjects); !complete)
-        refusals.push_back(refusal_label(h) + "：" + complete.error().message);
+        refusals.push_back(refusal_label(h) + tr("：", ": ") + complete.error().message);
     }
     if (!refusals.empty()) {
-      std::string message = "以下凭证不能" + verb + "，本次没有凭证被" + verb + "：";
-      for (std::size_t i = 0; i < refusals.size(); ++i) message += (i ? "；" : "") + refusals[i];
+      std::string message = tr("以下凭证不能", "These vouchers cannot be ") + verb +
+                            tr("，本次没有凭证被", ", so none was ") + verb + tr("：", ": ");
+      const std::string separator = tr("；", "; ");
+      for (std::size_t i = 0; i < refusals.size(); ++i) message += (i ? separator : "") + refusals[i];
       // Only unknown ids (another organisation's, say): nothing of this organisation stood in the way.
       return make_error(missing == refusals.size() ? "not_found" : "conflict", message);
     }
@@ -361,7 +380,10 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   VoucherFilter filter;
   if (auto no = http::text_query(req, "voucherNo")) {
     auto number = parse_voucher_no(*no);
-    if (!number) return http::reply_error(res, 400, "凭证号只能是数字（不含凭证字）：" + *no);
+    if (!number)
+      return http::reply_error(res, 400,
+                               tr("凭证号只能是数字（不含凭证字）：",
+                                  "The voucher number must be digits only, without the voucher word: ") + *no);
     filter.number = *number;
   }
   filter.summary_part = http::text_query(req, "summary");
@@ -376,7 +398,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
     std::optional<VoucherStatus> status;
     if (status_text->size() == 1 && (*status_text)[0] >= '0' && (*status_text)[0] <= '9')
       status = voucher_status_from((*status_text)[0] - '0');
-    if (!status) return http::reply_error(res, 400, "凭证状态无效：" + *status_text);
+    if (!status) return http::reply_error(res, 400, tr("凭证状态无效：", "The voucher status is not valid: ") + *status_text);
     filter.status = *status;
   }
   auto subject_id = http::id_from_text(http::text_query(req, "subjectId").value_or(""), "subjectId");
@@ -399,8 +421,8 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
 
 void handle_load(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "voucherId");
-  if (!id) return http::reply_error(res, 404, "凭证不存在");
-  reply_found(res, VoucherRepository(db).find(caller.org_id, *id), "凭证不存在");
+  if (!id) return http::reply_error(res, 404, tr("凭证不存在", "Voucher not found"));
+  reply_found(res, VoucherRepository(db).find(caller.org_id, *id), tr("凭证不存在", "Voucher not found"));
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
@@ -411,12 +433,12 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "voucherId");
-  if (!id) return http::reply_error(res, 404, "凭证不存在");
+  if (!id) return http::reply_error(res, 404, tr("凭证不存在", "Voucher not found"));
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
     auto found = vouchers.find_headers(caller.org_id, {*id});
     if (!found) return found.error();
-    if (found->empty()) return make_error("not_found", "凭证不存在");
+    if (found->empty()) return not_found(tr("凭证不存在", "Voucher not found"));
     const auto& h = found->front();
     if (auto ok = check_can_change(h.word, h.number, h.status, VoucherChange::remove); !ok) return ok;
     auto period = PeriodRepository(tx).find(caller.org_id, h.period_id);
@@ -449,7 +471,8 @@ void handle_next_number(const Request& req, Response& res, const Caller& caller,
   if (!period) return http::reply_error(res, period.error());
   auto highest = VoucherRepository(db).highest_number(caller.org_id, period->id, *word);
   if (!highest) return http::reply_error(res, highest.error());
-  if (*highest >= 999'999) return http::reply_error(res, 409, "本期凭证号已用完");
+  if (*highest >= 999'999)
+    return http::reply_error(res, 409, tr("本期凭证号已用完", "All voucher numbers of this period are used"));
   http::reply_json(res, 200, {{"voucherNo", format_voucher_no(*highest + 1)}, {"periodCode", period->code}});
 }
 

@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <set>
 
+#include "i18n.h"
+
 namespace tovrel::accounting {
 
 namespace {
-std::string line_name(std::size_t index) { return "第 " + std::to_string(index + 1) + " 行"; }
+std::string line_name(std::size_t index) {
+  return tr("第 ", "Line ") + std::to_string(index + 1) + tr(" 行", "");
+}
 Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
 }  // namespace
 
@@ -17,15 +21,15 @@ std::optional<VoucherStatus> voucher_status_from(std::int64_t code) {
   return static_cast<VoucherStatus>(code);
 }
 
-std::string_view status_name(VoucherStatus status) {
+std::string status_name(VoucherStatus status) {
   switch (status) {
-    case VoucherStatus::draft: return "草稿";
-    case VoucherStatus::pending: return "待审核";
-    case VoucherStatus::reviewed: return "已审核";
-    case VoucherStatus::posted: return "已过账";
-    case VoucherStatus::voided: return "已作废";
+    case VoucherStatus::draft: return tr("草稿", "Draft");
+    case VoucherStatus::pending: return tr("待审核", "Pending review");
+    case VoucherStatus::reviewed: return tr("已审核", "Reviewed");
+    case VoucherStatus::posted: return tr("已过账", "Posted");
+    case VoucherStatus::voided: return tr("已作废", "Voided");
   }
-  return "未知状态";
+  return tr("未知状态", "Unknown status");
 }
 
 bool is_voucher_word(std::string_view word) {
@@ -61,9 +65,13 @@ bool is_saveable_status(VoucherStatus status) { return is_editable(status); }
 
 Result<void> check_can_change(std::string_view word, int number, VoucherStatus status, VoucherChange change) {
   if (is_editable(status)) return {};
-  return make_error("conflict", "凭证 " + voucher_label(word, number) + " " + std::string(status_name(status)) +
-                                    (change == VoucherChange::update ? "，只有草稿或待审核的凭证可以修改"
-                                                                     : "，只有草稿或待审核的凭证可以删除"));
+  return make_error("conflict", tr("凭证 ", "Voucher ") + voucher_label(word, number) + tr(" ", " has status ") +
+                                    status_name(status) +
+                                    (change == VoucherChange::update
+                                         ? tr("，只有草稿或待审核的凭证可以修改",
+                                              "; only drafts and vouchers pending review can be edited")
+                                         : tr("，只有草稿或待审核的凭证可以删除",
+                                              "; only drafts and vouchers pending review can be deleted")));
 }
 
 Result<Totals> totals(std::span<const EntryLine> lines) {
@@ -82,14 +90,16 @@ Result<void> check_entry_ids_unique(std::span<const EntryLine> lines) {
   std::set<std::int64_t> seen;
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].entry_id && !seen.insert(*lines[i].entry_id).second)
-      return invalid(line_name(i) + "与前面的行指向同一条分录（entryId " + std::to_string(*lines[i].entry_id) + "）");
+      return invalid(line_name(i) +
+                     tr("与前面的行指向同一条分录（entryId ", " points to the same entry as an earlier line (entryId ") +
+                     std::to_string(*lines[i].entry_id) + tr("）", ")"));
   return {};
 }
 
 Result<void> check_line_shapes(std::span<const EntryLine> lines) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].debit.cents != 0 && lines[i].credit.cents != 0)
-      return invalid(line_name(i) + "不能同时有借方和贷方金额");
+      return invalid(line_name(i) + tr("不能同时有借方和贷方金额", " cannot have both a debit and a credit amount"));
   return {};
 }
 
@@ -97,9 +107,10 @@ Result<void> check_balanced(std::span<const EntryLine> lines) {
   auto sums = totals(lines);
   if (!sums) return sums.error();
   const Totals t = *sums;
-  if (t.debit.cents == 0 && t.credit.cents == 0) return invalid("凭证金额不能为零");
+  if (t.debit.cents == 0 && t.credit.cents == 0) return invalid(tr("凭证金额不能为零", "The voucher amount cannot be zero"));
   if (t.debit != t.credit)
-    return invalid("借贷不平衡：借方合计 " + t.debit.to_string() + "，贷方合计 " + t.credit.to_string() + "，差额 " +
+    return invalid(tr("借贷不平衡：借方合计 ", "Debits and credits do not balance: total debit ") + t.debit.to_string() +
+                   tr("，贷方合计 ", ", total credit ") + t.credit.to_string() + tr("，差额 ", ", difference ") +
                    (t.debit - t.credit).to_string());
   return {};
 }
@@ -107,22 +118,26 @@ Result<void> check_balanced(std::span<const EntryLine> lines) {
 Result<void> check_subjects_known(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].subject_id && !subjects.contains(*lines[i].subject_id))
-      return invalid(line_name(i) + "的会计科目不存在");
+      return invalid(line_name(i) + tr("的会计科目不存在", ": the subject does not exist"));
   return {};
 }
 
 Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects) {
   if (auto shapes = check_line_shapes(lines); !shapes) return shapes;
-  if (lines.size() < 2) return invalid("凭证至少需要两行分录");
+  if (lines.size() < 2) return invalid(tr("凭证至少需要两行分录", "A voucher needs at least two entry lines"));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& line = lines[i];
-    if (!line.subject_id) return invalid(line_name(i) + "未选择会计科目");
+    if (!line.subject_id) return invalid(line_name(i) + tr("未选择会计科目", " has no subject selected"));
     auto it = subjects.find(*line.subject_id);
-    if (it == subjects.end()) return invalid(line_name(i) + "的会计科目不存在");
+    if (it == subjects.end()) return invalid(line_name(i) + tr("的会计科目不存在", ": the subject does not exist"));
     const Subject& s = it->second;
-    if (!s.is_leaf) return invalid(line_name(i) + "的科目 " + s.code + " " + s.name + " 不是末级科目，请选择其下级科目");
-    if (!s.enabled) return invalid(line_name(i) + "的科目 " + s.code + " " + s.name + " 已停用");
-    if (line.debit.cents == 0 && line.credit.cents == 0) return invalid(line_name(i) + "没有金额");
+    // Subject names are the organisation's own data and are shown as stored.
+    const std::string subject = tr("的科目 ", ": subject ") + s.code + " " + s.name;
+    if (!s.is_leaf)
+      return invalid(line_name(i) + subject +
+                     tr(" 不是末级科目，请选择其下级科目", " is not a leaf subject; choose one of its sub-subjects"));
+    if (!s.enabled) return invalid(line_name(i) + subject + tr(" 已停用", " is disabled"));
+    if (line.debit.cents == 0 && line.credit.cents == 0) return invalid(line_name(i) + tr("没有金额", " has no amount"));
   }
   return check_balanced(lines);
 }

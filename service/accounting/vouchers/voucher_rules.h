@@ -18,7 +18,8 @@ namespace tovrel::accounting {
 enum class VoucherStatus : int { draft = 0, pending = 1, reviewed = 2, posted = 3, voided = 4 };
 
 std::optional<VoucherStatus> voucher_status_from(std::int64_t code);
-std::string_view status_name(VoucherStatus status);  // "草稿", "待审核", …
+// The name a user reads, in the request's language: "草稿"/"Draft", "待审核"/"Pending review", …
+std::string status_name(VoucherStatus status);
 
 // The four voucher words, in the order the editor offers them.
 inline constexpr std::string_view kVoucherWords[] = {"记", "收", "付", "转"};
