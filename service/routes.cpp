@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "masterdata/masterdata_routes.h"
+#include "migration/migration_routes.h"
 #include "accounting/routes.h"
 #include "funds/routes.h"
 #include "notifications/notifications.h"
@@ -17,6 +18,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   masterdata::register_masterdata_routes(router, app.db);
   // Business areas, one line each: accounting::register_accounting_routes(router, app.db); …
   accounting::register_accounting_routes(router, app.db);
+  migration::register_migration_routes(router, app.db);
   funds::register_funds_routes(router, app.db);
 }
 

@@ -100,7 +100,7 @@ void refuse_body(Response& res, int status, std::string_view message) {
 Router::Router(httplib::Server& server, Authenticator authenticate, OriginPolicy origins, bool tls,
                std::size_t max_body_bytes)
     : server_(server), authenticate_(std::move(authenticate)), origins_(std::move(origins)), tls_(tls),
-      max_body_bytes_(max_body_bytes) {
+      max_body_bytes_(max_body_bytes), largest_body_limit_(max_body_bytes) {
   server_.set_payload_max_length(max_body_bytes_);
   install_hooks();
 }
@@ -167,10 +167,15 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
   };
 
   // Calls with a body read it here, through the limit, before the guard and the handler run.
-  auto with_body = [this, handler](const httplib::Request& raw, httplib::Response& res,
-                                   const httplib::ContentReader& reader) {
+  const std::size_t limit = options.max_body_bytes ? options.max_body_bytes : max_body_bytes_;
+  if (limit > largest_body_limit_) {
+    largest_body_limit_ = limit;
+    server_.set_payload_max_length(limit);
+  }
+  auto with_body = [this, handler, limit](const httplib::Request& raw, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
     httplib::Request whole = raw;
-    switch (read_body(raw, reader, max_body_bytes_, res, whole)) {
+    switch (read_body(raw, reader, limit, res, whole)) {
       case BodyRead::ok: return handler(whole, res);
       case BodyRead::too_large: return refuse_body(res, 413, tr("请求内容过大", "The request is too large"));
       case BodyRead::unreadable: return refuse_body(res, 400, tr("请求内容无法读取", "The request could not be read"));

@@ -30,6 +30,10 @@ struct RouteOptions {
   // Also accept the token as ?access_token=… . Only for event streams: a browser's EventSource
   // cannot send headers. The value is never logged.
   bool token_in_query = false;
+  // A larger body limit for this route alone (file uploads); 0 keeps the router's limit. The
+  // server's declared-length check follows the largest limit any route takes, and each route
+  // still counts its own limit while the body arrives.
+  std::size_t max_body_bytes = 0;
 };
 
 using Handler = std::function<void(const Request&, Response&, const Caller&)>;
@@ -75,6 +79,7 @@ class Router {
   OriginPolicy origins_;
   bool tls_;
   std::size_t max_body_bytes_;
+  std::size_t largest_body_limit_;
 };
 
 }  // namespace tovrel::http

@@ -3,8 +3,10 @@
 #include <map>
 #include <set>
 
+#include "accounting/ledgers/ledger_books.h"
 #include "db/list_query.h"
 #include "db/sql_text.h"
+#include "i18n.h"
 
 namespace tovrel::accounting {
 
@@ -85,9 +87,9 @@ db::ListQuery list_query(std::int64_t org_id, const VoucherFilter& f) {
   return q;
 }
 
-Result<void> changed_one(Result<std::int64_t> changed, std::string_view what = "凭证不存在") {
+Result<void> changed_one(Result<std::int64_t> changed, std::string what = tr("凭证不存在", "Voucher not found")) {
   if (!changed) return changed.error();
-  if (*changed == 0) return make_error("not_found", std::string(what));
+  if (*changed == 0) return make_error("not_found", std::move(what));
   return {};
 }
 
@@ -214,7 +216,8 @@ Result<void> write_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher
   std::set<std::int64_t> existing;
   for (const auto& r : *stored) existing.insert(r.integer(0));
   for (auto id : kept)
-    if (!existing.contains(id)) return make_error("invalid", "分录 " + std::to_string(id) + " 不属于这张凭证");
+    if (!existing.contains(id)) return make_error("invalid", tr("分录 ", "Entry ") + std::to_string(id) +
+                                                            tr(" 不属于这张凭证", " does not belong to this voucher"));
   for (auto id : existing)
     if (!kept.contains(id))
       if (auto gone = sql.execute("DELETE FROM voucher_entries WHERE org_id = ? AND id = ?", org_id, id); !gone)
@@ -228,7 +231,7 @@ Result<void> write_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher
                                  " credit_cents = ?, updated_at = ? WHERE org_id = ? AND voucher_id = ? AND id = ?",
                                  entry_no, line.summary, line.subject_id, line.debit.cents, line.credit.cents, now_ms,
                                  org_id, voucher_id, *line.entry_id);
-      if (auto ok = changed_one(changed, "分录不存在"); !ok) return ok;
+      if (auto ok = changed_one(changed, tr("分录不存在", "Entry not found")); !ok) return ok;
     } else {
       auto made = sql.execute("INSERT INTO voucher_entries (org_id, voucher_id, entry_no, summary, subject_id, debit_cents,"
                               " credit_cents, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -306,6 +309,7 @@ Result<void> VoucherRepository::mark_posted(std::int64_t org_id, const std::vect
                                 " updated_at = ? WHERE org_id = ? AND id = ? AND status = 2",
                                 user_id, user_name, now_ms, now_ms, org_id, id);
     if (auto ok = changed_one(changed); !ok) return ok;
+    if (auto ok = add_posted_voucher(sql_, org_id, id, now_ms); !ok) return ok;
   }
   return {};
 }
@@ -356,7 +360,7 @@ Result<void> VoucherRepository::each_export_row(std::int64_t org_id, const Entry
 Result<std::string> VoucherRepository::user_name(std::int64_t org_id, std::int64_t user_id) {
   auto row = sql_.query_one("SELECT display_name, username FROM users WHERE org_id = ? AND id = ?", org_id, user_id);
   if (!row) return row.error();
-  if (!*row) return make_error("not_found", "用户不存在");
+  if (!*row) return make_error("not_found", tr("用户不存在", "User not found"));
   const std::string display = (*row)->text(0);
   return display.empty() ? (*row)->text(1) : display;
 }

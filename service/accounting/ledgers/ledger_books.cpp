@@ -1,0 +1,239 @@
+#include "accounting/ledgers/ledger_books.h"
+
+#include <limits>
+
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/voucher_rules.h"
+#include "db/sql_text.h"
+#include "i18n.h"
+
+namespace tovrel::accounting {
+
+std::int64_t day_start_ms(Date d) {
+  // Days from 1970-01-01 on the proleptic Gregorian calendar (Howard Hinnant's days_from_civil).
+  const int y = d.year - (d.month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  return days * 86'400'000;
+}
+
+Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms) {
+  auto sums = sql.query(
+      "SELECT e.subject_id, v.period_id, SUM(e.debit_cents), SUM(e.credit_cents), COUNT(*)"
+      " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
+      " WHERE e.org_id = ? AND e.voucher_id = ? AND v.status = 3 AND e.subject_id IS NOT NULL"
+      " GROUP BY e.subject_id, v.period_id",
+      org_id, voucher_id);
+  if (!sums) return sums.error();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  for (const auto& r : *sums) {
+    const std::int64_t debit = r.integer(2), credit = r.integer(3);
+    // The update only happens while the stored totals leave room for this voucher, so a total that
+    // would not fit changes nothing and is refused instead of wrapping.
+    auto changed = sql.execute(
+        "INSERT INTO ledger_period_totals (org_id, subject_id, period_id, debit_cents, credit_cents, entry_count,"
+        " first_posted_at, last_posted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (org_id, subject_id, period_id) DO UPDATE SET"
+        " debit_cents = ledger_period_totals.debit_cents + excluded.debit_cents,"
+        " credit_cents = ledger_period_totals.credit_cents + excluded.credit_cents,"
+        " entry_count = ledger_period_totals.entry_count + excluded.entry_count,"
+        " last_posted_at = excluded.last_posted_at"
+        " WHERE ledger_period_totals.debit_cents <= ? AND ledger_period_totals.credit_cents <= ?",
+        org_id, r.integer(0), r.integer(1), debit, credit, r.integer(4), now_ms, now_ms, kMax - debit, kMax - credit);
+    if (!changed) return changed.error();
+    if (*changed != 1)
+      return make_error("invalid", tr("过账后科目的期间合计超出可记录的范围", "Posting would make a subject's period total larger than the books can hold"));
+  }
+  return {};
+}
+
+std::optional<std::size_t> Books::period_index(std::string_view code) const {
+  for (std::size_t i = 0; i < periods.size(); ++i)
+    if (periods[i].code == code) return i;
+  return std::nullopt;
+}
+
+Result<Books> load_books(db::Sql& sql, std::int64_t org_id) {
+  auto chart = SubjectRepository(sql).list(org_id);
+  if (!chart) return chart.error();
+  auto periods = PeriodRepository(sql).list(org_id);
+  if (!periods) return periods.error();
+  std::map<std::int64_t, std::size_t> period_at;
+  for (std::size_t i = 0; i < periods->size(); ++i) period_at[(*periods)[i].id] = i;
+
+  std::vector<PeriodTotal> totals;
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        auto p = period_at.find(r.integer(1));
+        if (p == period_at.end()) return {};
+        totals.push_back({r.integer(0), p->second, {Money{r.integer(2)}, Money{r.integer(3)}}, r.integer(4), r.integer(5)});
+        return {};
+      },
+      "SELECT subject_id, period_id, debit_cents, credit_cents, first_posted_at, last_posted_at"
+      " FROM ledger_period_totals WHERE org_id = ?",
+      org_id);
+  if (!read) return read.error();
+  std::vector<OpeningTotal> openings;
+  auto opened = sql.query("SELECT subject_id, debit_cents, credit_cents FROM ledger_opening_balances WHERE org_id = ?",
+                          org_id);
+  if (!opened) return opened.error();
+  for (const auto& r : *opened) openings.push_back({r.integer(0), {Money{r.integer(1)}, Money{r.integer(2)}}});
+
+  auto grid = BookGrid::build(*chart, periods->size(), totals, openings);
+  if (!grid) return grid.error();
+  return Books{std::move(*grid), std::move(*periods)};
+}
+
+Result<std::vector<SubjectBalance>> read_balances(db::Sql& sql, std::int64_t org_id, std::string_view from_period,
+                                                  std::string_view to_period) {
+  auto books = load_books(sql, org_id);
+  if (!books) return books.error();
+  auto from = books->period_index(from_period), to = books->period_index(to_period);
+  if (!from || !to)
+    return make_error("not_found", tr("会计期间 ", "Accounting period ") + std::string(from ? to_period : from_period) +
+                                       tr(" 不存在", " does not exist"));
+  if (*from > *to)
+    return make_error("invalid", tr("起始期间晚于结束期间", "The first period comes after the last one"));
+  std::size_t year_start = *to;
+  while (year_start > 0 && books->periods[year_start - 1].start.year == books->periods[*to].start.year) --year_start;
+  return balances_over(books->grid, *from, *to, year_start);
+}
+
+namespace {
+
+struct DetailSql {
+  std::string base;  // the filtered rows, without order or paging
+  std::string order;
+  std::vector<db::Value> params;
+  bool per_entry_subject = true;  // no subject chosen: each entry runs on its own subject
+  int direction = 1;
+  std::int64_t opening_raw = 0;   // debit - credit carried in by the chosen subtree
+};
+
+Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilter& f) {
+  DetailSql out;
+  std::string subjects;
+  if (f.subject_id) {
+    auto chart = SubjectRepository(sql).list(org_id);
+    if (!chart) return chart.error();
+    const Subject* chosen = nullptr;
+    for (const auto& s : *chart)
+      if (s.id == *f.subject_id) chosen = &s;
+    if (!chosen) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
+    out.per_entry_subject = false;
+    out.direction = chosen->direction;
+    auto ids = subject_and_descendants(*chart, *f.subject_id);
+    subjects = " AND e.subject_id IN (" + db::placeholders(ids.size()) + ")";
+    std::vector<db::Value> opening_params{org_id};
+    for (auto id : ids) opening_params.emplace_back(id);
+    auto opening = sql.query_values("SELECT COALESCE(SUM(debit_cents), 0) - COALESCE(SUM(credit_cents), 0)"
+                                    " FROM ledger_opening_balances WHERE org_id = ? AND subject_id IN (" +
+                                        db::placeholders(ids.size()) + ")",
+                                    opening_params);
+    if (!opening) return opening.error();
+    out.opening_raw = opening->empty() ? 0 : opening->front().integer(0);
+    out.params.emplace_back(org_id);
+    for (auto id : ids) out.params.emplace_back(id);
+  } else {
+    out.params.emplace_back(org_id);
+  }
+  const std::string partition = out.per_entry_subject ? "PARTITION BY e.subject_id " : "";
+  out.base =
+      "WITH posted AS (SELECT e.id AS entry_id, e.voucher_id, v.voucher_date, v.voucher_type, v.voucher_no,"
+      " e.entry_no, e.summary, e.subject_id, e.debit_cents, e.credit_cents, e.created_at,"
+      " SUM(e.debit_cents - e.credit_cents) OVER (" + partition +
+      "ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no, e.id ROWS UNBOUNDED PRECEDING) AS run"
+      " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
+      " WHERE e.org_id = ? AND v.status = 3 AND e.subject_id IS NOT NULL" + subjects + ")"
+      " SELECT p.entry_id, p.voucher_id, p.voucher_date, p.voucher_type, p.voucher_no, p.entry_no, p.summary,"
+      " s.subject_code, s.subject_name, p.debit_cents, p.credit_cents,"
+      " p.run + COALESCE(o.debit_cents, 0) - COALESCE(o.credit_cents, 0), s.direction, p.created_at"
+      " FROM posted p JOIN accounting_subjects s ON s.id = p.subject_id AND s.org_id = ?"
+      " LEFT JOIN ledger_opening_balances o ON o.org_id = ? AND o.subject_id = p.subject_id AND ? = 1"
+      " WHERE 1 = 1";
+  out.params.emplace_back(org_id);
+  out.params.emplace_back(org_id);
+  // With a subject chosen the subtree's opening is added once, not per entry's own subject.
+  out.params.emplace_back(std::int64_t{out.per_entry_subject ? 1 : 0});
+  if (f.voucher_date) out.base += " AND p.voucher_date = ?", out.params.emplace_back(f.voucher_date->to_string());
+  if (f.voucher_no) out.base += " AND p.voucher_no = ?", out.params.emplace_back(std::int64_t{*f.voucher_no});
+  if (f.summary_part)
+    out.base += " AND p.summary LIKE ? ESCAPE '\\'", out.params.emplace_back(db::like_contains(*f.summary_part));
+  if (f.created_on) {
+    out.base += " AND p.created_at >= ? AND p.created_at < ?";
+    out.params.emplace_back(day_start_ms(*f.created_on));
+    out.params.emplace_back(day_start_ms(*f.created_on) + 86'400'000);
+  }
+  out.order = std::string(" ORDER BY ") + (out.per_entry_subject ? "s.subject_code, " : "") +
+              "p.voucher_date, p.voucher_type, p.voucher_no, p.entry_no, p.entry_id";
+  return out;
+}
+
+DetailRow read_detail(const db::Row& r, const DetailSql& q) {
+  DetailRow d;
+  d.entry_id = r.integer(0);
+  d.voucher_id = r.integer(1);
+  d.date = Date::parse(r.text(2)).value_or(Date{});
+  d.word = r.text(3);
+  d.number = static_cast<int>(r.integer(4));
+  d.entry_no = static_cast<int>(r.integer(5));
+  d.summary = r.text(6);
+  d.subject_code = r.text(7);
+  d.subject_name = r.text(8);
+  d.debit = Money{r.integer(9)};
+  d.credit = Money{r.integer(10)};
+  d.direction = q.per_entry_subject ? static_cast<int>(r.integer(12)) : q.direction;
+  const Money raw = Money{r.integer(11)} + Money{q.opening_raw};
+  d.balance = d.direction == static_cast<int>(Direction::credit) ? -raw : raw;
+  d.created_at_ms = r.integer(13);
+  return d;
+}
+
+}  // namespace
+
+Result<DetailPage> detail_page(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter, const db::Paging& paging) {
+  auto q = detail_sql(sql, org_id, filter);
+  if (!q) return q.error();
+  DetailPage page;
+  try {
+    auto params = q->params;
+    params.emplace_back(paging.size);
+    params.emplace_back(paging.offset());
+    // The count rides on the page's own pass over the entries; only a page past the end asks again.
+    auto rows = sql.query_values(
+        "SELECT *, COUNT(*) OVER () FROM (" + q->base + ") AS shown" +
+            // the outer ORDER BY names the inner columns by position: the same order as q->order
+            (q->per_entry_subject ? " ORDER BY 8, 3, 4, 5, 6, 1" : " ORDER BY 3, 4, 5, 6, 1") + " LIMIT ? OFFSET ?",
+        params);
+    if (!rows) return rows.error();
+    for (const auto& r : *rows) page.rows.push_back(read_detail(r, *q));
+    if (!rows->empty()) {
+      page.total = rows->front().integer(14);
+    } else {
+      auto count = sql.query_values("SELECT COUNT(*) FROM (" + q->base + ") AS shown", q->params);
+      if (!count) return count.error();
+      page.total = count->empty() ? 0 : count->front().integer(0);
+    }
+  } catch (const MoneyOverflow&) {
+    return make_error("invalid", tr("账簿金额合计超出可记录的范围", "A ledger total is larger than the books can hold"));
+  }
+  return page;
+}
+
+Result<void> each_detail_row(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter,
+                             const std::function<Result<void>(const DetailRow&)>& visit) {
+  auto q = detail_sql(sql, org_id, filter);
+  if (!q) return q.error();
+  try {
+    return sql.each_row_values(q->base + q->order, q->params,
+                               [&](const db::Row& r) -> Result<void> { return visit(read_detail(r, *q)); });
+  } catch (const MoneyOverflow&) {
+    return make_error("invalid", tr("账簿金额合计超出可记录的范围", "A ledger total is larger than the books can hold"));
+  }
+}
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,83 @@
+#pragma once
+// The books engine: posted totals per organisation, subject and period, kept in the same
+// transaction that posts a voucher, and the readings every report takes from them. Reading a
+// balance costs subjects x periods rows, whatever the number of postings.
+//
+// Other areas read balances through read_balances only (statements, dashboards): it is the one
+// place that knows how openings, movements, roll-ups and directions combine.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounting/ledgers/ledger_rules.h"
+#include "accounting/setup/period_rules.h"
+#include "date.h"
+#include "db/db.h"
+#include "db/list_query.h"
+
+namespace tovrel::accounting {
+
+// Adds a voucher that has just been marked posted (status 3) to the period totals. Call it inside
+// the transaction that posts, once per voucher; refused (code invalid) when a total would overflow.
+Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms);
+
+// Balances of every subject of the organisation's chart (in code order, parents included) over the
+// periods from_period to to_period (period codes "YYYYMM", inclusive; from may equal to):
+//   opening      balance at the start of from_period: the loaded opening balances plus every period
+//                before it, across years;
+//   debit/credit posted debits and credits within the range (the raw sides, never netted);
+//   closing      opening + the range's movement;
+//   year_debit/year_credit  posted from the first period of to_period's calendar year to its end.
+// Balances are signed on the subject's own direction (debit subjects debit - credit); a parent
+// holds its whole subtree, each child converted to the parent's direction. Only posted vouchers
+// (status 3) count. Refused (code not_found) for an unknown period code, (invalid) when from_period
+// starts after to_period or a sum does not fit.
+Result<std::vector<SubjectBalance>> read_balances(db::Sql& sql, std::int64_t org_id, std::string_view from_period,
+                                                  std::string_view to_period);
+
+// Everything the ledger pages read: the chart as a grid of subtree movements and the periods in
+// start-date order (the grid's period indexes).
+struct Books {
+  BookGrid grid;
+  std::vector<Period> periods;
+  std::optional<std::size_t> period_index(std::string_view code) const;
+};
+Result<Books> load_books(db::Sql& sql, std::int64_t org_id);
+
+// The detail ledger: posted entries with the balance after each one. The balance runs over all the
+// posted entries of the subject (a parent: its subtree, in the parent's direction; no subject: each
+// entry's own subject) in date, word, number and line order; the filters only narrow which rows
+// are shown.
+struct DetailFilter {
+  std::optional<std::int64_t> subject_id;
+  std::optional<Date> voucher_date;
+  std::optional<int> voucher_no;
+  std::optional<std::string> summary_part;
+  std::optional<Date> created_on;  // the entry's creation day (UTC)
+};
+struct DetailRow {
+  std::int64_t entry_id = 0, voucher_id = 0;
+  Date date;
+  std::string word;
+  int number = 0, entry_no = 0;
+  std::string summary, subject_code, subject_name;
+  Money debit, credit, balance;
+  int direction = 1;  // the direction the balance is signed on
+  std::int64_t created_at_ms = 0;
+};
+struct DetailPage {
+  std::vector<DetailRow> rows;
+  std::int64_t total = 0;
+};
+Result<DetailPage> detail_page(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter, const db::Paging& paging);
+// Every row of the filter, one at a time (exports).
+Result<void> each_detail_row(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter,
+                             const std::function<Result<void>(const DetailRow&)>& visit);
+
+// Milliseconds at the start of a calendar day in UTC.
+std::int64_t day_start_ms(Date day);
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,396 @@
+// The ledger calls: general ledger, detail ledger and subject balances, each with its export. They
+// only read; every figure comes from the books engine (ledger_books.h).
+#include <map>
+#include <set>
+
+#include "accounting/accounting_json.h"
+#include "accounting/handler_support.h"
+#include "accounting/ledgers/ledger_books.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/vouchers/voucher_rules.h"
+#include "http/paging.h"
+#include "i18n.h"
+#include "xlsx/sheet_writer.h"
+
+namespace tovrel::accounting {
+
+namespace {
+
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+// A day filter as the date pickers send it: "YYYY-MM-DD", possibly followed by a time.
+Result<std::optional<Date>> optional_day(const json& body, std::string_view key) {
+  auto text = http::optional_text(body, key, 40);
+  if (!text) return text.error();
+  if (!*text || http::trim(**text).empty()) return std::optional<Date>{};
+  auto day = Date::parse(http::trim(**text).substr(0, 10));
+  if (!day)
+    return make_error("invalid", std::string(key) + tr(" 不是有效的日期（YYYY-MM-DD）：", " is not a valid date (YYYY-MM-DD): ") +
+                                     http::describe(body[std::string(key)]));
+  return std::optional<Date>{*day};
+}
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+  if (!text || http::trim(*text).empty()) return std::nullopt;
+  return std::string(http::trim(*text));
+}
+
+json time_or_null(std::int64_t ms) { return ms ? json(iso_utc(ms)) : json(nullptr); }
+
+bool same_day(std::int64_t ms, const std::optional<Date>& day) {
+  if (!day) return true;
+  const std::int64_t start = day_start_ms(*day);
+  return ms >= start && ms < start + 86'400'000;
+}
+
+Error too_many_rows() {
+  return make_error("too_large", tr("导出的行数超过 ", "The export has more than ") + std::to_string(xlsx::kMaxDataRows) +
+                                     tr(" 行，请缩小筛选范围", " rows; narrow the filter"));
+}
+
+// ---- general ledger ------------------------------------------------------------------------
+
+struct LedgerFilter {
+  std::optional<std::int64_t> subject_id;
+  std::optional<std::string> period;
+  std::optional<Date> created_on, updated_on;
+};
+
+Result<LedgerFilter> read_ledger_filter(const json& body) {
+  LedgerFilter f;
+  auto subject = http::optional_id(body, "subjectId");
+  if (!subject) return subject.error();
+  f.subject_id = *subject;
+  auto period = http::optional_text(body, "period", 20);
+  if (!period) return period.error();
+  f.period = trimmed(*period);
+  auto created = optional_day(body, "createdTime");
+  if (!created) return created.error();
+  f.created_on = *created;
+  auto updated = optional_day(body, "updatedTime");
+  if (!updated) return updated.error();
+  f.updated_on = *updated;
+  return f;
+}
+
+// The rows the filter keeps, in subject code and period order.
+Result<std::vector<LedgerRow>> ledger_rows(const Books& books, const LedgerFilter& f) {
+  std::vector<std::size_t> subjects;
+  if (f.subject_id) {
+    auto s = books.grid.index_of_id(*f.subject_id);
+    if (!s) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
+    subjects.push_back(*s);
+  } else {
+    for (std::size_t i = 0; i < books.grid.subjects().size(); ++i) subjects.push_back(i);
+  }
+  auto all = general_ledger(books.grid, subjects);
+  if (!all) return all.error();
+  std::vector<LedgerRow> kept;
+  for (const auto& r : *all) {
+    const auto& period = books.periods[r.period];
+    // A period filter matches the code, or the name as the period list shows it ("2026年12月").
+    if (f.period && period.code != *f.period && period.name != *f.period) continue;
+    if (f.created_on && !(r.first_posted_ms && same_day(r.first_posted_ms, f.created_on))) continue;
+    if (f.updated_on && !(r.last_posted_ms && same_day(r.last_posted_ms, f.updated_on))) continue;
+    kept.push_back(r);
+  }
+  return kept;
+}
+
+json ledger_json(const Books& books, const LedgerRow& r) {
+  const auto& s = books.grid.subjects()[r.subject];
+  const auto& p = books.periods[r.period];
+  return {{"ledgerId", std::to_string(s.id) + "-" + p.code},
+          {"period", p.code},
+          {"periodName", p.name},
+          {"subjectId", std::to_string(s.id)},
+          {"subjectCode", s.code},
+          {"subjectName", s.name},
+          {"subjectLevel", s.level},
+          {"beginBalance", amount_json(r.opening)},
+          {"beginBalanceCents", r.opening.cents},
+          {"beginDirection", direction_text(s.direction, r.opening)},
+          {"debitTotal", amount_json(r.debit)},
+          {"debitTotalCents", r.debit.cents},
+          {"creditTotal", amount_json(r.credit)},
+          {"creditTotalCents", r.credit.cents},
+          {"endBalance", amount_json(r.closing)},
+          {"endBalanceCents", r.closing.cents},
+          {"endDirection", direction_text(s.direction, r.closing)},
+          {"createdTime", time_or_null(r.first_posted_ms)},
+          {"updatedTime", time_or_null(r.last_posted_ms)}};
+}
+
+void handle_general_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto paging = http::read_paging(*body, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 10, .max_size = 500});
+  if (!paging) return http::reply_error(res, paging.error());
+  auto filter = read_ledger_filter(*body);
+  if (!filter) return http::reply_error(res, filter.error());
+  auto books = load_books(db, caller.org_id);
+  if (!books) return http::reply_error(res, books.error());
+  auto rows = ledger_rows(*books, *filter);
+  if (!rows) return http::reply_error(res, rows.error());
+  json page = json::array();
+  const auto total = static_cast<std::int64_t>(rows->size());
+  for (std::int64_t i = paging->offset(); i < total && i < paging->offset() + paging->size; ++i)
+    page.push_back(ledger_json(*books, (*rows)[static_cast<std::size_t>(i)]));
+  http::reply_json(res, 200, http::page_json(std::move(page), total));
+}
+
+void handle_general_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto filter = read_ledger_filter(*body);
+  if (!filter) return http::reply_error(res, filter.error());
+  // The export carries the subject and the period only; the page's date filters do not narrow it.
+  filter->created_on.reset();
+  filter->updated_on.reset();
+  auto books = load_books(db, caller.org_id);
+  if (!books) return http::reply_error(res, books.error());
+  auto rows = ledger_rows(*books, *filter);
+  if (!rows) return http::reply_error(res, rows.error());
+  if (static_cast<std::int64_t>(rows->size()) > xlsx::kMaxDataRows) return http::reply_error(res, too_many_rows());
+  auto sheet = xlsx::SheetWriter::create(tr("总账", "General ledger"),
+                                         {{tr("会计期间", "Period"), 12},
+                                          {tr("科目编码", "Subject code"), 12},
+                                          {tr("会计科目", "Subject"), 24},
+                                          {tr("期初余额", "Opening balance"), 16},
+                                          {tr("期初方向", "Opening side"), 10},
+                                          {tr("本期借方合计", "Period debit total"), 16},
+                                          {tr("本期贷方合计", "Period credit total"), 16},
+                                          {tr("期末余额", "Closing balance"), 16},
+                                          {tr("期末方向", "Closing side"), 10}});
+  if (!sheet) return http::reply_error(res, sheet.error());
+  for (const auto& r : *rows) {
+    const auto& s = books->grid.subjects()[r.subject];
+    auto added = (*sheet)->add_row({books->periods[r.period].code, s.code, s.name, r.opening,
+                                    direction_text(s.direction, r.opening), r.debit, r.credit, r.closing,
+                                    direction_text(s.direction, r.closing)});
+    if (!added) return http::reply_error(res, added.error());
+  }
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType, "ledger_" + std::to_string(now_ms()) + ".xlsx");
+}
+
+// ---- detail ledger -------------------------------------------------------------------------
+
+Result<DetailFilter> read_detail_filter(const json& body) {
+  DetailFilter f;
+  auto subject = http::optional_id(body, "subjectId");
+  if (!subject) return subject.error();
+  f.subject_id = *subject;
+  auto day = optional_day(body, "voucherDate");
+  if (!day) return day.error();
+  f.voucher_date = *day;
+  auto number = http::optional_text(body, "voucherNo", 20);
+  if (!number) return number.error();
+  if (auto text = trimmed(*number)) {
+    // "记-007" as the page shows it, or the number alone.
+    const auto dash = text->rfind('-');
+    auto parsed = parse_voucher_no(dash == std::string::npos ? *text : text->substr(dash + 1));
+    if (!parsed)
+      return make_error("invalid", tr("凭证编号应为数字：", "The voucher number should be digits: ") +
+                                       http::describe(body["voucherNo"]));
+    f.voucher_no = *parsed;
+  }
+  auto summary = http::optional_text(body, "summary", 200);
+  if (!summary) return summary.error();
+  f.summary_part = trimmed(*summary);
+  auto created = optional_day(body, "createdTime");
+  if (!created) return created.error();
+  f.created_on = *created;
+  return f;
+}
+
+json detail_json(const DetailRow& d) {
+  return {{"detailId", std::to_string(d.entry_id)},
+          {"voucherId", std::to_string(d.voucher_id)},
+          {"voucherDate", d.date.to_string()},
+          {"voucherType", d.word},
+          {"voucherNo", format_voucher_no(d.number)},
+          {"entryNo", d.entry_no},
+          {"summary", d.summary},
+          {"subjectCode", d.subject_code},
+          {"subjectName", d.subject_name},
+          {"debitAmount", amount_json(d.debit)},
+          {"debitCents", d.debit.cents},
+          {"creditAmount", amount_json(d.credit)},
+          {"creditCents", d.credit.cents},
+          {"balance", amount_json(d.balance)},
+          {"balanceCents", d.balance.cents},
+          {"balanceDirection", direction_text(d.direction, d.balance)},
+          {"createdTime", iso_utc(d.created_at_ms)}};
+}
+
+void handle_detail_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto paging = http::read_paging(*body, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 10, .max_size = 500});
+  if (!paging) return http::reply_error(res, paging.error());
+  auto filter = read_detail_filter(*body);
+  if (!filter) return http::reply_error(res, filter.error());
+  auto page = detail_page(db, caller.org_id, *filter, *paging);
+  if (!page) return http::reply_error(res, page.error());
+  json rows = json::array();
+  for (const auto& d : page->rows) rows.push_back(detail_json(d));
+  http::reply_json(res, 200, http::page_json(std::move(rows), page->total));
+}
+
+void handle_detail_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto filter = read_detail_filter(*body);
+  if (!filter) return http::reply_error(res, filter.error());
+  // Subject, number and summary only, as the page sends them.
+  filter->voucher_date.reset();
+  filter->created_on.reset();
+  auto sheet = xlsx::SheetWriter::create(tr("明细账", "Subsidiary ledger"),
+                                         {{tr("凭证日期", "Date"), 12},
+                                          {tr("凭证编号", "Voucher"), 12},
+                                          {tr("科目编码", "Subject code"), 12},
+                                          {tr("会计科目", "Subject"), 24},
+                                          {tr("摘要", "Summary"), 36},
+                                          {tr("借方金额", "Debit"), 16},
+                                          {tr("贷方金额", "Credit"), 16},
+                                          {tr("当前余额", "Balance"), 16},
+                                          {tr("余额方向", "Side"), 10}});
+  if (!sheet) return http::reply_error(res, sheet.error());
+  auto written = each_detail_row(db, caller.org_id, *filter, [&](const DetailRow& d) -> Result<void> {
+    if ((*sheet)->data_rows() >= xlsx::kMaxDataRows) return too_many_rows();
+    return (*sheet)->add_row({d.date.to_string(), voucher_label(d.word, d.number), d.subject_code, d.subject_name,
+                              d.summary, d.debit, d.credit, d.balance, direction_text(d.direction, d.balance)});
+  });
+  if (!written) return http::reply_error(res, written.error());
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType, "ledger_detail_" + std::to_string(now_ms()) + ".xlsx");
+}
+
+// ---- subject balances ----------------------------------------------------------------------
+
+enum class AmountType { begin, debit, credit, end };
+
+Result<AmountType> amount_type(std::string_view text) {
+  if (text == "BEGIN_BALANCE") return AmountType::begin;
+  if (text == "DEBIT_TOTAL") return AmountType::debit;
+  if (text == "CREDIT_TOTAL") return AmountType::credit;
+  if (text == "END_BALANCE") return AmountType::end;
+  return make_error("invalid", tr("金额类型应为 BEGIN_BALANCE、DEBIT_TOTAL、CREDIT_TOTAL 或 END_BALANCE",
+                                  "The amount type should be BEGIN_BALANCE, DEBIT_TOTAL, CREDIT_TOTAL or END_BALANCE"));
+}
+
+Money amount_of(const SubjectBalance& b, AmountType type) {
+  switch (type) {
+    case AmountType::begin: return b.opening;
+    case AmountType::debit: return b.debit;
+    case AmountType::credit: return b.credit;
+    case AmountType::end: return b.closing;
+  }
+  return {};
+}
+
+void handle_one_balance(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  const auto period = http::text_query(req, "period").value_or("");
+  const auto code = http::text_query(req, "subjectCode").value_or("");
+  auto type = amount_type(http::text_query(req, "amountType").value_or(""));
+  if (!type) return http::reply_error(res, type.error());
+  if (period.empty() || code.empty())
+    return http::reply_error(res, 400, tr("请提供会计期间和科目编码", "Give the accounting period and the subject code"));
+  auto balances = read_balances(db, caller.org_id, period, period);
+  if (!balances) return http::reply_error(res, balances.error());
+  for (const auto& b : *balances)
+    if (b.subject.code == code) return http::reply_json(res, 200, amount_json(amount_of(b, *type)));
+  http::reply_error(res, 404, tr("会计科目不存在", "Subject not found"));
+}
+
+void handle_many_balances(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto period = http::required_text(*body, "startPeriod", 20);
+  if (!period) return http::reply_error(res, period.error());
+  auto type_text = http::required_text(*body, "amountType", 20);
+  if (!type_text) return http::reply_error(res, type_text.error());
+  auto type = amount_type(*type_text);
+  if (!type) return http::reply_error(res, type.error());
+  const json& codes = (*body)["subjectCodes"];
+  if (!codes.is_array())
+    return http::reply_error(res, 400, tr("subjectCodes 应为科目编码的数组", "subjectCodes should be an array of subject codes"));
+  std::set<std::string> wanted;
+  for (const auto& c : codes)
+    if (c.is_string()) wanted.insert(c.get<std::string>());
+  auto balances = read_balances(db, caller.org_id, *period, *period);
+  if (!balances) return http::reply_error(res, balances.error());
+  json out = json::object(), cents = json::object();
+  for (const auto& b : *balances)
+    if (wanted.contains(b.subject.code)) {
+      const Money m = amount_of(b, *type);
+      out[b.subject.code] = amount_json(m);
+      cents[b.subject.code] = m.cents;
+    }
+  http::reply_json(res, 200, {{"balances", out}, {"balancesCents", cents}});
+}
+
+void handle_balance_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto subject_id = http::optional_id(*body, "subjectId");
+  if (!subject_id) return http::reply_error(res, subject_id.error());
+  auto period_id = http::optional_id(*body, "periodId");
+  if (!period_id) return http::reply_error(res, period_id.error());
+  // The page's choice of period: the one named, else the current one, else the latest.
+  auto periods = PeriodRepository(db).list(caller.org_id);
+  if (!periods) return http::reply_error(res, periods.error());
+  const Period* chosen = nullptr;
+  for (const auto& p : *periods)
+    if (*period_id ? p.id == **period_id : p.is_current) chosen = &p;
+  if (!chosen && !*period_id)
+    for (const auto& p : *periods)
+      if (!chosen || p.code > chosen->code) chosen = &p;
+  if (!chosen) return http::reply_error(res, 404, tr("会计期间不存在", "Accounting period not found"));
+  auto balances = read_balances(db, caller.org_id, chosen->code, chosen->code);
+  if (!balances) return http::reply_error(res, balances.error());
+
+  auto sheet = xlsx::SheetWriter::create(tr("科目余额表", "Subject balances"),
+                                         {{tr("科目编码", "Subject code"), 12},
+                                          {tr("科目名称", "Subject name"), 24},
+                                          {tr("会计期间", "Period"), 10},
+                                          {tr("期初借方", "Opening debit"), 16},
+                                          {tr("期初贷方", "Opening credit"), 16},
+                                          {tr("本期借方发生额", "Period debit movement"), 16},
+                                          {tr("本期贷方发生额", "Period credit movement"), 16},
+                                          {tr("期末借方", "Closing debit"), 16},
+                                          {tr("期末贷方", "Closing credit"), 16}});
+  if (!sheet) return http::reply_error(res, sheet.error());
+  for (const auto& b : *balances) {
+    if (*subject_id ? b.subject.id != **subject_id : !b.subject.enabled) continue;
+    const bool debit_side = b.subject.direction != static_cast<int>(Direction::credit);
+    auto added = (*sheet)->add_row({b.subject.code, b.subject.name, chosen->code, debit_side ? b.opening : Money{},
+                                    debit_side ? Money{} : b.opening, b.debit, b.credit,
+                                    debit_side ? b.closing : Money{}, debit_side ? Money{} : b.closing});
+    if (!added) return http::reply_error(res, added.error());
+  }
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType, "subject_balance_" + std::to_string(now_ms()) + ".xlsx");
+}
+
+}  // namespace
+
+void register_ledger_routes(http::Router& router, db::Db& db) {
+  const std::string base = "finance/accounting/";
+  router.post(base + "general-ledger/listInfo", with_books(db, handle_general_list));
+  router.post(base + "general-ledger/export", with_books(db, handle_general_export));
+  router.post(base + "detail-ledger/listInfo", with_books(db, handle_detail_list));
+  router.post(base + "detail-ledger/export", with_books(db, handle_detail_export));
+  router.get(base + "subject-balance/balance", with_books(db, handle_one_balance));
+  router.post(base + "subject-balance/balances", with_books(db, handle_many_balances));
+  router.post(base + "subject-balance/export", with_books(db, handle_balance_export));
+}
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,94 @@
+#pragma once
+// How the books read: plain functions over the posted totals per subject and period, with no
+// database and no HTTP. The repository (ledger_books.h) loads the totals; these turn them into
+// balances, so a test can feed them directly.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounting/setup/chart_of_accounts.h"
+#include "common/result.h"
+#include "money.h"
+
+namespace tovrel::accounting {
+
+// Debits and credits as they were posted, before any direction is applied.
+struct Movement {
+  Money debit, credit;
+};
+
+// A balance signed on the subject's own direction: debit subjects debit - credit, credit subjects
+// credit - debit. A negative balance stays negative on the same side; nothing flips it.
+Money signed_balance(int direction, Movement m);
+// "借" or "贷" by the subject's direction, "" for a zero balance.
+std::string direction_text(int direction, Money balance);
+
+// One row of the engine's table: what a subject's postings added up to in one period.
+struct PeriodTotal {
+  std::int64_t subject_id = 0;
+  std::size_t period = 0;  // index in the organisation's periods, in start-date order
+  Movement movement;
+  std::int64_t first_posted_ms = 0, last_posted_ms = 0;
+};
+// What a subject carried into the books from before their first period.
+struct OpeningTotal {
+  std::int64_t subject_id = 0;
+  Movement movement;
+};
+
+// Every subject of a chart with the movements of its whole subtree per period: a parent holds the
+// raw debits and credits of all its descendants, so its balance in its own direction converts each
+// child to the parent's direction.
+class BookGrid {
+ public:
+  // Refused (code invalid) when a sum does not fit; totals of subjects not in the chart are left out.
+  static Result<BookGrid> build(std::span<const Subject> chart, std::size_t period_count,
+                                std::span<const PeriodTotal> totals, std::span<const OpeningTotal> openings);
+
+  const std::vector<Subject>& subjects() const { return subjects_; }  // by code
+  std::size_t period_count() const { return periods_; }
+  std::optional<std::size_t> index_of_code(std::string_view code) const;
+  std::optional<std::size_t> index_of_id(std::int64_t id) const;
+
+  const Movement& opening(std::size_t subject) const { return opening_[subject]; }
+  const Movement& movement(std::size_t subject, std::size_t period) const { return cells_[subject * periods_ + period]; }
+  std::int64_t first_posted_ms(std::size_t subject, std::size_t period) const { return first_[subject * periods_ + period]; }
+  std::int64_t last_posted_ms(std::size_t subject, std::size_t period) const { return last_[subject * periods_ + period]; }
+
+ private:
+  std::vector<Subject> subjects_;
+  std::size_t periods_ = 0;
+  std::vector<Movement> opening_, cells_;
+  std::vector<std::int64_t> first_, last_;
+};
+
+// A subject's figures over a range of periods, all signed on the subject's direction except the
+// movements, which are the posted debit and credit sides.
+struct SubjectBalance {
+  Subject subject;
+  Money opening;                  // at the start of the first period of the range
+  Money debit, credit;            // posted within the range
+  Money closing;                  // opening + the range's movement
+  Money year_debit, year_credit;  // posted from the first period of the last period's year to its end
+};
+
+// Balances of every subject of the grid over periods [from, to]; year_start is the first period of
+// the year that `to` belongs to. Refused (code invalid) when a sum does not fit.
+Result<std::vector<SubjectBalance>> balances_over(const BookGrid& grid, std::size_t from, std::size_t to,
+                                                  std::size_t year_start);
+
+// One general-ledger row: a subject in one period.
+struct LedgerRow {
+  std::size_t subject = 0, period = 0;  // indexes into the grid and the periods
+  Money opening, debit, credit, closing;
+  std::int64_t first_posted_ms = 0, last_posted_ms = 0;  // 0 when nothing was posted in the period
+};
+// Rows for the chosen subjects (grid indexes) in every period, subject by subject in period order;
+// a row with nothing to show (no balance carried in, no movement) is left out. Balances carry from
+// each period into the next, across years.
+Result<std::vector<LedgerRow>> general_ledger(const BookGrid& grid, std::span<const std::size_t> subjects);
+
+}  // namespace tovrel::accounting

@@ -1,0 +1,216 @@
+// The ledgers against the real service: a small set of vouchers in the second demo company (which
+// has no vouchers of its own) checked against figures worked by hand, while the demo company's
+// posted vouchers must never reach it.
+#include <map>
+
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Line {
+  std::string code;
+  json debit = nullptr, credit = nullptr;
+};
+
+class LedgerApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    ServiceSuite::SetUp();
+    books = second_admin();
+    for (const auto& s : c.get("finance/accounting/subjects/list", books.auth()).json) ids[s["subjectCode"]] = s["subjectId"];
+    // One service for the suite, so the vouchers are posted once.
+    static bool posted = false;
+    if (!posted) {
+      posted = true;
+      post_fixture();
+    }
+  }
+
+  // Dates in 2032: January moves, February is quiet, March has a red-ink reversal and a voucher
+  // still waiting for review. The third voucher is dated before the first two but saved after them.
+  void post_fixture() {
+    ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2032", books.auth()).status, 200);
+    post("1", "2032-01-10", {{"100201", "1000.00"}, {"4001", nullptr, "1000.00"}});
+    post("2", "2032-01-20", {{"660101", "300.00"}, {"100201", nullptr, "300.00"}});
+    post("3", "2032-01-05", {{"100202", "200.00"}, {"4001", nullptr, "200.00"}});
+    post("1", "2032-03-15", {{"660101", "-50.00"}, {"100201", nullptr, "-50.00"}});
+    post("2", "2032-03-20", {{"660101", "999.00"}, {"100201", nullptr, "999.00"}}, false);
+  }
+
+  void post(const std::string& number, const std::string& date, const std::vector<Line>& lines, bool posted = true) {
+    json entries = json::array();
+    for (const auto& l : lines)
+      entries.push_back({{"summary", "账簿测试 " + number}, {"subjectId", ids.at(l.code)}, {"debitAmount", l.debit},
+                         {"creditAmount", l.credit}});
+    Reply made = c.post("finance/accounting/vouchers",
+                        {{"voucherType", "记"}, {"voucherNo", number}, {"voucherDate", date}, {"voucherStatus", 1},
+                         {"entries", entries}},
+                        books.auth());
+    ASSERT_EQ(made.status, 201) << made.body;
+    if (!posted) return;
+    const json id = json::array({made.json["voucherId"]});
+    ASSERT_EQ(c.post("finance/accounting/vouchers/approve", id, books.auth()).status, 200);
+    ASSERT_EQ(c.post("finance/accounting/vouchers/passVouchers", id, books.auth()).status, 200);
+  }
+
+  Reply general(const json& filter, const SignedIn* who = nullptr) {
+    json body = filter;
+    body["pageSize"] = 500;
+    return c.post("finance/accounting/general-ledger/listInfo", body, (who ? *who : books).auth());
+  }
+  Reply detail(json filter, const SignedIn* who = nullptr) {
+    if (!filter.contains("pageSize")) filter["pageSize"] = 100;
+    return c.post("finance/accounting/detail-ledger/listInfo", filter, (who ? *who : books).auth());
+  }
+  std::map<std::string, json> balances(const std::string& type, const std::vector<std::string>& codes,
+                                       const std::string& period = "203203") {
+    Reply r = c.post("finance/accounting/subject-balance/balances",
+                     {{"startPeriod", period}, {"subjectCodes", codes}, {"amountType", type}}, books.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    std::map<std::string, json> out;
+    for (auto& [k, v] : r.json["balancesCents"].items()) out[k] = v;
+    return out;
+  }
+
+  ApiClient c = client();
+  SignedIn books;
+  std::map<std::string, std::string> ids;
+};
+
+TEST_F(LedgerApi, GeneralLedgerCarriesPostedBalancesAcrossPeriods) {
+  struct Expected {
+    std::string code, period;
+    std::int64_t opening, debit, credit, closing;
+    std::string begin_side, end_side;
+  };
+  const std::vector<Expected> cases = {
+      // The parent holds both bank accounts; the pending 999.00 is nowhere.
+      {"1002", "203201", 0, 120000, 30000, 90000, "", "借"},
+      {"1002", "203202", 90000, 0, 0, 90000, "借", "借"},
+      {"1002", "203203", 90000, 0, -5000, 95000, "借", "借"},
+      {"100201", "203203", 70000, 0, -5000, 75000, "借", "借"},
+      {"4001", "203201", 0, 0, 120000, 120000, "", "贷"},
+      {"6601", "203203", 30000, -5000, 0, 25000, "借", "借"},
+  };
+  for (const auto& e : cases) {
+    Reply r = general({{"subjectId", ids.at(e.code)}, {"period", e.period}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    ASSERT_EQ(r.json["total"], 1) << e.code << " " << e.period << r.body;
+    const json& row = r.json["rows"][0];
+    EXPECT_EQ(row["beginBalanceCents"], e.opening) << e.code << " " << e.period;
+    EXPECT_EQ(row["debitTotalCents"], e.debit) << e.code << " " << e.period;
+    EXPECT_EQ(row["creditTotalCents"], e.credit) << e.code << " " << e.period;
+    EXPECT_EQ(row["endBalanceCents"], e.closing) << e.code << " " << e.period;
+    EXPECT_EQ(row["beginDirection"], e.begin_side) << e.code << " " << e.period;
+    EXPECT_EQ(row["endDirection"], e.end_side) << e.code << " " << e.period;
+  }
+  // A subject that never moved has no rows; the quiet February still carries 1002's balance.
+  EXPECT_EQ(general({{"subjectId", ids.at("1001")}}).json["total"], 0);
+  EXPECT_EQ(general({{"subjectId", ids.at("1002")}}).json["total"], 12) << "every month of 2032 from January";
+}
+
+TEST_F(LedgerApi, DetailRunningBalanceFollowsDateOrderAndIgnoresFilters) {
+  Reply bank = detail({{"subjectId", ids.at("1002")}});
+  ASSERT_EQ(bank.status, 200) << bank.body;
+  std::vector<std::pair<std::string, std::int64_t>> seen;
+  for (const auto& r : bank.json["rows"]) seen.emplace_back(r["voucherDate"], r["balanceCents"]);
+  // The voucher dated the 5th runs first although it was posted last in January.
+  const std::vector<std::pair<std::string, std::int64_t>> want = {
+      {"2032-01-05", 20000}, {"2032-01-10", 120000}, {"2032-01-20", 90000}, {"2032-03-15", 95000}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(bank.json["total"], 4);
+  EXPECT_EQ(bank.json["rows"][0]["balanceDirection"], "借");
+
+  // Filters narrow the rows, never the balance.
+  Reply second = detail({{"subjectId", ids.at("100201")}, {"voucherNo", "2"}});
+  ASSERT_EQ(second.json["total"], 1) << second.body;
+  EXPECT_EQ(second.json["rows"][0]["balanceCents"], 70000);
+  Reply march = detail({{"subjectId", ids.at("100201")}, {"voucherDate", "2032-03-15"}});
+  ASSERT_EQ(march.json["total"], 1) << march.body;
+  EXPECT_EQ(march.json["rows"][0]["creditCents"], -5000);
+  EXPECT_EQ(march.json["rows"][0]["balanceCents"], 75000);
+
+  // Paging keeps the running balance of the whole subject.
+  Reply page2 = detail({{"subjectId", ids.at("1002")}, {"pageNum", 2}, {"pageSize", 3}});
+  ASSERT_EQ(page2.json["rows"].size(), 1u) << page2.body;
+  EXPECT_EQ(page2.json["rows"][0]["balanceCents"], 95000);
+  EXPECT_EQ(page2.json["total"], 4);
+
+  // A credit subject runs on its own side.
+  Reply capital = detail({{"subjectId", ids.at("4001")}});
+  ASSERT_EQ(capital.json["total"], 2);
+  EXPECT_EQ(capital.json["rows"][1]["balanceCents"], 120000);
+  EXPECT_EQ(capital.json["rows"][1]["balanceDirection"], "贷");
+}
+
+TEST_F(LedgerApi, TrialBalanceGivesTheFourMeasuresAndNetsToZero) {
+  const std::vector<std::string> codes = {"1002", "100201", "100202", "4001", "6601", "660101", "1001"};
+  auto begin = balances("BEGIN_BALANCE", codes), debit = balances("DEBIT_TOTAL", codes),
+       credit = balances("CREDIT_TOTAL", codes), end = balances("END_BALANCE", codes);
+  EXPECT_EQ(begin["1002"], 90000);
+  EXPECT_EQ(debit["1002"], 0);
+  EXPECT_EQ(credit["1002"], -5000);
+  EXPECT_EQ(end["1002"], 95000);
+  EXPECT_EQ(end["100202"], 20000);
+  EXPECT_EQ(end["4001"], 120000);
+  EXPECT_EQ(end["6601"], 25000);
+  EXPECT_EQ(end["1001"], 0);
+
+  // The one-subject call agrees with the batch.
+  Reply one = c.get("finance/accounting/subject-balance/balance?period=203203&subjectCode=1002&amountType=END_BALANCE",
+                    books.auth());
+  ASSERT_EQ(one.status, 200) << one.body;
+  EXPECT_EQ(one.json, 950.0);
+
+  // Over every top-level subject the books net to zero.
+  std::vector<std::string> top;
+  std::map<std::string, int> side;
+  for (const auto& s : c.get("finance/accounting/subjects/list", books.auth()).json)
+    if (s["parentCode"] == "0") top.push_back(s["subjectCode"]), side[s["subjectCode"]] = s["direction"];
+  std::int64_t net = 0;
+  for (const auto& [code, cents] : balances("END_BALANCE", top)) net += side[code] == 1 ? cents.get<std::int64_t>() : -cents.get<std::int64_t>();
+  EXPECT_EQ(net, 0);
+
+  EXPECT_EQ(c.post("finance/accounting/subject-balance/balances",
+                   {{"startPeriod", "209901"}, {"subjectCodes", codes}, {"amountType", "END_BALANCE"}}, books.auth())
+                .status,
+            404);
+  EXPECT_EQ(c.post("finance/accounting/subject-balance/balances",
+                   {{"startPeriod", "203203"}, {"subjectCodes", codes}, {"amountType", "SOMETHING"}}, books.auth())
+                .status,
+            400);
+}
+
+TEST_F(LedgerApi, AnotherOrganisationsPostingsAreNeverSeen) {
+  // The demo company has posted vouchers of its own; none reach the second company's ledgers.
+  Reply all = general(json::object());
+  ASSERT_EQ(all.status, 200);
+  for (const auto& row : all.json["rows"])
+    EXPECT_TRUE(std::string(row["period"]).starts_with("2032")) << row.dump();
+  Reply every_entry = detail({{"pageSize", 500}});
+  EXPECT_EQ(every_entry.json["total"], 8) << "four posted vouchers of two lines";
+
+  // And the demo company cannot read the second company's subjects.
+  SignedIn demo = demo_admin();
+  EXPECT_EQ(detail({{"subjectId", ids.at("1002")}}, &demo).status, 404);
+  EXPECT_EQ(general({{"subjectId", ids.at("1002")}}, &demo).status, 404);
+  Reply demo_detail = detail(json::object(), &demo);
+  EXPECT_GT(demo_detail.json["total"].get<int>(), 0) << "the demo vouchers are posted and in the ledger";
+}
+
+TEST_F(LedgerApi, ExportsAreSpreadsheets) {
+  for (const auto& [path, body] : std::vector<std::pair<std::string, json>>{
+           {"general-ledger/export", {{"subjectId", ids.at("1002")}}},
+           {"detail-ledger/export", {{"subjectId", ids.at("1002")}}},
+           {"subject-balance/export", json::object()}}) {
+    Reply r = c.post("finance/accounting/" + path, body, books.auth());
+    EXPECT_EQ(r.status, 200) << path << " " << r.body.substr(0, 200);
+    EXPECT_EQ(r.body.substr(0, 2), "PK") << path;
+  }
+}
+
+}  // namespace
+}  // namespace tovrel::testing

@@ -1,0 +1,342 @@
+// The books engine at a seller's real volume, against a plain-text ledger tool on the same postings.
+// N balanced postings (default 1 000 000: 250 000 four-line vouchers over 24 months) are written
+// into the second demo company of a fresh database through the voucher repository's own insert,
+// review and post calls, then the real service answers the trial balance of the last period (the
+// batch balance call over every subject), the general ledger's first page and detail-ledger pages
+// of the busiest subject. The same postings go to a journal file for `ledger balance`; every
+// subject's closing balance must agree between the two. Times are printed, never asserted.
+//
+//   tovrel-ledger-bench [--postings N] [--runs N] [--keep]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "accounting/setup/books.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
+#include "auth/identity_repository.h"
+#include "db/sqlite_db.h"
+#include "tests/support/api_client.h"
+#include "tests/support/service_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace tovrel;
+using nlohmann::json;
+
+constexpr const char* kCompany = "云帆贸易";
+
+struct Template {
+  const char* word;
+  const char* summary;
+  const char* codes[4];
+  bool debit[4];
+};
+
+// Four-line vouchers of the kinds a seller books most.
+const Template kTemplates[] = {
+    {"记", "亚马逊平台费用", {"660101", "660104", "660103", "112201"}, {true, true, true, false}},
+    {"收", "亚马逊结算回款", {"101201", "660303", "660101", "112201"}, {true, true, true, false}},
+    {"付", "支付供应商货款", {"2202", "22210101", "660303", "100201"}, {true, true, true, false}},
+    {"转", "采购商品入库", {"1405", "22210101", "2202", "100202"}, {true, true, false, false}},
+    {"付", "发放工资", {"221101", "222104", "100201", "660303"}, {true, false, false, true}},
+};
+
+std::uint64_t lcg(std::uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return state >> 33;
+}
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+std::string money_text(std::int64_t cents) { return Money{cents}.to_string(); }
+
+struct Loaded {
+  std::map<std::string, std::int64_t> entries_by_code;
+  std::string last_period;
+};
+
+// Writes the vouchers through the repository, in chunks of one transaction each, and the journal.
+Result<Loaded> load(db::Db& db, std::int64_t org, std::int64_t user, int vouchers, std::ofstream& journal) {
+  Loaded out;
+  std::vector<accounting::Period> months;
+  std::map<std::string, accounting::Subject> chart;
+  auto prepared = db.transaction([&](db::Sql& tx) -> Result<void> {
+    for (int year : {2031, 2032})
+      if (auto made = accounting::init_year_periods(tx, org, year, 1); !made) return made.error();
+    auto periods = accounting::PeriodRepository(tx).list(org);
+    if (!periods) return periods.error();
+    for (const auto& p : *periods)
+      if (p.start.year == 2031 || p.start.year == 2032) months.push_back(p);
+    auto subjects = accounting::SubjectRepository(tx).list(org);
+    if (!subjects) return subjects.error();
+    for (const auto& s : *subjects) chart[s.code] = s;
+    return {};
+  });
+  if (!prepared) return prepared.error();
+  out.last_period = months.back().code;
+  // The ledger account of a subject is its path from the top of the chart, so `ledger` rolls
+  // parents up the way the books engine does.
+  auto account = [&](const std::string& code) {
+    std::string path = code;
+    for (auto at = chart.find(chart[code].parent_code); at != chart.end(); at = chart.find(at->second.parent_code))
+      path = at->first + ":" + path;
+    return path;
+  };
+
+  std::uint64_t seed = 20240601;
+  std::vector<int> next_number(months.size() * 4, 0);
+  constexpr int kChunk = 5000;
+  for (int start = 0; start < vouchers; start += kChunk) {
+    auto chunk = db.transaction([&](db::Sql& tx) -> Result<void> {
+      accounting::VoucherRepository repo(tx);
+      std::vector<std::int64_t> ids;
+      for (int i = start; i < std::min(vouchers, start + kChunk); ++i) {
+        const std::size_t m = static_cast<std::size_t>(i) * months.size() / vouchers;
+        const auto& period = months[m];
+        const Template& t = kTemplates[lcg(seed) % std::size(kTemplates)];
+        const std::string_view w = t.word;
+        const int word_index = w == "记" ? 0 : w == "收" ? 1 : w == "付" ? 2 : 3;
+        accounting::VoucherHeader h;
+        h.period_id = period.id;
+        h.word = t.word;
+        h.number = ++next_number[m * 4 + word_index];
+        h.date = Date{period.start.year, period.start.month, 1 + static_cast<int>(lcg(seed) % period.end.day)};
+        h.status = accounting::VoucherStatus::pending;
+        h.preparer_name = "云帆财务";
+
+        std::int64_t amounts[4], debit_sum = 0, credit_sum = 0;
+        for (int k = 0; k < 3; ++k) {
+          amounts[k] = 100 + static_cast<std::int64_t>(lcg(seed) % 5'000'000);
+          (t.debit[k] ? debit_sum : credit_sum) += amounts[k];
+        }
+        amounts[3] = t.debit[3] ? credit_sum - debit_sum : debit_sum - credit_sum;
+        if (amounts[3] <= 0) {
+          amounts[0] += 1 - amounts[3];
+          amounts[3] = 1;
+        }
+        std::vector<accounting::EntryLine> lines;
+        journal << h.date.year << '/' << h.date.month << '/' << h.date.day << ' ' << t.word << '-' << h.number << ' '
+                << t.summary << '\n';
+        for (int k = 0; k < 4; ++k) {
+          accounting::EntryLine l;
+          l.summary = t.summary;
+          l.subject_id = chart[t.codes[k]].id;
+          (t.debit[k] ? l.debit : l.credit) = Money{amounts[k]};
+          lines.push_back(l);
+          ++out.entries_by_code[t.codes[k]];
+          journal << "    " << account(t.codes[k]) << "    " << money_text(t.debit[k] ? amounts[k] : -amounts[k]) << '\n';
+        }
+        journal << '\n';
+        auto id = repo.insert(org, h, user, lines, 1);
+        if (!id) return id.error();
+        ids.push_back(*id);
+      }
+      if (auto ok = repo.mark_reviewed(org, ids, user, "云帆财务", 2); !ok) return ok;
+      return repo.mark_posted(org, ids, user, "云帆财务", 3);
+    });
+    if (!chunk) return chunk.error();
+  }
+  return out;
+}
+
+struct Timing {
+  double median = 0, min = 0, max = 0;
+  bool ok = true;
+  testing::Reply last;
+};
+
+template <class Call>
+Timing measure(int runs, Call call) {
+  Timing t;
+  std::vector<double> ms;
+  call();  // warm: the first request also opens the connection
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    t.last = call();
+    ms.push_back(ms_since(t0));
+    if (t.last.status != 200) {
+      std::cerr << "→ " << t.last.status << " " << t.last.body.substr(0, 300) << "\n";
+      t.ok = false;
+      return t;
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  t.median = ms[ms.size() / 2];
+  t.min = ms.front();
+  t.max = ms.back();
+  return t;
+}
+
+void print(const char* name, const Timing& t, const std::string& extra) {
+  std::printf("  %-40s %9.2f ms %9.2f ms %9.2f ms   %s\n", name, t.median, t.min, t.max, extra.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int postings = 1'000'000, runs = 9;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--keep") {
+      keep = true;
+    } else if (i + 1 < argc && flag == "--postings") {
+      postings = std::clamp(std::atoi(argv[++i]), 400, 4'000'000);
+    } else if (i + 1 < argc && flag == "--runs") {
+      runs = std::clamp(std::atoi(argv[++i]), 1, 1000);
+    } else {
+      std::cerr << "usage: tovrel-ledger-bench [--postings N] [--runs N] [--keep]\n";
+      return 2;
+    }
+  }
+  const int vouchers = postings / 4;
+
+  char pattern[] = "/tmp/tovrel-ledger-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::filesystem::path dir = pattern;
+  struct Cleanup {
+    std::filesystem::path dir;
+    bool keep;
+    ~Cleanup() {
+      std::error_code ec;
+      if (!keep) std::filesystem::remove_all(dir, ec);
+    }
+  } cleanup{dir, keep};
+
+  testing::ServiceOptions options;
+  options.quiet = true;
+  options.data_dir = dir;
+  std::string why;
+  {
+    auto first = testing::ServiceProcess::start(options, why);  // schema, demo companies, their books
+    if (!first) {
+      std::cerr << why << "\n";
+      return 1;
+    }
+  }
+
+  const auto journal_path = dir / "postings.journal";
+  Loaded loaded;
+  const auto load_started = Clock::now();
+  {
+    auto db = db::open_sqlite(dir / "tovrel-finance.db", 1);
+    if (!db) {
+      std::cerr << db.error().message << "\n";
+      return 1;
+    }
+    auto admin = auth::find_identity_by_login(**db, kCompany, "admin");
+    if (!admin || !*admin) {
+      std::cerr << "second demo company missing\n";
+      return 1;
+    }
+    std::ofstream journal(journal_path);
+    auto made = load(**db, (*admin)->org.id, (*admin)->user.id, vouchers, journal);
+    if (!made) {
+      std::cerr << "load: " << made.error().message << "\n";
+      return 1;
+    }
+    loaded = std::move(*made);
+  }
+  std::printf("loaded and posted %d vouchers (%d postings) through the voucher repository in %.1f s\n", vouchers,
+              vouchers * 4, ms_since(load_started) / 1000);
+
+  auto service = testing::ServiceProcess::start(options, why);
+  if (!service) {
+    std::cerr << why << "\n";
+    return 1;
+  }
+  testing::ApiClient client(service->base_url());
+  auto signed_in = client.sign_in(kCompany, "admin", testing::kDemoPassword);
+  if (signed_in.status != 200) {
+    std::cerr << "sign-in failed: " << signed_in.body << "\n";
+    return 1;
+  }
+  const testing::Auth auth{signed_in.json["access_token"], signed_in.json["org_id"]};
+  json codes = json::array();
+  std::map<std::string, int> direction;
+  std::map<std::string, std::string> id_of;
+  for (const auto& s : client.get("finance/accounting/subjects/list", auth).json) {
+    codes.push_back(s["subjectCode"]);
+    direction[s["subjectCode"]] = s["direction"];
+    id_of[s["subjectCode"]] = s["subjectId"];
+  }
+  std::string busiest;
+  for (const auto& [code, n] : loaded.entries_by_code)
+    if (busiest.empty() || n > loaded.entries_by_code[busiest]) busiest = code;
+
+  std::printf("books engine over HTTP, %d runs each (median / min / max):\n", runs);
+  int failed = 0;
+  const Timing trial = measure(runs, [&] {
+    return client.post("finance/accounting/subject-balance/balances",
+                       {{"startPeriod", loaded.last_period}, {"subjectCodes", codes}, {"amountType", "END_BALANCE"}}, auth);
+  });
+  failed += !trial.ok;
+  print("trial balance, last period (batch call)", trial, std::to_string(codes.size()) + " subjects");
+  const Timing general = measure(runs, [&] {
+    return client.post("finance/accounting/general-ledger/listInfo", {{"pageNum", 1}, {"pageSize", 10}}, auth);
+  });
+  failed += !general.ok;
+  print("general ledger, first page", general, "total " + general.last.json.value("total", json(0)).dump() + " rows");
+  for (int page : {1, 1000}) {
+    const Timing detail = measure(runs, [&] {
+      return client.post("finance/accounting/detail-ledger/listInfo",
+                         {{"pageNum", page}, {"pageSize", 10}, {"subjectId", id_of[busiest]}}, auth);
+    });
+    failed += !detail.ok;
+    const std::string name = "detail ledger " + busiest + ", page " + std::to_string(page);
+    print(name.c_str(), detail, std::to_string(loaded.entries_by_code[busiest]) + " entries");
+  }
+
+  // The same question to the plain-text tool.
+  const auto out_path = dir / "ledger-balance.txt";
+  const std::string command = "ledger -f '" + journal_path.string() +
+                              "' balance --no-total --format '%(account)|%(quantity(scrub(display_total)))\\n' > '" +
+                              out_path.string() + "'";
+  const auto ledger_started = Clock::now();
+  const int status = std::system(command.c_str());
+  const double ledger_ms = ms_since(ledger_started);
+  if (status != 0) {
+    std::cerr << "`ledger` failed (is the Debian package ledger installed?)\n";
+    return 1;
+  }
+  std::printf("closing balances of every subject, last period:  books engine %.2f ms  |  ledger balance %.0f ms\n",
+              trial.median, ledger_ms);
+
+  // Every account ledger printed must match our closing balance, turned back to debit - credit.
+  std::ifstream printed(out_path);
+  std::string line;
+  int compared = 0, differ = 0;
+  const json& ours = trial.last.json["balancesCents"];
+  while (std::getline(printed, line)) {
+    const auto bar = line.find('|');
+    if (bar == std::string::npos) continue;
+    std::string account = line.substr(0, bar);
+    const std::string code = account.substr(account.rfind(':') == std::string::npos ? 0 : account.rfind(':') + 1);
+    auto theirs = Money::parse(line.substr(bar + 1));
+    if (!theirs || !ours.contains(code)) {
+      std::cerr << "cannot compare: " << line << "\n";
+      ++differ;
+      continue;
+    }
+    const std::int64_t closing = ours[code].get<std::int64_t>();
+    const std::int64_t raw = direction[code] == 2 ? -closing : closing;
+    ++compared;
+    if (raw != theirs->cents) {
+      ++differ;
+      std::cerr << "subject " << code << ": books engine " << money_text(raw) << ", ledger " << theirs->to_string() << "\n";
+    }
+  }
+  std::printf("compared %d subjects with ledger: %s\n", compared, differ ? "DIFFERENT" : "all equal");
+  if (keep) std::printf("data kept in %s\n", dir.c_str());
+  return failed == 0 && differ == 0 && compared > 0 ? 0 : 1;
+}

@@ -1,0 +1,138 @@
+// How the preview classifies the rows of a file before the database is asked: each field's
+// checks, repeats within the file, and the Amazon settlement report read as Amazon writes it.
+#include <gtest/gtest.h>
+
+#include "migration/dataset_rules.h"
+
+namespace tovrel::migration {
+namespace {
+
+Table table_of(std::string_view text) {
+  auto t = read_delimited(text, {});
+  EXPECT_TRUE(t) << t.error().message;
+  return *t;
+}
+
+std::vector<PreviewRow> classify(std::string_view dataset_id, std::string_view text) {
+  const auto* dataset = find_dataset(dataset_id);
+  EXPECT_NE(dataset, nullptr);
+  auto table = table_of(text);
+  auto mapping = read_mapping(*dataset, suggest_mapping(*dataset, table.headers), table.headers);
+  EXPECT_TRUE(mapping) << mapping.error().message;
+  return classify_rows(*dataset, table, *mapping, *SourceZone::load("Asia/Shanghai"));
+}
+
+TEST(ProductRows, EachRowIsClassifiedWithItsReason) {
+  const auto rows = classify("products",
+                             "源记录 ID,SKU,品名,单位成本,币种\n"
+                             "p1,A1,耳机,12.30,usd\n"     // valid, currency upper-cased
+                             "p2,A2,充电器,,\n"            // valid, blank cost stays blank
+                             "p3,,线材,1,USD\n"            // SKU blank
+                             "p4,A4,支架,1.234,USD\n"      // third decimal
+                             "p5,A5,壳,3,\n"               // cost without currency
+                             "p6,A6,膜,2,US\n"             // bad currency
+                             "p1,A1,耳机,12.30,USD\n"      // same record again → duplicate
+                             "p2,A2,充电器,9.99,USD\n"     // same key, other content → conflict (both)
+                             "p9,A1,别名,,\n");            // another key for the same SKU → conflict
+  struct Expect {
+    const char* status;
+    const char* reason;
+  };
+  const std::vector<Expect> expected{{"valid", ""},          {"conflict", "内容不同"}, {"invalid", "SKU不能为空"},
+                                     {"invalid", "不是有效金额"}, {"invalid", "须填写币种"}, {"invalid", "三位币种"},
+                                     {"duplicate", "第 2 行"}, {"conflict", "第 3 行"},  {"conflict", "同一目标"}};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].status, expected[i].status) << "row " << rows[i].row_number;
+    std::string all;
+    for (const auto& e : rows[i].errors) all += e + "|";
+    EXPECT_NE(all.find(expected[i].reason), std::string::npos) << "row " << rows[i].row_number << ": " << all;
+  }
+  EXPECT_EQ(rows[0].data["currency"], "USD");
+  EXPECT_FALSE(rows[1].data.contains("unitCost"));  // blank, not "0.00"
+  EXPECT_EQ(rows[0].row_number, 2u);
+}
+
+TEST(Mapping, RequiredFieldsAndKnownColumnsOnly) {
+  const auto* products = find_dataset("products");
+  const std::vector<std::string> headers{"id", "SKU", "name"};
+  EXPECT_EQ(suggest_mapping(*products, headers),
+            (Mapping{{"sourceId", "id"}, {"sku", "SKU"}, {"productName", "name"}}));
+  struct Case {
+    nlohmann::json sent;
+    const char* reason;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{{"sourceId", "id"}, {"sku", "SKU"}}, "必填字段未映射"},
+           {{{"sourceId", "id"}, {"sku", "SKU"}, {"productName", ""}}, "必填字段未映射"},
+           {{{"sourceId", "id"}, {"sku", "nope"}, {"productName", "name"}}, "没有列"},
+           {{{"sourceId", "id"}, {"sku", "SKU"}, {"productName", "name"}, {"price", "name"}}, "未知的字段"},
+           {nlohmann::json::array(), "对象"},
+       }) {
+    auto m = read_mapping(*products, c.sent, headers);
+    ASSERT_FALSE(m) << c.sent.dump();
+    EXPECT_NE(m.error().message.find(c.reason), std::string::npos) << m.error().message;
+  }
+  // One column may serve several fields.
+  EXPECT_TRUE(read_mapping(*products, {{"sourceId", "SKU"}, {"sku", "SKU"}, {"productName", "name"}}, headers));
+}
+
+TEST(Amounts, DecimalPointOrCommaAndNothingElse) {
+  struct Case {
+    const char* in;
+    std::optional<std::string> out;
+  };
+  for (const auto& c : std::vector<Case>{{"12.30", "12.30"}, {"-0,5", "-0.50"}, {"7", "7.00"}, {"1,234.50", std::nullopt},
+                                         {"1.234,50", std::nullopt}, {"1,234", std::nullopt}, {"12,", std::nullopt},
+                                         {"abc", std::nullopt}, {"1e3", std::nullopt}}) {
+    EXPECT_EQ(normalise_amount(c.in), c.out) << c.in;
+  }
+}
+
+const char* kReportHeader =
+    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+    "order-id\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
+
+TEST(SettlementReport, ReadAsAmazonWritesItAndChecked) {
+  const std::string report = std::string(kReportHeader) +
+                             "111\t05.01.2026 00:00:00 UTC\t19.01.2026 00:00:00 UTC\t21.01.2026 00:00:00 UTC\t17,50\tEUR\t\t\t\t\t\t\t\t\n"
+                             "111\t\t\t\t\t\tOrder\t302-1\tItemPrice\tPrincipal\t20,00\t06.01.2026\tA1\t1\n"
+                             "111\t\t\t\t\t\tOrder\t302-1\tItemFees\tCommission\t-3,00\t06.01.2026\tA1\t\n"
+                             "111\t\t\t\t\t\tOrder\t302-1\tItemFees\tFBAPerUnitFulfillmentFee\t0,50\t06.01.2026\tA1\t\n"
+                             "222\t2026-01-05 00:00:00 UTC\t2026-01-19 00:00:00 UTC\t2026-01-21 00:00:00 UTC\t10.00\tUSD\t\t\t\t\t\t\t\t\n"
+                             "222\t\t\t\t\t\tOrder\t111-9\tItemPrice\tPrincipal\t12.00\t2026-01-06T08:00:00+00:00\tB2\t2\n"
+                             "222\t\t\t\t\t\tOrder\t111-9\tItemFees\tCommission\t-1.80\t2026-01-06T08:00:00+00:00\tB2\t\n";
+  const auto rows = classify(kSettlementDataset, report);
+  ASSERT_EQ(rows.size(), 7u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(rows[i].status, "valid") << i << rows[i].errors.size();
+  EXPECT_EQ(rows[0].source_key, "111/summary");
+  EXPECT_EQ(rows[2].source_key, "111/2");
+  EXPECT_EQ(rows[0].data["deposit-date"], "2026-01-21T00:00:00Z");
+  EXPECT_EQ(rows[2].data["amount"], "-3.00");
+  EXPECT_EQ(rows[2].data["currency"], "EUR");  // lines carry the settlement's currency
+  EXPECT_FALSE(rows[2].data.contains("quantity-purchased"));
+  EXPECT_EQ(rows[5].data["posted-date"], "2026-01-06T08:00:00Z");
+  // 12.00 - 1.80 = 10.20, not 10.00: every row of settlement 222 is flagged with the difference.
+  for (std::size_t i = 4; i < 7; ++i) {
+    EXPECT_EQ(rows[i].status, "invalid");
+    ASSERT_FALSE(rows[i].errors.empty());
+    EXPECT_NE(rows[i].errors[0].find("相差 -0.20"), std::string::npos) << rows[i].errors[0];
+  }
+}
+
+TEST(SettlementReport, MissingSummaryOrUnreadableRowStopsTheWholeSettlement) {
+  const std::string report = std::string(kReportHeader) +
+                             "333\t\t\t\t\t\tOrder\t1\tItemPrice\tPrincipal\t5.00\t2026-01-06\tC\t1\n"
+                             "444\t\t\t\t5.00\tUSD\t\t\t\t\t\t\t\t\n"
+                             "444\t\t\t\t\t\tOrder\t2\tItemPrice\tPrincipal\tfive\t2026-01-06\tC\t1\n"
+                             "444\t\t\t\t\t\tOrder\t2\tItemPrice\tShipping\t\t2026-01-06\tC\t1\n";
+  const auto rows = classify(kSettlementDataset, report);
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& r : rows) EXPECT_EQ(r.status, "invalid") << r.row_number;
+  EXPECT_NE(rows[0].errors[0].find("缺少汇总行"), std::string::npos);
+  EXPECT_NE(rows[1].errors[0].find("无法读取"), std::string::npos);
+  EXPECT_NE(rows[3].errors[0].find("缺少金额"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovrel::migration
