@@ -91,13 +91,13 @@ test('the rail opens pages as tabs that keep their pages, close by the strip’s
   // A hidden tab keeps its page: the same element, with what was left on it, comes back.
   const journal = page.locator('[role="tabpanel"][data-tab-path="/funds/journal"]');
   await journal.evaluate((panel) => {
-    panel.querySelector('[data-testid="not-built"]').dataset.leftHere = 'yes';
+    panel.firstElementChild.dataset.leftHere = 'yes';
   });
   await tabs(page).filter({ hasText: '总账' }).click();
   assert.equal(await journal.isVisible(), false);
   await tabs(page).filter({ hasText: '资金流水' }).click();
   assert.equal(await activeTitle(page), '资金流水');
-  assert.equal(await journal.locator('[data-testid="not-built"]').getAttribute('data-left-here'), 'yes');
+  assert.equal(await journal.locator(':scope > *').first().getAttribute('data-left-here'), 'yes');
 
   // Choosing the shown page again from its menu re-activates it instead of opening another tab.
   await rail(page, 'funds').hover();

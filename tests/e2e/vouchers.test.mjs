@@ -142,7 +142,12 @@ test('a voucher of four lines is written, found, reviewed and posted, and then r
       const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
       const answer = await fetch(`${url}/api/v1/finance/accounting/vouchers`, {
         method: 'PUT',
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
+        headers: {
+          'Content-Type': 'application/json',
+          'Accept-Language': 'zh-CN',
+          Authorization: `Bearer ${tokens.accessToken}`,
+          'X-Enterprise-Id': tokens.orgId,
+        },
         body: JSON.stringify({ voucherId, voucherType: '记', voucherNo, voucherDate: new Date().toISOString().slice(0, 10), voucherStatus: 1, entries: [] }),
       });
       return { status: answer.status, body: await answer.json() };
