@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "db/postgres_db.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -90,9 +92,21 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
       {"--data-dir", "TOVREL_DATA_DIR", [&](const std::string& v) -> Result<void> { config.data_dir = v; return {}; }},
       {"--db", "TOVREL_DB",
        [&](const std::string& v) -> Result<void> {
-         if (v.starts_with("postgres://") || v.starts_with("postgresql://"))
-           return invalid("this build has only the SQLite store; --db takes a file path");
-         config.database = v;
+         if (db::is_postgres_url(v)) config.database_url = v;
+         else config.database = v;
+         return {};
+       }},
+      {"--database", "TOVREL_DATABASE_URL",
+       [&](const std::string& v) -> Result<void> {
+         if (!db::is_postgres_url(v)) return invalid("--database takes a postgresql:// URL; a SQLite file goes to --db");
+         config.database_url = v;
+         return {};
+       }},
+      {"--db-connections", "TOVREL_DB_CONNECTIONS",
+       [&](const std::string& v) -> Result<void> {
+         auto n = whole_number(v, "--db-connections", 1, 256);
+         if (!n) return n.error();
+         config.db_connections = static_cast<int>(*n);
          return {};
        }},
       {"--allowed-origins", "TOVREL_ALLOWED_ORIGINS",
@@ -217,6 +231,10 @@ command line wins.
                              [TOVREL_DATA_DIR] (default $XDG_DATA_HOME/tovrel-finance, else
                              ~/.local/share/tovrel-finance)
   --db FILE                  SQLite database file [TOVREL_DB] (default DIR/tovrel-finance.db)
+  --database URL             a PostgreSQL database instead, postgresql://user@host:port/name
+                             [TOVREL_DATABASE_URL]; prefer the environment or a password file
+                             (PGPASSFILE) for the password: flags show in process lists
+  --db-connections N         connections kept open to the database [TOVREL_DB_CONNECTIONS] (default 8)
   --allowed-origins LIST     comma-separated origins of the interface that may call the service
                              from a browser or webview [TOVREL_ALLOWED_ORIGINS]
                              (default tovrel://app,http://localhost:5111,http://127.0.0.1:5111)

@@ -21,6 +21,8 @@ struct Config {
   int listen_port = 8787;
   std::filesystem::path data_dir;
   std::filesystem::path database;  // a SQLite file; empty: <data_dir>/tovrel-finance.db
+  std::string database_url;        // postgresql://…: PostgreSQL instead of the SQLite file
+  int db_connections = 8;
   std::vector<std::string> allowed_origins = {"tovrel://app", "http://localhost:5111", "http://127.0.0.1:5111"};
   std::optional<std::string> token_secret;  // from the environment only: flags show in process lists
   std::filesystem::path token_secret_file;  // empty: <data_dir>/token-secret

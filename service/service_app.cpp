@@ -18,6 +18,7 @@
 #include "auth/token_secret.h"
 #include "auth/token_service.h"
 #include "db/migrate.h"
+#include "db/postgres_db.h"
 #include "db/sqlite_db.h"
 #include "demo/demo_seed.h"
 #include "http/origin_policy.h"
@@ -94,9 +95,10 @@ int run_service(const Config& config) noexcept {
       secret = std::move(*loaded);
     }
 
-    auto db = db::open_sqlite(config.database);
+    auto db = config.database_url.empty() ? db::open_sqlite(config.database, config.db_connections)
+                                          : db::open_postgres(config.database_url, config.db_connections);
     if (!db) return fail(db.error().message);
-    ::chmod(config.database.c_str(), 0600);
+    if (config.database_url.empty()) ::chmod(config.database.c_str(), 0600);
     auto migrated = db::migrate(**db, db::all_migrations(), wall_clock_ms());
     if (!migrated) return fail(migrated.error().message);
     if (auto ok = platform::publish_running_version(**db, TOVREL_SERVICE_VERSION); !ok) return fail(ok.error().message);

@@ -6,12 +6,73 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace tovrel::testing {
+
+namespace {
+
+// Runs one statement on the server's maintenance database.
+bool run_admin(const std::string& server, const std::string& statement, std::string& why) {
+  PGconn* conn = PQconnectdb(server.c_str());
+  bool ok = PQstatus(conn) == CONNECTION_OK;
+  if (ok) {
+    PGresult* r = PQexec(conn, statement.c_str());
+    ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) why = PQresultErrorMessage(r);
+    PQclear(r);
+  } else {
+    why = PQerrorMessage(conn);
+  }
+  PQfinish(conn);
+  return ok;
+}
+
+// Named after the folder's whole path: two tests may both keep their data in a folder called "data".
+std::string database_name(const std::filesystem::path& data_dir) {
+  std::string name = "t_";
+  for (char c : data_dir.filename().string().substr(0, 30))
+    name += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(std::filesystem::absolute(data_dir).string()));
+  return name + "_" + hash;
+}
+
+// The URL of the data folder's own database on server, created when it is not there yet (a test
+// that restarts a service on the same folder finds its data again).
+std::optional<std::string> database_for(const std::string& server, const std::filesystem::path& data_dir,
+                                        std::string& why) {
+  const std::string name = database_name(data_dir);
+  PGconn* conn = PQconnectdb(server.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    why = "cannot reach the test database server: " + std::string(PQerrorMessage(conn));
+    PQfinish(conn);
+    return std::nullopt;
+  }
+  PGresult* r = PQexec(conn, ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str());
+  const bool exists = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+  PQclear(r);
+  PQfinish(conn);
+  if (!exists && !run_admin(server, "CREATE DATABASE " + name, why)) return std::nullopt;
+  const auto slash = server.rfind('/');
+  return server.substr(0, slash + 1) + name;
+}
+
+}  // namespace
+
+std::optional<std::string> test_database_server() {
+  const char* url = std::getenv("TOVREL_TEST_DATABASE_URL");
+  if (!url || !*url) return std::nullopt;
+  return std::string(url);
+}
 
 std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& options, std::string& why) {
   std::unique_ptr<ServiceProcess> p(new ServiceProcess());
@@ -29,6 +90,12 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
 
   std::vector<std::string> args = {TOVREL_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
                                    p->data_dir_.string()};
+  if (auto server = test_database_server()) {
+    auto url = database_for(*server, p->data_dir_, why);
+    if (!url) return nullptr;
+    p->database_url_ = *url;
+    args.insert(args.end(), {"--database", *url});
+  }
   if (options.quiet) args.emplace_back("--quiet");
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
 
@@ -111,6 +178,10 @@ ServiceProcess::~ServiceProcess() {
   }
   std::error_code ec;
   if (!log_path_.empty()) std::filesystem::remove(log_path_, ec);
+  if (!database_url_.empty() && owns_data_dir_) {
+    std::string ignored;
+    run_admin(*test_database_server(), "DROP DATABASE IF EXISTS " + database_name(data_dir_) + " WITH (FORCE)", ignored);
+  }
   if (owns_data_dir_ && !data_dir_.empty() && std::getenv("TOVREL_KEEP_TEST_DATA") == nullptr)
     std::filesystem::remove_all(data_dir_, ec);
 }

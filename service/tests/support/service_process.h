@@ -40,6 +40,11 @@ class ServiceProcess {
   std::filesystem::path data_dir_;
   std::filesystem::path log_path_;
   std::string stdout_text_;
+  std::string database_url_;  // PostgreSQL runs: this service's own database, dropped with it
 };
+
+// With TOVREL_TEST_DATABASE_URL (a PostgreSQL server's URL) set, every service of the tests gets its
+// own database on that server, named after its data folder; otherwise SQLite in the data folder.
+std::optional<std::string> test_database_server();
 
 }  // namespace tovrel::testing

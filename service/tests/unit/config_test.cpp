@@ -68,7 +68,8 @@ TEST(Config, RefusesUnsafeOrMalformedSettings) {
       {{"--listen", "127.0.0.1:80a"}, home},
       {{"--tls-cert", "c.pem"}, home},
       {{"--allowed-origins", "*"}, home},
-      {{"--db", "postgresql://db/finance"}, home},
+      {{"--database", "/var/finance.db"}, home},  // a file path belongs to --db
+      {{"--db-connections", "0"}, home},
       {{"--demo-password", "short"}, home},
       {{"--access-token-ttl", "5"}, home},
       {{"--no-such-flag", "1"}, home},
@@ -80,6 +81,18 @@ TEST(Config, RefusesUnsafeOrMalformedSettings) {
     auto parsed = parse_config(args, env_of(env));
     EXPECT_FALSE(parsed) << (args.empty() ? "(no args)" : args.front());
   }
+}
+
+TEST(Config, APostgresUrlChoosesPostgres) {
+  for (const std::string flag : {"--db", "--database"}) {
+    auto c = parse_config({flag, "postgresql://finance@127.0.0.1:5432/books"}, env_of({{"HOME", "/h"}}));
+    ASSERT_TRUE(c) << c.error().message;
+    EXPECT_EQ(c->database_url, "postgresql://finance@127.0.0.1:5432/books") << flag;
+  }
+  auto file = parse_config({"--db", "/var/finance.db"}, env_of({{"HOME", "/h"}}));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->database_url.empty());
+  EXPECT_EQ(file->database, "/var/finance.db");
 }
 
 TEST(Config, NetworkAddressIsAllowedWithTls) {
