@@ -144,7 +144,7 @@ Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilt
   const std::string partition = out.per_entry_subject ? "PARTITION BY e.subject_id " : "";
   out.base =
       "WITH posted AS (SELECT e.id AS entry_id, e.voucher_id, v.voucher_date, v.voucher_type, v.voucher_no,"
-      " e.entry_no, e.summary, e.subject_id, e.debit_cents, e.credit_cents, e.created_at,"
+      " e.entry_no, e.summary, e.subject_id, e.debit_cents, e.credit_cents, e.created_at, v.period_id,"
       " SUM(e.debit_cents - e.credit_cents) OVER (" + partition +
       "ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no, e.id ROWS UNBOUNDED PRECEDING) AS run"
       " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
@@ -159,6 +159,7 @@ Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilt
   out.params.emplace_back(org_id);
   // With a subject chosen the subtree's opening is added once, not per entry's own subject.
   out.params.emplace_back(std::int64_t{out.per_entry_subject ? 1 : 0});
+  if (f.period_id) out.base += " AND p.period_id = ?", out.params.emplace_back(*f.period_id);
   if (f.voucher_date) out.base += " AND p.voucher_date = ?", out.params.emplace_back(f.voucher_date->to_string());
   if (f.voucher_no) out.base += " AND p.voucher_no = ?", out.params.emplace_back(std::int64_t{*f.voucher_no});
   if (f.summary_part)

@@ -53,6 +53,7 @@ Result<Books> load_books(db::Sql& sql, std::int64_t org_id);
 // are shown.
 struct DetailFilter {
   std::optional<std::int64_t> subject_id;
+  std::optional<std::int64_t> period_id;  // the vouchers of one accounting period
   std::optional<Date> voucher_date;
   std::optional<int> voucher_no;
   std::optional<std::string> summary_part;

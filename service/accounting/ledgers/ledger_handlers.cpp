@@ -180,11 +180,24 @@ void handle_general_export(const Request& req, Response& res, const Caller& call
 
 // ---- detail ledger -------------------------------------------------------------------------
 
-Result<DetailFilter> read_detail_filter(const json& body) {
+// The detail ledger's filter. `period` (a period code, or its name as the period list shows it)
+// is what the general ledger hands over when the user opens a subject's entries of one period.
+Result<DetailFilter> read_detail_filter(const json& body, db::Sql& db, std::int64_t org_id) {
   DetailFilter f;
   auto subject = http::optional_id(body, "subjectId");
   if (!subject) return subject.error();
   f.subject_id = *subject;
+  auto period = http::optional_text(body, "period", 20);
+  if (!period) return period.error();
+  if (auto wanted = trimmed(*period)) {
+    auto periods = PeriodRepository(db).list(org_id);
+    if (!periods) return periods.error();
+    // A period the organisation does not have matches no voucher, as the general ledger's filter does;
+    // ids start at 1, so 0 is such a period.
+    f.period_id = 0;
+    for (const auto& p : *periods)
+      if (p.code == *wanted || p.name == *wanted) f.period_id = p.id;
+  }
   auto day = optional_day(body, "voucherDate");
   if (!day) return day.error();
   f.voucher_date = *day;
@@ -233,7 +246,7 @@ void handle_detail_list(const Request& req, Response& res, const Caller& caller,
   if (!body) return http::reply_error(res, body.error());
   auto paging = http::read_paging(*body, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 10, .max_size = 500});
   if (!paging) return http::reply_error(res, paging.error());
-  auto filter = read_detail_filter(*body);
+  auto filter = read_detail_filter(*body, db, caller.org_id);
   if (!filter) return http::reply_error(res, filter.error());
   auto page = detail_page(db, caller.org_id, *filter, *paging);
   if (!page) return http::reply_error(res, page.error());
@@ -245,9 +258,9 @@ void handle_detail_list(const Request& req, Response& res, const Caller& caller,
 void handle_detail_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
-  auto filter = read_detail_filter(*body);
+  auto filter = read_detail_filter(*body, db, caller.org_id);
   if (!filter) return http::reply_error(res, filter.error());
-  // Subject, number and summary only, as the page sends them.
+  // Subject, period, number and summary only, as the page sends them: the days do not narrow it.
   filter->voucher_date.reset();
   filter->created_on.reset();
   auto sheet = xlsx::SheetWriter::create(tr("明细账", "Subsidiary ledger"),

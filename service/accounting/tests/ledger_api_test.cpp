@@ -133,6 +133,20 @@ TEST_F(LedgerApi, DetailRunningBalanceFollowsDateOrderAndIgnoresFilters) {
   EXPECT_EQ(march.json["rows"][0]["creditCents"], -5000);
   EXPECT_EQ(march.json["rows"][0]["balanceCents"], 75000);
 
+  // One period, as the general ledger opens it: its entries only, each balance still carried in from
+  // the periods before. The period's name works as its code does; a period the books lack shows nothing.
+  for (const auto& period : {"203203", "2032年3月"}) {
+    Reply march_only = detail({{"subjectId", ids.at("1002")}, {"period", period}});
+    ASSERT_EQ(march_only.status, 200) << march_only.body;
+    ASSERT_EQ(march_only.json["total"], 1) << period << march_only.body;
+    EXPECT_EQ(march_only.json["rows"][0]["voucherDate"], "2032-03-15");
+    EXPECT_EQ(march_only.json["rows"][0]["balanceCents"], 95000);
+  }
+  EXPECT_EQ(detail({{"subjectId", ids.at("1002")}, {"period", "203202"}}).json["total"], 0) << "a quiet month";
+  Reply unknown = detail({{"subjectId", ids.at("1002")}, {"period", "209901"}});
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_EQ(unknown.json["total"], 0);
+
   // Paging keeps the running balance of the whole subject.
   Reply page2 = detail({{"subjectId", ids.at("1002")}, {"pageNum", 2}, {"pageSize", 3}});
   ASSERT_EQ(page2.json["rows"].size(), 1u) << page2.body;

@@ -8,6 +8,11 @@ import { api, type Query } from '@/core/api/api';
 
 const VOUCHERS = 'finance/accounting/vouchers';
 const ENTRIES = 'finance/accounting/entries';
+const GENERAL_LEDGER = 'finance/accounting/general-ledger';
+const DETAIL_LEDGER = 'finance/accounting/detail-ledger';
+const SUBJECT_BALANCE = 'finance/accounting/subject-balance';
+const SUBJECTS = 'finance/accounting/subjects';
+const PERIODS = 'finance/accounting/periods';
 
 /** An entry line as the service sends it inside a voucher. Identifiers arrive as text or numbers. */
 export interface VoucherEntryRecord {
@@ -95,6 +100,145 @@ export interface EntryExportFilter {
   summary?: string;
 }
 
+/** Amounts arrive as numbers or texts; directions as texts ("借", "贷", "") or codes. */
+type AmountValue = number | string | null;
+type DirectionValue = string | number | null;
+
+/** One general-ledger row: a subject in one period. */
+export interface GeneralLedgerRecord {
+  ledgerId?: string | number | null;
+  period?: string | null;
+  periodName?: string | null;
+  subjectId?: string | number | null;
+  subjectCode?: string | null;
+  subjectName?: string | null;
+  beginBalance?: AmountValue;
+  beginDirection?: DirectionValue;
+  debitTotal?: AmountValue;
+  creditTotal?: AmountValue;
+  endBalance?: AmountValue;
+  endDirection?: DirectionValue;
+  createdTime?: string | null;
+}
+
+/** One detail-ledger row: a posted entry with the balance after it. */
+export interface DetailLedgerRecord {
+  detailId?: string | number | null;
+  voucherId?: string | number | null;
+  voucherDate?: string | null;
+  voucherType?: string | null;
+  voucherNo?: string | number | null;
+  summary?: string | null;
+  debitAmount?: AmountValue;
+  creditAmount?: AmountValue;
+  balance?: AmountValue;
+  balanceDirection?: DirectionValue;
+  createdTime?: string | null;
+}
+
+export interface LedgerPage<R> {
+  rows: R[];
+  total: number;
+}
+
+/** The general ledger's body: page, size and the filters that are set. */
+export interface GeneralLedgerSearch {
+  pageNum: number;
+  pageSize: number;
+  subjectId?: string;
+  period?: string;
+  createdTime?: string;
+  updatedTime?: string;
+}
+
+/** The detail ledger's body; `period` (a period code) is set when the general ledger opened it. */
+export interface DetailLedgerSearch {
+  pageNum: number;
+  pageSize: number;
+  subjectId?: string;
+  period?: string;
+  voucherDate?: string;
+  voucherNo?: string;
+  summary?: string;
+  createdTime?: string;
+}
+
+export interface GeneralLedgerExportFilter {
+  subjectId?: string;
+  period?: string;
+}
+
+export interface DetailLedgerExportFilter {
+  subjectId?: string;
+  period?: string;
+  voucherNo?: string;
+  summary?: string;
+}
+
+/** A subject as the chart of accounts lists it. */
+export interface SubjectRecord {
+  subjectId?: string | number | null;
+  subjectCode?: string | null;
+  subjectName?: string | null;
+  parentCode?: string | null;
+  direction?: number | string | null;
+  status?: number | string | null;
+}
+
+/** A period as the period list gives it. */
+export interface PeriodRecord {
+  periodId?: string | number | null;
+  periodCode?: string | null;
+  periodName?: string | null;
+  isCurrent?: number | string | boolean | null;
+}
+
+/** The four amounts of a trial balance, always asked for in this order. */
+export const AMOUNT_TYPES = ['BEGIN_BALANCE', 'DEBIT_TOTAL', 'CREDIT_TOTAL', 'END_BALANCE'] as const;
+export type AmountType = (typeof AMOUNT_TYPES)[number];
+
+export interface SubjectBalanceExportFilter {
+  subjectId?: string;
+  periodId?: string;
+}
+
+/** A bare array, else the first array among the answer's usual list members. */
+export function listOf<T>(answer: unknown): T[] {
+  if (Array.isArray(answer)) return answer as T[];
+  if (answer && typeof answer === 'object') {
+    for (const key of ['rows', 'data', 'list', 'items']) {
+      const member = (answer as Record<string, unknown>)[key];
+      if (Array.isArray(member)) return member as T[];
+    }
+  }
+  return [];
+}
+
+const isMap = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** The code → amount map of a many-balances answer: its `balances` map, else its `data` map, else the answer itself. */
+export function balanceMapOf(answer: unknown): Record<string, unknown> {
+  if (!isMap(answer)) return {};
+  if (isMap(answer.balances)) return answer.balances;
+  if (isMap(answer.data)) return answer.data;
+  return answer;
+}
+
+/** A one-balance answer: a number, a text holding one, or an object with `balance`; anything else 0. */
+export function amountOf(answer: unknown): number {
+  const value = isMap(answer) ? answer.balance : answer;
+  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
+  if (typeof value === 'string' && value.trim() !== '') {
+    const read = Number(value);
+    return Number.isFinite(read) ? read : 0;
+  }
+  return 0;
+}
+
+function pageOf<R>(answer: Partial<LedgerPage<R>> | null | undefined): LedgerPage<R> {
+  return { rows: Array.isArray(answer?.rows) ? answer.rows : [], total: typeof answer?.total === 'number' ? answer.total : 0 };
+}
+
 const textOf = (value: unknown) => (typeof value === 'string' || typeof value === 'number' ? String(value) : '');
 
 /** How many vouchers the service says it moved; undefined when its answer does not say. */
@@ -142,6 +286,41 @@ export const accountingApi = {
   entries: {
     export(filter: EntryExportFilter): Promise<void> {
       return api.download(`${ENTRIES}/export`, filter, `vouchersEntries_${Date.now()}.xlsx`);
+    },
+  },
+
+  /** The books read through the ledgers; both lists are POSTs with the filter in the body, though they only read. */
+  ledgers: {
+    async general(search: GeneralLedgerSearch, signal?: AbortSignal): Promise<LedgerPage<GeneralLedgerRecord>> {
+      return pageOf(await api.request<Partial<LedgerPage<GeneralLedgerRecord>> | null>(`${GENERAL_LEDGER}/listInfo`, { method: 'POST', body: search, signal }));
+    },
+    exportGeneral(filter: GeneralLedgerExportFilter): Promise<void> {
+      return api.download(`${GENERAL_LEDGER}/export`, filter, `ledger_${Date.now()}.xlsx`);
+    },
+    async detail(search: DetailLedgerSearch, signal?: AbortSignal): Promise<LedgerPage<DetailLedgerRecord>> {
+      return pageOf(await api.request<Partial<LedgerPage<DetailLedgerRecord>> | null>(`${DETAIL_LEDGER}/listInfo`, { method: 'POST', body: search, signal }));
+    },
+    exportDetail(filter: DetailLedgerExportFilter): Promise<void> {
+      return api.download(`${DETAIL_LEDGER}/export`, filter, `ledger_detail_${Date.now()}.xlsx`);
+    },
+  },
+
+  subjectBalances: {
+    async subjects(signal?: AbortSignal): Promise<SubjectRecord[]> {
+      return listOf<SubjectRecord>(await api.request(`${SUBJECTS}/list`, { signal }));
+    },
+    async periods(signal?: AbortSignal): Promise<PeriodRecord[]> {
+      return listOf<PeriodRecord>(await api.request(`${PERIODS}/list`, { signal }));
+    },
+    async one(query: { period: string; subjectCode: string; amountType: AmountType }, signal?: AbortSignal): Promise<number> {
+      return amountOf(await api.request(`${SUBJECT_BALANCE}/balance`, { query, signal }));
+    },
+    /** Amounts by subject code; the caller reads a missing or non-numeric amount as 0. */
+    async many(body: { startPeriod: string; subjectCodes: string[]; amountType: AmountType }, signal?: AbortSignal): Promise<Record<string, unknown>> {
+      return balanceMapOf(await api.request(`${SUBJECT_BALANCE}/balances`, { method: 'POST', body, signal }));
+    },
+    export(filter: SubjectBalanceExportFilter): Promise<void> {
+      return api.download(`${SUBJECT_BALANCE}/export`, filter, `subject_balance_${Date.now()}.xlsx`);
     },
   },
 };

@@ -1,4 +1,4 @@
-import type { VoucherSearch } from './accountingApi';
+import type { DetailLedgerSearch, GeneralLedgerSearch, VoucherSearch } from './accountingApi';
 
 /*
  * The query keys of the accounting area. Every key starts with the area and the organisation, so one
@@ -13,6 +13,13 @@ export const accountingKeys = {
   voucher: (orgId: string, voucherId: string) => [...accountingKeys.vouchers(orgId), 'detail', voucherId] as const,
   nextVoucherNumber: (orgId: string, voucherType: string, voucherDate: string) =>
     [...accountingKeys.vouchers(orgId), 'nextNumber', voucherType, voucherDate] as const,
+  /** What the books show (ledgers, balances): posting a voucher changes all of it. */
+  books: (orgId: string) => [...accountingKeys.all(orgId), 'books'] as const,
+  generalLedger: (orgId: string, search: GeneralLedgerSearch) => [...accountingKeys.books(orgId), 'general', search] as const,
+  detailLedger: (orgId: string, search: DetailLedgerSearch) => [...accountingKeys.books(orgId), 'detail', search] as const,
+  /** One load of the subject balances for a searched filter. */
+  subjectBalance: (orgId: string, filter: { subjectId: string | null; periodId: string | null }) =>
+    [...accountingKeys.books(orgId), 'subjectBalance', filter] as const,
 };
 
 /** Mutation keys: one change of a kind at a time, and buttons of that kind disabled while it runs. */
@@ -20,4 +27,5 @@ export const accountingMutations = {
   voucherBatch: (orgId: string) => [...accountingKeys.vouchers(orgId), 'batch'] as const,
   voucherDelete: (orgId: string) => [...accountingKeys.vouchers(orgId), 'delete'] as const,
   voucherSave: (orgId: string) => [...accountingKeys.vouchers(orgId), 'save'] as const,
+  ledgerExport: (orgId: string, ledger: 'general' | 'detail' | 'subjectBalance') => [...accountingKeys.books(orgId), 'export', ledger] as const,
 };

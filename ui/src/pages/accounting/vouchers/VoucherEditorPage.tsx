@@ -11,6 +11,7 @@ import { cn } from '@/components/ui/cn';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { accountingApi, type VoucherRecord } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
+import { voucherOpeningOf } from '../accountingRoutes';
 import { formatCents } from '../cents';
 import { CommonSummaryMenu } from './CommonSummaryMenu';
 import { useVoucherEditor, type SaveKind, type VoucherEditorInput } from './useVoucherEditor';
@@ -37,7 +38,9 @@ export function VoucherEditorPage() {
 function StoredVoucherLoader({ voucherId }: { voucherId: string | null }) {
   const { t } = useTranslation('vouchers');
   const orgId = useOrgId();
-  const listFilter = listFilterOf(useLocation().state);
+  const { state } = useLocation();
+  const listFilter = listFilterOf(state);
+  const opening = voucherOpeningOf(state);
   const [stored, setStored] = useState<VoucherRecord | null>(null);
   const voucher = useQuery({
     queryKey: accountingKeys.voucher(orgId, voucherId ?? ''),
@@ -56,6 +59,7 @@ function StoredVoucherLoader({ voucherId }: { voucherId: string | null }) {
     loading: voucherId !== null && stored === null && !failed,
     loadError: failed ? errorMessage(voucher.error) || t('create.loadFailed') : null,
     listFilter,
+    opening,
   };
   return <VoucherEditor key={stored ? 'stored' : 'waiting'} {...input} />;
 }
@@ -89,7 +93,7 @@ function VoucherEditor(input: VoucherEditorInput) {
           <>
             <Button variant="outline" onClick={editor.backToList}>
               <ArrowLeft className="size-4" aria-hidden />
-              {t('create.backToList')}
+              {editor.returnsElsewhere ? t('create.back') : t('create.backToList')}
             </Button>
             {editable && saveButton('draft', t('create.saveDraft'), 'outline')}
             {editable && editor.isNew && saveButton('saveAndNew', t('create.saveAndNew'), 'outline')}

@@ -30,7 +30,8 @@ export function useVoucherActions({ selectedIds, clearSelection, applied }: Vouc
   const batch = useExclusiveMutation({
     mutationKey: accountingMutations.voucherBatch(orgId),
     mutationFn: ({ action, voucherIds }: { action: VoucherBatchAction; voucherIds: string[] }) => accountingApi.vouchers.batch(action, voucherIds),
-    onSettled: invalidateVouchers,
+    // Posting moves the books: ledgers and balances already read are read again when next shown.
+    onSettled: () => Promise.all([invalidateVouchers(), client.invalidateQueries({ queryKey: accountingKeys.books(orgId) })]),
   });
   const remove = useExclusiveMutation({
     mutationKey: accountingMutations.voucherDelete(orgId),

@@ -8,6 +8,7 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { accountingApi, type VoucherRecord } from '../accountingApi';
 import { accountingKeys, accountingMutations } from '../accountingKeys';
+import type { VoucherOpening } from '../accountingRoutes';
 import type { VoucherFilter } from './voucherFilter';
 import { checkForDraft, checkForSave, voucherPayload } from './voucherPayload';
 import {
@@ -37,13 +38,15 @@ export interface VoucherEditorInput {
   loadError: string | null;
   /** The list's filter and page when the editor was opened from it, handed back on the way out. */
   listFilter: VoucherFilter | undefined;
+  /** Opened from another page (a ledger): for reading only, and back to that page. */
+  opening?: VoucherOpening;
 }
 
 /**
  * The editor's form and its calls to the service. Once a new voucher is first saved the editor holds
  * the id the service gave it, and every later save updates that voucher instead of creating another.
  */
-export function useVoucherEditor({ openedId, stored, loading, loadError, listFilter }: VoucherEditorInput) {
+export function useVoucherEditor({ openedId, stored, loading, loadError, listFilter, opening = {} }: VoucherEditorInput) {
   const { t } = useTranslation('vouchers');
   const navigate = useNavigate();
   const orgId = useOrgId();
@@ -64,7 +67,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
   const isStored = header.voucherId !== null;
   // A voucher that failed to load is not known to be editable: saving the blank form over it would
   // replace its entries with whatever was typed blind.
-  const readOnly = loading || loadError !== null || (isStored && !isEditableStatus(header.voucherStatus));
+  const readOnly = loading || loadError !== null || opening.readOnly === true || (isStored && !isEditableStatus(header.voucherStatus));
   // While a save is on its way the header is what is being saved: it may not change under it.
   const headerReadOnly = readOnly || saving.pending;
 
@@ -144,7 +147,11 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
     showError(text);
   };
 
-  const backToList = () => navigate(VOUCHER_LIST_ROUTE, { state: listFilter ? ({ listFilter } satisfies VoucherListState) : undefined });
+  const { returnTo } = opening;
+  const backToList = () =>
+    returnTo
+      ? navigate(returnTo.path, { state: returnTo.state })
+      : navigate(VOUCHER_LIST_ROUTE, { state: listFilter ? ({ listFilter } satisfies VoucherListState) : undefined });
 
   const save = (kind: SaveKind) => {
     if (saving.inFlight() || readOnly) return;
@@ -196,6 +203,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
     applyCommonSummary,
     save,
     backToList,
+    returnsElsewhere: returnTo !== undefined,
   };
 }
 

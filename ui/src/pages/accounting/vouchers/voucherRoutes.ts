@@ -2,9 +2,7 @@ import { INITIAL_VOUCHER_FILTER, type VoucherFilter } from './voucherFilter';
 
 /** Where the two voucher pages live in a tab's router. */
 export const VOUCHER_LIST_ROUTE = '/accounting/vouchers';
-export const VOUCHER_EDITOR_ROUTE = '/accounting/vouchers/create';
-
-export const voucherEditorRoute = (voucherId: string) => `${VOUCHER_EDITOR_ROUTE}?voucherId=${encodeURIComponent(voucherId)}`;
+export { VOUCHER_EDITOR_ROUTE, voucherEditorRoute } from '../accountingRoutes';
 
 /**
  * The navigation state between the two pages: the list hands the editor the filter and page it shows,

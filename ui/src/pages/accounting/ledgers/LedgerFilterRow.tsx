@@ -1,0 +1,45 @@
+import { RotateCcw, Search } from 'lucide-react';
+import { useId, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Button } from '@/components/ui/Button';
+import { Input } from '@/components/ui/Input';
+
+/** A filter row: its fields, then Search and Reset. */
+export function LedgerFilterRow({ children, onSearch, onReset }: { children: ReactNode; onSearch: () => void; onReset: () => void }) {
+  const { t } = useTranslation('ledger');
+  return (
+    <div className="flex flex-wrap items-end gap-3">
+      {children}
+      <Button size="sm" onClick={onSearch}>
+        <Search className="size-4" aria-hidden />
+        {t('common.search')}
+      </Button>
+      <Button variant="outline" size="sm" onClick={onReset}>
+        <RotateCcw className="size-4" aria-hidden />
+        {t('common.reset')}
+      </Button>
+    </div>
+  );
+}
+
+export interface FilterInputProps {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  type?: 'text' | 'date';
+  placeholder?: string;
+  className?: string;
+}
+
+/** A labelled text or date field of a filter row. */
+export function FilterInput({ label, value, onChange, type = 'text', placeholder, className = 'w-40' }: FilterInputProps) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className="text-xs text-default-600">
+        {label}
+      </label>
+      <Input id={id} type={type} value={value} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} className={`h-8 text-xs ${className}`} />
+    </div>
+  );
+}
