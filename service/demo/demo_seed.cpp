@@ -56,6 +56,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"masterdata_lists", masterdata::seed_demo_masterdata},
       {"accounting_books_and_vouchers", accounting::seed_demo_accounting},
       {"fund_journal_year", funds::seed_demo_funds},
+      {"payment_platform_accounts", funds::seed_demo_payment_platforms},
   };
   return steps;
 }

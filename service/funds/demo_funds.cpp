@@ -7,6 +7,7 @@
 
 #include "funds/accounts/fund_setup.h"
 #include "funds/journal/journal_repository.h"
+#include "funds/platforms/platform_repository.h"
 
 namespace tovrel::funds {
 
@@ -164,6 +165,53 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
   }
   for (const auto& p : year)
     if (auto made = journal.add(org, p, orgs.demo_admin_id, now_ms); !made) return made.error();
+  return {};
+}
+
+Result<void> seed_demo_payment_platforms(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t now_ms) {
+  struct Payout {
+    int days_ago;
+    std::int64_t cents;
+    bool reconciled;  // checked by hand against the settlement; the newest are still open
+  };
+  struct Spec {
+    PlatformAccount account;
+    const char* prefix;
+    std::vector<Payout> payouts;
+  };
+  // Marketplace payouts arrive about every two weeks per store; the balance is what the platform
+  // showed after the last withdrawal to the bank, so it is not the sum of the payouts.
+  const Spec specs[] = {
+      {{.platform = "worldfirst", .account_name = "WorldFirst 美元账户", .account_no = "WF-8830-1192", .currency = "USD",
+        .balance = Money{86'420'35}, .remark = "美国站、加拿大站回款"},
+       "WF",
+       {{56, 18'240'60, true}, {42, 21'035'12, true}, {28, 16'880'47, true}, {14, 19'512'09, false}, {1, 22'708'33, false}}},
+      {{.platform = "pingpong", .account_name = "PingPong 美元账户", .account_no = "PP-US-20931", .currency = "USD",
+        .balance = Money{52'310'80}, .remark = "Walmart 美国站回款"},
+       "PP",
+       {{49, 8'412'75, true}, {35, 9'960'18, true}, {21, 7'305'40, false}, {7, 10'118'92, false}}},
+  };
+  PlatformRepository repo(sql);
+  const std::int64_t day_ms = 86'400'000;
+  for (const auto& spec : specs) {
+    auto account = repo.add_account(orgs.demo_org_id, spec.account, orgs.demo_admin_id, now_ms);
+    if (!account) return account.error();
+    for (const auto& p : spec.payouts) {
+      const Date day = local_day_of(now_ms - p.days_ago * day_ms);
+      char number[32];
+      std::snprintf(number, sizeof number, "%s%04d%02d%02d%04d", spec.prefix, day.year, day.month, day.day,
+                    static_cast<int>(p.cents % 10'000));
+      PlatformRecord r;
+      r.account_id = *account;
+      r.record_no = number;
+      r.amount = Money{p.cents};
+      r.currency = spec.account.currency;
+      r.posted_at_ms = local_ms(day, 10, 15);
+      r.reconcile_status = p.reconciled ? "matched" : "unmatched";
+      r.remark = "Amazon 结算回款";
+      if (auto made = repo.add_record(orgs.demo_org_id, r, orgs.demo_admin_id, now_ms); !made) return made.error();
+    }
+  }
   return {};
 }
 

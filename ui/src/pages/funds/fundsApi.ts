@@ -116,6 +116,98 @@ function projectsOf(answer: unknown): FeeProject[] {
 }
 
 const PROJECT = 'finance/erp/project';
+const PLATFORM = 'finance/erp/payment-platform';
+
+/** An account on a collection platform; `balance` is a number or a numeric text in the account's currency. */
+export interface PlatformAccount {
+  id: string;
+  platform: string;
+  accountName: string;
+  accountNo?: string | null;
+  currency?: string | null;
+  balance?: number | string | null;
+  status?: string | null;
+  remark?: string | null;
+}
+
+/** Money recorded as coming in on a platform account; the service alone links a settlement. */
+export interface PlatformRecord {
+  id: string;
+  accountId?: string;
+  recordNo?: string | null;
+  amount?: number | string | null;
+  currency?: string | null;
+  postedAt?: string | null;
+  settlementId?: string | null;
+  reconcileStatus?: string | null;
+  remark?: string | null;
+}
+
+/** An account as the record form offers it. */
+export interface PlatformChoice {
+  id: string;
+  platform: string;
+  accountName: string;
+  currency?: string | null;
+}
+
+/** The platform figures, in US dollars; `unconvertedCurrencies` names money left out for want of a rate. */
+export interface PlatformSummary {
+  accounts: PlatformChoice[];
+  totalBalance: number | string;
+  recordTotal: number | string;
+  matchedCount: number;
+  unmatchedCount: number;
+  unconvertedCurrencies: string[];
+}
+
+export const EMPTY_PLATFORM_SUMMARY: PlatformSummary = {
+  accounts: [],
+  totalBalance: '0',
+  recordTotal: '0',
+  matchedCount: 0,
+  unmatchedCount: 0,
+  unconvertedCurrencies: [],
+};
+
+/** The body of an account save: `id` only when editing; empty optional fields left out. */
+export interface PlatformAccountBody {
+  id?: string;
+  platform: string;
+  accountName: string;
+  accountNo?: string;
+  currency?: string;
+  balance: number;
+  status?: string;
+  remark?: string;
+}
+
+export interface PlatformRecordBody {
+  accountId: string;
+  recordNo?: string;
+  amount: number;
+  currency?: string;
+  postedAt?: string;
+  reconcileStatus?: string;
+  remark?: string;
+}
+
+function summaryOf(answer: unknown): PlatformSummary {
+  if (!answer || typeof answer !== 'object') return EMPTY_PLATFORM_SUMMARY;
+  const s = answer as Partial<Record<keyof PlatformSummary, unknown>>;
+  const amount = (value: unknown) => (typeof value === 'number' || typeof value === 'string' ? value : '0');
+  const count = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
+  return {
+    accounts: listOf<PlatformChoice>(s.accounts),
+    totalBalance: amount(s.totalBalance),
+    recordTotal: amount(s.recordTotal),
+    matchedCount: count(s.matchedCount),
+    unmatchedCount: count(s.unmatchedCount),
+    unconvertedCurrencies: listOf<unknown>(s.unconvertedCurrencies).filter((c): c is string => typeof c === 'string'),
+  };
+}
+
+const firstPage = { page: 1, limit: 100 };
 
 const statsQuery = (q: StatsQuery) => ({ ...(q.acc ? { acc: q.acc } : {}), year: q.year, ...(q.month ? { month: q.month } : {}) });
 
@@ -183,6 +275,16 @@ export const fundsApi = {
     /** Sent as a POST: a reversal changes the books. */
     cancel: (id: string) => api.request(`${JOURNAL}/cancel`, { method: 'POST', body: { id } }),
     export: (filter: JournalFilter) => api.download(`${JOURNAL}/downExcelDate`, presentFilter(filter), 'finReport.xlsx'),
+  },
+  platforms: {
+    accounts: async (signal?: AbortSignal) =>
+      listOf<PlatformAccount>((await api.request<{ records?: unknown } | null>(`${PLATFORM}/accounts/list`, { method: 'POST', body: firstPage, signal }))?.records),
+    records: async (signal?: AbortSignal) =>
+      listOf<PlatformRecord>((await api.request<{ records?: unknown } | null>(`${PLATFORM}/records/list`, { method: 'POST', body: firstPage, signal }))?.records),
+    summary: async (signal?: AbortSignal) => summaryOf(await api.request(`${PLATFORM}/summary`, { method: 'POST', body: {}, signal })),
+    saveAccount: (body: PlatformAccountBody) => api.request(`${PLATFORM}/accounts/save`, { method: 'POST', body }),
+    deleteAccount: (id: string) => api.request(`${PLATFORM}/accounts/delete`, { method: 'POST', body: { id } }),
+    saveRecord: (body: PlatformRecordBody) => api.request(`${PLATFORM}/records/save`, { method: 'POST', body }),
   },
   async projects(signal?: AbortSignal): Promise<FeeProject[]> {
     return projectsOf(await api.request(`${ACCOUNT}/getProject`, { signal }));

@@ -11,10 +11,14 @@ export const fundsKeys = {
   journalDay: (orgId: string, day: string, filter: JournalFilter) => [...fundsKeys.journal(orgId), 'day', day, filter] as const,
   projects: (orgId: string) => [...fundsKeys.all(orgId), 'projects'] as const,
   accounts: (orgId: string) => [...fundsKeys.all(orgId), 'accounts'] as const,
+  /** The payment-platform page's accounts, records and summary, read and reloaded as one. */
+  platforms: (orgId: string) => [...fundsKeys.all(orgId), 'platforms'] as const,
 };
 
 export const fundsMutations = {
   posting: (orgId: string) => [...fundsKeys.journal(orgId), 'post'] as const,
   reversal: (orgId: string) => [...fundsKeys.journal(orgId), 'reverse'] as const,
   export: (orgId: string) => [...fundsKeys.journal(orgId), 'export'] as const,
+  platformAccount: (orgId: string) => [...fundsKeys.platforms(orgId), 'account'] as const,
+  platformRecord: (orgId: string) => [...fundsKeys.platforms(orgId), 'record'] as const,
 };
