@@ -70,7 +70,7 @@ export function DetailLedgerPage() {
         toolbar={
           <div className="flex w-full flex-col gap-3">
             <LedgerFilterRow onSearch={list.search} onReset={list.reset}>
-              <SubjectPicker size="sm" className="w-56" value={filter.subjectId} onChange={(subjectId) => editFilter({ subjectId })} />
+              <SubjectPicker size="sm" className="w-52" value={filter.subjectId} onChange={(subjectId) => editFilter({ subjectId })} />
               {filter.period && (
                 // Only the general ledger sets a period; it stays until cleared here or by Reset.
                 <div className="flex flex-col gap-1">
@@ -84,8 +84,8 @@ export function DetailLedgerPage() {
                 </div>
               )}
               <FilterInput type="date" label={t('detail.voucherDate')} value={filter.voucherDate} onChange={(voucherDate) => editFilter({ voucherDate })} />
-              <FilterInput label={t('detail.voucherNo')} placeholder={t('detail.voucherNoPlaceholder')} value={filter.voucherNo} onChange={(voucherNo) => editFilter({ voucherNo })} />
-              <FilterInput label={t('detail.summary')} placeholder={t('detail.summaryPlaceholder')} value={filter.summary} onChange={(summary) => editFilter({ summary })} className="w-48" />
+              <FilterInput label={t('detail.voucherNo')} placeholder={t('detail.voucherNoPlaceholder')} value={filter.voucherNo} onChange={(voucherNo) => editFilter({ voucherNo })} className="w-32" />
+              <FilterInput label={t('detail.summary')} placeholder={t('detail.summaryPlaceholder')} value={filter.summary} onChange={(summary) => editFilter({ summary })} className="w-40" />
               <FilterInput type="date" label={t('detail.createdTime')} value={filter.createdTime} onChange={(createdTime) => editFilter({ createdTime })} />
             </LedgerFilterRow>
             <div className="flex gap-2">

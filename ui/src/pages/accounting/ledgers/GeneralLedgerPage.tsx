@@ -56,7 +56,7 @@ export function GeneralLedgerPage() {
         toolbar={
           <div className="flex w-full flex-col gap-3">
             <LedgerFilterRow onSearch={list.search} onReset={list.reset}>
-              <SubjectPicker size="sm" className="w-56" value={filter.subjectId} onChange={(subjectId) => editFilter({ subjectId })} />
+              <SubjectPicker size="sm" className="w-52" value={filter.subjectId} onChange={(subjectId) => editFilter({ subjectId })} />
               <FilterInput label={t('general.period')} placeholder={t('general.periodPlaceholder')} value={filter.period} onChange={(period) => editFilter({ period })} />
               <FilterInput type="date" label={t('general.createdTime')} value={filter.createdTime} onChange={(createdTime) => editFilter({ createdTime })} />
               <FilterInput type="date" label={t('general.updatedTime')} value={filter.updatedTime} onChange={(updatedTime) => editFilter({ updatedTime })} />

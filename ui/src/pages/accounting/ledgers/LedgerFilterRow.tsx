@@ -32,7 +32,7 @@ export interface FilterInputProps {
 }
 
 /** A labelled text or date field of a filter row. */
-export function FilterInput({ label, value, onChange, type = 'text', placeholder, className = 'w-40' }: FilterInputProps) {
+export function FilterInput({ label, value, onChange, type = 'text', placeholder, className = 'w-36' }: FilterInputProps) {
   const id = useId();
   return (
     <div className="flex flex-col gap-1">

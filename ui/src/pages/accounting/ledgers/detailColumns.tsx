@@ -46,5 +46,5 @@ export const detailColumns = (t: TFunction<'ledger'>, { openVoucher }: DetailCol
   { id: 'creditAmount', header: t('detail.col.creditAmount'), meta: amount, cell: ({ row }) => formatAmount(row.original.creditAmount) },
   { id: 'balance', header: t('detail.col.balance'), meta: amount, cell: ({ row }) => formatAmount(row.original.balance) },
   { id: 'balanceDirection', header: t('detail.col.balanceDirection'), meta: centred, cell: ({ row }) => <DirectionChip direction={row.original.balanceDirection} /> },
-  { id: 'createdTime', header: t('detail.col.createdTime'), cell: ({ row }) => formatDateTime(row.original.createdTime) },
+  { id: 'createdTime', header: t('detail.col.createdTime'), cell: ({ row }) => <span className="whitespace-nowrap">{formatDateTime(row.original.createdTime)}</span> },
 ];

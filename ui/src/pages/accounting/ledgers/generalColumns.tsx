@@ -37,5 +37,5 @@ export const generalColumns = (t: TFunction<'ledger'>, { openDetail }: GeneralCo
   { id: 'creditTotal', header: t('general.col.creditTotal'), meta: amount, cell: ({ row }) => formatAmount(row.original.creditTotal) },
   { id: 'endBalance', header: t('general.col.endBalance'), meta: amount, cell: ({ row }) => formatAmount(row.original.endBalance) },
   { id: 'endDirection', header: t('general.col.endDirection'), meta: centred, cell: ({ row }) => <DirectionChip direction={row.original.endDirection} /> },
-  { id: 'createdTime', header: t('general.col.createdTime'), cell: ({ row }) => formatDateTime(row.original.createdTime) },
+  { id: 'createdTime', header: t('general.col.createdTime'), cell: ({ row }) => <span className="whitespace-nowrap">{formatDateTime(row.original.createdTime)}</span> },
 ];
