@@ -19,12 +19,14 @@
 #include "auth/token_service.h"
 #include "db/migrate.h"
 #include "db/postgres_db.h"
+#include "db/postgres_listener.h"
 #include "db/sqlite_db.h"
 #include "demo/demo_seed.h"
 #include "http/origin_policy.h"
 #include "http/router.h"
 #include "log.h"
 #include "notifications/notification_hub.h"
+#include "notifications/notification_relay.h"
 #include "platform/platform_routes.h"
 #include "routes.h"
 
@@ -151,6 +153,18 @@ int run_service(const Config& config) noexcept {
     auth::FailureLimiter address_failures(config.sign_in_failures_per_address, kWindow);
     auth::AuthContext auth{**db, tokens, user_failures, address_failures, config.allowed_origins, config.tls()};
     notifications::NotificationHub hub(std::max<std::size_t>(8, threads / 2));
+    // Instances sharing one PostgreSQL database see each other's events (declared after the hub,
+    // so the listener stops before the hub it feeds is gone).
+    std::unique_ptr<db::PostgresListener> events;
+    if (!config.database_url.empty()) {
+      auto listening = db::PostgresListener::start(config.database_url, notifications::kRelayChannel,
+                                                   [&hub](std::string_view payload) {
+                                                     notifications::deliver_relayed(hub, payload);
+                                                   });
+      if (!listening) return fail(listening.error().message);
+      events = std::move(*listening);
+      notifications::relay_through_database(hub, **db);
+    }
 
     http::OriginPolicy origins(config.allowed_origins,
                                http::OriginPolicy::hosts_for(config.listen_host, port, config.public_url));

@@ -54,10 +54,14 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kNume
 
 Error pg_error(const PGresult* result, PGconn* conn) {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  std::string text = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
+  // The primary message only: the DETAIL line of a constraint failure quotes the row's values.
+  const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  std::string text = primary ? primary : result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   const std::string_view code = state ? state : "";
   // Class 23: integrity constraints (a duplicate number, a missing parent) are the caller's business.
+  // A unique key taken by a concurrent writer is told apart so the area can name what was taken.
+  if (code == "23505") return make_error("duplicate", text);
   if (code.starts_with("23")) return make_error("conflict", text);
   // Serialization failures and deadlocks: the work may be tried again.
   if (code == "40001" || code == "40P01") return make_error("busy", text);

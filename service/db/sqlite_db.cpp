@@ -46,6 +46,7 @@ Error sqlite_error(sqlite3* handle, int rc) {
   // are faults of the store. The SQLite text names tables and columns, never parameter values.
   const int primary = rc & 0xff;
   std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return make_error("duplicate", text);
   if (primary == SQLITE_CONSTRAINT) return make_error("conflict", text);
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return make_error("busy", text);
   return make_error("db", text);

@@ -71,6 +71,11 @@ std::shared_ptr<Stream> NotificationHub::subscribe(std::int64_t org_id, std::int
 }
 
 void NotificationHub::publish(std::int64_t org_id, std::int64_t user_id, const std::string& event) {
+  if (relay_ && relay_(org_id, user_id, event)) return;
+  deliver(org_id, user_id, event);
+}
+
+void NotificationHub::deliver(std::int64_t org_id, std::int64_t user_id, const std::string& event) {
   std::lock_guard lock(shared_->mutex);
   auto it = shared_->streams.find({org_id, user_id});
   if (it == shared_->streams.end()) return;

@@ -1,11 +1,12 @@
 #pragma once
 // Live delivery of notification events to open event streams, per user. Events are already
-// serialised JSON texts. The hub lives in this process: with several instances over one
-// PostgreSQL, a stream sees only events published by its own instance (polling still works).
+// serialised JSON texts. The hub lives in this process; with several instances over one
+// PostgreSQL a relay carries each event through the database to every instance's hub.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,11 +46,20 @@ class NotificationHub {
   ~NotificationHub();
   // nullptr when max_streams are open: each stream holds a request thread.
   std::shared_ptr<Stream> subscribe(std::int64_t org_id, std::int64_t user_id);
+  // Through the relay when one is set and takes the event, else straight to this hub's streams.
   void publish(std::int64_t org_id, std::int64_t user_id, const std::string& event);
+  // To this hub's streams only: what a relay hands back.
+  void deliver(std::int64_t org_id, std::int64_t user_id, const std::string& event);
   void shutdown();
+
+  // Returns true when it took the event and will hand it to deliver() of every instance, this one
+  // included; false leaves the event to this instance alone. Set before the service answers calls.
+  using Relay = std::function<bool(std::int64_t org_id, std::int64_t user_id, const std::string& event)>;
+  void set_relay(Relay relay) { relay_ = std::move(relay); }
 
  private:
   std::shared_ptr<Stream::Shared> shared_;
+  Relay relay_;
 };
 
 }  // namespace tovrel::notifications

@@ -256,11 +256,13 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     if (in.status != VoucherStatus::draft)
       if (auto complete = check_complete(in.lines, *subjects); !complete) return complete;
 
-    auto taken = vouchers.number_taken(org, period->id, in.word, in.number, in.id.value_or(0));
-    if (!taken) return taken.error();
-    if (*taken)
+    const auto number_taken = [&] {
       return conflict(tr("凭证号 ", "Voucher number ") + voucher_label(in.word, in.number) + tr(" 在 ", " is already used in ") +
                       period->name + tr(" 已被使用，请换一个凭证号", "; choose another number"));
+    };
+    auto taken = vouchers.number_taken(org, period->id, in.word, in.number, in.id.value_or(0));
+    if (!taken) return taken.error();
+    if (*taken) return number_taken();
 
     VoucherHeader h;
     h.period_id = period->id;
@@ -274,14 +276,17 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     std::int64_t id = 0;
     if (in.id) {
       h.id = *in.id;
-      if (auto ok = vouchers.update(org, h, in.lines, now_ms()); !ok) return ok;
+      // Another instance may take the number between the check above and the write; the unique
+      // key refuses the second writer, who is told the same as when the check sees it.
+      if (auto ok = vouchers.update(org, h, in.lines, now_ms()); !ok)
+        return ok.error().code == "duplicate" ? number_taken() : ok;
       id = *in.id;
     } else {
       auto name = vouchers.user_name(org, caller.user_id);
       if (!name) return name.error();
       h.preparer_name = *name;
       auto made = vouchers.insert(org, h, caller.user_id, in.lines, now_ms());
-      if (!made) return made.error();
+      if (!made) return made.error().code == "duplicate" ? Result<void>(number_taken()) : Result<void>(made.error());
       id = *made;
     }
     auto stored = vouchers.find(org, id);

@@ -103,7 +103,7 @@ TEST_F(SqliteStore, TransactionIsAllOrNothing) {
     return {};
   });
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().code, "conflict");
+  EXPECT_EQ(failed.error().code, "duplicate") << "a unique key is told apart from other constraints";
   EXPECT_EQ((*t.db().query_one("SELECT COUNT(*) FROM things"))->integer(0), 0);
 
   ASSERT_TRUE(t.db().transaction([](Sql& tx) -> Result<void> {
