@@ -53,11 +53,19 @@ describe('record dialog', () => {
   });
 
   it.each([
-    // 23:30 local on 12 December: whatever the zone, the local date is the 12th.
-    { now: new Date(2026, 11, 12, 23, 30), today: '2026-12-12' },
-    { now: new Date(2026, 0, 1, 0, 5), today: '2026-01-01' },
-  ])('takes today from the local calendar ($today)', ({ now, today }) => {
-    expect(localToday(now)).toBe(today);
+    // 20:00 UTC on 12 December is the 13th in Shanghai and still the 12th in New York.
+    { zone: 'Asia/Shanghai', today: '2026-12-13' },
+    { zone: 'America/New_York', today: '2026-12-12' },
+    // 02:00 UTC on the 13th is still the 12th in Los Angeles.
+    { zone: 'America/Los_Angeles', today: '2026-12-12', at: Date.UTC(2026, 11, 13, 2) },
+  ])('takes today from the local calendar in $zone', ({ zone, today, at = Date.UTC(2026, 11, 12, 20) }) => {
+    const saved = process.env.TZ;
+    process.env.TZ = zone;
+    try {
+      expect(localToday(new Date(at))).toBe(today);
+    } finally {
+      process.env.TZ = saved;
+    }
   });
 
   it('refuses a missing account, or one no longer offered', () => {
