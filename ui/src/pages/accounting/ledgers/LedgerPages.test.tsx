@@ -67,12 +67,17 @@ describe('general and detail ledgers', { timeout: 20_000 }, () => {
     expect(within(payable).getAllByText('—').length).toBeGreaterThanOrEqual(2);
   });
 
-  it('shows the failure and no rows when the general ledger cannot be read', async () => {
-    service.on('POST', GENERAL, json({ message: '账簿繁忙' }, 503));
+  it('shows the failure and no rows when a search of the general ledger fails, even one whose rows were shown before', async () => {
+    service.on('POST', GENERAL, json({ rows: generalRows, total: 2 }), json({ message: '账簿繁忙' }, 503));
     await renderPages(routes(), '/accounting/ledger/general');
+    await tableAnswered('总账');
+    expect(screen.getByRole('button', { name: '银行存款' })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: '搜索' }));
     expect(await screen.findByText('账簿繁忙')).toBeInTheDocument();
     expect(screen.getByText('暂无数据')).toBeInTheDocument();
+    expect(screen.queryByText('第 1-2 条 / 共 2 条')).toBeNull();
   });
+
 
   it('drills from a general-ledger row to the detail ledger and on to its voucher, and back the same way', async () => {
     service.on('POST', GENERAL, json({ rows: generalRows, total: 25 }));
@@ -172,13 +177,18 @@ describe('subject balances', { timeout: 20_000 }, () => {
     expect(service.callsTo('GET', SUBJECTS)).toHaveLength(1);
   });
 
-  it('empties the table and drops the totals when one of the four answers fails', async () => {
+  it('empties the table and drops the totals when one of the four answers of a search fails', async () => {
     service.on('GET', SUBJECTS, json(chart));
     service.on('GET', PERIODS, json(periods));
-    service.on('POST', MANY, (call) =>
-      (call.body as { amountType: string }).amountType === 'DEBIT_TOTAL' ? json({ message: '余额计算失败' }, 500) : json(byType[(call.body as { amountType: string }).amountType]),
-    );
+    let failDebits = false;
+    service.on('POST', MANY, (call) => {
+      const { amountType } = call.body as { amountType: string };
+      return failDebits && amountType === 'DEBIT_TOTAL' ? json({ message: '余额计算失败' }, 500) : json(byType[amountType]);
+    });
     await renderPages([{ path: '/accounting/subject-balance', element: <SubjectBalancePage /> }], '/accounting/subject-balance');
+    await screen.findByRole('group', { name: '合计' });
+    failDebits = true;
+    await userEvent.click(screen.getByRole('button', { name: '搜索' }));
     expect(await screen.findByText('余额计算失败')).toBeInTheDocument();
     expect(screen.getByText('暂无数据')).toBeInTheDocument();
     expect(screen.queryByRole('group', { name: '合计' })).toBeNull();
