@@ -229,5 +229,9 @@ test('the ledgers in English', async (t) => {
   // The totals bar reads the same in both languages.
   await balances.getByRole('group', { name: '合计' }).getByText('期末贷方：').waitFor();
   await screenshot(page, 'ledgers-6-subject-balance-en-light');
+  await page.getByRole('radio', { name: 'Dark' }).click();
+  assert.match(await page.locator('html').getAttribute('class'), /\bdark\b/);
+  await balances.getByRole('group', { name: '合计' }).scrollIntoViewIfNeeded();
+  await screenshot(page, 'ledgers-7-subject-balance-en-dark');
   pass();
 });
