@@ -26,13 +26,13 @@ export const routeTable: RouteEntry[] = [
   { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
   { path: '/funds/journal', page: lazyPage(() => import('@/pages/funds/journal/FundJournalPage'), 'FundJournalPage') },
   { path: '/funds/account', page: lazyPage(() => import('@/pages/funds/account/FundAccountPage'), 'FundAccountPage') },
+  { path: '/funds/payment-platform', page: lazyPage(() => import('@/pages/funds/platform/PaymentPlatformPage'), 'PaymentPlatformPage') },
   ...notBuilt(
     '/funds/payment-request',
     '/funds/payment',
     '/funds/receipt',
     '/funds/payment-pool',
     '/funds/receivable-report',
-    '/funds/payment-platform',
   ),
   ...notBuilt('/business'),
   ...notBuilt(
