@@ -1,11 +1,11 @@
 #include "db/postgres_db.h"
 
+#include "db/connection_pool.h"
+
 #include <libpq-fe.h>
 
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace tovrel::db {
@@ -212,73 +212,34 @@ class ConnectionSql final : public Sql {
 
 class PostgresDb final : public Db {
  public:
-  explicit PostgresDb(std::vector<std::unique_ptr<Connection>> connections) {
-    for (auto& c : connections) idle_.push_back(c.get());
-    all_ = std::move(connections);
-  }
+  explicit PostgresDb(std::vector<std::unique_ptr<Connection>> connections) : pool_(std::move(connections)) {}
 
   Result<Rows> query_values(std::string_view sql, std::vector<Value> params) override {
-    Lease lease(*this);
-    return ConnectionSql(*lease.c).query_values(sql, std::move(params));
+    auto lease = pool_.lease();
+    return ConnectionSql(*lease).query_values(sql, std::move(params));
   }
   Result<void> each_row_values(std::string_view sql, std::vector<Value> params, const RowVisitor& visit) override {
-    Lease lease(*this);
-    return ConnectionSql(*lease.c).each_row_values(sql, std::move(params), visit);
+    auto lease = pool_.lease();
+    return ConnectionSql(*lease).each_row_values(sql, std::move(params), visit);
   }
   Result<std::int64_t> execute_values(std::string_view sql, std::vector<Value> params) override {
-    Lease lease(*this);
-    return ConnectionSql(*lease.c).execute_values(sql, std::move(params));
+    auto lease = pool_.lease();
+    return ConnectionSql(*lease).execute_values(sql, std::move(params));
   }
   Result<void> execute_script(std::string_view sql) override {
-    Lease lease(*this);
-    return lease.c->exec(sql);
+    auto lease = pool_.lease();
+    return lease->exec(sql);
   }
   Dialect dialect() const override { return Dialect::postgres; }
 
   Result<void> transaction(const std::function<Result<void>(Sql&)>& work) override {
-    Lease lease(*this);
-    if (auto begun = lease.c->exec("BEGIN"); !begun) return begun.error();
-    ConnectionSql tx(*lease.c);
-    Result<void> outcome = make_error("db", "transaction did not run");
-    try {
-      outcome = work(tx);
-    } catch (const std::exception& e) {
-      outcome = make_error("internal", e.what());
-    }
-    if (!outcome) {
-      (void)lease.c->exec("ROLLBACK");
-      return outcome;
-    }
-    if (auto committed = lease.c->exec("COMMIT"); !committed) {
-      (void)lease.c->exec("ROLLBACK");
-      return committed.error();
-    }
-    return {};
+    auto lease = pool_.lease();
+    ConnectionSql tx(*lease);
+    return run_transaction(*lease, tx, "BEGIN", work);
   }
 
  private:
-  struct Lease {
-    explicit Lease(PostgresDb& db) : db(db) {
-      std::unique_lock lock(db.mutex_);
-      db.available_.wait(lock, [&] { return !db.idle_.empty(); });
-      c = db.idle_.back();
-      db.idle_.pop_back();
-    }
-    ~Lease() {
-      {
-        std::lock_guard lock(db.mutex_);
-        db.idle_.push_back(c);
-      }
-      db.available_.notify_one();
-    }
-    PostgresDb& db;
-    Connection* c = nullptr;
-  };
-
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<Connection*> idle_;
-  std::vector<std::unique_ptr<Connection>> all_;
+  ConnectionPool<Connection> pool_;
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "db/sqlite_db.h"
 
+#include "db/connection_pool.h"
+
 #include <sqlite3.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <unordered_map>
 
 namespace tovrel::db {
@@ -193,79 +193,40 @@ class ConnectionSql final : public Sql {
 
 class SqliteDb final : public Db {
  public:
-  explicit SqliteDb(std::vector<std::unique_ptr<Connection>> connections) {
-    for (auto& c : connections) idle_.push_back(c.get());
-    all_ = std::move(connections);
-  }
+  explicit SqliteDb(std::vector<std::unique_ptr<Connection>> connections) : pool_(std::move(connections)) {}
 
   Result<Rows> query_values(std::string_view sql, std::vector<Value> params) override {
-    Lease lease(*this);
-    return lease.c->run(sql, params, nullptr);
+    auto lease = pool_.lease();
+    return lease->run(sql, params, nullptr);
   }
   // Holds one connection for the whole walk; keep the visitor quick (no calls back into the Db).
   Result<void> each_row_values(std::string_view sql, std::vector<Value> params, const RowVisitor& visit) override {
-    Lease lease(*this);
-    return lease.c->visit_rows(sql, params, nullptr, [&](Row&& row) { return visit(row); });
+    auto lease = pool_.lease();
+    return lease->visit_rows(sql, params, nullptr, [&](Row&& row) { return visit(row); });
   }
   Result<std::int64_t> execute_values(std::string_view sql, std::vector<Value> params) override {
-    Lease lease(*this);
+    auto lease = pool_.lease();
     std::int64_t changes = 0;
-    auto rows = lease.c->run(sql, params, &changes);
+    auto rows = lease->run(sql, params, &changes);
     if (!rows) return rows.error();
     return changes;
   }
   Result<void> execute_script(std::string_view sql) override {
-    Lease lease(*this);
-    return lease.c->exec(sql);
+    auto lease = pool_.lease();
+    return lease->exec(sql);
   }
   Dialect dialect() const override { return Dialect::sqlite; }
 
   Result<void> transaction(const std::function<Result<void>(Sql&)>& work) override {
-    Lease lease(*this);
+    auto lease = pool_.lease();
+    ConnectionSql tx(*lease);
     // IMMEDIATE takes the write lock up front: a deferred transaction that reads and then writes
     // can fail at once with SQLITE_BUSY when another connection wrote in between.
-    if (auto begun = lease.c->exec("BEGIN IMMEDIATE"); !begun) return begun.error();
-    ConnectionSql tx(*lease.c);
-    Result<void> outcome = make_error("db", "transaction did not run");
-    try {
-      outcome = work(tx);
-    } catch (const std::exception& e) {
-      outcome = make_error("internal", e.what());
-    }
-    if (!outcome) {
-      (void)lease.c->exec("ROLLBACK");
-      return outcome;
-    }
-    if (auto committed = lease.c->exec("COMMIT"); !committed) {
-      (void)lease.c->exec("ROLLBACK");
-      return committed.error();
-    }
-    return {};
+    return run_transaction(*lease, tx, "BEGIN IMMEDIATE", work);
   }
 
  private:
-  struct Lease {
-    explicit Lease(SqliteDb& db) : db(db) {
-      std::unique_lock lock(db.mutex_);
-      db.available_.wait(lock, [&] { return !db.idle_.empty(); });
-      c = db.idle_.back();
-      db.idle_.pop_back();
-    }
-    ~Lease() {
-      {
-        std::lock_guard lock(db.mutex_);
-        db.idle_.push_back(c);
-      }
-      db.available_.notify_one();
-    }
-    SqliteDb& db;
-    Connection* c = nullptr;
-  };
-
-  std::mutex mutex_;
-  std::condition_variable available_;
-  std::vector<Connection*> idle_;
-  std::vector<std::unique_ptr<Connection>> all_;
+  ConnectionPool<Connection> pool_;
 };
 
 Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path& file) {
