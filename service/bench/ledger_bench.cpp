@@ -8,7 +8,6 @@
 //
 //   tovrel-ledger-bench [--postings N] [--runs N] [--keep]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,41 +21,15 @@
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/vouchers/voucher_repository.h"
-#include "auth/identity_repository.h"
-#include "db/sqlite_db.h"
-#include "tests/support/api_client.h"
-#include "tests/support/service_process.h"
+#include "tests/support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace tovrel;
+using namespace tovrel::testing::bench;
 using nlohmann::json;
 
 constexpr const char* kCompany = "云帆贸易";
-
-struct Template {
-  const char* word;
-  const char* summary;
-  const char* codes[4];
-  bool debit[4];
-};
-
-// Four-line vouchers of the kinds a seller books most.
-const Template kTemplates[] = {
-    {"记", "亚马逊平台费用", {"660101", "660104", "660103", "112201"}, {true, true, true, false}},
-    {"收", "亚马逊结算回款", {"101201", "660303", "660101", "112201"}, {true, true, true, false}},
-    {"付", "支付供应商货款", {"2202", "22210101", "660303", "100201"}, {true, true, true, false}},
-    {"转", "采购商品入库", {"1405", "22210101", "2202", "100202"}, {true, true, false, false}},
-    {"付", "发放工资", {"221101", "222104", "100201", "660303"}, {true, false, false, true}},
-};
-
-std::uint64_t lcg(std::uint64_t& state) {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return state >> 33;
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 std::string money_text(std::int64_t cents) { return Money{cents}.to_string(); }
 
@@ -103,27 +76,16 @@ Result<Loaded> load(db::Db& db, std::int64_t org, std::int64_t user, int voucher
       for (int i = start; i < std::min(vouchers, start + kChunk); ++i) {
         const std::size_t m = static_cast<std::size_t>(i) * months.size() / vouchers;
         const auto& period = months[m];
-        const Template& t = kTemplates[lcg(seed) % std::size(kTemplates)];
-        const std::string_view w = t.word;
-        const int word_index = w == "记" ? 0 : w == "收" ? 1 : w == "付" ? 2 : 3;
+        const VoucherTemplate& t = kSellerVouchers[next_random(seed) % std::size(kSellerVouchers)];
         accounting::VoucherHeader h;
         h.period_id = period.id;
         h.word = t.word;
-        h.number = ++next_number[m * 4 + word_index];
-        h.date = Date{period.start.year, period.start.month, 1 + static_cast<int>(lcg(seed) % period.end.day)};
+        h.number = ++next_number[m * 4 + word_slot(t.word)];
+        h.date = Date{period.start.year, period.start.month, 1 + static_cast<int>(next_random(seed) % period.end.day)};
         h.status = accounting::VoucherStatus::pending;
         h.preparer_name = "云帆财务";
 
-        std::int64_t amounts[4], debit_sum = 0, credit_sum = 0;
-        for (int k = 0; k < 3; ++k) {
-          amounts[k] = 100 + static_cast<std::int64_t>(lcg(seed) % 5'000'000);
-          (t.debit[k] ? debit_sum : credit_sum) += amounts[k];
-        }
-        amounts[3] = t.debit[3] ? credit_sum - debit_sum : debit_sum - credit_sum;
-        if (amounts[3] <= 0) {
-          amounts[0] += 1 - amounts[3];
-          amounts[3] = 1;
-        }
+        const auto amounts = balanced_amounts(t, seed);
         std::vector<accounting::EntryLine> lines;
         journal << h.date.year << '/' << h.date.month << '/' << h.date.day << ' ' << t.word << '-' << h.number << ' '
                 << t.summary << '\n';
@@ -149,34 +111,6 @@ Result<Loaded> load(db::Db& db, std::int64_t org, std::int64_t user, int voucher
   return out;
 }
 
-struct Timing {
-  double median = 0, min = 0, max = 0;
-  bool ok = true;
-  testing::Reply last;
-};
-
-template <class Call>
-Timing measure(int runs, Call call) {
-  Timing t;
-  std::vector<double> ms;
-  call();  // warm: the first request also opens the connection
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    t.last = call();
-    ms.push_back(ms_since(t0));
-    if (t.last.status != 200) {
-      std::cerr << "→ " << t.last.status << " " << t.last.body.substr(0, 300) << "\n";
-      t.ok = false;
-      return t;
-    }
-  }
-  std::sort(ms.begin(), ms.end());
-  t.median = ms[ms.size() / 2];
-  t.min = ms.front();
-  t.max = ms.back();
-  return t;
-}
-
 void print(const char* name, const Timing& t, const std::string& extra) {
   std::printf("  %-40s %9.2f ms %9.2f ms %9.2f ms   %s\n", name, t.median, t.min, t.max, extra.c_str());
 }
@@ -184,63 +118,29 @@ void print(const char* name, const Timing& t, const std::string& extra) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int postings = 1'000'000, runs = 9;
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (flag == "--keep") {
-      keep = true;
-    } else if (i + 1 < argc && flag == "--postings") {
-      postings = std::clamp(std::atoi(argv[++i]), 400, 4'000'000);
-    } else if (i + 1 < argc && flag == "--runs") {
-      runs = std::clamp(std::atoi(argv[++i]), 1, 1000);
-    } else {
-      std::cerr << "usage: tovrel-ledger-bench [--postings N] [--runs N] [--keep]\n";
-      return 2;
-    }
-  }
-  const int vouchers = postings / 4;
-
-  char pattern[] = "/tmp/tovrel-ledger-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::filesystem::path dir = pattern;
-  struct Cleanup {
-    std::filesystem::path dir;
-    bool keep;
-    ~Cleanup() {
-      std::error_code ec;
-      if (!keep) std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir, keep};
-
-  testing::ServiceOptions options;
-  options.quiet = true;
-  options.data_dir = dir;
+  const auto options = parse_options(argc, argv, "tovrel-ledger-bench", "postings", {1'000'000, 9}, 400, 4'000'000);
+  if (!options) return 2;
+  const int vouchers = options->count / 4;
+  const int runs = options->runs;
   std::string why;
-  {
-    auto first = testing::ServiceProcess::start(options, why);  // schema, demo companies, their books
-    if (!first) {
-      std::cerr << why << "\n";
-      return 1;
-    }
+  auto folder = DemoFolder::create("tovrel-ledger-bench", options->keep, why);
+  if (!folder) {
+    std::cerr << why << "\n";
+    return 1;
   }
+  const std::filesystem::path& dir = folder->dir();
 
   const auto journal_path = dir / "postings.journal";
   Loaded loaded;
   const auto load_started = Clock::now();
   {
-    auto db = db::open_sqlite(dir / "tovrel-finance.db", 1);
-    if (!db) {
-      std::cerr << db.error().message << "\n";
-      return 1;
-    }
-    auto admin = auth::find_identity_by_login(**db, kCompany, "admin");
-    if (!admin || !*admin) {
-      std::cerr << "second demo company missing\n";
+    auto books = folder->open_books(kCompany);
+    if (!books) {
+      std::cerr << books.error().message << "\n";
       return 1;
     }
     std::ofstream journal(journal_path);
-    auto made = load(**db, (*admin)->org.id, (*admin)->user.id, vouchers, journal);
+    auto made = load(*books->db, books->org_id, books->user_id, vouchers, journal);
     if (!made) {
       std::cerr << "load: " << made.error().message << "\n";
       return 1;
@@ -250,18 +150,13 @@ int main(int argc, char** argv) {
   std::printf("loaded and posted %d vouchers (%d postings) through the voucher repository in %.1f s\n", vouchers,
               vouchers * 4, ms_since(load_started) / 1000);
 
-  auto service = testing::ServiceProcess::start(options, why);
-  if (!service) {
+  auto running = folder->start_signed_in(kCompany, why);
+  if (!running) {
     std::cerr << why << "\n";
     return 1;
   }
-  testing::ApiClient client(service->base_url());
-  auto signed_in = client.sign_in(kCompany, "admin", testing::kDemoPassword);
-  if (signed_in.status != 200) {
-    std::cerr << "sign-in failed: " << signed_in.body << "\n";
-    return 1;
-  }
-  const testing::Auth auth{signed_in.json["access_token"], signed_in.json["org_id"]};
+  testing::ApiClient& client = *running->client;
+  const testing::Auth& auth = running->auth;
   json codes = json::array();
   std::map<std::string, int> direction;
   std::map<std::string, std::string> id_of;
@@ -337,6 +232,5 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("compared %d subjects with ledger: %s\n", compared, differ ? "DIFFERENT" : "all equal");
-  if (keep) std::printf("data kept in %s\n", dir.c_str());
   return failed == 0 && differ == 0 && compared > 0 ? 0 : 1;
 }

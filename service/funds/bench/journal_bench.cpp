@@ -3,34 +3,21 @@
 // the real service is started on it and the list is asked for its first page and filtered pages.
 //
 //   tovrel-fund-journal-bench [--postings N] [--runs N] [--keep]
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "auth/identity_repository.h"
-#include "db/sqlite_db.h"
 #include "funds/accounts/fund_setup.h"
 #include "funds/journal/journal_rules.h"
-#include "tests/support/api_client.h"
-#include "tests/support/service_process.h"
+#include "tests/support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace tovrel;
-
-std::uint64_t lcg(std::uint64_t& state) {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return state >> 33;
-}
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using namespace tovrel::testing::bench;
 
 Result<void> fill(db::Db& db, std::int64_t org, int count) {
   return db.transaction([&](db::Sql& tx) -> Result<void> {
@@ -54,11 +41,11 @@ Result<void> fill(db::Db& db, std::int64_t org, int count) {
     std::uint64_t seed = 20260401;
     for (int i = 0; i < count; ++i) {
       const std::int64_t at = now - span + span * i / count;
-      const std::int64_t account = accounts[lcg(seed) % accounts.size()];
-      const bool in = lcg(seed) % 3 == 0;
-      const std::int64_t cents = 100 + static_cast<std::int64_t>(lcg(seed) % (in ? 3'000'000 : 1'000'000));
-      const std::int64_t item = (*items)[lcg(seed) % items->size()].integer(0);
-      const bool from_document = lcg(seed) % 4 == 0;
+      const std::int64_t account = accounts[next_random(seed) % accounts.size()];
+      const bool in = next_random(seed) % 3 == 0;
+      const std::int64_t cents = 100 + static_cast<std::int64_t>(next_random(seed) % (in ? 3'000'000 : 1'000'000));
+      const std::int64_t item = (*items)[next_random(seed) % items->size()].integer(0);
+      const bool from_document = next_random(seed) % 4 == 0;
       const std::string day = funds::local_day_of(at).to_string();
       auto made = tx.execute(
           "INSERT INTO fund_postings (org_id, account_id, fee_item_id, direction, amount_cents, posted_at, day, doc_no, sku,"
@@ -84,111 +71,40 @@ Result<void> fill(db::Db& db, std::int64_t org, int count) {
   });
 }
 
-struct Timing {
-  double median = 0, min = 0, max = 0;
-  std::int64_t total = 0;
-  std::size_t rows = 0;
-  bool ok = true;
-};
-
-Timing measure(testing::ApiClient& client, const testing::Auth& auth, const nlohmann::json& body, int runs) {
-  Timing t;
-  std::vector<double> ms;
-  client.post("finance/erp/journal/list", body, auth);  // warm: the first request also opens the connection
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    auto r = client.post("finance/erp/journal/list", body, auth);
-    ms.push_back(ms_since(t0));
-    if (r.status != 200) {
-      std::cerr << body.dump() << " → " << r.status << " " << r.body << "\n";
-      t.ok = false;
-      return t;
-    }
-    t.total = r.json.value("total", std::int64_t{0});
-    t.rows = r.json["records"].size();
-  }
-  std::sort(ms.begin(), ms.end());
-  t.median = ms[ms.size() / 2];
-  t.min = ms.front();
-  t.max = ms.back();
-  return t;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int postings = 200'000, runs = 15;
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    if (flag == "--keep") {
-      keep = true;
-    } else if (i + 1 < argc && flag == "--postings") {
-      postings = std::clamp(std::atoi(argv[++i]), 100, 5'000'000);
-    } else if (i + 1 < argc && flag == "--runs") {
-      runs = std::clamp(std::atoi(argv[++i]), 1, 1000);
-    } else {
-      std::cerr << "usage: tovrel-fund-journal-bench [--postings N] [--runs N] [--keep]\n";
-      return 2;
-    }
-  }
-
-  char pattern[] = "/tmp/tovrel-journal-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::filesystem::path dir = pattern;
-  struct Cleanup {
-    std::filesystem::path dir;
-    bool keep;
-    ~Cleanup() {
-      std::error_code ec;
-      if (!keep) std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir, keep};
-
-  testing::ServiceOptions options;
-  options.quiet = true;
-  options.data_dir = dir;
+  const auto options = parse_options(argc, argv, "tovrel-fund-journal-bench", "postings", {200'000, 15}, 100, 5'000'000);
+  if (!options) return 2;
   std::string why;
-  {
-    // The first start makes the schema and the demo organisation with its demo year.
-    auto first = testing::ServiceProcess::start(options, why);
-    if (!first) {
-      std::cerr << why << "\n";
-      return 1;
-    }
+  auto folder = DemoFolder::create("tovrel-journal-bench", options->keep, why);
+  if (!folder) {
+    std::cerr << why << "\n";
+    return 1;
   }
 
   const auto fill_started = Clock::now();
   {
-    auto db = db::open_sqlite(dir / "tovrel-finance.db", 1);
-    if (!db) {
-      std::cerr << db.error().message << "\n";
+    auto books = folder->open_books("演示公司");
+    if (!books) {
+      std::cerr << books.error().message << "\n";
       return 1;
     }
-    auto admin = auth::find_identity_by_login(**db, "演示公司", "admin");
-    if (!admin || !*admin) {
-      std::cerr << "demo organisation missing\n";
-      return 1;
-    }
-    if (auto filled = fill(**db, (*admin)->org.id, postings); !filled) {
+    if (auto filled = fill(*books->db, books->org_id, options->count); !filled) {
       std::cerr << "fill: " << filled.error().message << "\n";
       return 1;
     }
   }
-  std::printf("filled %d postings over four accounts and three years in %.1f s\n", postings, ms_since(fill_started) / 1000);
+  std::printf("filled %d postings over four accounts and three years in %.1f s\n", options->count,
+              ms_since(fill_started) / 1000);
 
-  auto service = testing::ServiceProcess::start(options, why);
-  if (!service) {
+  auto running = folder->start_signed_in("演示公司", why);
+  if (!running) {
     std::cerr << why << "\n";
     return 1;
   }
-  testing::ApiClient client(service->base_url());
-  auto signed_in = client.sign_in("演示公司", "admin", testing::kDemoPassword);
-  if (signed_in.status != 200) {
-    std::cerr << "sign-in failed: " << signed_in.body << "\n";
-    return 1;
-  }
-  const testing::Auth auth{signed_in.json["access_token"], signed_in.json["org_id"]};
+  testing::ApiClient& client = *running->client;
+  const testing::Auth& auth = running->auth;
   std::string bank, item;
   for (const auto& a : client.get("finance/erp/account/getAccountAll", auth).json)
     if (a["name"] == "压测银行卡") bank = a["id"];
@@ -204,17 +120,16 @@ int main(int argc, char** argv) {
       {"filtered: SKU text", {{"search", "MUG"}, {"page", 1}, {"limit", 20}}},
       {"page 50, all accounts", {{"page", 50}, {"limit", 20}}},
   };
-  std::printf("fund journal day list, %d runs each (median / min / max):\n", runs);
+  std::printf("fund journal day list, %d runs each (median / min / max):\n", options->runs);
   int failed = 0;
   for (const auto& [name, body] : cases) {
-    const Timing t = measure(client, auth, body, runs);
+    const Timing t = measure(options->runs, [&] { return client.post("finance/erp/journal/list", body, auth); });
     if (!t.ok) {
       ++failed;
       continue;
     }
     std::printf("  %-28s %8.2f ms  %8.2f ms  %8.2f ms   days %-6lld rows %zu\n", name, t.median, t.min, t.max,
-                static_cast<long long>(t.total), t.rows);
+                static_cast<long long>(t.last.json.value("total", std::int64_t{0})), t.last.json["records"].size());
   }
-  if (keep) std::printf("data kept in %s\n", dir.c_str());
   return failed == 0 ? 0 : 1;
 }
