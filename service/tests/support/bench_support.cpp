@@ -114,8 +114,12 @@ std::array<std::int64_t, 4> balanced_amounts(const VoucherTemplate& t, std::uint
     (t.debit[k] ? debit_sum : credit_sum) += amounts[k];
   }
   amounts[3] = t.debit[3] ? credit_sum - debit_sum : debit_sum - credit_sum;
-  if (amounts[3] <= 0) {  // move the excess onto the first line
-    amounts[0] += 1 - amounts[3];
+  if (amounts[3] <= 0) {
+    // The last line's own side already outweighs the other: it keeps one cent and the other side
+    // takes the excess on its first line, so the voucher still balances.
+    int other = 0;
+    while (t.debit[other] == t.debit[3]) ++other;
+    amounts[other] += 1 - amounts[3];
     amounts[3] = 1;
   }
   return amounts;
