@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage } from './lib/pages.mjs';
+import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
 import { startStack } from './lib/stack.mjs';
 
 let stack;
@@ -17,20 +17,7 @@ after(async () => {
 
 const openPage = (t) => openSignInPage(stack, t, 'funds');
 
-async function signIn(page) {
-  const { company, username, password } = stack.service.demo;
-  await page.locator('#login-company').fill(company);
-  await page.locator('#login-username').fill(username);
-  await page.locator('#login-password').fill(password);
-  await page.locator('#login-password').press('Enter');
-  await page.getByTestId('app-shell').waitFor();
-  const offer = page.getByRole('dialog', { name: /是否保存密码到本设备？|Save the password on this device\?/ });
-  await offer.waitFor({ timeout: 5000 }).then(
-    () => offer.getByRole('button', { name: /暂不保存|Not now/ }).click(),
-    () => undefined,
-  );
-  await offer.waitFor({ state: 'hidden' });
-}
+const signIn = (page) => signInAsDemo(stack, page);
 
 const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
