@@ -20,17 +20,21 @@ namespace tovrel::testing {
 
 namespace {
 
-// Runs one statement on the server's maintenance database.
-bool run_admin(const std::string& server, const std::string& statement, std::string& why) {
+// Runs one statement on the server's maintenance database. A failure fills why; state gets its
+// SQLSTATE when the server answered.
+bool run_admin(const std::string& server, const std::string& statement, std::string& why, std::string* state = nullptr) {
   PGconn* conn = PQconnectdb(server.c_str());
   bool ok = PQstatus(conn) == CONNECTION_OK;
   if (ok) {
     PGresult* r = PQexec(conn, statement.c_str());
     ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) why = PQresultErrorMessage(r);
+    if (!ok) {
+      why = PQresultErrorMessage(r);
+      if (const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE); code && state) *state = code;
+    }
     PQclear(r);
   } else {
-    why = PQerrorMessage(conn);
+    why = "cannot reach the test database server: " + std::string(PQerrorMessage(conn));
   }
   PQfinish(conn);
   return ok;
@@ -51,17 +55,9 @@ std::string database_name(const std::filesystem::path& data_dir) {
 std::optional<std::string> database_for(const std::string& server, const std::filesystem::path& data_dir,
                                         std::string& why) {
   const std::string name = database_name(data_dir);
-  PGconn* conn = PQconnectdb(server.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) {
-    why = "cannot reach the test database server: " + std::string(PQerrorMessage(conn));
-    PQfinish(conn);
-    return std::nullopt;
-  }
-  PGresult* r = PQexec(conn, ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str());
-  const bool exists = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
-  PQclear(r);
-  PQfinish(conn);
-  if (!exists && !run_admin(server, "CREATE DATABASE " + name, why)) return std::nullopt;
+  std::string state;
+  // 42P04: the database is there already.
+  if (!run_admin(server, "CREATE DATABASE " + name, why, &state) && state != "42P04") return std::nullopt;
   const auto slash = server.rfind('/');
   return server.substr(0, slash + 1) + name;
 }
