@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "auth/rate_limiter.h"
 #include "auth/token_secret.h"
 #include "auth/token_service.h"
+#include "clock.h"
 #include "db/migrate.h"
 #include "db/postgres_db.h"
 #include "db/postgres_listener.h"
@@ -33,11 +33,6 @@
 namespace tovrel::service {
 
 namespace {
-
-std::int64_t wall_clock_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 int fail(const std::string& message) {
   log_line(message);
@@ -101,10 +96,10 @@ int run_service(const Config& config) noexcept {
                                           : db::open_postgres(config.database_url, config.db_connections);
     if (!db) return fail(db.error().message);
     if (config.database_url.empty()) ::chmod(config.database.c_str(), 0600);
-    auto migrated = db::migrate(**db, db::all_migrations(), wall_clock_ms());
+    auto migrated = db::migrate(**db, db::all_migrations(), now_ms());
     if (!migrated) return fail(migrated.error().message);
     if (auto ok = platform::publish_running_version(**db, TOVREL_SERVICE_VERSION); !ok) return fail(ok.error().message);
-    auto seeded = demo::seed_demo(**db, config.demo_password, wall_clock_ms());
+    auto seeded = demo::seed_demo(**db, config.demo_password, now_ms());
     if (!seeded) return fail("demo data: " + seeded.error().message);
     print_demo_accounts(*seeded);
 
@@ -147,7 +142,7 @@ int run_service(const Config& config) noexcept {
     }
 
     auth::TokenService tokens(**db, auth::TokenSettings{.secret = secret, .access_ttl_s = config.access_token_ttl_s},
-                              wall_clock_ms);
+                              now_ms);
     constexpr std::int64_t kWindow = 15 * 60 * 1000;
     auth::FailureLimiter user_failures(config.sign_in_failures_per_user, kWindow);
     auth::FailureLimiter address_failures(config.sign_in_failures_per_address, kWindow);

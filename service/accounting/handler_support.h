@@ -1,24 +1,19 @@
 #pragma once
 // What every accounting handler shares: the clock, opening the books before the first call of an
 // organisation, and running a write in one transaction whose refusal reaches the caller intact.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "accounting/setup/books.h"
+#include "clock.h"
 #include "db/db.h"
 #include "http/body.h"
 #include "http/reply.h"
 #include "http/router.h"
 
 namespace tovrel::accounting {
-
-inline std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // An accounting handler: the request, the verified caller and the database it works in.
 using BooksHandler = std::function<void(const http::Request&, http::Response&, const http::Caller&, db::Db&)>;

@@ -1,12 +1,12 @@
 #pragma once
 // What every funds handler shares: the clock, the organisation's funds set up before its first
 // call, and reading a value a call may send in its query or its JSON body.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "clock.h"
 #include "db/db.h"
 #include "funds/accounts/fund_setup.h"
 #include "http/body.h"
@@ -14,10 +14,6 @@
 #include "http/router.h"
 
 namespace tovrel::funds {
-
-inline std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 using FundsHandler = std::function<void(const http::Request&, http::Response&, const http::Caller&, db::Db&)>;
 

@@ -1,9 +1,9 @@
 #include "migration/migration_repository.h"
 
-#include <chrono>
 #include <set>
 
 #include "auth/crypto.h"
+#include "clock.h"
 #include "errors.h"
 #include "i18n.h"
 #include "money.h"
@@ -13,10 +13,6 @@ namespace tovrel::migration {
 using nlohmann::json;
 
 namespace {
-
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 std::string text_of(const json& data, const char* key) {
   auto it = data.find(key);

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "http/body.h"
+#include "clock.h"
 #include "http/paging.h"
 #include "http/reply.h"
 #include "i18n.h"
@@ -195,9 +196,7 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
     if (!*member) return http::reply_error(res, 404, tr("用户不存在", "User not found"));
     auto n = parse_new_notification(*body);
     if (!n) return http::reply_error(res, n.error());
-    n->created_at_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    n->created_at_ms = now_ms();
     auto sent = send_notification(db, hub, caller.org_id, user_id, std::move(*n));
     if (!sent) return http::reply_error(res, sent.error());
     http::reply_json(res, 201, to_json(*sent));

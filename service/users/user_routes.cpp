@@ -1,10 +1,10 @@
 #include "users/user_routes.h"
 
-#include <chrono>
 #include <regex>
 
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
+#include "clock.h"
 #include "http/body.h"
 #include "http/reply.h"
 #include "i18n.h"
@@ -21,11 +21,6 @@ using http::Response;
 using nlohmann::json;
 
 constexpr http::RouteOptions kAnyProduct{.access = Access::signed_in};
-
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 json avatar_url_of(const auth::User& user, const std::string& public_url) {
   if (user.avatar_id) return public_url + "/api/v1/avatars/" + *user.avatar_id;

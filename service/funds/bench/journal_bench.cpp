@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "funds/accounts/fund_setup.h"
 #include "funds/journal/journal_rules.h"
 #include "tests/support/bench_support.h"
@@ -34,7 +35,7 @@ Result<void> fill(db::Db& db, std::int64_t org, int count) {
     const char* const skus[] = {"TH-LAMP-01", "TH-MUG-12", "TO-TENT-02", "TK-KNIFE-05"};
 
     // Three years back from now, oldest first.
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::int64_t now = now_ms();
     const std::int64_t span = 3LL * 365 * 86'400'000;
     std::map<std::pair<std::int64_t, std::string>, std::tuple<std::int64_t, std::int64_t, std::int64_t>> days;
     std::map<std::int64_t, std::int64_t> balances;
