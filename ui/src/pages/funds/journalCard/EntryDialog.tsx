@@ -5,6 +5,7 @@ import { showError } from '@/components/feedback/toasts';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { Textarea } from '@/components/ui/Textarea';
 import { entryProblem, newEntryForm, type EntryForm } from './entryChecks';
 import type { Journal } from './useJournal';
 
@@ -84,13 +85,7 @@ export function EntryDialog({ journal, open, onOpenChange }: EntryDialogProps) {
             <label htmlFor={ids.remark} className="text-sm text-default-600">
               {t('common.record.remark')}
             </label>
-            <textarea
-              id={ids.remark}
-              rows={3}
-              value={form.remark}
-              onChange={(e) => edit({ remark: e.target.value })}
-              className="rounded-lg border border-divider bg-content1 px-3 py-2 text-sm outline-none focus-visible:border-primary"
-            />
+            <Textarea id={ids.remark} rows={3} value={form.remark} onChange={(e) => edit({ remark: e.target.value })} />
           </div>
         </div>
         <DialogFooter>

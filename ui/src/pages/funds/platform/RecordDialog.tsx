@@ -5,6 +5,7 @@ import { showError } from '@/components/feedback/toasts';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { Textarea } from '@/components/ui/Textarea';
 import { newRecordForm, recordBody, recordProblem, type RecordForm } from './platformForms';
 import type { PaymentPlatforms } from './usePaymentPlatforms';
 
@@ -74,12 +75,7 @@ export function RecordDialog({ platforms, open, onOpenChange }: RecordDialogProp
           </div>
           <label className={`${fieldClass} col-span-2`}>
             {t('paymentPlatform.record.form.remark')}
-            <textarea
-              rows={2}
-              value={form.remark}
-              onChange={(e) => edit({ remark: e.target.value })}
-              className="rounded-lg border border-divider bg-content1 px-3 py-2 text-sm text-foreground outline-none focus-visible:border-primary"
-            />
+            <Textarea value={form.remark} onChange={(e) => edit({ remark: e.target.value })} />
           </label>
         </div>
         <DialogFooter>
