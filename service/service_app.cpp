@@ -144,9 +144,17 @@ int run_service(const Config& config) noexcept {
     auth::TokenService tokens(**db, auth::TokenSettings{.secret = secret, .access_ttl_s = config.access_token_ttl_s},
                               now_ms);
     constexpr std::int64_t kWindow = 15 * 60 * 1000;
-    auth::FailureLimiter user_failures(config.sign_in_failures_per_user, kWindow);
-    auth::FailureLimiter address_failures(config.sign_in_failures_per_address, kWindow);
-    auth::AuthContext auth{**db, tokens, user_failures, address_failures, config.allowed_origins, config.tls()};
+    // On PostgreSQL other instances may share the database, so they share the counts too.
+    std::unique_ptr<auth::FailureCounter> user_failures, address_failures;
+    if (config.database_url.empty()) {
+      user_failures = std::make_unique<auth::FailureLimiter>(config.sign_in_failures_per_user, kWindow);
+      address_failures = std::make_unique<auth::FailureLimiter>(config.sign_in_failures_per_address, kWindow);
+    } else {
+      user_failures = std::make_unique<auth::SharedFailureLimiter>(**db, "user", config.sign_in_failures_per_user, kWindow);
+      address_failures =
+          std::make_unique<auth::SharedFailureLimiter>(**db, "address", config.sign_in_failures_per_address, kWindow);
+    }
+    auth::AuthContext auth{**db, tokens, *user_failures, *address_failures, config.allowed_origins, config.tls()};
     notifications::NotificationHub hub(std::max<std::size_t>(8, threads / 2));
     // Instances sharing one PostgreSQL database see each other's events (declared after the hub,
     // so the listener stops before the hub it feeds is gone).

@@ -12,8 +12,8 @@ namespace tovrel::auth {
 struct AuthContext {
   db::Db& db;
   TokenService& tokens;
-  FailureLimiter& user_failures;     // keyed by company and user name
-  FailureLimiter& address_failures;  // keyed by the caller's address
+  FailureCounter& user_failures;     // keyed by company and user name
+  FailureCounter& address_failures;  // keyed by the caller's address
   std::vector<std::string> allowed_origins;
   bool tls = false;
 };

@@ -23,6 +23,7 @@ class TwoInstances : public ::testing::Test {
     // One data folder for both: the same database and the same token secret, as on a shared volume.
     ServiceOptions options;
     options.data_dir = *root_ / "data";
+    options.extra_args = {"--sign-in-failures", std::to_string(kFailuresAllowed)};
     std::string why;
     first_ = ServiceProcess::start(options, why).release();
     ASSERT_NE(first_, nullptr) << why;
@@ -50,6 +51,7 @@ class TwoInstances : public ::testing::Test {
             r.json.value("org_id", "")};
   }
 
+  static constexpr int kFailuresAllowed = 3;
   static inline ServiceProcess* first_ = nullptr;
   static inline ServiceProcess* second_ = nullptr;
   static inline std::filesystem::path* root_ = nullptr;
@@ -92,6 +94,17 @@ TEST_F(TwoInstances, ARefreshTokenRotatedOnOneIsRefusedOnTheOther) {
   ApiClient on_second(second_->base_url());
   EXPECT_EQ(on_second.post("auth/refresh", {{"refreshToken", admin.refresh_token}}).status, 401);
   EXPECT_EQ(on_second.post("auth/refresh", {{"refreshToken", renewed.json["refresh_token"]}}).status, 200);
+}
+
+// The per-user limit counts failures wherever they happened: two on one instance and one on the
+// other lock the user out on both.
+TEST_F(TwoInstances, FailedSignInsOnOneCountOnTheOther) {
+  const std::string company(demo::kSecondCompany);
+  ApiClient on_first(first_->base_url()), on_second(second_->base_url());
+  for (int i = 0; i < kFailuresAllowed; ++i)
+    EXPECT_EQ((i % 2 ? on_second : on_first).sign_in(company, "viewer", "wrong-Password-1").status, 401);
+  EXPECT_EQ(on_first.sign_in(company, "viewer", kDemoPassword, "").status, 429);
+  EXPECT_EQ(on_second.sign_in(company, "viewer", kDemoPassword, "").status, 429);
 }
 
 // Eight clients, four on each instance, each asking for the next number and saving with it, again
