@@ -101,5 +101,6 @@ void register_voucher_routes(http::Router& router, db::Db& db);
 void register_period_routes(http::Router& router, db::Db& db);
 void register_subject_routes(http::Router& router, db::Db& db);
 void register_ledger_routes(http::Router& router, db::Db& db);
+void register_report_routes(http::Router& router, db::Db& db);
 
 }  // namespace tovrel::accounting

@@ -9,6 +9,7 @@ void register_accounting_routes(http::Router& router, db::Db& db) {
   register_subject_routes(router, db);
   register_voucher_routes(router, db);
   register_ledger_routes(router, db);
+  register_report_routes(router, db);
 }
 
 }  // namespace tovrel::accounting

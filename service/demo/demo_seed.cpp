@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "accounting/reports/report_repository.h"
 #include "accounting/vouchers/demo_vouchers.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
@@ -55,6 +56,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
        }},
       {"masterdata_lists", masterdata::seed_demo_masterdata},
       {"accounting_books_and_vouchers", accounting::seed_demo_accounting},
+      {"report_templates", accounting::seed_demo_report_templates},
       {"fund_journal_year", funds::seed_demo_funds},
       {"payment_platform_accounts", funds::seed_demo_payment_platforms},
   };
