@@ -8,6 +8,7 @@
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "funds/demo_funds.h"
+#include "funds/payments/demo_payments.h"
 #include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
 
@@ -59,6 +60,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"report_templates", accounting::seed_demo_report_templates},
       {"fund_journal_year", funds::seed_demo_funds},
       {"payment_platform_accounts", funds::seed_demo_payment_platforms},
+      {"payment_requests_months", funds::seed_demo_payment_requests},
   };
   return steps;
 }

@@ -46,5 +46,6 @@ inline Result<std::optional<std::string>> text_field(const http::Request& req, c
 void register_journal_routes(http::Router& router, db::Db& db);
 void register_account_routes(http::Router& router, db::Db& db);
 void register_platform_routes(http::Router& router, db::Db& db);
+void register_payment_routes(http::Router& router, db::Db& db);
 
 }  // namespace tovrel::funds

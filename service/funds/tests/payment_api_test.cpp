@@ -1,0 +1,290 @@
+// Payment requests against the real service: the demo company's requests (seeded in every status)
+// are reviewed, paid and sent back through the calls; each test takes requests no other test uses
+// (the first free ones of a status, marked as taken) and pays out of accounts of its own.
+#include <set>
+
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class PaymentApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    ServiceSuite::SetUp();
+    admin = demo_admin();
+  }
+
+  Reply post(const std::string& path, const json& body, const SignedIn* who = nullptr) {
+    return client().post("finance/erp/" + path, body, (who ? *who : admin).auth());
+  }
+  Reply get(const std::string& path, const SignedIn* who = nullptr) {
+    return client().get("finance/erp/" + path, (who ? *who : admin).auth());
+  }
+
+  json list(const json& filter, const SignedIn* who = nullptr) {
+    json body = filter;
+    body["limit"] = 200;
+    Reply r = post("payment-form/list", body, who);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json;
+  }
+  // Requests of a status that no test has taken yet.
+  std::vector<json> take(int status, std::size_t n) {
+    std::vector<json> out;
+    const json page = list({{"status", status}});
+    for (const auto& row : page["records"]) {
+      if (out.size() == n) break;
+      if (taken().insert(row["id"].get<std::string>()).second) out.push_back(row);
+    }
+    EXPECT_EQ(out.size(), n) << "not enough demo requests of status " << status;
+    return out;
+  }
+  static std::set<std::string>& taken() {
+    static std::set<std::string> ids;
+    return ids;
+  }
+  json detail(const std::string& id) {
+    Reply r = get("payment-form/getdetail?id=" + id);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json;
+  }
+  int status_of(const std::string& id) { return detail(id)["form"].value("auditstatus", -1); }
+
+  std::string method_id(const std::string& name) {
+    for (const auto& m : get("account/getPaymentMethod").json)
+      if (m["name"] == name) return m["id"];
+    ADD_FAILURE() << "no payment method " << name;
+    return "";
+  }
+  std::string add_account(const std::string& name, const std::string& method, const std::string& opening) {
+    Reply r = post("account/saveAccount", {{"name", name}, {"paymeth", method_id(method)}});
+    EXPECT_EQ(r.status, 201) << r.body;
+    const std::string id = r.json.value("id", "");
+    std::string item;
+    for (const auto& i : get("account/getProject").json)
+      if (i["name"] == "其他收入") item = i["id"];
+    Reply in = post("journal/save", {{"ftype", "in"}, {"projectid", item}, {"amount", opening}, {"acct", id}});
+    EXPECT_EQ(in.status, 200) << in.body;
+    return id;
+  }
+  std::string balance(const std::string& account) {
+    for (const auto& a : get("account/getAccountAll").json)
+      if (a["id"] == account) return a["balance"];
+    return "";
+  }
+  static std::int64_t cents(const json& amount) {
+    const std::string t = amount.get<std::string>();
+    const auto dot = t.find('.');
+    return std::stoll(t.substr(0, dot)) * 100 + (dot == std::string::npos ? 0 : std::stoll(t.substr(dot + 1)));
+  }
+
+  SignedIn admin;
+};
+
+TEST_F(PaymentApi, DemoCompanyHasRequestsInEveryStatusWithLines) {
+  for (int status : {0, 1, 2, 3}) EXPECT_GT(list({{"status", status}})["total"].get<int>(), 0) << status;
+  const json paid = list({{"status", 2}})["records"][0];
+  const json d = detail(paid["id"]);
+  ASSERT_FALSE(d["paylist"].empty());
+  std::int64_t sum = 0;
+  for (const auto& line : d["paylist"]) {
+    sum += cents(line["payprice"]);
+    EXPECT_TRUE(line["postingId"].is_string()) << "a paid line points at its posting";
+  }
+  EXPECT_EQ(sum, cents(d["form"]["price"]));
+  EXPECT_FALSE(d["form"]["sku"].get<std::string>().empty());
+  EXPECT_FALSE(d["form"].value("paytime", json()).is_null());
+}
+
+TEST_F(PaymentApi, ABatchWithOneBadIdLeavesEveryRequestUntouchedAndNamesIt) {
+  const auto pending = take(0, 2);
+  const auto reviewed = take(1, 2);
+  const json done = take(2, 1)[0];
+  const std::string unknown = "987654321";
+  struct Case {
+    std::string call;
+    std::vector<json> good;
+    std::string bad, named;
+    int status;
+  };
+  const Case cases[] = {
+      {"payment-form/approve", pending, done["id"], done["number"], 409},
+      {"payment-form/approve", pending, reviewed[0]["id"], reviewed[0]["number"], 409},
+      {"payment-form/approveReturn", pending, done["id"], done["number"], 409},
+      {"payment-form/paymentForm", reviewed, pending[0]["id"], pending[0]["number"], 409},
+      {"payment-form/paymentForm", reviewed, unknown, unknown, 404},
+      {"payment-form/approveReturn", reviewed, unknown, unknown, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call + " with " + c.named);
+    json ids = json::array();
+    for (const auto& g : c.good) ids.push_back(g["id"]);
+    ids.push_back(c.bad);
+    Reply r = post(c.call, ids);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    EXPECT_NE(r.message().find(c.named), std::string::npos) << r.message();
+    for (const auto& g : c.good) EXPECT_EQ(status_of(g["id"]), g["auditstatus"].get<int>());
+  }
+  // The change of method too: nothing moves when one of the batch is completed.
+  Reply change = post("payment-form/updatePay", {{"paymethod", method_id("支付宝")}, {"payacc", ""},
+                                                 {"entryList", {pending[0]["id"], done["id"]}}});
+  EXPECT_EQ(change.status, 409) << change.body;
+  EXPECT_NE(change.message().find(done["number"].get<std::string>()), std::string::npos);
+  EXPECT_EQ(detail(pending[0]["id"])["form"]["paymethod"], pending[0]["paymethod"]);
+}
+
+TEST_F(PaymentApi, PayingPostsOneOutPostingPerLineAndTheAccountFallsByTheSum) {
+  const auto reviewed = take(1, 2);
+  const std::string acct = add_account("请款付款测试卡", "银行卡", "500000.00");
+  Reply moved = post("payment-form/updatePay", {{"paymethod", method_id("银行卡")}, {"payacc", acct},
+                                                {"entryList", {reviewed[0]["id"], reviewed[1]["id"]}}});
+  ASSERT_EQ(moved.status, 204) << moved.body;
+
+  std::int64_t total = 0;
+  std::size_t lines = 0;
+  for (const auto& r : reviewed) {
+    total += cents(r["price"]);
+    lines += detail(r["id"])["paylist"].size();
+  }
+  Reply preview = post("payment-form/getData", {reviewed[0]["id"], reviewed[1]["id"]});
+  ASSERT_EQ(preview.status, 200) << preview.body;
+  EXPECT_EQ(preview.json.size(), lines);
+
+  Reply paid = post("payment-form/paymentForm", {reviewed[0]["id"], reviewed[1]["id"]});
+  ASSERT_EQ(paid.status, 204) << paid.body;
+  EXPECT_EQ(cents(json(balance(acct))), 500000'00 - total);
+
+  const json days = post("journal/list", {{"acc", acct}}).json;
+  ASSERT_EQ(days["total"], 1) << days.dump();
+  EXPECT_EQ(cents(days["records"][0]["outsum"]), total);
+  const json postings = post("journal/findDetailByCondition", {{"createdate", days["records"][0]["createtime"]}, {"acc", acct}}).json;
+  std::size_t payments = 0;
+  for (const auto& p : postings) {
+    if (p["sourceKind"] != "payment") continue;
+    ++payments;
+    EXPECT_EQ(p["ftype"], "out");
+    EXPECT_TRUE(p["number"] == reviewed[0]["number"] || p["number"] == reviewed[1]["number"]) << p.dump();
+    EXPECT_FALSE(p["sku"].get<std::string>().empty());
+    EXPECT_TRUE(p["name"] == "采购付款" || p["name"] == "物流运费") << p.dump();
+  }
+  EXPECT_EQ(payments, lines);
+  for (const auto& r : reviewed) {
+    const json d = detail(r["id"]);
+    EXPECT_EQ(d["form"]["auditstatus"], 2);
+    EXPECT_FALSE(d["form"]["payername"].get<std::string>().empty());
+    for (const auto& line : d["paylist"]) EXPECT_TRUE(line["postingId"].is_string());
+  }
+  // Paid is final: a second payment or a void is refused and the balance stays.
+  EXPECT_EQ(post("payment-form/paymentForm", json::array({reviewed[0]["id"]})).status, 409);
+  EXPECT_EQ(post("payment-form/approveReturn", json::array({reviewed[0]["id"]})).status, 409);
+  EXPECT_EQ(cents(json(balance(acct))), 500000'00 - total);
+}
+
+TEST_F(PaymentApi, WithoutAnAccountTheMethodsDefaultPaysAndWithoutOneTheBatchIsRefused) {
+  const auto reviewed = take(1, 2);
+  Reply none = post("payment-form/updatePay", {{"paymethod", method_id("其他")}, {"payacc", ""}, {"entryList", json::array({reviewed[0]["id"]})}});
+  ASSERT_EQ(none.status, 204) << none.body;
+  bool other_has_default = false;
+  for (const auto& a : get("account/getPaymentAccount?paymethod=" + method_id("其他")).json) other_has_default |= a["isdefault"].get<bool>();
+  ASSERT_FALSE(other_has_default) << "the demo company has no default account for 其他";
+  Reply refused = post("payment-form/paymentForm", {reviewed[1]["id"], reviewed[0]["id"]});
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_NE(refused.message().find(reviewed[0]["number"].get<std::string>()), std::string::npos) << refused.message();
+  EXPECT_EQ(status_of(reviewed[1]["id"]), 1) << "the good one of the batch is not paid either";
+
+  const std::string acct = add_account("其他默认账户", "其他", "1000.00");
+  ASSERT_EQ(post("account/updateAccountDefault", {{"id", acct}}).status, 204);
+  Reply paid = post("payment-form/paymentForm", json::array({reviewed[0]["id"]}));
+  ASSERT_EQ(paid.status, 204) << paid.body;
+  EXPECT_EQ(cents(json(balance(acct))), 1000'00 - cents(reviewed[0]["price"]));
+}
+
+TEST_F(PaymentApi, ApprovedThenVoidedRecordsWhoAndWhenAndIsFinal) {
+  const json r = take(0, 1)[0];
+  ASSERT_EQ(post("payment-form/approve", json::array({r["id"]})).status, 204);
+  json form = detail(r["id"])["form"];
+  EXPECT_EQ(form["auditstatus"], 1);
+  EXPECT_FALSE(form["auditorname"].get<std::string>().empty());
+  EXPECT_TRUE(form["audittime"].is_string());
+  ASSERT_EQ(post("payment-form/approveReturn", json::array({r["id"]})).status, 204);
+  EXPECT_EQ(status_of(r["id"]), 3);
+  for (const char* call : {"payment-form/approve", "payment-form/paymentForm", "payment-form/approveReturn"})
+    EXPECT_EQ(post(call, json::array({r["id"]})).status, 409) << call;
+  EXPECT_EQ(post("payment-form/updateRemark?id=" + r["id"].get<std::string>() + "&remark=late", json::object()).status, 409);
+  EXPECT_TRUE(detail(r["id"])["paylist"][0]["postingId"].is_null()) << "nothing was paid";
+}
+
+TEST_F(PaymentApi, TheRemarkIsSavedBeforeTheDecisionSoARetryKeepsIt) {
+  const json r = take(0, 1)[0];
+  const std::string id = r["id"];
+  Reply saved = post("payment-form/updateRemark", {{"id", id}, {"remark", "发票已核对"}});
+  ASSERT_EQ(saved.status, 204) << saved.body;
+  // The decision failing (its batch refused for an unknown partner) leaves the remark and the status.
+  ASSERT_EQ(post("payment-form/approveReturn", {id, "987654321"}).status, 404);
+  EXPECT_EQ(detail(id)["form"]["remark"], "发票已核对");
+  ASSERT_EQ(post("payment-form/updateRemark", {{"id", id}, {"remark", "发票已核对"}}).status, 204) << "the retry saves again";
+  ASSERT_EQ(post("payment-form/approveReturn", json::array({id})).status, 204);
+  json form = detail(id)["form"];
+  EXPECT_EQ(form["auditstatus"], 3);
+  EXPECT_EQ(form["remark"], "发票已核对");
+
+  const json other = take(0, 1)[0];
+  std::string long_remark;
+  for (int i = 0; i < 51; ++i) long_remark += "长";
+  EXPECT_EQ(post("payment-form/updateRemark", {{"id", other["id"]}, {"remark", long_remark}}).status, 400);
+}
+
+TEST_F(PaymentApi, AnAccountOfAnotherMethodIsRefused) {
+  const json r = take(0, 1)[0];
+  const std::string bank_card = add_account("另一方式的卡", "银行卡", "10.00");
+  Reply refused = post("payment-form/updatePay", {{"paymethod", method_id("支付宝")}, {"payacc", bank_card}, {"entryList", json::array({r["id"]})}});
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  json form = detail(r["id"])["form"];
+  EXPECT_EQ(form["paymethod"], r["paymethod"]);
+  EXPECT_TRUE(form["payacc"].is_null());
+}
+
+TEST_F(PaymentApi, AnotherOrganisationsIdsAreRefusedAndItsListIsEmpty) {
+  const json r = take(0, 1)[0];
+  const json reviewed = take(1, 1)[0];
+  SignedIn other = second_admin();
+  EXPECT_EQ(list({}, &other)["total"], 0);
+  for (const auto& [call, id] : {std::pair{"payment-form/approve", r["id"]}, std::pair{"payment-form/approveReturn", r["id"]},
+                                 std::pair{"payment-form/paymentForm", reviewed["id"]}, std::pair{"payment-form/getData", reviewed["id"]}}) {
+    Reply refused = post(call, json::array({id}), &other);
+    EXPECT_EQ(refused.status, 404) << call << " " << refused.body;
+    EXPECT_NE(refused.message().find(id.get<std::string>()), std::string::npos) << refused.message();
+  }
+  EXPECT_EQ(get("payment-form/getdetail?id=" + r["id"].get<std::string>(), &other).status, 404);
+  EXPECT_EQ(post("payment-form/updateRemark", {{"id", r["id"]}, {"remark", "x"}}, &other).status, 404);
+  EXPECT_EQ(status_of(r["id"]), 0);
+  EXPECT_EQ(status_of(reviewed["id"]), 1);
+}
+
+TEST_F(PaymentApi, ThePoolGroupsTheReviewedRequestsBySupplier) {
+  Reply pool = post("payment-pool/list", json::object());
+  ASSERT_EQ(pool.status, 200) << pool.body;
+  const json waiting = list({{"status", 1}});
+  EXPECT_EQ(pool.json["summary"]["count"], waiting["total"]);
+  std::int64_t listed = 0, grouped = 0;
+  for (const auto& row : waiting["records"]) listed += cents(row["price"]);
+  std::size_t forms = 0;
+  for (const auto& g : pool.json["groups"]) {
+    grouped += cents(g["amount"]);
+    forms += g["forms"].size();
+    EXPECT_EQ(g["count"], g["forms"].size());
+  }
+  EXPECT_EQ(cents(pool.json["summary"]["amount"]), listed);
+  EXPECT_EQ(grouped, listed);
+  EXPECT_EQ(forms, waiting["total"].get<std::size_t>());
+  const std::string number = waiting["records"][0]["number"];
+  Reply one = post("payment-pool/list", {{"search", number}});
+  ASSERT_EQ(one.status, 200);
+  EXPECT_EQ(one.json["summary"]["count"], 1);
+}
+
+}  // namespace
+}  // namespace tovrel::testing
