@@ -81,7 +81,8 @@ bool is_loopback_host(std::string_view host) {
 Result<Config> parse_config(const std::vector<std::string>& args, const Environment& env) {
   Config config;
 
-  // Each setting: its flag, its environment variable, and how to apply a value.
+  bool to_given = false;
+  // Each setting: its flag, its environment variable (none: the flag only), and how to apply a value.
   using Apply = std::function<Result<void>(const std::string&)>;
   struct Setting {
     std::string_view flag, variable;
@@ -159,6 +160,19 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
          config.sign_in_failures_per_address = static_cast<int>(*n) * 4;
          return {};
        }},
+      {"--from", "",
+       [&](const std::string& v) -> Result<void> {
+         if (!v.starts_with("sqlite:") || v.size() == 7) return invalid("--from takes sqlite:FILE");
+         config.copy_from = v.substr(7);
+         return {};
+       }},
+      {"--to", "",
+       [&](const std::string& v) -> Result<void> {
+         if (!db::is_postgres_url(v)) return invalid("--to takes a postgresql:// URL");
+         config.database_url = v;
+         to_given = true;
+         return {};
+       }},
       {"--threads", "TOVREL_THREADS",
        [&](const std::string& v) -> Result<void> {
          auto n = whole_number(v, "--threads", 4, 512);
@@ -170,6 +184,7 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
 
   // Environment first, so that flags override it.
   for (const auto& s : settings) {
+    if (s.variable.empty()) continue;
     if (auto value = env(s.variable); value && !value->empty()) {
       if (auto applied = s.apply(*value); !applied)
         return invalid(std::string(s.variable) + ": " + applied.error().message);
@@ -177,7 +192,12 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
   }
   if (auto secret = env("TOVREL_TOKEN_SECRET"); secret && !secret->empty()) config.token_secret = *secret;
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::size_t first = 0;
+  if (!args.empty() && args[0] == "migrate-data") {
+    config.action = Config::Action::migrate_data;
+    first = 1;
+  }
+  for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") { config.action = Config::Action::help; return config; }
     if (arg == "--version") { config.action = Config::Action::version; return config; }
@@ -193,6 +213,13 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
     if (auto applied = setting->apply(value); !applied) return applied.error();
   }
 
+  if (config.action == Config::Action::migrate_data) {
+    if (config.copy_from.empty()) return invalid("migrate-data needs --from sqlite:FILE");
+    if (config.database_url.empty())
+      return invalid("migrate-data needs --to postgresql://… (or TOVREL_DATABASE_URL, which keeps a password out of process lists)");
+  } else if (!config.copy_from.empty() || to_given) {
+    return invalid("--from and --to belong to migrate-data");
+  }
   if (config.tls_cert.empty() != config.tls_key.empty()) return invalid("--tls-cert and --tls-key go together");
   if (!is_loopback_host(config.listen_host) && !config.tls())
     return invalid("listening on " + config.listen_host +
@@ -221,6 +248,11 @@ std::string help_text() {
   return R"(tovrel-finance-service — the Tovrel Finance service: sign-in and business data over HTTP(S)+JSON.
 
 Usage: tovrel-finance-service [options]
+       tovrel-finance-service migrate-data --from sqlite:FILE --to postgresql://…
+                             copies every table of a SQLite database into an empty PostgreSQL
+                             database (schema made first), then checks that each table holds as
+                             many rows on both sides and the posted books balance the same way;
+                             --to may come from TOVREL_DATABASE_URL instead
 
 Every option can also come from the environment variable in brackets; an option given on the
 command line wins.

@@ -14,8 +14,10 @@
 namespace tovrel::service {
 
 struct Config {
-  enum class Action { run, help, version };
+  // migrate-data copies the SQLite file copy_from into the PostgreSQL database database_url.
+  enum class Action { run, help, version, migrate_data };
   Action action = Action::run;
+  std::filesystem::path copy_from;
 
   std::string listen_host = "127.0.0.1";
   int listen_port = 8787;

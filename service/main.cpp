@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   switch (config->action) {
     case Config::Action::help: std::cout << tovrel::service::help_text(); return 0;
     case Config::Action::version: std::cout << "tovrel-finance-service " << TOVREL_SERVICE_VERSION << "\n"; return 0;
+    case Config::Action::migrate_data: return tovrel::service::run_migrate_data(*config);
     case Config::Action::run: break;
   }
   return tovrel::service::run_service(*config);

@@ -17,6 +17,7 @@
 #include "auth/token_secret.h"
 #include "auth/token_service.h"
 #include "clock.h"
+#include "db/copy_store.h"
 #include "db/migrate.h"
 #include "db/postgres_db.h"
 #include "db/postgres_listener.h"
@@ -198,6 +199,33 @@ int run_service(const Config& config) noexcept {
     }
     hub.shutdown();
     return served ? 0 : 1;
+  } catch (const std::exception& e) {
+    return fail(std::string("fatal: ") + e.what());
+  }
+}
+
+int run_migrate_data(const Config& config) noexcept {
+  try {
+    if (!std::filesystem::is_regular_file(config.copy_from))
+      return fail("migrate-data: no SQLite database at " + config.copy_from.string());
+    auto source = db::open_sqlite(config.copy_from, 1);
+    if (!source) return fail("migrate-data: " + source.error().message);
+    auto target = db::open_postgres(config.database_url, 1);
+    if (!target) return fail("migrate-data: " + target.error().message);
+    // Both at this build's schema, so every table and column has its place on the other side.
+    for (db::Db* store : {source->get(), target->get()})
+      if (auto migrated = db::migrate(*store, db::all_migrations(), now_ms()); !migrated)
+        return fail("migrate-data: " + migrated.error().message);
+    auto copied = db::copy_sqlite_to(**source, **target);
+    if (!copied) return fail("migrate-data: " + copied.error().message);
+    std::int64_t rows = 0;
+    for (const auto& t : *copied) {
+      std::cout << "  " << t.name << ": " << t.rows << " rows\n";
+      rows += t.rows;
+    }
+    std::cout << "copied " << copied->size() << " tables, " << rows << " rows, into " << db::redacted_url(config.database_url)
+              << "; row counts and posted books checked\n";
+    return 0;
   } catch (const std::exception& e) {
     return fail(std::string("fatal: ") + e.what());
   }

@@ -7,4 +7,8 @@ namespace tovrel::service {
 // Prints "listening on <url>" on standard output once requests are accepted. Returns the exit code.
 int run_service(const Config& config) noexcept;
 
+// migrate-data: every table of config.copy_from (SQLite) into the empty PostgreSQL database
+// config.database_url, both brought to this build's schema first; prints each table's rows.
+int run_migrate_data(const Config& config) noexcept;
+
 }  // namespace tovrel::service

@@ -47,6 +47,8 @@ class Row {
   std::optional<std::int64_t> optional_integer(std::size_t i) const;
   std::optional<std::string> optional_text(std::size_t i) const;
   const std::string& blob(std::size_t i) const;
+  // As stored, for code that moves values without reading them (copying between stores).
+  const Value& value(std::size_t i) const { return values_.at(i); }
 
  private:
   std::vector<Value> values_;

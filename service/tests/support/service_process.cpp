@@ -70,6 +70,15 @@ std::optional<std::string> test_database_server() {
   return std::string(url);
 }
 
+std::optional<std::string> test_database_for(const std::filesystem::path& data_dir, std::string& why) {
+  auto server = test_database_server();
+  if (!server) {
+    why = "TOVREL_TEST_DATABASE_URL is not set";
+    return std::nullopt;
+  }
+  return database_for(*server, data_dir, why);
+}
+
 std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& options, std::string& why) {
   std::unique_ptr<ServiceProcess> p(new ServiceProcess());
   if (options.data_dir.empty()) {
@@ -86,7 +95,7 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
 
   std::vector<std::string> args = {TOVREL_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
                                    p->data_dir_.string()};
-  if (auto server = test_database_server()) {
+  if (auto server = test_database_server(); server && !options.sqlite) {
     auto url = database_for(*server, p->data_dir_, why);
     if (!url) return nullptr;
     p->database_url_ = *url;

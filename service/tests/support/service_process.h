@@ -19,6 +19,7 @@ struct ServiceOptions {
   bool quiet = false;
   std::optional<std::string> demo_password = std::string(kDemoPassword);  // nullopt: let it generate one
   std::filesystem::path data_dir;  // empty: a fresh folder, removed afterwards; else reused and kept
+  bool sqlite = false;             // the folder's SQLite file even when the tests run on PostgreSQL
 };
 
 class ServiceProcess {
@@ -46,5 +47,7 @@ class ServiceProcess {
 // With TOVREL_TEST_DATABASE_URL (a PostgreSQL server's URL) set, every service of the tests gets its
 // own database on that server, named after its data folder; otherwise SQLite in the data folder.
 std::optional<std::string> test_database_server();
+// The URL of the database a service on data_dir gets on that server, created empty if need be.
+std::optional<std::string> test_database_for(const std::filesystem::path& data_dir, std::string& why);
 
 }  // namespace tovrel::testing

@@ -70,6 +70,11 @@ TEST(Config, RefusesUnsafeOrMalformedSettings) {
       {{"--allowed-origins", "*"}, home},
       {{"--database", "/var/finance.db"}, home},  // a file path belongs to --db
       {{"--db-connections", "0"}, home},
+      {{"migrate-data", "--to", "postgresql://h/books"}, home},  // from what?
+      {{"migrate-data", "--from", "sqlite:/var/f.db"}, home},    // to where?
+      {{"migrate-data", "--from", "/var/f.db", "--to", "postgresql://h/books"}, home},
+      {{"--from", "sqlite:/var/f.db"}, home},  // copying belongs to migrate-data
+      {{"--to", "postgresql://h/books"}, home},
       {{"--demo-password", "short"}, home},
       {{"--access-token-ttl", "5"}, home},
       {{"--no-such-flag", "1"}, home},
@@ -93,6 +98,18 @@ TEST(Config, APostgresUrlChoosesPostgres) {
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->database_url.empty());
   EXPECT_EQ(file->database, "/var/finance.db");
+}
+
+TEST(Config, MigrateDataTakesTheTargetFromTheFlagOrTheEnvironment) {
+  auto flag = parse_config({"migrate-data", "--from", "sqlite:/var/f.db", "--to", "postgresql://h/books"}, env_of({{"HOME", "/h"}}));
+  ASSERT_TRUE(flag) << flag.error().message;
+  EXPECT_EQ(flag->action, Config::Action::migrate_data);
+  EXPECT_EQ(flag->copy_from, "/var/f.db");
+  EXPECT_EQ(flag->database_url, "postgresql://h/books");
+  auto env = parse_config({"migrate-data", "--from", "sqlite:/var/f.db"},
+                          env_of({{"HOME", "/h"}, {"TOVREL_DATABASE_URL", "postgresql://u:secret@h/books"}}));
+  ASSERT_TRUE(env) << env.error().message;
+  EXPECT_EQ(env->database_url, "postgresql://u:secret@h/books");
 }
 
 TEST(Config, NetworkAddressIsAllowedWithTls) {
