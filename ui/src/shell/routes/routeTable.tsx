@@ -58,12 +58,10 @@ export const routeTable: RouteEntry[] = [
   { path: '/accounting/ledger/general', page: lazyPage(() => import('@/pages/accounting/ledgers/GeneralLedgerPage'), 'GeneralLedgerPage') },
   { path: '/accounting/ledger/detail', page: lazyPage(() => import('@/pages/accounting/ledgers/DetailLedgerPage'), 'DetailLedgerPage') },
   { path: '/accounting/subject-balance', page: lazyPage(() => import('@/pages/accounting/ledgers/SubjectBalancePage'), 'SubjectBalancePage') },
-  ...notBuilt(
-    '/accounting/entries',
-    '/accounting/report/templates',
-    '/accounting/report/items',
-    '/accounting/report/generate',
-  ),
+  ...notBuilt('/accounting/entries'),
+  { path: '/accounting/report/templates', page: lazyPage(() => import('@/pages/accounting/reports/ReportTemplatesPage'), 'ReportTemplatesPage') },
+  { path: '/accounting/report/items', page: lazyPage(() => import('@/pages/accounting/reports/ReportItemsPage'), 'ReportItemsPage') },
+  { path: '/accounting/report/generate', page: lazyPage(() => import('@/pages/accounting/reports/ReportGeneratePage'), 'ReportGeneratePage') },
   ...notBuilt(
     '/code/rule',
     '/code/rule-param',

@@ -1,0 +1,118 @@
+// Financial statements against the real service: the demo company's seeded balance sheet, generated
+// on the page for the current month against the month before, ties (total assets equal total
+// liabilities and equity) and shows what the service computed; the template validates for the month;
+// the templates page lists the seeded statements with their lines.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { screenshot } from './lib/browser.mjs';
+import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { startStack } from './lib/stack.mjs';
+
+let stack;
+before(async () => {
+  stack = await startStack();
+});
+after(async () => {
+  await stack?.stop();
+});
+
+/** A call to the service with the signed-in page's own credentials. */
+function callService(page, path, { method = 'GET', body } = {}) {
+  return page.evaluate(
+    async ({ url, path, method, body }) => {
+      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
+      const answer = await fetch(`${url}/api/v1/${path}`, {
+        method,
+        headers: { Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId, 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await answer.text();
+      return { status: answer.status, json: text ? JSON.parse(text) : null };
+    },
+    { url: stack.service.url, path, method, body },
+  );
+}
+
+const shown = (page) => page.locator('[role="tabpanel"]:visible');
+
+async function openLedgerItem(page, itemName) {
+  await page.locator('[data-group="ledger"]').click();
+  await page.locator('[data-group-menu="ledger"]').getByRole('button', { name: itemName }).click();
+}
+
+const two = (n) => String(n).padStart(2, '0');
+const monthCode = (d) => `${d.getFullYear()}${two(d.getMonth() + 1)}`;
+const cents = (text) => Math.round(Number(text.replace(/,/g, '')) * 100);
+
+test('the seeded balance sheet of a month with posted vouchers ties on the page', async (t) => {
+  const { page, pass } = await openSignInPage(stack, t, 'statements');
+  await signInAsDemo(stack, page);
+
+  const today = new Date();
+  const thisMonth = monthCode(today);
+  const lastMonth = monthCode(new Date(today.getFullYear(), today.getMonth() - 1, 1));
+  // The demo books post vouchers in this month and the ones before it.
+  const ledger = await callService(page, 'finance/accounting/general-ledger/listInfo', { method: 'POST', body: { period: thisMonth, pageSize: 10 } });
+  assert.ok(ledger.json.total > 0, `the demo books have posted vouchers in ${thisMonth}`);
+
+  await openLedgerItem(page, '报表生成');
+  const panel = shown(page);
+  await panel.getByText('选择模板与期间后点击「生成报表」').waitFor();
+  const template = panel.getByLabel('报表模板');
+  await page.waitForFunction((el) => el.value === 'BALANCE_SHEET', await template.elementHandle());
+  assert.equal(await panel.getByLabel('报表期间').inputValue(), thisMonth);
+  await panel.getByLabel('对比期间').selectOption(lastMonth);
+
+  await panel.getByRole('button', { name: '验证' }).click();
+  await page.getByText('模板验证通过').first().waitFor();
+
+  await panel.getByRole('button', { name: '生成报表' }).click();
+  await page.getByText('报表生成成功').first().waitFor();
+  const report = panel.getByRole('region', { name: '资产负债表' });
+  await report.getByRole('heading', { name: '资产负债表' }).waitFor();
+  await report.getByText(`${thisMonth.slice(0, 4)}年${thisMonth.slice(4)}月 · 金额单位：元`).waitFor();
+  const table = report.getByRole('table', { name: '财务报表' });
+  const cellsOf = async (name) => table.getByRole('row').filter({ has: page.getByRole('cell', { name, exact: true }) }).getByRole('cell').allTextContents();
+
+  const assets = await cellsOf('资产总计');
+  const claims = await cellsOf('负债和所有者权益总计');
+  assert.ok(cents(assets[2]) > 0, `total assets ${assets.join(' | ')}`);
+  assert.equal(assets[2], claims[2], 'this month ties');
+  assert.equal(assets[3], claims[3], 'last month ties');
+
+  // The page shows what the service computed, line by line in line order.
+  const answer = await callService(page, 'finance/accounting/report/generate', {
+    method: 'POST',
+    body: { templateCode: 'BALANCE_SHEET', period: thisMonth, comparePeriod: lastMonth, amountUnit: '1' },
+  });
+  assert.equal(answer.status, 200);
+  const byCode = Object.fromEntries(answer.json.items.map((i) => [i.itemCode, i]));
+  assert.equal(cents(assets[2]), byCode.ASSETS_TOTAL.amountCents);
+  assert.equal(cents(assets[3]), byCode.ASSETS_TOTAL.comparisonAmountCents);
+  const names = (await table.locator('tbody tr td:first-child').allTextContents()).map((s) => s.trim());
+  assert.deepEqual(names, answer.json.items.map((i) => i.itemName));
+  await screenshot(page, 'statements-1-balance-sheet-zh-light');
+
+  // In ten thousands the same figure moves four places and keeps four decimals.
+  await panel.getByLabel('金额单位').selectOption('10000');
+  await panel.getByRole('button', { name: '生成报表' }).click();
+  await report.getByText('金额单位：万元').waitFor();
+  const inTenThousands = await cellsOf('资产总计');
+  assert.match(inTenThousands[2], /^-?[\d,]+\.\d{4}$/);
+  // 4 decimals of ten thousands are whole yuan: the cents are rounded away.
+  assert.equal(Math.round(Number(inTenThousands[2].replace(/,/g, '')) * 10_000), Math.round(byCode.ASSETS_TOTAL.amountCents / 100));
+
+  // The templates page: the seeded statements, the balance sheet selected with its lines in order.
+  await openLedgerItem(page, '财报模板');
+  const templates = shown(page);
+  await templates.getByRole('heading', { name: '资产负债表 项目列表' }).waitFor();
+  for (const name of ['资产负债表', '利润表', '现金流量表']) await templates.getByRole('button', { name }).first().waitFor();
+  const items = templates.getByRole('table', { name: '报表项目列表' });
+  await items.getByRole('cell', { name: 'ASSETS_TOTAL', exact: true }).waitFor();
+  const lines = (await items.locator('tbody tr td:first-child').allTextContents()).map(Number);
+  assert.deepEqual(lines, [...lines].sort((a, b) => a - b), 'items in line order');
+  await templates.getByRole('button', { name: '验证' }).click();
+  await page.getByText('模板验证通过').first().waitFor();
+  await screenshot(page, 'statements-2-templates-zh-light');
+  pass();
+});
