@@ -13,6 +13,9 @@ export const fundsKeys = {
   accounts: (orgId: string) => [...fundsKeys.all(orgId), 'accounts'] as const,
   /** The payment-platform page's accounts, records and summary, read and reloaded as one. */
   platforms: (orgId: string) => [...fundsKeys.all(orgId), 'platforms'] as const,
+  /** Payment forms: their lists, details and the pool; any action on a form reloads them all. */
+  paymentForms: (orgId: string) => [...fundsKeys.all(orgId), 'paymentForms'] as const,
+  paymentMethods: (orgId: string) => [...fundsKeys.all(orgId), 'paymentMethods'] as const,
 };
 
 export const fundsMutations = {
@@ -21,4 +24,5 @@ export const fundsMutations = {
   export: (orgId: string) => [...fundsKeys.journal(orgId), 'export'] as const,
   platformAccount: (orgId: string) => [...fundsKeys.platforms(orgId), 'account'] as const,
   platformRecord: (orgId: string) => [...fundsKeys.platforms(orgId), 'record'] as const,
+  paymentForm: (orgId: string) => [...fundsKeys.paymentForms(orgId), 'change'] as const,
 };

@@ -1,0 +1,172 @@
+import type { ColumnDef } from '@tanstack/react-table';
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { DataTable } from '@/components/dataTable/DataTable';
+import { confirmAction } from '@/components/feedback/confirmAction';
+import { showError } from '@/components/feedback/toasts';
+import { formatAmount } from '@/components/format/formatAmount';
+import { formatDate } from '@/components/format/formatDate';
+import { PageHeader } from '@/components/PageHeader';
+import { Button } from '@/components/ui/Button';
+import { Input } from '@/components/ui/Input';
+import { OrderDetail } from './FormDetail';
+import { FormStatusChip, orDash, PayDialog, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import type { PaymentForm } from './paymentsApi';
+import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
+
+type RowDialog = { kind: 'pay' | 'void'; form: PaymentForm } | null;
+
+/** The payer's view of the payment forms: opens on those waiting for payment, pays or voids them. */
+export function PaymentOrderPage() {
+  const { t } = useTranslation('funds');
+  const forms = usePaymentForms('1');
+  const [rowDialog, setRowDialog] = useState<RowDialog>(null);
+  const [detailId, setDetailId] = useState<string | null>(null);
+  const { filters } = forms;
+  const closeRow = () => setRowDialog(null);
+
+  const selection = () => {
+    const ids = [...forms.selected];
+    if (ids.length === 0) showError(null, t('payment.toast.selectAtLeastOne'));
+    return ids;
+  };
+
+  const columns: ColumnDef<PaymentForm>[] = [
+    { accessorKey: 'number', header: t('payment.cols.number'), meta: { width: 150 } },
+    { accessorKey: 'purnumber', header: t('payment.cols.linkedNumber'), meta: { width: 150 } },
+    { accessorKey: 'paymethod', header: t('payment.cols.payMethod') },
+    { id: 'status', header: t('payment.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="payment" /> },
+    { id: 'price', header: t('payment.cols.amount'), meta: { width: 150, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
+    { accessorKey: 'creatorname', header: t('payment.cols.applicant') },
+    { id: 'auditorname', header: t('payment.cols.auditor'), cell: ({ row }) => orDash(row.original.auditorname) },
+    { id: 'audittime', header: t('payment.cols.auditDate'), cell: ({ row }) => formatDate(row.original.audittime) },
+    { id: 'paytime', header: t('payment.cols.payDate'), cell: ({ row }) => formatDate(row.original.paytime) },
+    { id: 'remark', header: t('payment.cols.remark'), cell: ({ row }) => orDash(row.original.remark) },
+    {
+      id: 'actions',
+      header: t('payment.cols.actions'),
+      meta: { width: 180 },
+      cell: ({ row }) => {
+        const form = row.original;
+        return (
+          <div className="flex gap-1">
+            {form.auditstatus === 1 && (
+              <>
+                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'pay', form })}>
+                  {t('payment.actions.pay')}
+                </Button>
+                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'void', form })}>
+                  {t('payment.actions.void')}
+                </Button>
+              </>
+            )}
+            <Button size="sm" variant="link" onClick={() => setDetailId(form.id)}>
+              {t('common.detail')}
+            </Button>
+          </div>
+        );
+      },
+    },
+  ];
+
+  const toolbar = (
+    <div className="flex w-full flex-col gap-3">
+      <div className="flex flex-wrap items-center gap-2">
+        <select aria-label={t('payment.filters.payMethod')} className={selectClass} value={filters.paymethod ?? ''} onChange={(e) => forms.setFilters({ paymethod: e.target.value })}>
+          <option value="">{t('payment.filters.payMethod')}</option>
+          {forms.methods.map((m) => (
+            <option key={m.id} value={m.id}>
+              {m.name}
+            </option>
+          ))}
+        </select>
+        <Input type="date" className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(e) => forms.setFilters({ fromDate: e.target.value })} />
+        <Input type="date" className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(e) => forms.setFilters({ toDate: e.target.value })} />
+        <Input
+          className="w-48"
+          aria-label={t('payment.filters.searchAria')}
+          placeholder={t('payment.filters.searchPlaceholder')}
+          value={filters.search ?? ''}
+          onChange={(e) => forms.setFilters({ search: e.target.value, searchtype: 'order' })}
+        />
+        <Button variant="ghost" onClick={() => forms.setFilters({ paymethod: '', search: '', fromDate: '', toDate: '' })}>
+          {t('common.reset')}
+        </Button>
+      </div>
+      {forms.tab === '1' && (
+        <div className="flex gap-2">
+          <Button
+            size="sm"
+            disabled={forms.pending}
+            onClick={() => {
+              const ids = selection();
+              if (ids.length > 0) forms.run({ kind: 'pay', ids }, t('payment.toast.batchPaySuccess'));
+            }}
+          >
+            {t('payment.actions.pay')}
+          </Button>
+          <Button
+            size="sm"
+            disabled={forms.pending}
+            onClick={() => {
+              const ids = selection();
+              if (ids.length > 0 && confirmAction(t('payment.confirmDialog.void'))) forms.run({ kind: 'sendBack', ids }, t('payment.toast.batchVoidSuccess'));
+            }}
+          >
+            {t('payment.actions.void')}
+          </Button>
+        </div>
+      )}
+    </div>
+  );
+
+  return (
+    <div className="flex flex-col gap-6">
+      <PageHeader title={t('payment.title')} description={t('payment.description')} />
+      <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
+        <StatusTabs
+          tabs={[
+            { key: '1', label: t('payment.tabs.pending') },
+            { key: '2', label: t('payment.tabs.completed') },
+            { key: '', label: t('payment.tabs.all') },
+          ]}
+          value={forms.tab}
+          onChange={forms.setTab}
+          label={t('payment.statusTab')}
+        />
+        <DataTable
+          columns={columns}
+          rows={forms.rows}
+          loading={forms.loading}
+          emptyText={t('payment.empty')}
+          ariaLabel={t('payment.ariaLabel')}
+          selectionMode="multiple"
+          selectedKeys={forms.selected}
+          onSelectionChange={forms.setSelected}
+          selectLabel={t('payment.selectRow')}
+          toolbar={toolbar}
+          page={forms.page}
+          pageSize={PAYMENT_PAGE_SIZE}
+          total={forms.total}
+          onPageChange={forms.setPage}
+        />
+      </section>
+      <PayDialog
+        prefix="payment"
+        form={rowDialog?.kind === 'pay' ? rowDialog.form : null}
+        pending={forms.pending}
+        onClose={closeRow}
+        onConfirm={(form) => forms.run({ kind: 'pay', ids: [form.id] }, t('payment.toast.paySuccess'), closeRow)}
+      />
+      <VoidDialog
+        prefix="payment"
+        confirmLabel={t('common.void')}
+        form={rowDialog?.kind === 'void' ? rowDialog.form : null}
+        pending={forms.pending}
+        onClose={closeRow}
+        onConfirm={(form) => forms.run({ kind: 'sendBack', ids: [form.id] }, t('payment.toast.voidSuccess'), closeRow)}
+      />
+      <OrderDetail id={detailId} onClose={() => setDetailId(null)} />
+    </div>
+  );
+}

@@ -1,0 +1,140 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { renderPages } from '@/components/testing/renderPages';
+import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { fakeTokens } from '@/core/testing/fakeTokens';
+import { PaymentPoolPage } from './PaymentPoolPage';
+import { PaymentRequestPage } from './PaymentRequestPage';
+
+const FORM = 'finance/erp/payment-form';
+const row = (id: string, status: number, price: string, remark = '') => ({
+  id,
+  number: `QK${id}`,
+  purnumber: `PO${id}`,
+  paymethod: '银行卡',
+  auditstatus: status,
+  price,
+  creatorname: '演示管理员',
+  createtime: '2026-12-01 10:00:00',
+  auditorname: '',
+  audittime: null,
+  remark,
+});
+
+let service: FakeFetch;
+beforeEach(() => {
+  storeTokens(fakeTokens(), undefined, false);
+  service = installFakeFetch();
+  service.on('GET', 'finance/erp/account/getPaymentMethod', json([{ id: '5', name: '银行卡' }, { id: '6', name: '其他' }]));
+  service.on('POST', `${FORM}/list`, (call) => {
+    const status = (call.body as { status?: string }).status;
+    const rows = status === '1' ? [row('11', 1, '100.10'), row('12', 1, '200.20')] : [row('1', 0, '50.00', '旧备注'), row('2', 0, '60.00')];
+    return json({ records: rows, total: rows.length });
+  });
+});
+afterEach(() => clearTokens());
+
+const renderRequests = async () => {
+  await renderPages([{ path: '/funds/payment-request', element: <PaymentRequestPage /> }], '/funds/payment-request');
+  await screen.findByText('QK1');
+};
+const tick = (number: string) => userEvent.click(within(screen.getByText(number).closest('tr')!).getByRole('checkbox'));
+
+describe('payment request page', { timeout: 20_000 }, () => {
+  it('sends nothing for a batch action without a selection, and the ticked ids when there is one', async () => {
+    service.on('POST', `${FORM}/approve`, new Response(null, { status: 204 }));
+    await renderRequests();
+    await userEvent.click(screen.getByRole('tab', { name: '待审核' }));
+    await userEvent.click(screen.getByRole('button', { name: '审核通过' }));
+    expect(await screen.findByText('请至少选择一个请款单据！')).toBeInTheDocument();
+    expect(service.callsTo('POST', `${FORM}/approve`)).toHaveLength(0);
+
+    await tick('QK1');
+    await tick('QK2');
+    await userEvent.click(screen.getByRole('button', { name: '审核通过' }));
+    await waitFor(() => expect(service.callsTo('POST', `${FORM}/approve`)).toHaveLength(1));
+    expect(service.callsTo('POST', `${FORM}/approve`)[0].body).toEqual(['1', '2']);
+    expect(await screen.findByText('批量审核通过成功！')).toBeInTheDocument();
+  });
+
+  it('saves the review remark before the decision, and a rejection after it', async () => {
+    service.on('POST', `${FORM}/updateRemark`, new Response(null, { status: 204 }));
+    service.on('POST', `${FORM}/approveReturn`, new Response(null, { status: 204 }));
+    await renderRequests();
+    await userEvent.click(within(screen.getByText('QK1').closest('tr')!).getByRole('button', { name: '审核' }));
+    const dialog = await screen.findByRole('dialog', { name: '审核 · QK1' });
+    const remark = within(dialog).getByLabelText('备注');
+    expect(remark).toHaveValue('旧备注');
+    await userEvent.clear(remark);
+    await userEvent.type(remark, 'x'.repeat(60));
+    expect(remark).toHaveValue('x'.repeat(50));
+    await userEvent.click(within(dialog).getByRole('radio', { name: '驳回' }));
+    await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
+    await screen.findByText('审核驳回！');
+    const order = service.calls.filter((c) => c.path.startsWith(FORM) && c.path !== `${FORM}/list`).map((c) => c.path);
+    expect(order).toEqual([`${FORM}/updateRemark`, `${FORM}/approveReturn`]);
+    expect(service.callsTo('POST', `${FORM}/updateRemark`)[0].body).toEqual({ id: '1', remark: 'x'.repeat(50) });
+    expect(service.callsTo('POST', `${FORM}/approveReturn`)[0].body).toEqual(['1']);
+  });
+
+  it('previews a batch payment with its sum and pays the ids frozen when it opened', async () => {
+    service.on('POST', `${FORM}/getData`, json([
+      { id: 'a', number: 'QK11', sku: 'TH-LAMP-01', project: '采购付款', payprice: '100.10', createtime: '2026-12-01 10:00:00' },
+      { id: 'b', number: 'QK12', sku: 'TH-MUG-12', payprice: '200.20', createtime: '2026-12-01 10:00:00' },
+    ]));
+    service.on('POST', `${FORM}/paymentForm`, new Response(null, { status: 204 }));
+    await renderRequests();
+    await userEvent.click(screen.getByRole('tab', { name: '待付款' }));
+    await screen.findByText('QK11');
+    await tick('QK11');
+    await tick('QK12');
+    await userEvent.click(screen.getAllByRole('button', { name: '付款' })[0]);
+    const dialog = await screen.findByRole('dialog', { name: '请款单详情' });
+    expect(await within(dialog).findByTestId('pay-total')).toHaveTextContent('300.30');
+    expect(service.callsTo('POST', `${FORM}/getData`)[0].body).toEqual(['11', '12']);
+    await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
+    await screen.findByText('批量付款成功！');
+    expect(service.callsTo('POST', `${FORM}/paymentForm`)[0].body).toEqual(['11', '12']);
+  });
+
+  it('sends an empty account for a method whose one account is not default, and shows no account select', async () => {
+    service.on('GET', 'finance/erp/account/getPaymentAccount', json([{ id: '9', name: '唯一账户', isdefault: false }]));
+    service.on('POST', `${FORM}/updatePay`, new Response(null, { status: 204 }));
+    await renderRequests();
+    await userEvent.click(screen.getByRole('tab', { name: '待审核' }));
+    await tick('QK2');
+    await userEvent.click(screen.getByRole('button', { name: '修改付款方式' }));
+    const dialog = await screen.findByRole('dialog', { name: '批量修改付款方式' });
+    await waitFor(() => expect(service.callsTo('GET', 'finance/erp/account/getPaymentAccount').length).toBeGreaterThan(0));
+    expect(within(dialog).queryByLabelText('支付账号')).toBeNull();
+    await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
+    await waitFor(() => expect(service.callsTo('POST', `${FORM}/updatePay`)).toHaveLength(1));
+    expect(service.callsTo('POST', `${FORM}/updatePay`)[0].body).toEqual({ paymethod: '5', payacc: '', entryList: ['2'] });
+  });
+});
+
+describe('payment pool page', { timeout: 20_000 }, () => {
+  it('titles groups without a supplier as unassigned, expands them together, and keeps them open across a search', async () => {
+    service.on('POST', 'finance/erp/payment-pool/list', json({
+      summary: { count: 3, amount: '350.00', suppliers: 1 },
+      groups: [
+        { supplierId: '4', supplierName: '恒达灯饰', count: 1, amount: '100.00', forms: [{ id: '1', number: 'QK1', amount: '100.00' }] },
+        { count: 1, amount: '200.00', forms: [{ id: '2', number: 'QK2', amount: '200.00' }] },
+        { count: 1, amount: '50.00', forms: [{ id: '3', number: 'QK3', amount: '50.00' }] },
+      ],
+    }));
+    await renderPages([{ path: '/funds/payment-pool', element: <PaymentPoolPage /> }], '/funds/payment-pool');
+    const unassigned = await screen.findAllByRole('button', { name: /未分配供应商/ });
+    expect(unassigned).toHaveLength(2);
+    expect(screen.getByRole('group', { name: '待付款请款单数' })).toHaveTextContent('3');
+    await userEvent.click(unassigned[0]);
+    expect(screen.getByText('QK2')).toBeInTheDocument();
+    expect(screen.getByText('QK3')).toBeInTheDocument();
+    expect(screen.queryByText('QK1')).toBeNull();
+    await userEvent.type(screen.getByLabelText('请款单号筛选'), 'Q');
+    await waitFor(() => expect(service.callsTo('POST', 'finance/erp/payment-pool/list').at(-1)?.body).toEqual({ search: 'Q' }));
+    expect(await screen.findByText('QK2')).toBeInTheDocument();
+  });
+});

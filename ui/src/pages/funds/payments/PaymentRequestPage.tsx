@@ -1,0 +1,252 @@
+import type { ColumnDef } from '@tanstack/react-table';
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { DataTable } from '@/components/dataTable/DataTable';
+import { confirmAction } from '@/components/feedback/confirmAction';
+import { showError } from '@/components/feedback/toasts';
+import { formatAmount } from '@/components/format/formatAmount';
+import { formatDate } from '@/components/format/formatDate';
+import { PageHeader } from '@/components/PageHeader';
+import { Button } from '@/components/ui/Button';
+import { Input } from '@/components/ui/Input';
+import { RequestDetail } from './FormDetail';
+import { FormStatusChip, orDash, PayDialog, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import type { PaymentForm } from './paymentsApi';
+import { AuditDialog, BatchPayDialog, PayMethodDialog } from './RequestDialogs';
+import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
+
+type RowDialog = { kind: 'audit' | 'pay' | 'void'; form: PaymentForm } | null;
+
+/** Payment requests by status: review, pay, void and change the payment method, one by one or in bulk. */
+export function PaymentRequestPage() {
+  const { t } = useTranslation('funds');
+  const forms = usePaymentForms('');
+  const [rowDialog, setRowDialog] = useState<RowDialog>(null);
+  const [batchPayIds, setBatchPayIds] = useState<string[] | null>(null);
+  const [methodOpen, setMethodOpen] = useState(false);
+  const [detailId, setDetailId] = useState<string | null>(null);
+  const { filters } = forms;
+  const closeRow = () => setRowDialog(null);
+
+  const selection = () => {
+    const ids = [...forms.selected];
+    if (ids.length === 0) showError(null, t('paymentRequest.toast.selectAtLeastOne'));
+    return ids;
+  };
+  const batch = (kind: 'approve' | 'sendBack', success: string, ask?: string) => {
+    const ids = selection();
+    if (ids.length === 0 || (ask && !confirmAction(ask))) return;
+    forms.run({ kind, ids }, success);
+  };
+
+  const tabs = [
+    { key: '', label: t('paymentRequest.tabs.all') },
+    { key: '0', label: t('paymentRequest.tabs.pendingAudit') },
+    { key: '1', label: t('paymentRequest.tabs.pendingPay') },
+    { key: '2', label: t('paymentRequest.tabs.completed') },
+    { key: '3', label: t('paymentRequest.tabs.rejected') },
+  ];
+
+  const columns: ColumnDef<PaymentForm>[] = [
+    { accessorKey: 'number', header: t('paymentRequest.cols.number'), meta: { width: 150 } },
+    { accessorKey: 'purnumber', header: t('paymentRequest.cols.linkedNumber'), meta: { width: 150 } },
+    { accessorKey: 'paymethod', header: t('paymentRequest.cols.payMethod') },
+    { id: 'status', header: t('paymentRequest.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="paymentRequest" /> },
+    { id: 'price', header: t('paymentRequest.cols.amount'), meta: { width: 160, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
+    { accessorKey: 'creatorname', header: t('paymentRequest.cols.applicant') },
+    { id: 'createtime', header: t('paymentRequest.cols.applyDate'), cell: ({ row }) => formatDate(row.original.createtime) },
+    { id: 'auditorname', header: t('paymentRequest.cols.auditor'), cell: ({ row }) => orDash(row.original.auditorname) },
+    { id: 'audittime', header: t('paymentRequest.cols.auditDate'), cell: ({ row }) => formatDate(row.original.audittime) },
+    { id: 'remark', header: t('paymentRequest.cols.remark'), cell: ({ row }) => orDash(row.original.remark) },
+    {
+      id: 'actions',
+      header: t('paymentRequest.cols.actions'),
+      meta: { width: 240 },
+      cell: ({ row }) => {
+        const form = row.original;
+        return (
+          <div className="flex gap-1">
+            {form.auditstatus === 0 && (
+              <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'audit', form })}>
+                {t('paymentRequest.actions.audit')}
+              </Button>
+            )}
+            {form.auditstatus === 1 && (
+              <>
+                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'pay', form })}>
+                  {t('paymentRequest.actions.pay')}
+                </Button>
+                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'void', form })}>
+                  {t('paymentRequest.actions.void')}
+                </Button>
+              </>
+            )}
+            <Button size="sm" variant="link" onClick={() => setDetailId(form.id)}>
+              {t('common.detail')}
+            </Button>
+          </div>
+        );
+      },
+    },
+  ];
+
+  const toolbar = (
+    <div className="flex w-full flex-col gap-3">
+      <div className="flex flex-wrap items-center gap-2">
+        <select
+          aria-label={t('paymentRequest.filters.payMethod')}
+          className={selectClass}
+          value={filters.paymethod ?? ''}
+          onChange={(event) => forms.setFilters({ paymethod: event.target.value })}
+        >
+          <option value="">{t('paymentRequest.filters.payMethod')}</option>
+          {forms.methods.map((m) => (
+            <option key={m.id} value={m.id}>
+              {m.name}
+            </option>
+          ))}
+        </select>
+        <select
+          aria-label={t('paymentRequest.filters.dateType')}
+          className={selectClass}
+          value={filters.dateType ?? '0'}
+          onChange={(event) => forms.setFilters({ dateType: event.target.value })}
+        >
+          <option value="0">{t('paymentRequest.dateTypes.apply')}</option>
+          <option value="1">{t('paymentRequest.dateTypes.estimatedPay')}</option>
+          <option value="2">{t('paymentRequest.dateTypes.actualPay')}</option>
+        </select>
+        <Input type="date" className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(e) => forms.setFilters({ fromDate: e.target.value })} />
+        <Input type="date" className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(e) => forms.setFilters({ toDate: e.target.value })} />
+        <select
+          aria-label={t('paymentRequest.filters.searchType')}
+          className={selectClass}
+          value={filters.searchtype ?? 'order'}
+          onChange={(event) => forms.setFilters({ searchtype: event.target.value })}
+        >
+          <option value="order">{t('paymentRequest.filters.searchByNumber')}</option>
+          <option value="purchase">{t('paymentRequest.filters.searchByLinked')}</option>
+        </select>
+        <Input
+          className="w-44"
+          aria-label={t('paymentRequest.filters.searchAria')}
+          placeholder={t('paymentRequest.filters.searchPlaceholder')}
+          value={filters.search ?? ''}
+          onChange={(e) => forms.setFilters({ search: e.target.value })}
+        />
+        <Input
+          className="w-40"
+          aria-label={t('paymentRequest.filters.remarkAria')}
+          placeholder={t('paymentRequest.filters.remarkPlaceholder')}
+          value={filters.remark ?? ''}
+          onChange={(e) => forms.setFilters({ remark: e.target.value })}
+        />
+        <Button variant="ghost" onClick={() => forms.setFilters({ paymethod: '', search: '', remark: '', fromDate: '', toDate: '' })}>
+          {t('common.reset')}
+        </Button>
+      </div>
+      {(forms.tab === '0' || forms.tab === '1') && (
+        <div className="flex flex-wrap gap-2">
+          {forms.tab === '0' ? (
+            <>
+              <Button size="sm" disabled={forms.pending} onClick={() => batch('approve', t('paymentRequest.toast.batchApproveSuccess'))}>
+                {t('paymentRequest.actions.approve')}
+              </Button>
+              <Button size="sm" disabled={forms.pending} onClick={() => batch('sendBack', t('paymentRequest.toast.batchRejectSuccess'))}>
+                {t('paymentRequest.actions.reject')}
+              </Button>
+            </>
+          ) : (
+            <>
+              <Button
+                size="sm"
+                disabled={forms.pending}
+                onClick={() => {
+                  const ids = selection();
+                  if (ids.length > 0) setBatchPayIds(ids);
+                }}
+              >
+                {t('paymentRequest.actions.pay')}
+              </Button>
+              <Button size="sm" disabled={forms.pending} onClick={() => batch('sendBack', t('paymentRequest.toast.batchVoidSuccess'), t('paymentRequest.confirmDialog.void'))}>
+                {t('paymentRequest.actions.void')}
+              </Button>
+            </>
+          )}
+          <Button size="sm" variant="outline" onClick={() => selection().length > 0 && setMethodOpen(true)}>
+            {t('paymentRequest.actions.changePayMethod')}
+          </Button>
+        </div>
+      )}
+    </div>
+  );
+
+  return (
+    <div className="flex flex-col gap-6">
+      <PageHeader title={t('paymentRequest.title')} description={t('paymentRequest.description')} />
+      <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
+        <StatusTabs tabs={tabs} value={forms.tab} onChange={forms.setTab} label={t('paymentRequest.statusTab')} />
+        <DataTable
+          columns={columns}
+          rows={forms.rows}
+          loading={forms.loading}
+          emptyText={t('paymentRequest.empty')}
+          ariaLabel={t('paymentRequest.ariaLabel')}
+          selectionMode="multiple"
+          selectedKeys={forms.selected}
+          onSelectionChange={forms.setSelected}
+          selectLabel={t('paymentRequest.selectRow')}
+          toolbar={toolbar}
+          page={forms.page}
+          pageSize={PAYMENT_PAGE_SIZE}
+          total={forms.total}
+          onPageChange={forms.setPage}
+        />
+      </section>
+      <AuditDialog
+        form={rowDialog?.kind === 'audit' ? rowDialog.form : null}
+        pending={forms.pending}
+        onClose={closeRow}
+        onConfirm={(form, pass, remark) =>
+          forms.run(
+            { kind: 'remarkThenDecide', id: form.id, remark, pass },
+            t(pass ? 'paymentRequest.toast.auditPassSuccess' : 'paymentRequest.toast.auditRejectSuccess'),
+            closeRow,
+          )
+        }
+      />
+      <PayDialog
+        prefix="paymentRequest"
+        form={rowDialog?.kind === 'pay' ? rowDialog.form : null}
+        pending={forms.pending}
+        onClose={closeRow}
+        onConfirm={(form) => forms.run({ kind: 'pay', ids: [form.id] }, t('paymentRequest.toast.paySuccess'), closeRow)}
+      />
+      <VoidDialog
+        prefix="paymentRequest"
+        confirmLabel={t('paymentRequest.actions.void')}
+        form={rowDialog?.kind === 'void' ? rowDialog.form : null}
+        pending={forms.pending}
+        onClose={closeRow}
+        onConfirm={(form) => forms.run({ kind: 'sendBack', ids: [form.id] }, t('paymentRequest.toast.voidSuccess'), closeRow)}
+      />
+      <BatchPayDialog
+        ids={batchPayIds}
+        pending={forms.pending}
+        onClose={() => setBatchPayIds(null)}
+        onConfirm={(ids) => forms.run({ kind: 'pay', ids }, t('paymentRequest.toast.batchPaySuccess'), () => setBatchPayIds(null))}
+      />
+      <PayMethodDialog
+        open={methodOpen}
+        methods={forms.methods}
+        reloadMethods={forms.reloadMethods}
+        pending={forms.pending}
+        onClose={() => setMethodOpen(false)}
+        onConfirm={(paymethod, payacc) =>
+          forms.run({ kind: 'changeMethod', paymethod, payacc, ids: [...forms.selected] }, t('paymentRequest.toast.batchChangeSuccess'), () => setMethodOpen(false))
+        }
+      />
+      <RequestDetail id={detailId} onClose={() => setDetailId(null)} />
+    </div>
+  );
+}
