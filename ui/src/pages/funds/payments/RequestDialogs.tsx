@@ -205,7 +205,6 @@ export function PayMethodDialog({ open, methods, reloadMethods, pending, onClose
       live = false;
     };
     // Each opening starts from the methods as they are now.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const confirm = () => {
