@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     loaded = std::move(*made);
+    if (auto settled = settle_after_fill(*books->db); !settled) {
+      std::cerr << settled.error().message << "\n";
+      return 1;
+    }
   }
   std::printf("loaded and posted %d vouchers (%d postings) through the voucher repository in %.1f s\n", vouchers,
               vouchers * 4, ms_since(load_started) / 1000);
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
   for (const auto& [code, n] : loaded.entries_by_code)
     if (busiest.empty() || n > loaded.entries_by_code[busiest]) busiest = code;
 
-  std::printf("books engine over HTTP, %d runs each (median / min / max):\n", runs);
+  std::printf("books engine over HTTP on %s, %d runs each (median / min / max):\n", store_name().c_str(), runs);
   int failed = 0;
   const Timing trial = measure(runs, [&] {
     return client.post("finance/accounting/subject-balance/balances",

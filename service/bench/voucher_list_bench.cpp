@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
       std::cerr << "fill: " << filled.error().message << "\n";
       return 1;
     }
+    if (auto settled = settle_after_fill(*books->db); !settled) {
+      std::cerr << settled.error().message << "\n";
+      return 1;
+    }
   }
   std::printf("filled %d vouchers (%d entries) in %.1f s\n", vouchers, vouchers * 4, ms_since(fill_started) / 1000);
 
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
       {"filtered: number 7", list + "&voucherNo=7"},
       {"page 5000", "finance/accounting/vouchers/list?pageNum=5000&pageSize=10"},
   };
-  std::printf("voucher list, %d runs each (median / min / max):\n", options->runs);
+  std::printf("voucher list on %s, %d runs each (median / min / max):\n", store_name().c_str(), options->runs);
   int failed = 0;
   for (const auto& [name, path] : cases) {
     const Timing t = measure(options->runs, [&] { return client.get(path, auth); });

@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
       std::cerr << "fill: " << filled.error().message << "\n";
       return 1;
     }
+    if (auto settled = settle_after_fill(*books->db); !settled) {
+      std::cerr << settled.error().message << "\n";
+      return 1;
+    }
   }
   std::printf("filled %d postings over four accounts and three years in %.1f s\n", options->count,
               ms_since(fill_started) / 1000);
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
       {"filtered: SKU text", {{"search", "MUG"}, {"page", 1}, {"limit", 20}}},
       {"page 50, all accounts", {{"page", 50}, {"limit", 20}}},
   };
-  std::printf("fund journal day list, %d runs each (median / min / max):\n", options->runs);
+  std::printf("fund journal day list on %s, %d runs each (median / min / max):\n", store_name().c_str(), options->runs);
   int failed = 0;
   for (const auto& [name, body] : cases) {
     const Timing t = measure(options->runs, [&] { return client.post("finance/erp/journal/list", body, auth); });

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "auth/identity_repository.h"
+#include "db/postgres_db.h"
 #include "db/sqlite_db.h"
 
 namespace tovrel::testing::bench {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+std::string store_name() { return test_database_server() ? "PostgreSQL" : "SQLite"; }
 
 std::uint64_t next_random(std::uint64_t& state) {
   state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -63,12 +66,20 @@ ServiceOptions DemoFolder::options() const {
 }
 
 Result<DemoBooks> DemoFolder::open_books(std::string_view company) const {
-  auto db = db::open_sqlite(dir_ / "tovrel-finance.db", 1);
+  std::string why;
+  auto url = test_database_server() ? test_database_for(dir_, why) : std::nullopt;
+  if (test_database_server() && !url) return make_error("db", why);
+  auto db = url ? db::open_postgres(*url, 1) : db::open_sqlite(dir_ / "tovrel-finance.db", 1);
   if (!db) return db.error();
   auto admin = auth::find_identity_by_login(**db, std::string(company), "admin");
   if (!admin) return admin.error();
   if (!*admin) return make_error("not_found", "demo company " + std::string(company) + " missing");
   return DemoBooks{std::move(*db), (*admin)->org.id, (*admin)->user.id};
+}
+
+Result<void> settle_after_fill(db::Db& db) {
+  if (db.dialect() != db::Dialect::postgres) return {};
+  return db.execute_script("ANALYZE");
 }
 
 std::optional<SignedInService> DemoFolder::start_signed_in(std::string_view company, std::string& why) const {

@@ -19,6 +19,10 @@
 
 namespace tovrel::testing::bench {
 
+// The store the bench runs on: PostgreSQL when TOVREL_TEST_DATABASE_URL names a server (each
+// folder gets its own database there), else the folder's SQLite file.
+std::string store_name();
+
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t0);
 
@@ -42,6 +46,10 @@ struct DemoBooks {
   std::int64_t user_id = 0;
 };
 
+// After a bulk fill: PostgreSQL's planner statistics brought up to date, as its autovacuum would
+// soon do on a running server; SQLite is left as the service leaves it.
+Result<void> settle_after_fill(db::Db& db);
+
 // The real service on the folder with the company's admin signed in.
 struct SignedInService {
   std::unique_ptr<ServiceProcess> service;
@@ -59,7 +67,7 @@ class DemoFolder {
   DemoFolder& operator=(const DemoFolder&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
-  // The folder's SQLite database on one connection, and the ids of the company's admin.
+  // The folder's database on one connection, and the ids of the company's admin.
   Result<DemoBooks> open_books(std::string_view company) const;
   // Starts the service on what was filled; nullopt with why when it does not start or sign in.
   std::optional<SignedInService> start_signed_in(std::string_view company, std::string& why) const;
