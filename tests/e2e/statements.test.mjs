@@ -102,6 +102,35 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   // 4 decimals of ten thousands are whole yuan: the cents are rounded away.
   assert.equal(Math.round(Number(inTenThousands[2].replace(/,/g, '')) * 10_000), Math.round(byCode.ASSETS_TOTAL.amountCents / 100));
 
+  // Printing: the statement's own copy goes on paper with the company, the month and the unit, and
+  // the print stylesheet hides everything else.
+  await page.evaluate(() => {
+    window.print = () => {
+      const copy = document.querySelector('.statement-print');
+      window.printed = { text: copy?.innerText ?? '', topLevel: copy?.parentElement === document.body };
+      window.printedCopy = copy?.cloneNode(true);
+    };
+  });
+  await panel.getByRole('button', { name: '打印' }).click();
+  const printed = await page.waitForFunction(() => window.printed).then((h) => h.jsonValue());
+  assert.ok(printed.topLevel, 'the copy sits beside the interface');
+  assert.match(printed.text, new RegExp(`编制单位：${stack.service.demo.company}`));
+  assert.match(printed.text, new RegExp(`期间：${thisMonth.slice(0, 4)}年${thisMonth.slice(4)}月`));
+  assert.match(printed.text, /金额单位：万元/);
+  assert.match(printed.text, /负债和所有者权益总计/);
+  // What the paper shows: the copy put back beside the interface, under the print stylesheet.
+  await page.evaluate(() => document.body.appendChild(window.printedCopy));
+  await page.emulateMedia({ media: 'print' });
+  const shownInPrint = await page.evaluate(() =>
+    [...document.body.children].map((el) => ({ copy: el.classList.contains('statement-print'), display: getComputedStyle(el).display })),
+  );
+  assert.ok(shownInPrint.filter((el) => el.copy).every((el) => el.display === 'block'), JSON.stringify(shownInPrint));
+  assert.ok(shownInPrint.filter((el) => !el.copy).every((el) => el.display === 'none'), JSON.stringify(shownInPrint));
+  await screenshot(page, 'statements-3-print');
+  await page.emulateMedia({ media: 'screen' });
+  await page.evaluate(() => window.printedCopy.remove());
+  assert.equal(await page.locator('.statement-print').count(), 0, 'the copy is gone once printed');
+
   // The templates page: the seeded statements, the balance sheet selected with its lines in order.
   await openLedgerItem(page, '财报模板');
   const templates = shown(page);
