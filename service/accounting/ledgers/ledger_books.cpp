@@ -1,6 +1,7 @@
 #include "accounting/ledgers/ledger_books.h"
 
 #include <limits>
+#include <map>
 
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
@@ -22,16 +23,30 @@ std::int64_t day_start_ms(Date d) {
 }
 
 Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms) {
-  auto sums = sql.query(
-      "SELECT e.subject_id, v.period_id, SUM(e.debit_cents), SUM(e.credit_cents), COUNT(*)"
-      " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
-      " WHERE e.org_id = ? AND e.voucher_id = ? AND v.status = 3 AND e.subject_id IS NOT NULL"
-      " GROUP BY e.subject_id, v.period_id",
-      org_id, voucher_id);
-  if (!sums) return sums.error();
+  auto voucher = sql.query("SELECT period_id FROM vouchers WHERE org_id = ? AND id = ? AND status = 3", org_id, voucher_id);
+  if (!voucher) return voucher.error();
+  if (voucher->empty()) return {};
+  const std::int64_t period_id = voucher->front().integer(0);
+  // The lines are read one by one and summed here. A GROUP BY subject in the query (or a test on
+  // the subject) made SQLite walk the by-subject index over every entry of the organisation for
+  // each voucher posted, so posting slowed down as the books grew.
+  auto lines = sql.query("SELECT subject_id, debit_cents, credit_cents FROM voucher_entries WHERE org_id = ? AND voucher_id = ?",
+                         org_id, voucher_id);
+  if (!lines) return lines.error();
+  struct Sums {
+    std::int64_t debit = 0, credit = 0, count = 0;
+  };
+  std::map<std::int64_t, Sums> by_subject;
+  for (const auto& line : *lines) {
+    if (line.is_null(0)) continue;
+    auto& sums = by_subject[line.integer(0)];
+    sums.debit += line.integer(1);  // a saved voucher's totals are within Money's cap
+    sums.credit += line.integer(2);
+    ++sums.count;
+  }
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  for (const auto& r : *sums) {
-    const std::int64_t debit = r.integer(2), credit = r.integer(3);
+  for (const auto& [subject_id, sums] : by_subject) {
+    const std::int64_t debit = sums.debit, credit = sums.credit;
     // The update only happens while the stored totals leave room for this voucher, so a total that
     // would not fit changes nothing and is refused instead of wrapping.
     auto changed = sql.execute(
@@ -43,7 +58,7 @@ Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t 
         " entry_count = ledger_period_totals.entry_count + excluded.entry_count,"
         " last_posted_at = excluded.last_posted_at"
         " WHERE ledger_period_totals.debit_cents <= ? AND ledger_period_totals.credit_cents <= ?",
-        org_id, r.integer(0), r.integer(1), debit, credit, r.integer(4), now_ms, now_ms, kMax - debit, kMax - credit);
+        org_id, subject_id, period_id, debit, credit, sums.count, now_ms, now_ms, kMax - debit, kMax - credit);
     if (!changed) return changed.error();
     if (*changed != 1)
       return make_error("invalid", tr("过账后科目的期间合计超出可记录的范围", "Posting would make a subject's period total larger than the books can hold"));
