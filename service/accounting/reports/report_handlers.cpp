@@ -10,24 +10,24 @@ namespace tovrel::accounting {
 
 // Found by the shared reply helpers (reply_found, to_json_array) through the record types.
 nlohmann::json to_json(const ReportTemplate& t) {
-  return nlohmann::json{{"templateId", std::to_string(t.id)}, {"templateCode", t.code},       {"templateName", t.name},
-          {"templateType", t.type},             {"description", t.description}, {"status", t.status}};
+  return nlohmann::json{{"templateId", std::to_string(t.id)}, {"templateCode", t.code}, {"templateName", t.name},
+                        {"templateType", t.type}, {"description", t.description}, {"status", t.status}};
 }
 
 nlohmann::json to_json(const ReportItem& i) {
   return nlohmann::json{{"itemId", std::to_string(i.id)},
-          {"templateId", std::to_string(i.template_id)},
-          {"itemCode", i.code},
-          {"itemName", i.name},
-          {"parentCode", i.parent_code},
-          {"itemLevel", i.level},
-          {"dataType", i.data_type},
-          {"formulaType", i.formula_type},
-          {"calculationRule", i.rule},
-          {"status", std::to_string(i.status)},
-          {"isLeaf", i.is_leaf},
-          {"isShowZero", i.is_show_zero},
-          {"lineNumber", i.line_number}};
+                        {"templateId", std::to_string(i.template_id)},
+                        {"itemCode", i.code},
+                        {"itemName", i.name},
+                        {"parentCode", i.parent_code},
+                        {"itemLevel", i.level},
+                        {"dataType", i.data_type},
+                        {"formulaType", i.formula_type},
+                        {"calculationRule", i.rule},
+                        {"status", std::to_string(i.status)},  // text, as the item form holds it
+                        {"isLeaf", i.is_leaf},
+                        {"isShowZero", i.is_show_zero},
+                        {"lineNumber", i.line_number}};
 }
 
 namespace {
