@@ -15,7 +15,7 @@ if [[ ${2:-} != --inner ]]; then
 fi
 
 work="$(mktemp -d)"
-trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; remove_work_dir "$work"' EXIT
 private_home "$work"
 probe="$work/probe.json"
 ticket="0123456789abcdefABCDEF0123456789abcdef01"

@@ -32,3 +32,10 @@ private_home() {
   export TOVREL_SESSION_RUNTIME_DIR="$dir/runtime"
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 }
+
+# remove_work_dir DIR: removes a test's folder after its program has stopped. The webview's helper
+# processes may outlive the host for a moment and still write their caches there, so a removal that
+# races them is tried again; what is left in /tmp never fails the test.
+remove_work_dir() {
+  rm -rf "$1" 2>/dev/null || { sleep 1; rm -rf "$1" 2>/dev/null; } || true
+}

@@ -16,7 +16,7 @@ fi
 settle=12
 
 work="$(mktemp -d)"
-trap 'kill "${pid:-0}" "${server:-0}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${pid:-0}" "${server:-0}" 2>/dev/null || true; wait 2>/dev/null || true; remove_work_dir "$work"' EXIT
 private_home "$work"
 
 # tree_pss PID LABEL: prints the tree's total and its share by kind of process, and leaves the total

@@ -17,7 +17,7 @@ if [[ ${2:-} != --inner ]]; then
 fi
 
 work="$(mktemp -d)"
-trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; remove_work_dir "$work"' EXIT
 private_home "$work"
 fail() { echo "print: $*"; echo "--- host log"; tail -n 40 "$work/host.log"; exit 1; }
 

@@ -13,15 +13,15 @@ artifacts="${2:-$(pwd)/artifacts}"
 runs="${3:-1}"
 mkdir -p "$artifacts"
 
+source "$(dirname "$0")/lib.sh"
 if [[ -z "${TOVREL_SMOKE_INNER:-}" ]]; then
   export TOVREL_SMOKE_INNER=1
-  source "$(dirname "$0")/lib.sh"
   with_desktop 1440x900x24 "$0" "$binary" "$artifacts" "$runs"
   exit
 fi
 
 work="$(mktemp -d)"
-trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; remove_work_dir "$work"' EXIT
 
 # start_once N: starts the program with fresh data, waits for the probe record at $work/probe-N.json
 # and leaves the program running (pid in $pid) with its launch time in $work/launched-N.

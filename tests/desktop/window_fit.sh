@@ -17,7 +17,7 @@ fi
 scale="$3" expected_geometry="$4" expected_min="$5"
 
 work="$(mktemp -d)"
-trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${pid:-0}" 2>/dev/null || true; wait "${pid:-0}" 2>/dev/null || true; remove_work_dir "$work"' EXIT
 private_home "$work"
 fail() { echo "window fit (scale $scale): $*"; echo "--- host log"; tail -n 40 "$work/host.log"; exit 1; }
 
