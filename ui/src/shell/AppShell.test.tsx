@@ -14,8 +14,11 @@ import { OPEN_DELAY_MS } from './rail/useGroupMenu';
 // A page with state of its own and a link inside its tab, standing in for the journal.
 vi.mock('@/shell/routes/routeTable', async (importOriginal) => {
   const original = await importOriginal<typeof import('./routes/routeTable')>();
+  const { useUnsavedChanges } = await import('@/core/tabs/unsavedChanges');
   function CounterPage() {
     const [count, setCount] = useState(0);
+    // A count is input the page would lose, as typed voucher lines are.
+    useUnsavedChanges(count > 0);
     return (
       <div>
         <button type="button" onClick={() => setCount((n) => n + 1)}>
@@ -100,6 +103,56 @@ describe('app shell', () => {
     expect(within(screen.getByRole('tablist')).queryAllByRole('tab')).toHaveLength(0);
     expect(screen.queryByRole('tabpanel')).toBeNull();
     expect(crumbs()).toEqual(['仪表盘']);
+  });
+
+  it('asks before closing a tab whose page holds unsaved input, and keeps it when told no', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    try {
+      await renderShell();
+      await userEvent.click(railButton('funds'));
+      await userEvent.click(screen.getByRole('button', { name: '关闭 资金流水' }));
+      expect(confirm).not.toHaveBeenCalled();
+      expect(tabTitles()).toEqual(['总览']);
+
+      await userEvent.click(railButton('funds'));
+      await userEvent.click(screen.getByRole('button', { name: 'count 0' }));
+      await userEvent.click(screen.getByRole('button', { name: '关闭 资金流水' }));
+      expect(confirm).toHaveBeenCalledWith('「资金流水」有未保存的内容，确定关闭吗？');
+      expect(tabTitles()).toEqual(['总览', '资金流水']);
+
+      confirm.mockReturnValue(true);
+      await userEvent.click(screen.getByRole('button', { name: '关闭 资金流水' }));
+      expect(tabTitles()).toEqual(['总览']);
+    } finally {
+      confirm.mockRestore();
+    }
+  });
+
+  it('titles the personal settings tab in the language shown, also after a switch', async () => {
+    const { i18n } = await renderShell();
+    await userEvent.click(await screen.findByRole('button', { name: '王会计' }));
+    await userEvent.click(await screen.findByRole('menuitem', { name: '个人设置' }));
+    expect(activeTab()).toBe('个人设置');
+    await act(() => i18n.changeLanguage('en-US'));
+    expect(activeTab()).toBe('Personal Settings');
+  });
+
+  it('draws English rail names whole: no word is longer than the button holds, the full name is the tooltip', async () => {
+    await renderWithI18n(
+      <ThemeProvider>
+        <AppShell />
+      </ThemeProvider>,
+      { language: 'en-US' },
+    );
+    const buttons = [...document.querySelectorAll<HTMLButtonElement>('[data-group]')];
+    expect(buttons.length).toBeGreaterThan(5);
+    for (const button of buttons) {
+      const label = button.querySelector('span')!.textContent ?? '';
+      const longest = Math.max(...label.split(/\s+/).map((word) => word.length));
+      expect({ group: button.dataset.group, longest: longest <= 10 }).toEqual({ group: button.dataset.group, longest: true });
+    }
+    expect(railButton('recon')).toHaveAttribute('title', 'Reconciliation');
+    expect(railButton('recon').querySelector('span')).toHaveTextContent('Recon');
   });
 
   it('opens only the menu the pointer rests on, 60 ms after it arrives', async () => {

@@ -33,6 +33,8 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
 
   const button = (group: NavGroup) => {
     const Icon = group.icon;
+    // A name too long for the 56 px button has a short form for the rail; the full one is the tooltip.
+    const railLabel = t(`railGroups.${group.id}`, { defaultValue: labelOf(group) });
     const active = group.id === activeGroupId;
     return (
       <button
@@ -52,8 +54,8 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
         )}
       >
         <Icon className="size-5 shrink-0" aria-hidden />
-        {/* Two short lines fit the 56 px button, so longer English names wrap instead of being cut. */}
-        <span className="line-clamp-2 max-w-full text-center text-[11px] leading-[1.1] tracking-tight break-words [:lang(en-US)_&]:text-[10px]">{labelOf(group)}</span>
+        {/* Two short lines fit the 56 px button: names wrap between words, never inside one. */}
+        <span className="line-clamp-2 max-w-full text-center text-[11px] leading-[1.1] tracking-tight break-normal [:lang(en-US)_&]:text-[10px]">{railLabel}</span>
         {group.badge ? (
           <span className="absolute right-1.5 top-1.5 min-w-4 rounded-full bg-danger px-1 text-[10px] leading-4 text-danger-foreground">{group.badge}</span>
         ) : null}

@@ -1,5 +1,6 @@
 import { useCallback } from 'react';
 import { cn } from '@/components/ui/cn';
+import { TabIdContext } from '@/core/tabs/unsavedChanges';
 import { TabRouter } from './TabRouter';
 import { useTabs } from './useTabs';
 import type { OpenTab } from './tabRules';
@@ -37,7 +38,9 @@ function TabPane({ tab, active, onLocationChange }: TabPaneProps) {
       inert={!active}
       className={cn('absolute inset-0 overflow-auto p-6', !active && 'invisible')}
     >
-      <TabRouter initialPath={tab.path} onLocationChange={report} />
+      <TabIdContext.Provider value={tab.id}>
+        <TabRouter initialPath={tab.path} onLocationChange={report} />
+      </TabIdContext.Provider>
     </div>
   );
 }

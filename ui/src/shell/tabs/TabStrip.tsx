@@ -1,16 +1,22 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
+import { confirmAction } from '@/components/feedback/confirmAction';
 import { cn } from '@/components/ui/cn';
+import { hasUnsavedChanges } from '@/core/tabs/unsavedChanges';
 import type { LabelOf } from '@/shell/navigation/navigationRules';
 import { titleOfPath } from '@/shell/navigation/navigationRules';
 import type { NavGroup } from '@/shell/navigation/navigationConfig';
+import { normalizeTabPath } from './tabRules';
 import { useTabs } from './useTabs';
 
 export interface TabStripProps {
   groups: NavGroup[];
   labelOf: LabelOf;
 }
+
+/** Pages of the shell itself, outside the navigation; their tabs are titled in the current language too. */
+const SHELL_PAGE_TITLES: Record<string, string> = { '/personal-settings': 'avatar.personalSettings' };
 
 export function TabStrip({ groups, labelOf }: TabStripProps) {
   const { t } = useTranslation('nav');
@@ -30,7 +36,8 @@ export function TabStrip({ groups, labelOf }: TabStripProps) {
       className="flex h-10 shrink-0 items-stretch gap-0.5 overflow-x-auto border-b border-divider bg-content1 px-2 [scrollbar-width:thin]"
     >
       {tabs.tabs.map((tab) => {
-        const title = tab.title ?? titleOfPath(groups, tab.path, labelOf);
+        const shellTitle = SHELL_PAGE_TITLES[normalizeTabPath(tab.path)];
+        const title = tab.title ?? (shellTitle ? t(shellTitle) : titleOfPath(groups, tab.path, labelOf));
         const active = tab.id === tabs.activeId;
         return (
           <div
@@ -55,7 +62,11 @@ export function TabStrip({ groups, labelOf }: TabStripProps) {
             <button
               type="button"
               aria-label={t('shell.closeTab', { title })}
-              onClick={() => tabs.closeTab(tab.id)}
+              onClick={() => {
+                // A page with unsaved input (a voucher being written) is not dropped unasked.
+                if (hasUnsavedChanges(tab.id) && !confirmAction(t('shell.closeUnsaved', { title }))) return;
+                tabs.closeTab(tab.id);
+              }}
               className="rounded p-0.5 text-default-400 opacity-60 hover:bg-default-200 hover:text-foreground hover:opacity-100 group-hover:opacity-100"
             >
               <X className="size-3.5" aria-hidden />

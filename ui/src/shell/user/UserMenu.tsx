@@ -63,7 +63,7 @@ export function UserMenu({ onOpen }: UserMenuProps) {
               <ImagePlus className="size-4" aria-hidden />
               {t('avatar.change', { defaultValue: '更换头像' })}
             </DropdownMenu.Item>
-            <DropdownMenu.Item className={item} onSelect={() => onOpen('/personal-settings', t('avatar.personalSettings', { defaultValue: '个人设置' }))}>
+            <DropdownMenu.Item className={item} onSelect={() => onOpen('/personal-settings')}>
               <UserCog className="size-4" aria-hidden />
               {t('avatar.personalSettings', { defaultValue: '个人设置' })}
             </DropdownMenu.Item>
