@@ -38,7 +38,19 @@ export interface VoucherRecord {
   auditorBy?: string | null;
   remark?: string | null;
   createdTime?: string | null;
+  postedBy?: string | null;
+  /** A reversal names the voucher it cancels; a reversed voucher names its reversal. */
+  reversalOfId?: string | number | null;
+  reversalOfLabel?: string | null;
+  reversedById?: string | number | null;
+  reversedByLabel?: string | null;
   entries?: VoucherEntryRecord[] | null;
+}
+
+/** The organisation's voucher rules. */
+export interface VoucherSettings {
+  /** The preparer of a voucher may not review it. */
+  separatePreparerReviewer: boolean;
 }
 
 /** One page of vouchers, `total` counting vouchers rather than entry rows. */
@@ -87,11 +99,12 @@ export interface VoucherPayload {
 }
 
 /** Review ("approve") and post ("pass") act on a batch of vouchers and answer how many moved. */
-export type VoucherBatchAction = 'approve' | 'pass';
+export type VoucherBatchAction = 'approve' | 'pass' | 'unapprove';
 
 const BATCH_PATHS: Record<VoucherBatchAction, string> = {
   approve: `${VOUCHERS}/approve`,
   pass: `${VOUCHERS}/passVouchers`,
+  unapprove: `${VOUCHERS}/unapprove`,
 };
 
 /** The export narrows by subject and summary only. */
@@ -275,6 +288,25 @@ export const accountingApi = {
 
     remove(voucherId: string): Promise<void> {
       return api.request(`${VOUCHERS}/${encodeURIComponent(voucherId)}`, { method: 'DELETE' });
+    },
+
+    /** Reverses a posted voucher: the answer is the new voucher, pending review, amounts negated. */
+    reverse(voucherId: string): Promise<VoucherRecord> {
+      return api.request<VoucherRecord>(`${VOUCHERS}/reverse`, { method: 'POST', body: { voucherId } });
+    },
+
+    /** The vouchers before and after this one in date and number order; null at either end. */
+    async neighbours(voucherId: string, signal?: AbortSignal): Promise<{ previousId: string | null; nextId: string | null }> {
+      const answer = await api.request<{ previousId?: unknown; nextId?: unknown } | null>(`${VOUCHERS}/neighbours`, { query: { voucherId }, signal });
+      return { previousId: textOf(answer?.previousId) || null, nextId: textOf(answer?.nextId) || null };
+    },
+
+    async settings(signal?: AbortSignal): Promise<VoucherSettings> {
+      const answer = await api.request<Partial<VoucherSettings> | null>(`${VOUCHERS}/settings`, { signal });
+      return { separatePreparerReviewer: answer?.separatePreparerReviewer === true };
+    },
+    saveSettings(settings: VoucherSettings): Promise<VoucherSettings> {
+      return api.request<VoucherSettings>(`${VOUCHERS}/settings`, { method: 'PUT', body: settings });
     },
 
     /** How many of the vouchers sent the service moved (undefined when it does not say). */

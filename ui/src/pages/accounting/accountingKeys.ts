@@ -11,6 +11,8 @@ export const accountingKeys = {
   /** One list page for one searched filter: another filter or page is another entry of the cache. */
   voucherList: (orgId: string, search: VoucherSearch) => [...accountingKeys.vouchers(orgId), 'list', search] as const,
   voucher: (orgId: string, voucherId: string) => [...accountingKeys.vouchers(orgId), 'detail', voucherId] as const,
+  voucherSettings: (orgId: string) => [...accountingKeys.vouchers(orgId), 'settings'] as const,
+  voucherNeighbours: (orgId: string, voucherId: string) => [...accountingKeys.vouchers(orgId), 'neighbours', voucherId] as const,
   nextVoucherNumber: (orgId: string, voucherType: string, voucherDate: string) =>
     [...accountingKeys.vouchers(orgId), 'nextNumber', voucherType, voucherDate] as const,
   /** What the books show (ledgers, balances): posting a voucher changes all of it. */
@@ -27,5 +29,7 @@ export const accountingMutations = {
   voucherBatch: (orgId: string) => [...accountingKeys.vouchers(orgId), 'batch'] as const,
   voucherDelete: (orgId: string) => [...accountingKeys.vouchers(orgId), 'delete'] as const,
   voucherSave: (orgId: string) => [...accountingKeys.vouchers(orgId), 'save'] as const,
+  voucherReverse: (orgId: string) => [...accountingKeys.vouchers(orgId), 'reverse'] as const,
+  voucherSettings: (orgId: string) => [...accountingKeys.vouchers(orgId), 'saveSettings'] as const,
   ledgerExport: (orgId: string, ledger: 'general' | 'detail' | 'subjectBalance') => [...accountingKeys.books(orgId), 'export', ledger] as const,
 };

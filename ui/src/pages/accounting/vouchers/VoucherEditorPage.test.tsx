@@ -72,12 +72,12 @@ describe('voucher editor: opening a stored voucher', { timeout: 20_000 }, () => 
     expect(screen.getByRole('button', { name: '返回列表' })).toBeInTheDocument();
     if (editable) {
       expect(saveButtons().map((b) => b.textContent)).toEqual(['暂存', '保存', '保存']);
-      expect(screen.getByLabelText('第 1 行借方金额')).toHaveValue(1200.5);
+      expect(screen.getByLabelText('第 1 行借方金额')).toHaveValue('1,200.50');
       expect(screen.queryByText(/只能查看/)).toBeNull();
     } else {
       expect(saveButtons()).toEqual([]);
       expect(screen.queryByRole('button', { name: /新增行|删除行|自动平衡|常用摘要/ })).toBeNull();
-      expect(screen.queryAllByRole('spinbutton')).toEqual([]);
+      expect(screen.queryByLabelText('第 1 行借方金额')).toBeNull();
       expect(numberField()).toHaveAttribute('readonly');
       expect(screen.getByLabelText('凭证字')).toBeDisabled();
       expect(within(screen.getByRole('table')).getAllByText('1,200.50')).toHaveLength(2);
@@ -166,7 +166,7 @@ describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
     expect(screen.getByText('0.30')).toBeInTheDocument();
 
     await userEvent.click(screen.getByRole('button', { name: '自动平衡' }));
-    expect(screen.getByLabelText('第 5 行借方金额')).toHaveValue(0.01);
+    expect(screen.getByLabelText('第 5 行借方金额')).toHaveValue('0.01');
     expect(screen.getByLabelText('第 5 行摘要')).toHaveValue('自动平衡');
     expect(screen.getByTestId('balance-chip')).toHaveTextContent('借贷平衡');
     expect(screen.queryByRole('button', { name: '自动平衡' })).toBeNull();
@@ -188,7 +188,7 @@ describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
     await userEvent.type(screen.getByLabelText('第 1 行借方金额'), '10');
     await userEvent.click(screen.getAllByRole('button', { name: '保存' })[0]);
     expect(await screen.findByRole('alert')).toHaveTextContent('借贷不平衡');
-    expect(screen.getByLabelText('第 1 行借方金额')).toHaveValue(10);
+    expect(screen.getByLabelText('第 1 行借方金额')).toHaveValue('10.00');
     expect(screen.queryByText('voucher list')).toBeNull();
   });
 
@@ -203,7 +203,7 @@ describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
 
     expect(await screen.findByText('保存成功')).toBeInTheDocument();
     expect(screen.getByLabelText('凭证字')).toHaveValue('记');
-    expect(screen.getByLabelText('第 1 行借方金额')).toHaveValue(null);
+    expect(screen.getByLabelText('第 1 行借方金额')).toHaveValue('');
     expect(screen.getAllByRole('row')).toHaveLength(1 + 4);
     expect(service.callsTo('POST', NEXT_NUMBER).at(-1)?.body).toEqual({ voucherType: '记', voucherDate: todayText() });
 

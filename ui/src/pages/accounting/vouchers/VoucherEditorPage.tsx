@@ -1,6 +1,7 @@
 import { useQuery } from '@tanstack/react-query';
-import { ArrowLeft, Loader2, Lock, Plus, Scale } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { ArrowLeft, ChevronLeft, ChevronRight, Copy, Keyboard, Loader2, Lock, Plus, Printer, Scale, Undo2 } from 'lucide-react';
+import { Popover } from 'radix-ui';
+import { useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useSearchParams } from 'react-router';
 import { errorMessage } from '@/components/feedback/errorMessage';
@@ -13,7 +14,10 @@ import { accountingApi, type VoucherRecord } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
 import { voucherOpeningOf } from '../accountingRoutes';
 import { formatCents } from '../cents';
+import { chineseAmount } from './chineseAmount';
 import { CommonSummaryMenu } from './CommonSummaryMenu';
+import { copyOfState, useVoucherTools } from './useVoucherTools';
+import { VoucherPrint } from './VoucherPrint';
 import { useVoucherEditor, type SaveKind, type VoucherEditorInput } from './useVoucherEditor';
 import { voucherLineColumns } from './voucherLineColumns';
 import { blankLine, periodOfDate } from './voucherLines';
@@ -41,6 +45,7 @@ function StoredVoucherLoader({ voucherId }: { voucherId: string | null }) {
   const { state } = useLocation();
   const listFilter = listFilterOf(state);
   const opening = voucherOpeningOf(state);
+  const [copyOf] = useState(() => (voucherId === null ? copyOfState(state) : null));
   const [stored, setStored] = useState<VoucherRecord | null>(null);
   const voucher = useQuery({
     queryKey: accountingKeys.voucher(orgId, voucherId ?? ''),
@@ -60,6 +65,7 @@ function StoredVoucherLoader({ voucherId }: { voucherId: string | null }) {
     loadError: failed ? errorMessage(voucher.error) || t('create.loadFailed') : null,
     listFilter,
     opening,
+    copyOf,
   };
   return <VoucherEditor key={stored ? 'stored' : 'waiting'} {...input} />;
 }
@@ -69,12 +75,28 @@ function VoucherEditor(input: VoucherEditorInput) {
   const statusText = useStatusText();
   const editor = useVoucherEditor(input);
   const { header, totals, readOnly, saving } = editor;
+  const tools = useVoucherTools({ header, stored: input.stored, unsaved: editor.unsaved, openVoucher: editor.openVoucher });
 
   const wordName = t(`create.voucherType.${header.voucherType}`);
   const period = periodOfDate(header.voucherDate);
   const periodLabel = period ? t('create.periodLabel', period) : t('common.dash');
   const editable = !readOnly;
   const locked = header.voucherId !== null && !editor.loading && readOnly;
+  const stored = header.voucherId !== null && !editor.loading;
+  // The heading says what is being done: a new voucher, one being edited, or one only shown.
+  const title = editor.isNew ? t('create.title') : editable ? t('create.editTitle') : t('create.viewTitle');
+
+  // Ctrl+S saves and Ctrl+Enter saves and starts a new voucher, from any field of the editor.
+  const handleKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || !editable) return;
+    if (event.key === 's' || event.key === 'S') {
+      event.preventDefault();
+      void editor.save('save');
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      void editor.save('saveAndNew');
+    }
+  };
 
   const saveButton = (kind: SaveKind, label: string, variant: 'primary' | 'outline') => (
     <Button variant={variant} disabled={saving} aria-busy={saving || undefined} onClick={() => void editor.save(kind)}>
@@ -84,14 +106,47 @@ function VoucherEditor(input: VoucherEditorInput) {
   );
 
   return (
-    <div className="flex flex-col gap-6">
+    <div className="flex flex-col gap-6" ref={editor.grid} onKeyDown={handleKeyDown}>
       <PageHeader
-        title={t('create.title')}
+        title={title}
         description={t('create.headerDescription', { voucherType: wordName, period: periodLabel })}
-        extra={header.voucherId !== null && !editor.loading ? <VoucherStatusChip status={header.voucherStatus} /> : undefined}
+        extra={
+          stored ? (
+            <span className="flex items-center gap-2">
+              <VoucherStatusChip status={header.voucherStatus} />
+              {input.stored?.reversedByLabel && <span className="text-xs text-danger">{t('create.reversedBy', { label: input.stored.reversedByLabel })}</span>}
+            </span>
+          ) : undefined
+        }
         actions={
           <>
-            <Button variant="outline" onClick={editor.backToList}>
+            {stored && (
+              <>
+                <Button variant="outline" size="icon" aria-label={t('create.previous')} title={t('create.previous')} disabled={!tools.previousId} onClick={tools.goPrevious}>
+                  <ChevronLeft className="size-4" aria-hidden />
+                </Button>
+                <Button variant="outline" size="icon" aria-label={t('create.next')} title={t('create.next')} disabled={!tools.nextId} onClick={tools.goNext}>
+                  <ChevronRight className="size-4" aria-hidden />
+                </Button>
+                <Button variant="outline" onClick={() => void tools.print()}>
+                  <Printer className="size-4" aria-hidden />
+                  {t('create.print')}
+                </Button>
+                {!input.opening?.readOnly && (
+                  <Button variant="outline" onClick={() => void tools.copy()}>
+                    <Copy className="size-4" aria-hidden />
+                    {t('create.copy')}
+                  </Button>
+                )}
+                {tools.canReverse && !input.opening?.readOnly && (
+                  <Button variant="outline" className="text-danger" disabled={tools.reversing} onClick={tools.reverse}>
+                    <Undo2 className="size-4" aria-hidden />
+                    {t('create.reverse')}
+                  </Button>
+                )}
+              </>
+            )}
+            <Button variant="outline" onClick={() => editor.backToList()}>
               <ArrowLeft className="size-4" aria-hidden />
               {editor.returnsElsewhere ? t('create.back') : t('create.backToList')}
             </Button>
@@ -121,11 +176,21 @@ function VoucherEditor(input: VoucherEditorInput) {
             onWordChange={editor.changeWord}
             onNumberChange={editor.changeNumber}
             onDateChange={editor.changeDate}
+            onFieldChange={editor.changeHeaderField}
             extra={editable && <CommonSummaryMenu onPick={editor.applyCommonSummary} />}
           />
         }
         lines={editor.lines}
-        lineColumns={voucherLineColumns(t, { readOnly, onLineChange: editor.updateLine })}
+        lineColumns={voucherLineColumns(t, {
+          readOnly,
+          subjects: editor.subjects,
+          subjectsLoading: editor.subjectsLoading,
+          onLineChange: editor.updateLine,
+          onSummaryTyped: editor.typeSummary,
+          onCellKeyDown: editor.handleCellKeyDown,
+          onEnter: editor.moveOn,
+          onSubjectFocus: editor.loadSubjectSearch,
+        })}
         lineKey={(line) => line.key}
         onLinesChange={editor.setLines}
         newLine={blankLine}
@@ -146,8 +211,13 @@ function VoucherEditor(input: VoucherEditorInput) {
                   {t('create.addLine')}
                 </Button>
               )}
+              {editable && <KeysHint />}
             </div>
             <div className="flex flex-wrap items-center gap-4 text-sm">
+              <span className="text-default-600" data-testid="capital-total">
+                {t('create.capitalTotal')}
+                <span className="font-medium text-foreground">{chineseAmount(Math.max(totals.debitCents, totals.creditCents))}</span>
+              </span>
               <Total label={t('create.debitTotal')}>{formatCents(totals.debitCents)}</Total>
               <Total label={t('create.creditTotal')}>{formatCents(totals.creditCents)}</Total>
               <span
@@ -163,13 +233,40 @@ function VoucherEditor(input: VoucherEditorInput) {
           </div>
         }
         secondaryActions={
-          <Button variant="outline" onClick={editor.backToList}>
+          <Button variant="outline" onClick={() => editor.backToList()}>
             {t('create.cancel')}
           </Button>
         }
         primaryActions={editable ? saveButton('save', t('create.save'), 'primary') : null}
       />
+      {tools.printing && <VoucherPrint vouchers={tools.printing} onDone={tools.donePrinting} />}
     </div>
+  );
+}
+
+const KEYS = ['enter', 'copySummary', 'balance', 'swap', 'arrows', 'save', 'saveAndNew'] as const;
+
+/** The entry keys, one press away in the footer. */
+function KeysHint() {
+  const { t } = useTranslation('vouchers');
+  return (
+    <Popover.Root>
+      <Popover.Trigger asChild>
+        <Button variant="ghost" size="sm">
+          <Keyboard className="size-4" aria-hidden />
+          {t('create.keysHint')}
+        </Button>
+      </Popover.Trigger>
+      <Popover.Portal>
+        <Popover.Content side="top" align="start" sideOffset={6} className="z-50 rounded-lg border border-divider bg-content1 p-3 text-xs shadow-lg">
+          <ul className="flex flex-col gap-1">
+            {KEYS.map((key) => (
+              <li key={key}>{t(`create.keys.${key}`)}</li>
+            ))}
+          </ul>
+        </Popover.Content>
+      </Popover.Portal>
+    </Popover.Root>
   );
 }
 

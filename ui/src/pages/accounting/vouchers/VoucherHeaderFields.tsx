@@ -12,6 +12,7 @@ export interface VoucherHeaderFieldsProps {
   onWordChange: (word: VoucherWord) => void;
   onNumberChange: (voucherNo: string) => void;
   onDateChange: (voucherDate: string) => void;
+  onFieldChange: (change: Partial<Pick<EditorHeader, 'attachmentCount' | 'originalDocNo' | 'remark'>>) => void;
   /** Beside the fields: the common summaries while the voucher can be edited. */
   extra?: ReactNode;
 }
@@ -31,7 +32,10 @@ function Field({ label, children }: { label: string; children: (id: string) => R
 const selectClass =
   'h-9 w-full rounded-lg border border-divider bg-content1 px-3 text-sm text-foreground shadow-xs outline-none focus-visible:border-primary focus-visible:ring-3 focus-visible:ring-primary/20 disabled:cursor-not-allowed disabled:opacity-60';
 
-export function VoucherHeaderFields({ header, periodLabel, readOnly, onWordChange, onNumberChange, onDateChange, extra }: VoucherHeaderFieldsProps) {
+/** Digits only, at most four: the count of paper documents behind the voucher. */
+const attachmentCountOf = (text: string): number | null => (/^\d{0,4}$/.test(text.trim()) ? Number(text.trim() || '0') : null);
+
+export function VoucherHeaderFields({ header, periodLabel, readOnly, onWordChange, onNumberChange, onDateChange, onFieldChange, extra }: VoucherHeaderFieldsProps) {
   const { t } = useTranslation('vouchers');
   return (
     <>
@@ -78,6 +82,30 @@ export function VoucherHeaderFields({ header, periodLabel, readOnly, onWordChang
       </Field>
       <Field label={t('create.fieldPeriod')}>
         {(id) => <Input id={id} value={periodLabel} readOnly tabIndex={-1} className="bg-default-50 text-default-600" />}
+      </Field>
+      <Field label={t('create.fieldAttachmentCount')}>
+        {(id) => (
+          <Input
+            id={id}
+            inputMode="numeric"
+            value={String(header.attachmentCount)}
+            readOnly={readOnly}
+            onChange={(event) => {
+              const count = attachmentCountOf(event.target.value);
+              if (count !== null) onFieldChange({ attachmentCount: count });
+            }}
+            title={t('create.attachmentCountInvalid')}
+            className={cn('tabular-nums', readOnly && 'bg-default-50')}
+          />
+        )}
+      </Field>
+      <Field label={t('create.fieldOriginalDocNo')}>
+        {(id) => (
+          <Input id={id} value={header.originalDocNo} maxLength={100} readOnly={readOnly} onChange={(event) => onFieldChange({ originalDocNo: event.target.value })} className={cn(readOnly && 'bg-default-50')} />
+        )}
+      </Field>
+      <Field label={t('create.fieldRemark')}>
+        {(id) => <Input id={id} value={header.remark} maxLength={500} readOnly={readOnly} onChange={(event) => onFieldChange({ remark: event.target.value })} className={cn(readOnly && 'bg-default-50')} />}
       </Field>
       {extra && <div className="flex items-end">{extra}</div>}
     </>

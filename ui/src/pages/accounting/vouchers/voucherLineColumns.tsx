@@ -1,23 +1,31 @@
 import type { TFunction } from 'i18next';
+import type { KeyboardEvent } from 'react';
 import type { LineColumn } from '@/components/MasterDetailForm';
-import { SubjectPicker } from '@/components/pickers/SubjectPicker';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { Input } from '@/components/ui/Input';
 import { cn } from '@/components/ui/cn';
-import { formatCents, readCents } from '../cents';
+import { editingAmountText, readAmount, settledAmountText } from './amountText';
+import type { AmountSide, LineCell } from './lineKeys';
+import { lineProblems } from './lineProblems';
+import { SubjectCell, subjectCellText } from './SubjectCell';
+import type { SubjectOption } from './subjectOptions';
 import type { EditorLine } from './voucherLines';
 
 export interface VoucherLineColumnsOptions {
   readOnly: boolean;
+  subjects: SubjectOption[];
+  subjectsLoading: boolean;
   onLineChange: (key: string, change: Partial<EditorLine>) => void;
+  onSummaryTyped: (index: number, text: string) => void;
+  /** Every key in a cell passes here first: Enter, arrows, "=" and Space move or fill. */
+  onCellKeyDown: (event: KeyboardEvent<HTMLInputElement>, index: number, cell: LineCell) => void;
+  onEnter: (index: number, cell: LineCell) => void;
+  onSubjectFocus: () => void;
 }
 
-type AmountSide = 'debitAmount' | 'creditAmount';
+export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLineColumnsOptions): LineColumn<EditorLine>[] {
+  const { readOnly, subjects, subjectsLoading, onLineChange, onSummaryTyped, onCellKeyDown, onEnter, onSubjectFocus } = options;
 
-/** More than two decimals: the totals count it rounded, and the service will refuse it as typed. */
-const isImprecise = (text: string) => readCents(text)?.exact === false;
-
-export function voucherLineColumns(t: TFunction<'vouchers'>, { readOnly, onLineChange }: VoucherLineColumnsOptions): LineColumn<EditorLine>[] {
   const amountColumn = (side: AmountSide, header: string, labelKey: 'create.lineDebit' | 'create.lineCredit'): LineColumn<EditorLine> => ({
     key: side,
     label: header,
@@ -25,22 +33,34 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, { readOnly, onLineC
     align: 'end',
     render: (line, index) => {
       if (readOnly) {
-        const read = readCents(line[side]);
-        return <span className="tabular-nums">{read && read.cents !== 0 ? formatCents(read.cents) : ''}</span>;
+        const read = readAmount(line[side]);
+        return <span className="tabular-nums">{read.kind === 'ok' && read.cents !== 0 ? settledAmountText(line[side]) : ''}</span>;
       }
-      const imprecise = isImprecise(line[side]);
+      const kind = readAmount(line[side]).kind;
+      const wrong = kind === 'invalid' || kind === 'tooPrecise';
       return (
+        // A text field: a number field changes a focused amount by arrow keys and the mouse wheel.
         <Input
-          type="number"
           inputMode="decimal"
-          step="0.01"
+          autoComplete="off"
           aria-label={t(labelKey, { n: index + 1 })}
-          aria-invalid={imprecise || undefined}
-          title={imprecise ? t('create.amountPrecision') : undefined}
+          aria-invalid={wrong || undefined}
+          data-line={index}
+          data-cell={side}
           placeholder={t('create.amountPlaceholder')}
           value={line[side]}
+          onFocus={(event) => {
+            const editing = editingAmountText(line[side]);
+            if (editing !== line[side]) onLineChange(line.key, { [side]: editing });
+            event.currentTarget.select();
+          }}
+          onBlur={() => {
+            const settled = settledAmountText(line[side]);
+            if (settled !== line[side]) onLineChange(line.key, { [side]: settled });
+          }}
+          onKeyDown={(event) => onCellKeyDown(event, index, side)}
           onChange={(event) => onLineChange(line.key, { [side]: event.target.value })}
-          className="h-8 text-right tabular-nums [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none"
+          className="h-8 text-right tabular-nums"
         />
       );
     },
@@ -52,33 +72,49 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, { readOnly, onLineC
       key: 'summary',
       label: t('create.col.summary'),
       width: 220,
-      render: (line, index) =>
-        readOnly ? (
-          <span>{line.summary || EMPTY_VALUE}</span>
-        ) : (
-          <Input
-            aria-label={t('create.lineSummary', { n: index + 1 })}
-            placeholder={t('create.summaryPlaceholder')}
-            value={line.summary}
-            onChange={(event) => onLineChange(line.key, { summary: event.target.value })}
-            className="h-8"
-          />
-        ),
+      render: (line, index) => {
+        if (readOnly) return <span>{line.summary || EMPTY_VALUE}</span>;
+        const problems = lineProblems(line);
+        return (
+          <div className="flex flex-col gap-0.5">
+            <Input
+              aria-label={t('create.lineSummary', { n: index + 1 })}
+              autoComplete="off"
+              data-line={index}
+              data-cell="summary"
+              placeholder={t('create.summaryPlaceholder')}
+              value={line.summary}
+              onKeyDown={(event) => onCellKeyDown(event, index, 'summary')}
+              onChange={(event) => onSummaryTyped(index, event.target.value)}
+              className="h-8"
+            />
+            {problems.length > 0 && (
+              // The line says at once what keeps it from being saved as shown.
+              <p role="alert" data-testid={`line-problem-${index + 1}`} className="text-xs text-danger">
+                {problems.map((problem) => t(problem, { subject: line.subjectQuery?.trim() ?? '' })).join(t('create.problemSeparator'))}
+              </p>
+            )}
+          </div>
+        );
+      },
     },
     {
       key: 'subject',
       label: t('create.col.subject'),
-      width: 240,
-      render: (line) =>
+      width: 280,
+      render: (line, index) =>
         readOnly ? (
-          <span className={cn(!line.subjectName && 'text-default-400')}>{line.subjectName || EMPTY_VALUE}</span>
+          <span className={cn(!line.subjectId && 'text-default-400')}>{subjectCellText(line, subjects) || EMPTY_VALUE}</span>
         ) : (
-          <SubjectPicker
-            size="sm"
-            leafOnly
-            label=""
-            value={line.subjectId}
-            onChange={(subjectId, subject) => onLineChange(line.key, { subjectId, subjectName: subject?.name ?? '' })}
+          <SubjectCell
+            line={line}
+            index={index}
+            options={subjects}
+            loading={subjectsLoading}
+            onChange={(change) => onLineChange(line.key, change)}
+            onEnter={() => onEnter(index, 'subject')}
+            onVerticalKey={(event) => onCellKeyDown(event, index, 'subject')}
+            onFocus={onSubjectFocus}
           />
         ),
     },

@@ -21,7 +21,7 @@ describe('lines of a stored voucher', () => {
 
   it('turns stored values into typed text: ids and amounts as text, missing or zero as empty', () => {
     const [first, second] = linesFromVoucher([entry(1, { debitAmount: 1234.5 }), { entryId: 9, summary: null, subjectId: null, debitAmount: null, creditAmount: '0.1' }]);
-    expect(first).toMatchObject({ entryId: 'e1', summary: '第1行', subjectId: '11', debitAmount: '1234.50', creditAmount: '' });
+    expect(first).toMatchObject({ entryId: 'e1', summary: '第1行', subjectId: '11', debitAmount: '1,234.50', creditAmount: '' });
     expect(second).toMatchObject({ entryId: '9', summary: '', subjectId: null, debitAmount: '', creditAmount: '0.10' });
   });
 });

@@ -1,4 +1,5 @@
-import { centsText, readCents } from '../cents';
+import { readCents } from '../cents';
+import { amountDisplay } from './amountText';
 import type { VoucherEntryRecord, VoucherRecord } from '../accountingApi';
 import { isVoucherWord, type VoucherWord } from './voucherTypes';
 
@@ -11,6 +12,11 @@ export interface EditorLine {
   summary: string;
   subjectId: string | null;
   subjectName: string;
+  /**
+   * Text typed into the subject cell that names no subject yet. While it is there the line has no
+   * subject: the cell shows this text and the line says so, never an earlier subject.
+   */
+  subjectQuery: string | null;
   debitAmount: string;
   creditAmount: string;
 }
@@ -38,7 +44,7 @@ let lineSerial = 0;
 
 export function blankLine(): EditorLine {
   lineSerial += 1;
-  return { key: `line-${lineSerial}`, summary: '', subjectId: null, subjectName: '', debitAmount: '', creditAmount: '' };
+  return { key: `line-${lineSerial}`, summary: '', subjectId: null, subjectName: '', subjectQuery: null, debitAmount: '', creditAmount: '' };
 }
 
 export const blankLines = (count: number): EditorLine[] => Array.from({ length: count }, blankLine);
@@ -63,10 +69,10 @@ export function newHeader(today = todayText()): EditorHeader {
   };
 }
 
-/** A stored amount as the text of a number input: "" for nothing or zero, "1234.50" otherwise. */
+/** A stored amount as its cell shows it: "" for nothing or zero, "1,234.50" otherwise. */
 function amountText(value: unknown): string {
   const read = readCents(value);
-  return read && read.cents !== 0 ? centsText(read.cents) : '';
+  return read && read.cents !== 0 ? amountDisplay(read.cents) : '';
 }
 
 const idText = (value: unknown) => (value === null || value === undefined || value === '' ? null : String(value));

@@ -1,4 +1,5 @@
-import { centsText, readCents } from '../cents';
+import { readCents } from '../cents';
+import { amountDisplay, readAmount } from './amountText';
 import { blankLine, type EditorLine } from './voucherLines';
 
 export interface VoucherTotals {
@@ -10,8 +11,15 @@ export interface VoucherTotals {
   balanced: boolean;
 }
 
-/** What a typed amount counts for: its cents, 0 for nothing or text that is not a number. */
-export const amountCents = (text: string): number => readCents(text)?.cents ?? 0;
+/**
+ * What a typed amount counts for: its cents, 0 for nothing or text that is not a plain decimal. One
+ * with a third decimal counts rounded, as the line already says it cannot be saved so.
+ */
+export function amountCents(text: string): number {
+  const read = readAmount(text);
+  if (read.kind === 'ok') return read.cents;
+  return read.kind === 'tooPrecise' ? (readCents(text)?.cents ?? 0) : 0;
+}
 
 /**
  * Each line counts rounded to cents, so the totals shown are exactly the sum of what the lines show
@@ -34,7 +42,7 @@ export function voucherTotals(lines: readonly EditorLine[]): VoucherTotals {
  */
 export function autoBalanceLine(totals: VoucherTotals, summary: string): EditorLine | null {
   if (totals.balanced) return null;
-  const amount = centsText(Math.abs(totals.differenceCents));
+  const amount = amountDisplay(Math.abs(totals.differenceCents));
   const short = totals.differenceCents > 0 ? { creditAmount: amount } : { debitAmount: amount };
   return { ...blankLine(), summary, ...short };
 }
