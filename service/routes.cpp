@@ -6,6 +6,7 @@
 #include "funds/routes.h"
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
+#include "rates/rate_routes.h"
 #include "users/user_routes.h"
 
 namespace tovrel::service {
@@ -20,6 +21,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   accounting::register_accounting_routes(router, app.db);
   migration::register_migration_routes(router, app.db);
   funds::register_funds_routes(router, app.db);
+  rates::register_rate_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

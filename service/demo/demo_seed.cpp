@@ -9,8 +9,10 @@
 #include "auth/identity_repository.h"
 #include "funds/demo_funds.h"
 #include "funds/payments/demo_payments.h"
+#include "funds/receipts/demo_receipts.h"
 #include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
+#include "rates/rate_routes.h"
 
 namespace tovrel::demo {
 
@@ -61,6 +63,8 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"fund_journal_year", funds::seed_demo_funds},
       {"payment_platform_accounts", funds::seed_demo_payment_platforms},
       {"payment_requests_months", funds::seed_demo_payment_requests},
+      {"exchange_rates_two_years", rates::seed_demo_rates},
+      {"receipts_months", funds::seed_demo_receipts},
   };
   return steps;
 }

@@ -154,9 +154,12 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
 
       // The header names the organisation the interface believes it is working in; a mismatch
       // means a stale tab or a forged request, and neither may see this organisation's data.
-      const std::string enterprise = req.header("X-Enterprise-Id");
-      if (!enterprise.empty() && enterprise != caller->org_id_text())
-        return reply_error(res, 403, tr("当前账号没有此企业的数据权限", "This account has no access to this company's data"));
+      // Exports made outside the interface's client name it "x-org-id"; it is held to the same rule.
+      for (const char* header : {"X-Enterprise-Id", "x-org-id"}) {
+        const std::string enterprise = req.header(header);
+        if (!enterprise.empty() && enterprise != caller->org_id_text())
+          return reply_error(res, 403, tr("当前账号没有此企业的数据权限", "This account has no access to this company's data"));
+      }
       if (options.access == Access::finance && !may_use_product(caller->scopes, kProductId))
         return reply_error(res, 403, tr("当前账号没有此数据的操作权限", "This account may not work with this data"));
 
@@ -218,7 +221,7 @@ void Router::install_hooks() {
         return httplib::Server::HandlerResponse::Handled;
       }
       res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, Accept-Language, X-Enterprise-Id");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, Accept-Language, X-Enterprise-Id, x-org-id");
       res.set_header("Access-Control-Max-Age", "600");
       res.status = 204;
       return httplib::Server::HandlerResponse::Handled;

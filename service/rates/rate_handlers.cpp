@@ -1,0 +1,159 @@
+// The exchange-rate page's calls: one day's rates per currency, the company's own rate, the day's
+// report as a sheet, and one currency's history.
+#include <nlohmann/json.hpp>
+
+#include "clock.h"
+#include "errors.h"
+#include "funds/journal/journal_rules.h"
+#include "http/body.h"
+#include "http/reply.h"
+#include "i18n.h"
+#include "rates/rate_repository.h"
+#include "rates/rate_routes.h"
+#include "xlsx/sheet_writer.h"
+
+namespace tovrel::rates {
+
+namespace {
+
+using http::Caller;
+using http::Request;
+using http::Response;
+using nlohmann::json;
+
+std::string symbol_of(std::string_view code) {
+  if (code == "USD") return "$";
+  if (code == "EUR") return "€";
+  if (code == "GBP") return "£";
+  if (code == "JPY") return "JP¥";
+  if (code == "CAD") return "C$";
+  if (code == "AUD") return "A$";
+  if (code == "HKD") return "HK$";
+  return std::string(code);
+}
+
+// The day asked for in the query (`byday`), today when absent.
+Result<Date> day_query(const Request& req, std::string_view key = "byday") {
+  auto text = http::text_query(req, key);
+  if (!text || text->empty()) return today_local();
+  auto day = Date::parse(http::trim(*text));
+  if (!day) return invalid(tr("汇率日期无效，格式应为 YYYY-MM-DD：", "Invalid rate date, expected YYYY-MM-DD: ") + http::describe(*text));
+  return *day;
+}
+
+// When the rate shown took effect: when the company set its own, else when the official one arrived.
+std::optional<std::int64_t> set_at(const DayRate& d) { return d.own ? d.own_at : d.official_at; }
+
+json row_json(const DayRate& d) {
+  const auto at = set_at(d);
+  return {{"id", d.own ? std::to_string(d.id) : ""},
+          {"symbol", symbol_of(d.currency)},
+          {"name", d.currency},
+          {"price", d.official ? json(d.official->to_string()) : json(nullptr)},
+          {"myprice", d.own ? json(d.own->to_string()) : json(nullptr)},
+          {"utctime", at ? json(funds::local_time_text(*at)) : json(d.day.to_string() + " 00:00:00")}};
+}
+
+void handle_day(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto day = day_query(req);
+  if (!day) return http::reply_error(res, day.error());
+  auto rows = RateRepository(db).of_day(caller.org_id, *day);
+  if (!rows) return http::reply_error(res, rows.error());
+  json out = json::array();
+  for (const auto& d : *rows) out.push_back(row_json(d));
+  http::reply_json(res, 200, out);
+}
+
+// The page sends the row back with the typed rate as both price and myprice; 0 (or nothing)
+// removes the company's rate. The official rate is never taken from this call: it arrives only
+// through the data import, so a typo here cannot rewrite it.
+void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto name = http::required_text(*body, "name", 10);
+  if (!name) return http::reply_error(res, name.error());
+  auto code = currency_code(http::trim(*name));
+  if (!code) return http::reply_error(res, code.error());
+  if (*code == kBookCurrency)
+    return http::reply_error(res, 400, tr("人民币是记账本位币，没有汇率", "CNY is the book currency and has no exchange rate"));
+  auto day_text = http::required_text(*body, "byday", 20);
+  if (!day_text) return http::reply_error(res, day_text.error());
+  auto day = Date::parse(http::trim(*day_text));
+  if (!day) return http::reply_error(res, 400, tr("汇率日期无效，格式应为 YYYY-MM-DD：", "Invalid rate date, expected YYYY-MM-DD: ") + http::describe(*day_text));
+
+  std::optional<Rate> own;
+  const json value = body->contains("myprice") ? (*body)["myprice"] : json(nullptr);
+  const bool clearing = value.is_null() || (value.is_number() && value.get<double>() == 0) ||
+                        (value.is_string() && (http::trim(value.get<std::string>()).empty() || http::trim(value.get<std::string>()) == "0"));
+  if (!clearing) {
+    auto rate = rate_from_json(value);
+    if (!rate) return http::reply_error(res, rate.error());
+    own = *rate;
+  }
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    return RateRepository(tx).set_own(caller.org_id, *code, *day, own, caller.user_id, now_ms());
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_no_content(res);
+}
+
+void handle_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto day = day_query(req);
+  if (!day) return http::reply_error(res, day.error());
+  auto rows = RateRepository(db).of_day(caller.org_id, *day);
+  if (!rows) return http::reply_error(res, rows.error());
+  auto sheet = xlsx::SheetWriter::create(tr("汇率报表", "Exchange rates"),
+                                         {{tr("货币", "Currency"), 10},
+                                          {tr("货币代码", "Currency Code"), 12},
+                                          {tr("兑换币", "Exchange Currency"), 14},
+                                          {tr("官方汇率", "Official Rate"), 14},
+                                          {tr("我的当前汇率", "My Current Rate"), 16},
+                                          {tr("生效时间", "Effective Time"), 20}});
+  if (!sheet) return http::reply_error(res, sheet.error());
+  for (const auto& d : *rows) {
+    const json r = row_json(d);
+    auto added = (*sheet)->add_row({symbol_of(d.currency), d.currency, std::string(tr("CNY(100元)", "CNY (100)")),
+                                    d.official ? xlsx::Cell{d.official->to_string()} : xlsx::Cell{},
+                                    d.own ? xlsx::Cell{d.own->to_string()} : xlsx::Cell{}, r["utctime"].get<std::string>()});
+    if (!added) return http::reply_error(res, added.error());
+  }
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType, tr("汇率报表_", "ExchangeRateReport_") + day->to_string() + ".xlsx");
+}
+
+void handle_history(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto code = currency_code(http::text_query(req, "currency").value_or(""));
+  if (!code) return http::reply_error(res, code.error());
+  auto to = day_query(req, "toDate");
+  if (!to) return http::reply_error(res, to.error());
+  Date from = add_days(*to, -30);
+  if (auto text = http::text_query(req, "fromDate"); text && !text->empty()) {
+    auto parsed = Date::parse(*text);
+    if (!parsed) return http::reply_error(res, 400, tr("日期无效，格式应为 YYYY-MM-DD", "Invalid date, expected YYYY-MM-DD"));
+    from = *parsed;
+  }
+  if (add_days(from, 800) < *to) return http::reply_error(res, 400, tr("一次最多查询 800 天", "At most 800 days at a time"));
+  auto rows = RateRepository(db).history(caller.org_id, *code, from, *to);
+  if (!rows) return http::reply_error(res, rows.error());
+  json out = json::array();
+  for (const auto& d : *rows) {
+    json r = row_json(d);
+    r["byday"] = d.day.to_string();
+    out.push_back(std::move(r));
+  }
+  http::reply_json(res, 200, out);
+}
+
+}  // namespace
+
+void register_rate_routes(http::Router& router, db::Db& db) {
+  using H = void (*)(const Request&, Response&, const Caller&, db::Db&);
+  auto bind = [&db](H h) { return [&db, h](const Request& req, Response& res, const Caller& c) { h(req, res, c, db); }; };
+  router.get("finance/erp/exchangeRate/getMyCurrencyRate", bind(handle_day));
+  router.post("finance/erp/exchangeRate/saveMyCurrencyRate", bind(handle_save));
+  router.get("finance/erp/exchangeRate/downFinRate", bind(handle_export));
+  router.get("finance/erp/exchangeRate/history", bind(handle_history));
+}
+
+}  // namespace tovrel::rates

@@ -1,0 +1,117 @@
+// The exchange-rate calls against the real service: the demo company's daily rates, the company's
+// own rate set and removed, refusals, the day's report and its organisation header.
+#include "date.h"
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class RateApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    ServiceSuite::SetUp();
+    admin = demo_admin();
+  }
+  Reply day(const std::string& byday, const SignedIn* who = nullptr) {
+    return client().get("finance/erp/exchangeRate/getMyCurrencyRate?byday=" + byday, (who ? *who : admin).auth());
+  }
+  Reply save(const json& body, const SignedIn* who = nullptr) {
+    return client().post("finance/erp/exchangeRate/saveMyCurrencyRate", body, (who ? *who : admin).auth());
+  }
+  json row(const std::string& byday, const std::string& currency) {
+    Reply r = day(byday);
+    EXPECT_EQ(r.status, 200) << r.body;
+    for (const auto& x : r.json)
+      if (x["name"] == currency) return x;
+    return nullptr;
+  }
+  SignedIn admin;
+};
+
+TEST_F(RateApi, DemoCompanyHasTwoYearsOfDailyRatesForTheSixCurrencies) {
+  const std::string today = today_local().to_string();
+  for (const std::string& d : {today, std::string("2025-02-15")}) {
+    if (d > today) continue;
+    Reply r = day(d);
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::set<std::string> names;
+    for (const auto& x : r.json) {
+      names.insert(x["name"]);
+      EXPECT_TRUE(x["price"].is_string()) << x.dump();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"AUD", "CAD", "EUR", "GBP", "JPY", "USD"})) << d;
+  }
+  const double usd = std::stod(row(today, "USD")["price"].get<std::string>());
+  EXPECT_GT(usd, 6.5);
+  EXPECT_LT(usd, 7.8);
+  Reply before = day("2000-01-01");
+  ASSERT_EQ(before.status, 200);
+  EXPECT_EQ(before.json, json::array()) << "a day without rates answers an empty list";
+}
+
+TEST_F(RateApi, OwnRateIsSetBesideTheOfficialOneAndRemovedWithZero) {
+  const std::string d = "2025-06-10";
+  const json official = row(d, "GBP");
+  ASSERT_TRUE(official.is_object());
+  EXPECT_EQ(official["id"], "");
+  EXPECT_TRUE(official["myprice"].is_null());
+
+  ASSERT_EQ(save({{"name", "GBP"}, {"symbol", "£"}, {"price", 9.25}, {"myprice", 9.25}, {"byday", d}}).status, 204);
+  const json mine = row(d, "GBP");
+  EXPECT_NE(mine["id"], "");
+  EXPECT_EQ(mine["myprice"], "9.25");
+  EXPECT_EQ(mine["price"], official["price"]) << "the official rate is never taken from the page";
+
+  ASSERT_EQ(save({{"id", mine["id"]}, {"name", "GBP"}, {"price", "9.3"}, {"myprice", "9.3"}, {"byday", d}}).status, 204);
+  EXPECT_EQ(row(d, "GBP")["myprice"], "9.3");
+  ASSERT_EQ(save({{"id", mine["id"]}, {"name", "GBP"}, {"price", 0}, {"myprice", 0}, {"byday", d}}).status, 204);
+  const json cleared = row(d, "GBP");
+  EXPECT_EQ(cleared["id"], "");
+  EXPECT_TRUE(cleared["myprice"].is_null());
+  EXPECT_EQ(cleared["price"], official["price"]);
+}
+
+TEST_F(RateApi, RefusesWhatIsNoRate) {
+  struct Case {
+    json body;
+    int status;
+  };
+  for (const auto& c : std::vector<Case>{{{{"name", "USD"}, {"myprice", -1}, {"byday", "2025-06-10"}}, 400},
+                                         {{{"name", "USD"}, {"myprice", "abc"}, {"byday", "2025-06-10"}}, 400},
+                                         {{{"name", "USD"}, {"myprice", "7.1234567"}, {"byday", "2025-06-10"}}, 400},
+                                         {{{"name", "USD"}, {"myprice", "7.1"}, {"byday", "2025-13-10"}}, 400},
+                                         {{{"name", "USD"}, {"myprice", "7.1"}}, 400},
+                                         {{{"name", "CNY"}, {"myprice", "1"}, {"byday", "2025-06-10"}}, 400},
+                                         {{{"name", "US Dollar"}, {"myprice", "7.1"}, {"byday", "2025-06-10"}}, 400},
+                                         {{{"myprice", "7.1"}, {"byday", "2025-06-10"}}, 400}}) {
+    Reply r = save(c.body);
+    EXPECT_EQ(r.status, c.status) << c.body.dump() << ": " << r.body;
+  }
+  EXPECT_EQ(day("10/06/2025").status, 400);
+}
+
+TEST_F(RateApi, ExportIsTheDaysSheetAndChecksTheOrganisationHeader) {
+  const std::string path = "finance/erp/exchangeRate/downFinRate?byday=2025-06-10";
+  Reply ok = client().get(path, {admin.access_token, ""}, {{"x-org-id", admin.org_id}});
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  EXPECT_EQ(ok.body.substr(0, 2), "PK") << "an .xlsx file";
+  EXPECT_NE(ok.headers.find("Content-Disposition"), ok.headers.end());
+  const SignedIn other = second_admin();
+  Reply foreign = client().get(path, {admin.access_token, ""}, {{"x-org-id", other.org_id}});
+  EXPECT_EQ(foreign.status, 403) << foreign.body;
+  EXPECT_EQ(client().get(path).status, 401);
+}
+
+TEST_F(RateApi, AnotherCompanySeesNoneOfOurRates) {
+  const SignedIn other = second_admin();
+  Reply r = day("2025-06-10", &other);
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.json, json::array());
+  ASSERT_EQ(save({{"name", "AUD"}, {"myprice", "4.5"}, {"byday", "2025-06-11"}}, &other).status, 204);
+  EXPECT_TRUE(row("2025-06-11", "AUD")["myprice"].is_null()) << "their own rate is theirs";
+}
+
+}  // namespace
+}  // namespace tovrel::testing
