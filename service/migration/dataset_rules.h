@@ -2,6 +2,7 @@
 // The data sets a file can be migrated into and the rules that classify its rows, as plain
 // functions over plain rows: no database, no HTTP. The repository adds what only the database
 // knows (records imported before, rows that did not come from this source).
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@
 
 namespace tovrel::migration {
 
-enum class FieldKind { text, money, integer, time, currency, warehouse_type };
+// How a field's text is read: money stays exact, a day is a calendar date ("YYYY-MM-DD"), a time
+// an instant read in the source's zone, a direction "in" or "out".
+enum class FieldKind { text, money, integer, time, day, currency, country, direction, warehouse_type };
 
 struct FieldDef {
   std::string key;
@@ -27,11 +30,20 @@ struct FieldDef {
   std::vector<std::string> aliases;  // other column names other systems use for it
 };
 
+struct PreviewRow;
+
 struct DatasetDef {
   std::string id;
   std::string zh, en;
   std::string description_zh, description_en;
   std::vector<FieldDef> fields;
+  // A report read as its maker writes it: its own column names are the field keys, in templates too.
+  bool headers_are_keys = false;
+  // The data set's own rules over the rows once each field is read: fields that depend on each
+  // other, rows that form one record. May set a row's source key (default: its sourceId).
+  std::function<void(std::vector<PreviewRow>&)> check_rows;
+  // What must be unique in the target ("" when nothing), so two records of one file cannot want it.
+  std::function<std::string(const nlohmann::json&)> natural_key;
 };
 
 inline constexpr std::string_view kSettlementDataset = "amazon_settlement";

@@ -14,36 +14,8 @@ using nlohmann::json;
 
 namespace {
 
-std::string text_of(const json& data, const char* key) {
-  auto it = data.find(key);
-  return it == data.end() ? std::string() : it->get<std::string>();
-}
-
-std::optional<std::int64_t> cents_of(const json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end()) return std::nullopt;
-  return Money::parse(it->get<std::string>()).value().cents;
-}
-
-std::optional<std::int64_t> ms_of(const json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end()) return std::nullopt;
-  static const auto utc = SourceZone::load("UTC");
-  auto ms = parse_source_time(it->get<std::string>(), *utc);
-  return ms ? std::optional<std::int64_t>(*ms) : std::nullopt;
-}
-
-struct Scope {
-  std::int64_t org_id;
-  std::string dataset, source, account;
-};
-
-struct Verdict {
-  std::string status;  // "" when the row may be inserted
-  std::string reason;
-};
-
-// What the database says about one row that the file found valid.
+// What the database says about one row that the file found valid: imported before from this
+// source (duplicate or conflict), else whatever the data set's own check says.
 Result<Verdict> check_row(db::Sql& sql, const Scope& s, const std::string& key, const std::string& hash, const json& data) {
   auto known = sql.query_one(
       "SELECT content_hash FROM migration_source_records"
@@ -54,97 +26,9 @@ Result<Verdict> check_row(db::Sql& sql, const Scope& s, const std::string& key, 
     if ((*known)->text(0) == hash) return Verdict{"duplicate", tr("此源记录已导入，跳过", "This source record was imported before; skipped")};
     return Verdict{"conflict", tr("此源记录已导入，但内容与上次不同", "This source record was imported before with other content")};
   }
-  Result<std::optional<db::Row>> clash = std::optional<db::Row>{};
-  std::string clash_text;
-  if (s.dataset == "products") {
-    clash = sql.query_one("SELECT id FROM products WHERE org_id = ? AND sku = ?", s.org_id, text_of(data, "sku"));
-    clash_text = tr("已有相同 SKU 的商品（不是从此来源导入的）", "A product with this SKU exists and did not come from this source");
-  } else if (s.dataset == "warehouses") {
-    clash = sql.query_one("SELECT id FROM warehouses WHERE org_id = ? AND warehouse_code = ?", s.org_id,
-                          text_of(data, "warehouseCode"));
-    clash_text = tr("已有相同编码的仓库（不是从此来源导入的）", "A warehouse with this code exists and did not come from this source");
-  } else if (s.dataset == "listings") {
-    auto market = sql.query_one(
-        "SELECT s.id, m.marketplace_code FROM shops s JOIN shop_marketplaces m ON m.shop_id = s.id AND m.org_id = s.org_id"
-        " WHERE s.org_id = ? AND s.shop_name = ? AND (m.marketplace_code = ? OR m.country_code = ?)",
-        s.org_id, text_of(data, "store"), text_of(data, "marketplace"), text_of(data, "marketplace"));
-    if (!market) return market.error();
-    if (!*market)
-      return Verdict{"invalid", tr("店铺或站点不存在：" + text_of(data, "store") + " / " + text_of(data, "marketplace"),
-                                   "No such store or marketplace: " + text_of(data, "store") + " / " + text_of(data, "marketplace"))};
-    clash = sql.query_one("SELECT id FROM listings WHERE org_id = ? AND shop_id = ? AND marketplace_code = ? AND platform_sku = ?",
-                          s.org_id, (*market)->integer(0), (*market)->text(1), text_of(data, "platformSku"));
-    clash_text = tr("此店铺站点已有相同平台 SKU 的 Listing（不是从此来源导入的）",
-                    "This store and marketplace already list this platform SKU, not from this source");
-  } else if (s.dataset == kSettlementDataset) {
-    clash = sql.query_one("SELECT id FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", s.org_id,
-                          text_of(data, "settlement-id"));
-    clash_text = tr("此结算已存在（不是从此来源与账号导入的）", "This settlement exists and did not come from this source and account");
-  }
-  if (!clash) return clash.error();
-  if (*clash) return Verdict{"conflict", clash_text};
-  return Verdict{};
-}
-
-Result<std::int64_t> insert_row(db::Sql& sql, const Scope& s, const json& d, std::int64_t now) {
-  Result<std::optional<db::Row>> made = std::optional<db::Row>{};
-  if (s.dataset == "products") {
-    made = sql.query_one(
-        "INSERT INTO products (org_id, sku, product_name, category, brand, unit_cost_cents, currency_code, created_at)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-        s.org_id, text_of(d, "sku"), text_of(d, "productName"), text_of(d, "category"), text_of(d, "brand"),
-        cents_of(d, "unitCost"), d.contains("currency") ? std::optional<std::string>(text_of(d, "currency")) : std::nullopt, now);
-  } else if (s.dataset == "warehouses") {
-    made = sql.query_one(
-        "INSERT INTO warehouses (org_id, warehouse_code, warehouse_name, warehouse_type, created_at) VALUES (?, ?, ?, ?, ?)"
-        " RETURNING id",
-        s.org_id, text_of(d, "warehouseCode"), text_of(d, "warehouseName"), text_of(d, "warehouseType"), now);
-  } else if (s.dataset == "listings") {
-    auto market = sql.query_one(
-        "SELECT s.id, m.marketplace_code FROM shops s JOIN shop_marketplaces m ON m.shop_id = s.id AND m.org_id = s.org_id"
-        " WHERE s.org_id = ? AND s.shop_name = ? AND (m.marketplace_code = ? OR m.country_code = ?)",
-        s.org_id, text_of(d, "store"), text_of(d, "marketplace"), text_of(d, "marketplace"));
-    if (!market) return market.error();
-    if (!*market) return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again"));
-    made = sql.query_one(
-        "INSERT INTO listings (org_id, shop_id, marketplace_code, platform_sku, local_sku, asin, parent_asin, category, brand,"
-        " owner_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-        s.org_id, (*market)->integer(0), (*market)->text(1), text_of(d, "platformSku"), text_of(d, "localSku"),
-        text_of(d, "asin"), text_of(d, "parentAsin"), text_of(d, "category"), text_of(d, "brand"), text_of(d, "owner"), now);
-  } else if (s.dataset == kSettlementDataset) {
-    if (!d.contains("amount")) {
-      made = sql.query_one(
-          "INSERT INTO amazon_settlements (org_id, seller_account, settlement_id, start_at, end_at, deposit_at, total_cents,"
-          " currency_code, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-          s.org_id, s.account, text_of(d, "settlement-id"), ms_of(d, "settlement-start-date"), ms_of(d, "settlement-end-date"),
-          ms_of(d, "deposit-date"), cents_of(d, "total-amount").value_or(0), text_of(d, "currency"), now);
-    } else {
-      auto settlement = sql.query_one("SELECT id FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", s.org_id,
-                                      text_of(d, "settlement-id"));
-      if (!settlement) return settlement.error();
-      if (!*settlement) return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again"));
-      const auto posted = ms_of(d, "posted-date-time") ? ms_of(d, "posted-date-time") : ms_of(d, "posted-date");
-      const std::string posted_text = d.contains("posted-date-time") ? text_of(d, "posted-date-time") : text_of(d, "posted-date");
-      std::optional<std::int64_t> quantity;
-      if (d.contains("quantity-purchased")) quantity = std::stoll(text_of(d, "quantity-purchased"));
-      made = sql.query_one(
-          "INSERT INTO amazon_settlement_lines (org_id, settlement_ref, line_no, transaction_type, order_id, merchant_order_id,"
-          " adjustment_id, shipment_id, marketplace_name, amount_type, amount_description, amount_cents, fulfillment_id,"
-          " posted_at, posted_date, order_item_code, merchant_order_item_id, merchant_adjustment_item_id, sku,"
-          " quantity_purchased, promotion_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-          s.org_id, (*settlement)->integer(0), std::stoll(text_of(d, "lineNo")), text_of(d, "transaction-type"),
-          text_of(d, "order-id"), text_of(d, "merchant-order-id"), text_of(d, "adjustment-id"), text_of(d, "shipment-id"),
-          text_of(d, "marketplace-name"), text_of(d, "amount-type"), text_of(d, "amount-description"),
-          cents_of(d, "amount").value_or(0), text_of(d, "fulfillment-id"), posted, posted_text, text_of(d, "order-item-code"),
-          text_of(d, "merchant-order-item-id"), text_of(d, "merchant-adjustment-item-id"), text_of(d, "sku"), quantity,
-          text_of(d, "promotion-id"));
-    }
-  } else {
-    return make_error("internal", "no insert for data set " + s.dataset);
-  }
-  if (!made) return made.error();
-  if (!*made) return make_error("internal", "insert returned no id");
-  return (*made)->integer(0);
+  const auto* store = find_store(s.dataset);
+  if (!store) return make_error("internal", "no store for data set " + s.dataset);
+  return store->check(sql, s, data);
 }
 
 Batch batch_of(const db::Row& r) {
@@ -181,7 +65,7 @@ BatchRow batch_row_of(const db::Row& r) {
 
 Result<std::pair<std::string, std::optional<std::string>>> MigrationRepository::save_preview(
     std::int64_t org_id, std::int64_t user_id, const NewBatch& batch, std::vector<PreviewRow>& rows) {
-  const Scope scope{org_id, batch.dataset, batch.source, batch.source_account};
+  const Scope scope{org_id, user_id, batch.dataset, batch.source, batch.source_account};
   const std::string id = "mb" + auth::random_hex(12);
   std::optional<std::string> token;
   auto done = db_.transaction([&](db::Sql& tx) -> Result<void> {
@@ -288,7 +172,8 @@ Result<std::string> MigrationRepository::renew_token(std::int64_t org_id, const 
   return token;
 }
 
-Result<void> MigrationRepository::commit(std::int64_t org_id, const std::string& batch_id, const std::string& token) {
+Result<void> MigrationRepository::commit(std::int64_t org_id, std::int64_t user_id, const std::string& batch_id,
+                                         const std::string& token) {
   return db_.transaction([&](db::Sql& tx) -> Result<void> {
     // Spending the token first, in the same transaction, makes a second commit with it find
     // nothing to spend, however close together the two arrive.
@@ -302,7 +187,9 @@ Result<void> MigrationRepository::commit(std::int64_t org_id, const std::string&
     auto head = tx.query_one("SELECT dataset, source, source_account FROM migration_batches WHERE org_id = ? AND id = ?",
                              org_id, batch_id);
     if (!head) return head.error();
-    const Scope scope{org_id, (*head)->text(0), (*head)->text(1), (*head)->text(2)};
+    const Scope scope{org_id, user_id, (*head)->text(0), (*head)->text(1), (*head)->text(2)};
+    const auto* store = find_store(scope.dataset);
+    if (!store) return make_error("internal", "no store for data set " + scope.dataset);
 
     auto valid = tx.query(
         "SELECT row_number, source_key, content_hash, data_json FROM migration_batch_rows"
@@ -317,97 +204,32 @@ Result<void> MigrationRepository::commit(std::int64_t org_id, const std::string&
       if (!verdict) return verdict.error();
       if (!verdict->status.empty()) return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again"));
     }
-    // A settlement's summary row goes in before its lines, which refer to it.
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < data.size(); ++i)
-      if (!data[i].contains("amount")) order.push_back(i);
-    for (std::size_t i = 0; i < data.size(); ++i)
-      if (data[i].contains("amount")) order.push_back(i);
-    const std::int64_t now = now_ms();
-    for (auto i : order) {
+    auto targets = store->insert(tx, scope, data, now_ms());
+    if (!targets) return targets.error();
+    for (std::size_t i = 0; i < data.size(); ++i) {
       const auto& r = (*valid)[i];
-      auto target = insert_row(tx, scope, data[i], now);
-      if (!target) return target.error();
+      const std::int64_t target = (*targets)[i];
       auto recorded = tx.execute(
           "INSERT INTO migration_source_records (org_id, dataset, source, source_account, source_key, content_hash,"
           " target_id, batch_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          org_id, scope.dataset, scope.source, scope.account, r.text(1), r.text(2), *target, batch_id);
+          org_id, scope.dataset, scope.source, scope.account, r.text(1), r.text(2), target, batch_id);
       if (!recorded) return recorded.error();
       auto marked = tx.execute(
           "UPDATE migration_batch_rows SET status = 'inserted', target_id = ? WHERE batch_id = ? AND row_number = ? AND org_id = ?",
-          *target, batch_id, r.integer(0), org_id);
+          target, batch_id, r.integer(0), org_id);
       if (!marked) return marked.error();
     }
     auto counted = tx.execute("UPDATE migration_batches SET inserted_rows = ? WHERE org_id = ? AND id = ?",
-                              static_cast<std::int64_t>(order.size()), org_id, batch_id);
+                              static_cast<std::int64_t>(data.size()), org_id, batch_id);
     if (!counted) return counted.error();
     return {};
   });
 }
 
-Result<void> MigrationRepository::each_current(std::int64_t org_id, const DatasetDef& dataset,
-                                               const std::function<Result<void>(const std::vector<std::string>&)>& visit) {
-  auto money = [](const db::Row& r, std::size_t i) { return r.is_null(i) ? std::string() : Money{r.integer(i)}.to_string(); };
-  auto time = [](const db::Row& r, std::size_t i) { return r.is_null(i) ? std::string() : format_utc_iso(r.integer(i)); };
-  if (dataset.id == "products")
-    return db_.each_row(
-        [&](const db::Row& r) {
-          return visit({"P" + std::to_string(r.integer(0)), r.text(1), r.text(2), r.text(3), r.text(4), money(r, 5), r.text(6)});
-        },
-        "SELECT id, sku, product_name, category, brand, unit_cost_cents, currency_code FROM products WHERE org_id = ? ORDER BY sku",
-        org_id);
-  if (dataset.id == "warehouses")
-    return db_.each_row(
-        [&](const db::Row& r) { return visit({"W" + std::to_string(r.integer(0)), r.text(1), r.text(2), r.text(3)}); },
-        "SELECT id, warehouse_code, warehouse_name, warehouse_type FROM warehouses WHERE org_id = ? ORDER BY warehouse_code",
-        org_id);
-  if (dataset.id == "listings")
-    return db_.each_row(
-        [&](const db::Row& r) {
-          return visit({"L" + std::to_string(r.integer(0)), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6),
-                        r.text(7), r.text(8), r.text(9)});
-        },
-        "SELECT l.id, s.shop_name, l.marketplace_code, l.platform_sku, l.local_sku, l.asin, l.parent_asin, l.category, l.brand,"
-        " l.owner_name FROM listings l JOIN shops s ON s.id = l.shop_id AND s.org_id = l.org_id WHERE l.org_id = ?"
-        " ORDER BY s.shop_name, l.platform_sku",
-        org_id);
-  if (dataset.id == kSettlementDataset) {
-    // In the report's own shape: each settlement's summary row, then its lines.
-    return db_.each_row(
-        [&](const db::Row& r) {
-          std::vector<std::string> cells(dataset.fields.size());
-          cells[0] = r.text(0);
-          if (r.is_null(5)) {
-            cells[1] = time(r, 1);
-            cells[2] = time(r, 2);
-            cells[3] = time(r, 3);
-            cells[4] = money(r, 4);
-            cells[5] = r.text(6);
-          } else {
-            cells[6] = r.text(7);
-            cells[7] = r.text(8);
-            cells[11] = r.text(9);
-            cells[12] = r.text(10);
-            cells[13] = r.text(11);
-            cells[14] = money(r, 12);
-            cells[15] = r.text(13);
-            cells[16] = r.text(14);
-            cells[21] = r.text(15);
-            cells[22] = r.is_null(16) ? "" : std::to_string(r.integer(16));
-          }
-          return visit(cells);
-        },
-        "SELECT s.settlement_id, s.start_at, s.end_at, s.deposit_at, s.total_cents, NULL, s.currency_code, '', '', '', '', '',"
-        " NULL, '', '', NULL, NULL, s.id AS ref, 0 AS line_no FROM amazon_settlements s WHERE s.org_id = ?"
-        " UNION ALL"
-        " SELECT s.settlement_id, NULL, NULL, NULL, NULL, l.line_no, '', l.transaction_type, l.order_id, l.marketplace_name,"
-        " l.amount_type, l.amount_description, l.amount_cents, l.fulfillment_id, l.posted_date, l.sku, l.quantity_purchased,"
-        " s.id, l.line_no FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref"
-        " AND s.org_id = l.org_id WHERE l.org_id = ?"
-        " ORDER BY ref, line_no",
-        org_id, org_id);
-  }
-  return {};
+Result<void> MigrationRepository::each_current(std::int64_t org_id, const DatasetDef& dataset, const CellVisitor& visit) {
+  const auto* store = find_store(dataset.id);
+  if (!store) return make_error("internal", "no store for data set " + dataset.id);
+  return store->each_current(db_, org_id, visit);
 }
 
 Result<db::Rows> MigrationRepository::references(std::int64_t org_id) {

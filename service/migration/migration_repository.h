@@ -11,6 +11,7 @@
 #include "common/result.h"
 #include "db/db.h"
 #include "migration/dataset_rules.h"
+#include "migration/dataset_store.h"
 
 namespace tovrel::migration {
 
@@ -65,12 +66,12 @@ class MigrationRepository {
 
   // One transaction: spends the token, checks every valid row again against today's data and
   // inserts them all, or (token unknown or spent, data changed) writes nothing.
-  Result<void> commit(std::int64_t org_id, const std::string& batch_id, const std::string& token);
+  // The rows are written as user_id's work (a voucher's preparer, a posting's author).
+  Result<void> commit(std::int64_t org_id, std::int64_t user_id, const std::string& batch_id, const std::string& token);
 
   // The business rows a data set holds, for "导出当前数据": one list of cells per record, in the
   // order of the data set's fields.
-  Result<void> each_current(std::int64_t org_id, const DatasetDef& dataset,
-                            const std::function<Result<void>(const std::vector<std::string>&)>& visit);
+  Result<void> each_current(std::int64_t org_id, const DatasetDef& dataset, const CellVisitor& visit);
   // Stores, marketplaces and warehouses as the listings and other files must name them.
   Result<db::Rows> references(std::int64_t org_id);
 

@@ -11,6 +11,7 @@
 #include "http/reply.h"
 #include "i18n.h"
 #include "migration/dataset_rules.h"
+#include "migration/dataset_store.h"
 #include "migration/download_file.h"
 #include "migration/migration_repository.h"
 #include "migration/tabular_file.h"
@@ -76,6 +77,12 @@ Result<Upload> read_upload(const Request& req) {
   return up;
 }
 
+Result<void> prepare_dataset(db::Db& db, const std::string& dataset, std::int64_t org_id) {
+  const auto* store = find_store(dataset);
+  if (!store || !store->prepare) return {};
+  return store->prepare(db, org_id);
+}
+
 std::string iso_time(std::int64_t ms) { return format_utc_iso(ms); }
 
 json batch_json(const Batch& b) {
@@ -130,7 +137,7 @@ Result<DownloadFormat> format_query(const Request& req) {
 std::vector<std::string> field_headers(const DatasetDef& dataset) {
   std::vector<std::string> headers;
   for (const auto& f : dataset.fields)
-    headers.push_back(dataset.id == kSettlementDataset ? f.key : tr(f.zh, f.en));
+    headers.push_back(dataset.headers_are_keys ? f.key : tr(f.zh, f.en));
   return headers;
 }
 
@@ -190,6 +197,7 @@ void handle_preview(const Request& req, Response& res, const Caller& caller, db:
   auto mapping = read_mapping(*up->dataset, *sent, up->table.headers);
   if (!mapping) return http::reply_error(res, mapping.error());
 
+  if (auto ready = prepare_dataset(db, up->dataset->id, caller.org_id); !ready) return http::reply_error(res, ready.error());
   auto rows = classify_rows(*up->dataset, up->table, *mapping, *zone);
   NewBatch batch{up->dataset->id, source, *account, *zone_name, up->file_name, json(*mapping), std::move(up->bytes)};
   MigrationRepository repo(db);
@@ -243,7 +251,8 @@ void handle_commit(const Request& req, Response& res, const Caller& caller, db::
   auto batch = repo.find(caller.org_id, id);
   if (!batch) return http::reply_error(res, batch.error());
   if (!*batch) return http::reply_error(res, 404, tr("迁移批次不存在", "No such migration batch"));
-  if (auto done = repo.commit(caller.org_id, id, *token); !done) return http::reply_error(res, done.error());
+  if (auto ready = prepare_dataset(db, (*batch)->dataset, caller.org_id); !ready) return http::reply_error(res, ready.error());
+  if (auto done = repo.commit(caller.org_id, caller.user_id, id, *token); !done) return http::reply_error(res, done.error());
   auto page = batch_page(repo, caller.org_id, id, {1, 20}, std::nullopt);
   if (!page) return http::reply_error(res, page.error());
   http::reply_json(res, 200, *page);

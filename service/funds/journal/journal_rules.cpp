@@ -49,7 +49,9 @@ std::string local_time_text(std::int64_t ms) {
 }
 
 Source source_of(std::string_view source_kind) {
-  if (source_kind == "manual") return Source::manual;
+  // An imported entry stands for one written by hand in the former system: no document of ours
+  // backs it, so it is reversed the same way.
+  if (source_kind == "manual" || source_kind == "import") return Source::manual;
   if (source_kind == "opening") return Source::opening;
   return Source::document;
 }

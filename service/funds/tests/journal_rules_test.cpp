@@ -46,7 +46,8 @@ TEST(CancelRule, OnlyALiveManualPostingIsReversed) {
     const char* source;
     bool cancelled, ok;
   };
-  for (const auto& c : {Case{"manual", false, true}, Case{"manual", true, false}, Case{"receipt", false, false},
+  for (const auto& c : {Case{"manual", false, true}, Case{"manual", true, false}, Case{"import", false, true},
+                        Case{"receipt", false, false},
                         Case{"payment", false, false}, Case{"opening", false, false}}) {
     EXPECT_EQ(check_can_cancel({source_of(c.source), c.cancelled}).ok(), c.ok) << c.source << " cancelled=" << c.cancelled;
   }

@@ -134,5 +134,96 @@ TEST(SettlementReport, MissingSummaryOrUnreadableRowStopsTheWholeSettlement) {
   EXPECT_NE(rows[3].errors[0].find("缺少金额"), std::string::npos);
 }
 
+
+// The problems of each row, joined, for matching a reason.
+std::string problems(const PreviewRow& row) {
+  std::string all;
+  for (const auto& e : row.errors) all += e + "|";
+  return all;
+}
+
+struct Expect {
+  const char* status;
+  const char* reason;  // "" when the row has no problem
+};
+
+void expect_rows(const std::vector<PreviewRow>& rows, const std::vector<Expect>& expected) {
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].status, expected[i].status) << "row " << rows[i].row_number << ": " << problems(rows[i]);
+    EXPECT_NE(problems(rows[i]).find(expected[i].reason), std::string::npos) << "row " << rows[i].row_number << ": " << problems(rows[i]);
+  }
+}
+
+TEST(HistoricalVouchers, LinesFormVouchersThatMustBalance) {
+  const auto rows = classify("vouchers",
+                             "分录ID,凭证键,凭证日期,凭证字,凭证号,摘要,科目编码,借方金额,贷方金额\n"
+                             "e1,V1,2026/3/5,记,7,收货款,1002,100.00,\n"     // V1 balances
+                             "e2,V1,2026-03-05,记,7,收货款,1122,,100.00\n"
+                             "e3,V2,2026-03-06,记,,付运费,6601,30.00,\n"     // V2: 30 against 29.99
+                             "e4,V2,2026-03-06,记,,付运费,1002,,29.99\n"
+                             "e5,V3,2026-03-07,记,,两边都有,1002,5.00,5.00\n" // both sides, and V3 then cannot be read
+                             "e6,V3,2026-03-07,记,,对方,1122,,5.00\n"
+                             "e7,V4,2026-03-08,记,,只有一行,1002,1.00,\n"    // a voucher of one line
+                             "e8,V5,2026-03-09,记,,日期不一,1002,2.00,\n"    // lines disagree on the date
+                             "e9,V5,2026-03-10,记,,日期不一,1122,,2.00\n"
+                             "e10,V6,2026-03-11,账,,错字,1002,3.00,\n"       // not a voucher word
+                             "e11,V6,2026-03-11,账,,错字,1122,,3.00\n");
+  expect_rows(rows, {{"valid", ""},
+                     {"valid", ""},
+                     {"invalid", "借贷不平衡：借方 30.00，贷方 29.99"},
+                     {"invalid", "借贷不平衡"},
+                     {"invalid", "只能填写借方或贷方"},
+                     {"invalid", "无法读取"},
+                     {"invalid", "至少需要两行"},
+                     {"invalid", "无法读取"},  // its partner disagrees, so the voucher cannot go in
+                     {"invalid", "须一致"},
+                     {"invalid", "凭证字"},
+                     {"invalid", "凭证字"}});
+  EXPECT_EQ(rows[0].data["date"], "2026-03-05");  // 2026/3/5 read as a calendar day
+}
+
+TEST(OpeningBalances, AFileMustBalanceAsItsTrialBalanceDid) {
+  const std::string header = "源记录 ID,科目编码,期初借方,期初贷方\n";
+  expect_rows(classify("opening_balances", header + "o1,1002,1000.00,\no2,4001,,1000.00\n"), {{"valid", ""}, {"valid", ""}});
+  expect_rows(classify("opening_balances", header + "o1,1002,1000.00,\no2,4001,,999.00\n"),
+              {{"invalid", "借贷不平衡：借方合计 1000.00，贷方合计 999.00，相差 1.00"}, {"invalid", "相差 1.00"}});
+  // A row's own problem comes first; the balance is judged only once every row reads.
+  expect_rows(classify("opening_balances", header + "o1,1002,,\no2,4001,-5.00,\no3,2202,1.00,\n"),
+              {{"invalid", "至少填写一项"}, {"invalid", "不能为负数"}, {"valid", ""}});
+}
+
+TEST(FieldKinds, DaysDirectionsAndCountriesReadStrictly) {
+  struct Case {
+    const char* dataset;
+    const char* file;
+    const char* field;
+    const char* value;  // nullptr: refused
+  };
+  const std::string postings = "源记录 ID,资金账户,收支方向,金额,记账时间,收支项目\n";
+  const std::string stores = "源记录 ID,店铺名称,站点编码,国家,币种\n";
+  const std::string requests = "源记录 ID,申请单号,供应商,申请金额,期望付款日\n";
+  for (const auto& c : std::vector<std::pair<std::string, Case>>{
+           {postings + "f,招行,收入,1,2026-01-05 10:00,货款\n", {"fund_postings", "", "direction", "in"}},
+           {postings + "f,招行,expense,1,2026-01-05 10:00,货款\n", {"fund_postings", "", "direction", "out"}},
+           {postings + "f,招行,借,1,2026-01-05 10:00,货款\n", {"fund_postings", "", "direction", nullptr}},
+           {postings + "f,招行,收入,1,2026-01-05 10:00,货款\n", {"fund_postings", "", "postedAt", "2026-01-05T02:00:00Z"}},
+           {stores + "s,店,ATVPDKIKX0DER,us,usd\n", {"stores", "", "country", "US"}},
+           {stores + "s,店,ATVPDKIKX0DER,USA,USD\n", {"stores", "", "country", nullptr}},
+           {requests + "r,QK1,供,1,2026.2.28\n", {"payment_requests", "", "expectedPayDate", "2026-02-28"}},
+           {requests + "r,QK1,供,1,2026-02-30\n", {"payment_requests", "", "expectedPayDate", nullptr}},
+           {requests + "r,QK1,供,1,28/02/2026\n", {"payment_requests", "", "expectedPayDate", nullptr}},
+       }) {
+    const auto rows = classify(c.second.dataset, c.first);
+    ASSERT_EQ(rows.size(), 1u) << c.first;
+    if (c.second.value) {
+      EXPECT_EQ(rows[0].data.value(c.second.field, ""), c.second.value) << c.first << problems(rows[0]);
+    } else {
+      EXPECT_EQ(rows[0].status, "invalid") << c.first;
+      EXPECT_FALSE(rows[0].data.contains(c.second.field)) << c.first;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrel::migration

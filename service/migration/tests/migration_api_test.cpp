@@ -1,6 +1,9 @@
 // The migration calls against the real service: a preview writes no business row, a commit with
 // its token writes each valid row once, and nothing of one organisation reaches another.
+#include <map>
 #include <regex>
+
+#include "money.h"
 
 #include "tests/http/service_fixture.h"
 
@@ -270,6 +273,142 @@ TEST_F(MigrationApi, SettlementReportSavedAsCsvImportsOnceAndBalances) {
   form.account = "seller-us-2";
   auto other = preview(admin, "settlement.csv", kReport, form);
   EXPECT_EQ(other.json["summary"]["conflict"], 4);
+}
+
+// Each of these data sets writes through its owning area, so the area's own calls show the result.
+TEST_F(MigrationApi, StoresThenListingsOnTheNewMarketplace) {
+  auto admin = demo_admin();
+  Form stores;
+  stores.dataset = "stores";
+  auto batch = preview(admin, "stores.csv",
+                       "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\n"
+                       "s1,迁移测试店,ATVPDKIKX0DER,美国站,us,usd\n"
+                       "s2,迁移测试店,A2EUQ1WTGCTBG2,加拿大站,CA,CAD\n",
+                       stores);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json["status"], "ready") << batch.body;
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+  // Both rows went to one store: the second marketplace joined the store the first row made.
+  EXPECT_EQ(batch.json["summary"]["valid"], 2);
+  Form listings;
+  listings.dataset = "listings";
+  auto listed = preview(admin, "listings.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nm1,迁移测试店,CA,MT-1-CA,MT-1\n", listings);
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  EXPECT_EQ(row_status(listed.json, 2), "valid") << listed.body;
+  // The same marketplace of that store from another source clashes with what is there.
+  stores.source = "saihu";
+  auto again = preview(admin, "stores.csv", "源记录 ID,店铺名称,站点编码,国家,币种\nx,迁移测试店,ATVPDKIKX0DER,US,USD\n", stores);
+  EXPECT_EQ(row_status(again.json, 2), "conflict");
+}
+
+TEST_F(MigrationApi, HistoricalVouchersArrivePendingReviewAndNumbered) {
+  auto admin = demo_admin();
+  ASSERT_EQ(client().get("finance/accounting/periods/initByYear?year=2033", admin.auth()).status, 200);
+  Form form;
+  form.dataset = "vouchers";
+  const std::string file =
+      "分录ID,凭证键,凭证日期,凭证字,凭证号,摘要,科目编码,借方金额,贷方金额\n"
+      "e1,A,2033-03-05,记,,收到货款,100201,1200.50,\n"
+      "e2,A,2033-03-05,记,,收到货款,112201,,1200.50\n"
+      "e3,B,2033-03-09,付,12,付运费,660102,80.00,\n"
+      "e4,B,2033-03-09,付,12,付运费,100201,,80.00\n";
+  auto batch = preview(admin, "vouchers.csv", file, form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json["status"], "ready") << batch.body;
+  auto done = commit(admin, batch.json);
+  ASSERT_EQ(done.status, 200) << done.body;
+  EXPECT_EQ(done.json["rows"][0]["targetId"], done.json["rows"][1]["targetId"]) << "two lines, one voucher";
+
+  auto listed = client().get("finance/accounting/vouchers/list?voucherDateStart=2033-03&voucherDateEnd=2033-03&pageSize=50",
+                             admin.auth());
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  ASSERT_EQ(listed.json["total"], 2) << listed.body;
+  std::map<std::string, nlohmann::json> by_word;
+  for (const auto& v : listed.json["rows"]) by_word[v["voucherType"].get<std::string>()] = v;
+  EXPECT_EQ(by_word["记"]["voucherNo"], "001") << "a blank number takes the period's next";
+  EXPECT_EQ(by_word["付"]["voucherNo"], "012");
+  for (const auto& [word, v] : by_word) EXPECT_EQ(v["voucherStatus"], 1) << word << " arrives pending review";
+
+  // A voucher whose number is taken now, or whose date is in no period, is refused with the reason.
+  auto taken = preview(admin, "v2.csv",
+                       "分录ID,凭证键,凭证日期,凭证字,凭证号,摘要,科目编码,借方金额,贷方金额\n"
+                       "n1,C,2033-03-20,付,12,又一张,660102,1.00,\nn2,C,2033-03-20,付,12,又一张,100201,,1.00\n"
+                       "n3,D,2099-01-02,记,,无期间,660102,1.00,\nn4,D,2099-01-02,记,,无期间,100201,,1.00\n",
+                       form);
+  ASSERT_EQ(taken.status, 200) << taken.body;
+  EXPECT_EQ(row_status(taken.json, 2), "conflict");
+  EXPECT_EQ(row_status(taken.json, 4), "invalid");
+  EXPECT_NE(taken.json["rows"][2]["errors"].dump().find("不在任何会计期间"), std::string::npos) << taken.body;
+}
+
+TEST_F(MigrationApi, OpeningBalancesReachTheLedgers) {
+  auto admin = demo_admin();
+  ASSERT_EQ(client().get("finance/accounting/periods/initByYear?year=2034", admin.auth()).status, 200);
+  auto begin = [&](const char* code) {
+    auto r = client().get(std::string("finance/accounting/subject-balance/balance?period=203401&subjectCode=") + code +
+                              "&amountType=BEGIN_BALANCE",
+                          admin.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json.get<double>();
+  };
+  const double cash = begin("100201"), capital = begin("4001");
+  Form form;
+  form.dataset = "opening_balances";
+  auto batch = preview(admin, "opening.csv", "源记录 ID,科目编码,期初借方,期初贷方\nob1,100201,5000.25,\nob2,4001,,5000.25\n", form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json["status"], "ready") << batch.body;
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+  EXPECT_NEAR(begin("100201") - cash, 5000.25, 0.001);
+  EXPECT_NEAR(begin("4001") - capital, 5000.25, 0.001);
+  // A parent subject holds no balance of its own.
+  auto parent = preview(admin, "opening.csv", "源记录 ID,科目编码,期初借方,期初贷方\np1,1122,1.00,\np2,2202,,1.00\n", form);
+  EXPECT_NE(parent.body.find("不是末级科目"), std::string::npos) << parent.body;
+}
+
+TEST_F(MigrationApi, FundPostingsMoveTheAccountBalanceAndPaymentRequestsWaitForReview) {
+  auto admin = demo_admin();
+  auto accounts = client().get("finance/erp/account/getAccountAll", admin.auth());
+  ASSERT_EQ(accounts.status, 200) << accounts.body;
+  const auto account = accounts.json[0];
+  const std::string item = client().get("finance/erp/account/getProject", admin.auth()).json[0]["name"];
+  auto balance_cents = [&] {
+    for (const auto& a : client().get("finance/erp/account/getAccountAll", admin.auth()).json)
+      if (a["id"] == account["id"]) return *Money::parse(a["balance"].get<std::string>());
+    return Money{};
+  };
+  const Money before = balance_cents();
+  Form postings;
+  postings.dataset = "fund_postings";
+  const std::string name = account["name"];
+  auto batch = preview(admin, "postings.csv",
+                       "源记录 ID,资金账户,收支方向,金额,记账时间,收支项目\n"
+                       "f1," + name + ",收入,1000.10,2026-02-03 09:30," + item + "\n"
+                       "f2," + name + ",支出,0.10,2026-02-04 09:30," + item + "\n"
+                       "f3,没有的账户,收入,1.00,2026-02-04 09:30," + item + "\n",
+                       postings);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  EXPECT_EQ(row_status(batch.json, 4), "invalid");
+  // Fix the file as the errors say: only the two good rows again.
+  batch = preview(admin, "postings.csv",
+                  "源记录 ID,资金账户,收支方向,金额,记账时间,收支项目\n"
+                  "f1," + name + ",收入,1000.10,2026-02-03 09:30," + item + "\n"
+                  "f2," + name + ",支出,0.10,2026-02-04 09:30," + item + "\n",
+                  postings);
+  ASSERT_EQ(batch.json["status"], "ready") << batch.body;
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+  EXPECT_EQ((balance_cents() - before).cents, 1000'00);
+
+  Form requests;
+  requests.dataset = "payment_requests";
+  auto req = preview(admin, "requests.csv", "源记录 ID,申请单号,供应商,申请金额,采购单号\nq1,QK-MIG-001,迁移新供应商,321.09,PO-9\n", requests);
+  ASSERT_EQ(req.json["status"], "ready") << req.body;
+  ASSERT_EQ(commit(admin, req.json).status, 200);
+  auto listed = client().post("finance/erp/payment-form/list", {{"search", "QK-MIG-001"}, {"page", 1}, {"limit", 20}}, admin.auth());
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  ASSERT_EQ(listed.json["records"].size(), 1u) << listed.body;
+  EXPECT_EQ(listed.json["records"][0]["price"], "321.09");
+  EXPECT_EQ(listed.json["records"][0]["supplierName"], "迁移新供应商");
+  EXPECT_EQ(listed.json["records"][0]["auditstatus"], 0);
 }
 
 TEST_F(MigrationApi, HistoryListsTheOrganisationsBatchesNewestFirst) {

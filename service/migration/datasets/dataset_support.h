@@ -1,0 +1,81 @@
+#pragma once
+// What the data set files share: how a field is declared, how a normalised row is read back, and
+// the verdicts a database check gives.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "errors.h"
+#include "i18n.h"
+#include "migration/dataset_rules.h"
+#include "migration/dataset_store.h"
+#include "money.h"
+
+namespace tovrel::migration {
+
+// A field a file must map, and a row must fill when required.
+inline FieldDef field(std::string key, std::string zh, std::string en, bool required, FieldKind kind = FieldKind::text,
+                      std::vector<std::string> aliases = {}) {
+  return FieldDef{std::move(key), std::move(zh), std::move(en), required, required, kind, std::move(aliases)};
+}
+
+// The stable id every file row carries for its record in the source system.
+inline FieldDef source_id_field(std::vector<std::string> aliases = {}) {
+  aliases.insert(aliases.end(), {"id", "记录ID"});
+  return field("sourceId", "源记录 ID", "Source record ID", true, FieldKind::text, std::move(aliases));
+}
+
+inline std::string text_of(const nlohmann::json& data, const char* key) {
+  auto it = data.find(key);
+  return it == data.end() ? std::string() : it->get<std::string>();
+}
+
+inline std::optional<std::string> optional_text_of(const nlohmann::json& data, const char* key) {
+  auto it = data.find(key);
+  return it == data.end() ? std::nullopt : std::optional<std::string>(it->get<std::string>());
+}
+
+// Normalised amounts were read by the preview, so they parse.
+inline std::optional<Money> money_of(const nlohmann::json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end()) return std::nullopt;
+  return Money::parse(it->get<std::string>()).value();
+}
+
+inline std::optional<std::int64_t> cents_of(const nlohmann::json& data, const char* key) {
+  auto m = money_of(data, key);
+  return m ? std::optional<std::int64_t>(m->cents) : std::nullopt;
+}
+
+// Milliseconds of a normalised time (written in UTC by the preview).
+std::optional<std::int64_t> ms_of(const nlohmann::json& data, const char* key);
+
+inline Verdict accept() { return {}; }
+inline Verdict refuse(std::string reason) { return {"invalid", std::move(reason)}; }
+inline Verdict clash(std::string reason) { return {"conflict", std::move(reason)}; }
+
+// What a commit answers when a row's reference went away after its preview.
+inline Error data_changed() { return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again")); }
+
+// Inserts the rows one by one through insert_one, in file order.
+template <class InsertOne>
+Result<std::vector<std::int64_t>> insert_each(const std::vector<nlohmann::json>& rows, InsertOne insert_one) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(rows.size());
+  for (const auto& row : rows) {
+    Result<std::int64_t> id = insert_one(row);
+    if (!id) return id.error();
+    ids.push_back(*id);
+  }
+  return ids;
+}
+
+// Marks every row of a group that has no problem of its own with the group's problem.
+inline void flag_group(std::vector<PreviewRow>& rows, const std::vector<std::size_t>& group, const std::string& problem) {
+  for (auto i : group) rows[i].errors.push_back(problem);
+}
+
+}  // namespace tovrel::migration

@@ -1,0 +1,18 @@
+#pragma once
+// One maker per data set; the catalogue lists them in the order the page offers them.
+#include "migration/dataset_store.h"
+
+namespace tovrel::migration {
+
+Dataset products_dataset();
+Dataset listings_dataset();
+Dataset stores_dataset();
+Dataset warehouses_dataset();
+Dataset suppliers_dataset();
+Dataset opening_balances_dataset();
+Dataset vouchers_dataset();
+Dataset fund_postings_dataset();
+Dataset payment_requests_dataset();
+Dataset amazon_settlement_dataset();
+
+}  // namespace tovrel::migration
