@@ -10,6 +10,7 @@ const std::vector<Dataset>& datasets() {
   static const std::vector<Dataset> all = {products_dataset(),         listings_dataset(),     stores_dataset(),
                                            warehouses_dataset(),       suppliers_dataset(),    opening_balances_dataset(),
                                            vouchers_dataset(),         fund_postings_dataset(), payment_requests_dataset(),
+                                           exchange_rates_dataset(),
                                            amazon_settlement_dataset()};
   return all;
 }

@@ -13,6 +13,7 @@ Dataset opening_balances_dataset();
 Dataset vouchers_dataset();
 Dataset fund_postings_dataset();
 Dataset payment_requests_dataset();
+Dataset exchange_rates_dataset();
 Dataset amazon_settlement_dataset();
 
 }  // namespace tovrel::migration

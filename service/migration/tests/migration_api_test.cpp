@@ -411,6 +411,30 @@ TEST_F(MigrationApi, FundPostingsMoveTheAccountBalanceAndPaymentRequestsWaitForR
   EXPECT_EQ(listed.json["records"][0]["auditstatus"], 0);
 }
 
+TEST_F(MigrationApi, OfficialRatesArriveExactAndAreNotOverwrittenSilently) {
+  auto admin = demo_admin();
+  Form form;
+  form.dataset = "exchange_rates";
+  const std::string file = "源记录 ID,币种,日期,汇率\nx1,usd,2040-01-02,7.123456\nx2,EUR,2040-01-02,7.80\n";
+  auto batch = preview(admin, "rates.csv", file, form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json["status"], "ready") << batch.body;
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+  auto day = client().get("finance/erp/exchangeRate/getMyCurrencyRate?byday=2040-01-02", admin.auth());
+  ASSERT_EQ(day.status, 200) << day.body;
+  std::map<std::string, std::string> price;
+  for (const auto& r : day.json) price[r["name"]] = r["price"];
+  EXPECT_EQ(price["USD"], "7.123456");
+  EXPECT_EQ(price["EUR"], "7.8");
+  // From another source the same rate is a duplicate; another rate for that day a conflict.
+  form.source = "spreadsheet";
+  auto again = preview(admin, "rates.csv", "源记录 ID,币种,日期,汇率\ny1,USD,2040-01-02,7.123456\ny2,EUR,2040-01-02,7.81\n", form);
+  EXPECT_EQ(row_status(again.json, 2), "duplicate") << again.body;
+  EXPECT_EQ(row_status(again.json, 3), "conflict") << again.body;
+  auto bad = preview(admin, "rates.csv", "源记录 ID,币种,日期,汇率\nz1,CNY,2040-01-03,1\nz2,USD,2040-01-03,7.1234567\n", form);
+  EXPECT_EQ(bad.json["summary"]["invalid"], 2) << bad.body;
+}
+
 TEST_F(MigrationApi, HistoryListsTheOrganisationsBatchesNewestFirst) {
   auto admin = demo_admin();
   auto batch = preview(admin, "history.csv", "源记录 ID,SKU,品名\nh1,H1,戊\n");
