@@ -107,6 +107,10 @@ json to_json(const Voucher& v) {
           {"creditTotalCents", h.credit_total.cents},
           {"createdTime", iso_utc(h.created_at_ms)},
           {"updatedTime", iso_utc(h.updated_at_ms)},
+          {"reversalOfId", h.reversal_of ? json(std::to_string(*h.reversal_of)) : json(nullptr)},
+          {"reversalOfLabel", h.reversal_of_label ? json(*h.reversal_of_label) : json(nullptr)},
+          {"reversedById", h.reversed_by ? json(std::to_string(*h.reversed_by)) : json(nullptr)},
+          {"reversedByLabel", h.reversed_by_label ? json(*h.reversed_by_label) : json(nullptr)},
           {"entries", std::move(entries)}};
 }
 

@@ -45,10 +45,17 @@ Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t 
     ++sums.count;
   }
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   for (const auto& [subject_id, sums] : by_subject) {
     const std::int64_t debit = sums.debit, credit = sums.credit;
     // The update only happens while the stored totals leave room for this voucher, so a total that
-    // would not fit changes nothing and is refused instead of wrapping.
+    // would not fit changes nothing and is refused instead of wrapping. A reversal posts negative
+    // amounts, whose room is below the total rather than above it.
+    const auto room = [&](std::string_view column, std::int64_t amount) {
+      return std::string(" ledger_period_totals.") + std::string(column) + (amount < 0 ? " >= ?" : " <= ?");
+    };
+    const std::int64_t debit_bound = debit < 0 ? kMin - debit : kMax - debit;
+    const std::int64_t credit_bound = credit < 0 ? kMin - credit : kMax - credit;
     auto changed = sql.execute(
         "INSERT INTO ledger_period_totals (org_id, subject_id, period_id, debit_cents, credit_cents, entry_count,"
         " first_posted_at, last_posted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
@@ -57,8 +64,8 @@ Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t 
         " credit_cents = ledger_period_totals.credit_cents + excluded.credit_cents,"
         " entry_count = ledger_period_totals.entry_count + excluded.entry_count,"
         " last_posted_at = excluded.last_posted_at"
-        " WHERE ledger_period_totals.debit_cents <= ? AND ledger_period_totals.credit_cents <= ?",
-        org_id, subject_id, period_id, debit, credit, sums.count, now_ms, now_ms, kMax - debit, kMax - credit);
+        " WHERE" + room("debit_cents", debit) + " AND" + room("credit_cents", credit),
+        org_id, subject_id, period_id, debit, credit, sums.count, now_ms, now_ms, debit_bound, credit_bound);
     if (!changed) return changed.error();
     if (*changed != 1)
       return make_error("invalid", tr("过账后科目的期间合计超出可记录的范围", "Posting would make a subject's period total larger than the books can hold"));

@@ -329,8 +329,19 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
         ++missing;
       }
 
+    bool separate = false;
+    if (review) {
+      auto setting = vouchers.separate_preparer_reviewer(org);
+      if (!setting) return setting.error();
+      separate = *setting;
+    }
+
     std::map<std::int64_t, std::optional<Period>> period_cache;
     for (const auto& h : *headers) {
+      if (separate && h.preparer_id == caller.user_id) {
+        refusals.push_back(refusal_label(h) + tr("：制单人与审核人不能为同一人", ": the preparer cannot also review it"));
+        continue;
+      }
       if (!can_move(h.status, target)) {
         refusals.push_back(refusal_label(h) + tr("：", ": status ") + status_name(h.status) +
                            tr("，只有", "; only vouchers with status ") + status_name(from) +
@@ -374,6 +385,114 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
   });
   if (!done) return done.error();
   return moved;
+}
+
+// Back to pending review, every listed voucher or none; each refusal is named.
+Result<std::int64_t> unreview_all(db::Db& db, const Caller& caller, const std::vector<std::int64_t>& ids) {
+  std::int64_t moved = 0;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    VoucherRepository vouchers(tx);
+    PeriodRepository periods(tx);
+    const std::int64_t org = caller.org_id;
+    auto headers = vouchers.find_headers(org, ids);
+    if (!headers) return headers.error();
+    if (headers->size() != ids.size()) return not_found(tr("凭证不存在", "Voucher not found"));
+    std::vector<std::string> refusals;
+    bool only_forbidden = true;
+    for (const auto& h : *headers) {
+      auto ok = check_can_unreview(voucher_label(h.word, h.number), h.status, h.auditor_id == caller.user_id,
+                                   h.auditor_name.value_or(""));
+      if (ok) {
+        auto p = periods.find(org, h.period_id);
+        if (!p) return p.error();
+        if (*p) ok = check_accepts_changes(**p);
+      }
+      if (!ok) {
+        only_forbidden = only_forbidden && ok.error().code == "forbidden";
+        refusals.push_back(ok.error().message);
+      }
+    }
+    if (!refusals.empty()) {
+      std::string message = tr("以下凭证不能取消审核，本次没有凭证被取消审核：",
+                               "These vouchers cannot be un-reviewed, so none was: ");
+      for (std::size_t i = 0; i < refusals.size(); ++i) message += (i ? tr("；", "; ") : "") + refusals[i];
+      return make_error(only_forbidden ? "forbidden" : "conflict", message);
+    }
+    if (auto ok = vouchers.mark_unreviewed(org, ids, now_ms()); !ok) return ok;
+    moved = static_cast<std::int64_t>(ids.size());
+    return {};
+  });
+  if (!done) return done.error();
+  return moved;
+}
+
+// The period a reversal is dated in: the current period when it takes vouchers, else the open
+// period holding today; the date is today, or the nearest day of that period.
+Result<std::pair<Period, Date>> reversal_period(PeriodRepository& periods, std::int64_t org_id) {
+  auto all = periods.list(org_id);
+  if (!all) return all.error();
+  const Date today = today_local();
+  const Period* chosen = nullptr;
+  for (const auto& p : *all)
+    if (p.is_current && accepts_changes(p)) chosen = &p;
+  if (!chosen)
+    for (const auto& p : *all)
+      if (p.contains(today) && accepts_changes(p)) chosen = &p;
+  if (!chosen)
+    return conflict(tr("没有可以记账的当前会计期间，请先打开或建立会计期间",
+                       "There is no open current accounting period; open or create one first"));
+  const Date date = today < chosen->start ? chosen->start : chosen->end < today ? chosen->end : today;
+  return std::pair<Period, Date>{*chosen, date};
+}
+
+// A reversal of a posted voucher: a new voucher pending review in the current period, with the
+// amounts negated. The posted books are never edited; the reversal is reviewed and posted like any.
+Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, std::int64_t original_id) {
+  std::optional<Voucher> made;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    VoucherRepository vouchers(tx);
+    PeriodRepository periods(tx);
+    const std::int64_t org = caller.org_id;
+    auto original = vouchers.find(org, original_id);
+    if (!original) return original.error();
+    if (!*original) return not_found(tr("凭证不存在", "Voucher not found"));
+    const auto& oh = (*original)->header;
+    const std::string label = voucher_label(oh.word, oh.number);
+    if (auto ok = check_can_reverse(label, oh.status, oh.reversed_by_label); !ok) return ok;
+    auto target = reversal_period(periods, org);
+    if (!target) return target.error();
+    auto lines = vouchers.lines_of(org, original_id);
+    if (!lines) return lines.error();
+    for (auto& line : *lines) line.entry_id.reset();
+    const std::string reference = reversal_reference(label);
+
+    auto highest = vouchers.highest_number(org, target->first.id, oh.word);
+    if (!highest) return highest.error();
+    if (*highest >= 999'999) return conflict(tr("本期凭证号已用完", "All voucher numbers of this period are used"));
+    VoucherHeader h;
+    h.period_id = target->first.id;
+    h.word = oh.word;
+    h.number = *highest + 1;
+    h.date = target->second;
+    h.status = VoucherStatus::pending;
+    h.remark = reference;
+    h.reversal_of = original_id;
+    auto name = vouchers.user_name(org, caller.user_id);
+    if (!name) return name.error();
+    h.preparer_name = *name;
+    auto id = vouchers.insert(org, h, caller.user_id, reversal_lines(*lines, reference), now_ms());
+    if (!id)
+      return id.error().code == "duplicate"
+                 ? conflict(tr("凭证 ", "Voucher ") + label + tr(" 正在被红冲或已被红冲，请刷新后再看",
+                                                                  " is being reversed or was reversed; reload to see it"))
+                 : id.error();
+    auto stored = vouchers.find(org, *id);
+    if (!stored) return stored.error();
+    made = std::move(*stored);
+    return {};
+  });
+  if (!done) return done.error();
+  return std::move(*made);
 }
 
 // ---- handlers ------------------------------------------------------------------------------
@@ -464,6 +583,60 @@ void handle_batch(const Request& req, Response& res, const Caller& caller, db::D
   http::reply_json(res, 200, {{"count", *moved}});
 }
 
+void handle_unreview(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto ids = parse_id_array(req);
+  if (!ids) return http::reply_error(res, ids.error());
+  auto moved = unreview_all(db, caller, *ids);
+  if (!moved) return http::reply_error(res, moved.error());
+  http::reply_json(res, 200, {{"count", *moved}});
+}
+
+void handle_reverse(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto id = http::optional_id(*body, "voucherId");
+  if (!id) return http::reply_error(res, id.error());
+  if (!*id) return http::reply_error(res, 400, tr("缺少凭证 voucherId", "Missing the voucher's voucherId"));
+  auto made = reverse_voucher(db, caller, **id);
+  if (!made) return http::reply_error(res, made.error());
+  http::reply_json(res, 201, to_json(*made));
+}
+
+void handle_neighbours(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto id = http::id_from_text(http::text_query(req, "voucherId").value_or(""), "voucherId");
+  if (!id) return http::reply_error(res, id.error());
+  if (!*id) return http::reply_error(res, 400, tr("缺少凭证 voucherId", "Missing the voucher's voucherId"));
+  VoucherRepository vouchers(db);
+  auto found = vouchers.find_headers(caller.org_id, {**id});
+  if (!found) return http::reply_error(res, found.error());
+  if (found->empty()) return http::reply_error(res, 404, tr("凭证不存在", "Voucher not found"));
+  auto near = vouchers.neighbours(caller.org_id, found->front());
+  if (!near) return http::reply_error(res, near.error());
+  const auto text = [](const std::optional<std::int64_t>& v) { return v ? json(std::to_string(*v)) : json(nullptr); };
+  http::reply_json(res, 200, {{"previousId", text(near->previous)}, {"nextId", text(near->next)}});
+}
+
+json settings_json(bool separate) { return {{"separatePreparerReviewer", separate}}; }
+
+void handle_get_settings(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  auto separate = VoucherRepository(db).separate_preparer_reviewer(caller.org_id);
+  if (!separate) return http::reply_error(res, separate.error());
+  http::reply_json(res, 200, settings_json(*separate));
+}
+
+void handle_put_settings(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto it = body->find("separatePreparerReviewer");
+  if (it == body->end() || !it->is_boolean())
+    return http::reply_error(res, 400, tr("separatePreparerReviewer 必须是 true 或 false",
+                                          "separatePreparerReviewer must be true or false"));
+  const bool on = it->get<bool>();
+  if (auto ok = VoucherRepository(db).set_separate_preparer_reviewer(caller.org_id, on, now_ms()); !ok)
+    return http::reply_error(res, ok.error());
+  http::reply_json(res, 200, settings_json(on));
+}
+
 void handle_next_number(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
@@ -517,6 +690,11 @@ void register_voucher_routes(http::Router& router, db::Db& db) {
   router.post(base + "vouchers/passVouchers", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_batch(q, r, c, d, VoucherStatus::posted);
   }));
+  router.post(base + "vouchers/unapprove", with_books(db, handle_unreview));
+  router.post(base + "vouchers/reverse", with_books(db, handle_reverse));
+  router.get(base + "vouchers/settings", with_books(db, handle_get_settings));
+  router.get(base + "vouchers/neighbours", with_books(db, handle_neighbours));
+  router.put(base + "vouchers/settings", with_books(db, handle_put_settings));
   register_record_routes(router, db, base + "vouchers", "voucherId", {handle_list, handle_load, handle_save, handle_delete});
   router.post(base + "entries/export", with_books(db, handle_export));
 }

@@ -15,8 +15,12 @@ namespace {
 constexpr std::string_view kHeaderColumns =
     "SELECT v.id, v.period_id, p.period_code, v.voucher_type, v.voucher_no, v.voucher_date, v.status,"
     " v.debit_total_cents, v.credit_total_cents, v.attachment_count, v.original_doc_no, v.remark, v.preparer_name,"
-    " v.auditor_name, v.poster_name, v.created_at, v.updated_at"
-    " FROM vouchers v JOIN accounting_periods p ON p.id = v.period_id ";
+    " v.auditor_name, v.poster_name, v.created_at, v.updated_at, v.preparer_id, v.auditor_id, v.reversal_of,"
+    " ov.voucher_type, ov.voucher_no, rv.id, rv.voucher_type, rv.voucher_no"
+    " FROM vouchers v JOIN accounting_periods p ON p.id = v.period_id"
+    // At most one reversal per voucher (a unique index), so these joins never repeat a voucher.
+    " LEFT JOIN vouchers ov ON ov.org_id = v.org_id AND ov.id = v.reversal_of"
+    " LEFT JOIN vouchers rv ON rv.org_id = v.org_id AND rv.reversal_of = v.id ";
 
 VoucherHeader read_header(const db::Row& r) {
   VoucherHeader h;
@@ -37,6 +41,12 @@ VoucherHeader read_header(const db::Row& r) {
   h.poster_name = r.optional_text(14);
   h.created_at_ms = r.integer(15);
   h.updated_at_ms = r.integer(16);
+  h.preparer_id = r.optional_integer(17);
+  h.auditor_id = r.optional_integer(18);
+  h.reversal_of = r.optional_integer(19);
+  if (h.reversal_of) h.reversal_of_label = voucher_label(r.text(20), static_cast<int>(r.integer(21)));
+  h.reversed_by = r.optional_integer(22);
+  if (h.reversed_by) h.reversed_by_label = voucher_label(r.text(23), static_cast<int>(r.integer(24)));
   return h;
 }
 
@@ -262,10 +272,11 @@ Result<std::int64_t> VoucherRepository::insert(std::int64_t org_id, const Vouche
                                                const std::vector<EntryLine>& lines, std::int64_t now_ms) {
   auto row = sql_.query_one(
       "INSERT INTO vouchers (org_id, period_id, voucher_type, voucher_no, voucher_date, status, debit_total_cents,"
-      " credit_total_cents, attachment_count, original_doc_no, remark, preparer_id, preparer_name, created_at,"
-      " updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      " credit_total_cents, attachment_count, original_doc_no, remark, preparer_id, preparer_name, reversal_of,"
+      " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
       org_id, h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), h.attachment_count,
-      h.original_doc_no, h.remark, preparer_id, h.preparer_name, now_ms, now_ms);
+      h.original_doc_no, h.remark, preparer_id, h.preparer_name,
+      h.reversal_of, now_ms, now_ms);
   if (!row) return row.error();
   const std::int64_t id = (*row)->integer(0);
   if (auto ok = write_lines(sql_, org_id, id, lines, now_ms); !ok) return ok.error();
@@ -299,6 +310,50 @@ Result<void> VoucherRepository::mark_reviewed(std::int64_t org_id, const std::ve
                                 user_id, user_name, now_ms, now_ms, org_id, id);
     if (auto ok = changed_one(changed); !ok) return ok;
   }
+  return {};
+}
+
+Result<void> VoucherRepository::mark_unreviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                                std::int64_t now_ms) {
+  for (auto id : ids) {
+    auto changed = sql_.execute("UPDATE vouchers SET status = 1, auditor_id = NULL, auditor_name = NULL, audited_at = NULL,"
+                                " updated_at = ? WHERE org_id = ? AND id = ? AND status = 2",
+                                now_ms, org_id, id);
+    if (auto ok = changed_one(changed); !ok) return ok;
+  }
+  return {};
+}
+
+Result<VoucherRepository::Neighbours> VoucherRepository::neighbours(std::int64_t org_id, const VoucherHeader& v) {
+  const std::string date = v.date.to_string();
+  auto previous = sql_.query_one(
+      "SELECT id FROM vouchers WHERE org_id = ? AND (voucher_date < ? OR (voucher_date = ? AND (voucher_no < ?"
+      " OR (voucher_no = ? AND id < ?)))) ORDER BY voucher_date DESC, voucher_no DESC, id DESC LIMIT 1",
+      org_id, date, date, v.number, v.number, v.id);
+  if (!previous) return previous.error();
+  auto next = sql_.query_one(
+      "SELECT id FROM vouchers WHERE org_id = ? AND (voucher_date > ? OR (voucher_date = ? AND (voucher_no > ?"
+      " OR (voucher_no = ? AND id > ?)))) ORDER BY voucher_date, voucher_no, id LIMIT 1",
+      org_id, date, date, v.number, v.number, v.id);
+  if (!next) return next.error();
+  Neighbours out;
+  if (*previous) out.previous = (*previous)->integer(0);
+  if (*next) out.next = (*next)->integer(0);
+  return out;
+}
+
+Result<bool> VoucherRepository::separate_preparer_reviewer(std::int64_t org_id) {
+  auto row = sql_.query_one("SELECT separate_preparer_reviewer FROM voucher_settings WHERE org_id = ?", org_id);
+  if (!row) return row.error();
+  return row->has_value() && (*row)->integer(0) != 0;
+}
+
+Result<void> VoucherRepository::set_separate_preparer_reviewer(std::int64_t org_id, bool on, std::int64_t now_ms) {
+  auto done = sql_.execute("INSERT INTO voucher_settings (org_id, separate_preparer_reviewer, updated_at) VALUES (?, ?, ?)"
+                           " ON CONFLICT (org_id) DO UPDATE SET separate_preparer_reviewer = excluded.separate_preparer_reviewer,"
+                           " updated_at = excluded.updated_at",
+                           org_id, on ? 1 : 0, now_ms);
+  if (!done) return done.error();
   return {};
 }
 

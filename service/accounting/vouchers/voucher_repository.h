@@ -28,6 +28,12 @@ struct VoucherHeader {
   std::string preparer_name;
   std::optional<std::string> auditor_name, poster_name;
   std::int64_t created_at_ms = 0, updated_at_ms = 0;
+  std::optional<std::int64_t> preparer_id, auditor_id;  // read only
+  // A reversal names the voucher it cancels; a reversed voucher is named by its reversal.
+  std::optional<std::int64_t> reversal_of;
+  std::optional<std::string> reversal_of_label;               // read only, "记-006"
+  std::optional<std::int64_t> reversed_by;                    // read only
+  std::optional<std::string> reversed_by_label;               // read only
 };
 
 struct StoredEntry {
@@ -99,6 +105,8 @@ class VoucherRepository {
   Result<void> remove(std::int64_t org_id, std::int64_t voucher_id);
   Result<void> mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,
                              const std::string& user_name, std::int64_t now_ms);
+  // Back to pending review, the reviewer forgotten; only vouchers still reviewed move.
+  Result<void> mark_unreviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t now_ms);
   Result<void> mark_posted(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,
                            const std::string& user_name, std::int64_t now_ms);
 
@@ -106,6 +114,16 @@ class VoucherRepository {
   // In voucher date and number order, one row at a time.
   Result<void> each_export_row(std::int64_t org_id, const EntryFilter& filter,
                                const std::function<Result<void>(const EntryExportRow&)>& visit);
+
+  // The vouchers just before and after this one in date and number order, for paging in the editor.
+  struct Neighbours {
+    std::optional<std::int64_t> previous, next;
+  };
+  Result<Neighbours> neighbours(std::int64_t org_id, const VoucherHeader& voucher);
+
+  // The organisation's choice that a voucher's preparer may not review it (off when never set).
+  Result<bool> separate_preparer_reviewer(std::int64_t org_id);
+  Result<void> set_separate_preparer_reviewer(std::int64_t org_id, bool on, std::int64_t now_ms);
 
   // The name a user is shown under in vouchers: the display name, else the login name.
   Result<std::string> user_name(std::int64_t org_id, std::int64_t user_id);

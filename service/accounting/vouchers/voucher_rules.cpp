@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "errors.h"
 #include "i18n.h"
 
 namespace tovrel::accounting {
@@ -140,6 +141,55 @@ Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std
     if (line.debit.cents == 0 && line.credit.cents == 0) return invalid(line_name(i) + tr("没有金额", " has no amount"));
   }
   return check_balanced(lines);
+}
+
+Result<void> check_can_unreview(std::string_view label, VoucherStatus status, bool reviewed_by_caller,
+                                std::string_view reviewer) {
+  const std::string who = tr("凭证 ", "Voucher ") + std::string(label);
+  if (status == VoucherStatus::posted)
+    return conflict(who + tr(" 已过账，不能取消审核；请用红冲更正", " is posted and cannot be un-reviewed; correct it by a reversal"));
+  if (status != VoucherStatus::reviewed)
+    return conflict(who + tr(" 的状态是", " has status ") + status_name(status) +
+                    tr("，只有已审核的凭证可以取消审核", "; only reviewed vouchers can be un-reviewed"));
+  if (!reviewed_by_caller)
+    return make_error("forbidden", who + tr(" 只能由审核人 ", " can only be un-reviewed by its reviewer ") +
+                                       std::string(reviewer) + tr(" 取消审核", ""));
+  return {};
+}
+
+Result<void> check_can_reverse(std::string_view label, VoucherStatus status, std::optional<std::string> reversed_by) {
+  const std::string who = tr("凭证 ", "Voucher ") + std::string(label);
+  if (status != VoucherStatus::posted)
+    return conflict(who + tr(" 的状态是", " has status ") + status_name(status) +
+                    tr("，只有已过账的凭证可以红冲；未过账的凭证可以直接修改或删除",
+                       "; only posted vouchers are reversed, the others can still be edited or deleted"));
+  if (reversed_by)
+    return conflict(who + tr(" 已被 ", " was already reversed by ") + *reversed_by + tr(" 冲销", ""));
+  return {};
+}
+
+std::string reversal_reference(std::string_view original_label) {
+  return tr("冲销 ", "Reversal of ") + std::string(original_label);
+}
+
+std::vector<EntryLine> reversal_lines(std::span<const EntryLine> original, std::string_view reference) {
+  std::vector<EntryLine> out;
+  out.reserve(original.size());
+  for (const auto& line : original) {
+    EntryLine r;
+    r.summary = line.summary.empty() ? std::string(reference) : std::string(reference) + " " + line.summary;
+    // The stored summary is at most 500 characters; cut on a UTF-8 boundary so the text stays valid.
+    if (r.summary.size() > 500) {
+      std::size_t cut = 500;
+      while (cut > 0 && (static_cast<unsigned char>(r.summary[cut]) & 0xC0) == 0x80) --cut;
+      r.summary.resize(cut);
+    }
+    r.subject_id = line.subject_id;
+    r.debit = Money{-line.debit.cents};
+    r.credit = Money{-line.credit.cents};
+    out.push_back(std::move(r));
+  }
+  return out;
 }
 
 std::vector<std::int64_t> subject_and_descendants(std::span<const Subject> chart, std::int64_t subject_id) {

@@ -71,6 +71,18 @@ Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std
 // A draft may be incomplete, but a subject it names must still be one of the organisation's.
 Result<void> check_subjects_known(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects);
 
+// Un-review moves a reviewed voucher back to pending, and only the one who reviewed it may do so:
+// a posted voucher is in the books and is corrected by a reversal, never by going back.
+Result<void> check_can_unreview(std::string_view label, VoucherStatus status, bool reviewed_by_caller,
+                                std::string_view reviewer);
+// Only a posted voucher is reversed, and only once; reversed_by names the voucher that already did.
+Result<void> check_can_reverse(std::string_view label, VoucherStatus status, std::optional<std::string> reversed_by);
+// The reversal's lines: the original's subjects and sides with the amounts negated, each summary
+// led by the reference to the original, so the ledger shows the correction beside the original.
+std::vector<EntryLine> reversal_lines(std::span<const EntryLine> original, std::string_view reference);
+// "冲销 记-006" / "Reversal of 记-006": what the reversal says about the voucher it cancels.
+std::string reversal_reference(std::string_view original_label);
+
 // Every subject id below the given one (and itself), following parent codes: a filter on
 // 1002 银行存款 also finds the entries booked on 100201 and 100202.
 std::vector<std::int64_t> subject_and_descendants(std::span<const Subject> chart, std::int64_t subject_id);
