@@ -16,6 +16,8 @@ export const fundsKeys = {
   /** Payment forms: their lists, details and the pool; any action on a form reloads them all. */
   paymentForms: (orgId: string) => [...fundsKeys.all(orgId), 'paymentForms'] as const,
   paymentMethods: (orgId: string) => [...fundsKeys.all(orgId), 'paymentMethods'] as const,
+  /** Receipts: their lists and details; confirming one also moves the journal and the balances. */
+  receipts: (orgId: string) => [...fundsKeys.all(orgId), 'receipts'] as const,
 };
 
 export const fundsMutations = {
@@ -25,4 +27,5 @@ export const fundsMutations = {
   platformAccount: (orgId: string) => [...fundsKeys.platforms(orgId), 'account'] as const,
   platformRecord: (orgId: string) => [...fundsKeys.platforms(orgId), 'record'] as const,
   paymentForm: (orgId: string) => [...fundsKeys.paymentForms(orgId), 'change'] as const,
+  receipt: (orgId: string) => [...fundsKeys.receipts(orgId), 'change'] as const,
 };

@@ -30,10 +30,8 @@ export const routeTable: RouteEntry[] = [
   { path: '/funds/payment-request', page: lazyPage(() => import('@/pages/funds/payments/PaymentRequestPage'), 'PaymentRequestPage') },
   { path: '/funds/payment', page: lazyPage(() => import('@/pages/funds/payments/PaymentOrderPage'), 'PaymentOrderPage') },
   { path: '/funds/payment-pool', page: lazyPage(() => import('@/pages/funds/payments/PaymentPoolPage'), 'PaymentPoolPage') },
-  ...notBuilt(
-    '/funds/receipt',
-    '/funds/receivable-report',
-  ),
+  { path: '/funds/receipt', page: lazyPage(() => import('@/pages/funds/receipt/ReceiptPage'), 'ReceiptPage') },
+  ...notBuilt('/funds/receivable-report'),
   ...notBuilt('/business'),
   ...notBuilt(
     '/profit/report',
@@ -74,7 +72,8 @@ export const routeTable: RouteEntry[] = [
     '/code/cache',
     '/code/log',
   ),
-  ...notBuilt('/recon/alibaba', '/recon/exchange-rate'),
+  ...notBuilt('/recon/alibaba'),
+  { path: '/recon/exchange-rate', page: lazyPage(() => import('@/pages/recon/exchangeRate/ExchangeRatePage'), 'ExchangeRatePage') },
   ...notBuilt(
     '/settlement/center',
     '/settlement/ship-settlement',
