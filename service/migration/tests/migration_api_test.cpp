@@ -1,5 +1,8 @@
 // The migration calls against the real service: a preview writes no business row, a commit with
 // its token writes each valid row once, and nothing of one organisation reaches another.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -433,6 +436,40 @@ TEST_F(MigrationApi, OfficialRatesArriveExactAndAreNotOverwrittenSilently) {
   EXPECT_EQ(row_status(again.json, 3), "conflict") << again.body;
   auto bad = preview(admin, "rates.csv", "源记录 ID,币种,日期,汇率\nz1,CNY,2040-01-03,1\nz2,USD,2040-01-03,7.1234567\n", form);
   EXPECT_EQ(bad.json["summary"]["invalid"], 2) << bad.body;
+}
+
+// The files scripts/demo-files writes are what a user tries first: each imports clean, the German
+// report with its day-first dates and decimal commas included, and every settlement ties to its total.
+TEST_F(MigrationApi, DemoFilesImportCleanly) {
+  char folder[] = "/tmp/tovrel-demo-files-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  ASSERT_EQ(std::system(("python3 " TOVREL_REPO_DIR "/scripts/demo-files " + dir).c_str()), 0);
+  auto read = [&](const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto admin = demo_admin();
+  struct Case {
+    const char *dataset, *file, *source, *account;
+  };
+  for (const auto& c : {Case{"products", "products.csv", "lingxing", "demo-erp"}, Case{"listings", "listings.csv", "lingxing", "demo-erp"},
+                        Case{"amazon_settlement", "amazon-settlement-us.csv", "amazon", "home-na"},
+                        Case{"amazon_settlement", "amazon-settlement-de.csv", "amazon", "home-eu"}}) {
+    Form form;
+    form.dataset = c.dataset;
+    form.source = c.source;
+    form.account = c.account;
+    const std::string content = read(c.file);
+    ASSERT_FALSE(content.empty()) << c.file;
+    auto batch = preview(admin, c.file, content, form);
+    ASSERT_EQ(batch.status, 200) << c.file << batch.body;
+    EXPECT_EQ(batch.json["status"], "ready") << c.file << ": " << batch.json["rows"].dump().substr(0, 600);
+    EXPECT_EQ(batch.json["summary"]["valid"], batch.json["summary"]["total"]) << c.file;
+    auto done = commit(admin, batch.json);
+    EXPECT_EQ(done.status, 200) << c.file << done.body;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MigrationApi, HistoryListsTheOrganisationsBatchesNewestFirst) {
