@@ -30,8 +30,13 @@ declare module '@tanstack/react-table' {
      * (a voucher's date beside its entry lines); the default draws it on every row.
      */
     span?: 'row' | 'group';
+    /** "end" keeps the column at the right edge while a wide table scrolls, so a key column stays in view. */
+    pin?: 'end';
   }
 }
+
+const pinnedCell = 'sticky right-0 z-[1] bg-content1 shadow-[-1px_0_0_var(--color-divider)]';
+const pinnedHeader = 'sticky right-0 z-20 bg-default-100 shadow-[-1px_0_0_var(--color-divider)]';
 
 export interface SortDescriptor {
   column: string;
@@ -214,6 +219,7 @@ export function DataTable<T extends { id: string | number }>({
                 meta?.align === 'end' && 'tabular-nums',
                 grouped && 'whitespace-nowrap',
                 groupCell(meta?.span) && groupCellClass,
+                meta?.pin === 'end' && pinnedCell,
               )}
             >
               {flexRender(cell.column.columnDef.cell, cell.getContext())}
@@ -259,7 +265,7 @@ export function DataTable<T extends { id: string | number }>({
                       scope="col"
                       style={meta?.width !== undefined ? { width: meta.width } : undefined}
                       aria-sort={direction === 'asc' ? 'ascending' : direction === 'desc' ? 'descending' : sortable ? 'none' : undefined}
-                      className={cn('whitespace-nowrap px-3 py-2.5 font-medium', alignClass[meta?.align ?? 'start'])}
+                      className={cn('whitespace-nowrap px-3 py-2.5 font-medium', alignClass[meta?.align ?? 'start'], meta?.pin === 'end' && pinnedHeader)}
                     >
                       {sortable ? (
                         <button

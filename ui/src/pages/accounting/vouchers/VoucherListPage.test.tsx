@@ -273,3 +273,69 @@ describe('voucher list: answers and clicks out of order', { timeout: 20_000 }, (
     expect(listQueries().at(-1)).toEqual({ pageNum: '2', pageSize: '10', voucherDateStart: '2024-01' });
   });
 });
+
+describe('voucher list: reviewing, printing and the review rule', { timeout: 20_000 }, () => {
+  const UNAPPROVE = 'finance/accounting/vouchers/unapprove';
+  const SETTINGS = 'finance/accounting/vouchers/settings';
+
+  it('keeps the status column pinned at the right edge, so a narrow window still shows it', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    await openList();
+    const table = screen.getByRole('table', { name: '凭证列表' });
+    expect(within(table).getByRole('columnheader', { name: '状态' })).toHaveClass('sticky', 'right-0');
+    expect(within(table).getByText('待审核').closest('td')).toHaveClass('sticky', 'right-0');
+  });
+
+  it('un-reviews the selected vouchers in one request', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    service.on('POST', UNAPPROVE, json({ count: 1 }));
+    await openList();
+    await userEvent.click(screen.getByRole('button', { name: '取消审核' }));
+    expect(service.callsTo('POST', UNAPPROVE)).toEqual([]);
+    await userEvent.click(voucherBoxes()[0]);
+    await userEvent.click(screen.getByRole('button', { name: '取消审核' }));
+    expect(confirm).toHaveBeenCalledWith('确认取消审核选中的凭证吗？');
+    await waitFor(() => expect(service.callsTo('POST', UNAPPROVE)).toHaveLength(1));
+    expect(service.callsTo('POST', UNAPPROVE)[0].body).toEqual(['7']);
+    expect(await screen.findByText('取消审核成功')).toBeInTheDocument();
+  });
+
+  it('prints the selected vouchers as vouchers: number, lines, total in capitals and who signed', async () => {
+    const print = vi.spyOn(window, 'print').mockImplementation(() => undefined);
+    service.on('GET', LIST, json({ rows: [{ ...vouchers[0], auditorBy: '李主管', attachmentCount: 2 }, vouchers[1]], total: 2 }));
+    await openList();
+    await userEvent.click(voucherBoxes()[0]);
+    await userEvent.click(screen.getByRole('button', { name: '打印' }));
+    expect(print).toHaveBeenCalledTimes(1);
+    // The copy leaves once the dialog has closed; what was printed is what the dialog saw.
+    expect(screen.queryByTestId('voucher-print')).toBeNull();
+    print.mockImplementation(() => {
+      const sheets = screen.getAllByTestId('printed-voucher');
+      expect(sheets).toHaveLength(1);
+      expect(sheets[0]).toHaveTextContent('记账凭证');
+      expect(sheets[0]).toHaveTextContent('凭证号：记-001');
+      expect(sheets[0]).toHaveTextContent('合计：叁佰元整');
+      expect(sheets[0]).toHaveTextContent('附件 2 张');
+      expect(sheets[0]).toHaveTextContent('制单：王会计');
+      expect(sheets[0]).toHaveTextContent('审核：李主管');
+    });
+    await userEvent.click(screen.getByRole('button', { name: '打印' }));
+    expect(print).toHaveBeenCalledTimes(2);
+  });
+
+  it('turns the rule that the preparer may not review on and off', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    service.on('GET', SETTINGS, json({ separatePreparerReviewer: false }), json({ separatePreparerReviewer: true }));
+    service.on('PUT', SETTINGS, json({ separatePreparerReviewer: true }));
+    await openList();
+    expect(service.callsTo('GET', SETTINGS)).toEqual([]);
+    await userEvent.click(screen.getByRole('button', { name: '凭证设置' }));
+    const rule = await screen.findByRole('checkbox', { name: '制单人与审核人不能为同一人' });
+    await waitFor(() => expect(rule).toBeEnabled());
+    expect(rule).not.toBeChecked();
+    await userEvent.click(rule);
+    await waitFor(() => expect(service.callsTo('PUT', SETTINGS)).toHaveLength(1));
+    expect(service.callsTo('PUT', SETTINGS)[0].body).toEqual({ separatePreparerReviewer: true });
+    await waitFor(() => expect(rule).toBeChecked());
+  });
+});

@@ -1,15 +1,20 @@
-import { CheckCheck, Download, FilePlus2, Stamp } from 'lucide-react';
+import { CheckCheck, Download, FilePlus2, Printer, Stamp, Undo2 } from 'lucide-react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { PageHeader } from '@/components/PageHeader';
+import { showError } from '@/components/feedback/toasts';
 import { Button } from '@/components/ui/Button';
+import type { VoucherRecord } from '../accountingApi';
 import { useVoucherActions } from './useVoucherActions';
 import { useVoucherList } from './useVoucherList';
 import { voucherColumns } from './voucherColumns';
 import { VoucherFilterBar } from './VoucherFilterBar';
 import { listFilterOf, VOUCHER_EDITOR_ROUTE, voucherEditorRoute, type VoucherListState } from './voucherRoutes';
 import type { VoucherRow } from './voucherRows';
+import { VoucherPrint } from './VoucherPrint';
+import { VoucherSettingsMenu } from './VoucherSettingsMenu';
 
 const voucherOf = (row: VoucherRow) => row.voucherId;
 
@@ -26,6 +31,14 @@ export function VoucherListPage() {
   });
 
   const state: VoucherListState = { listFilter: list.applied };
+  const [printing, setPrinting] = useState<VoucherRecord[] | null>(null);
+  // The selected vouchers of the page shown, in the page's order, as the list read them.
+  const printSelected = () => {
+    const chosen = new Set(list.selectedIds);
+    const vouchers = [...new Map(list.rows.filter((row) => chosen.has(row.voucherId)).map((row) => [row.voucherId, row.voucher])).values()];
+    if (vouchers.length === 0) return void showError(t('list.printSelectFirst'));
+    setPrinting(vouchers);
+  };
   const columns = voucherColumns(t, {
     onEdit: (voucherId) => navigate(voucherEditorRoute(voucherId), { state }),
     onDelete: actions.deleteVoucher,
@@ -67,18 +80,30 @@ export function VoucherListPage() {
                 <CheckCheck className="size-4" aria-hidden />
                 {t('list.approve')}
               </Button>
+              <Button size="sm" variant="outline" disabled={actions.batchPending} onClick={actions.unapprove}>
+                <Undo2 className="size-4" aria-hidden />
+                {t('list.unapprove')}
+              </Button>
               <Button size="sm" disabled={actions.batchPending} onClick={actions.pass}>
                 <Stamp className="size-4" aria-hidden />
                 {t('list.pass')}
+              </Button>
+              <Button size="sm" variant="outline" onClick={printSelected}>
+                <Printer className="size-4" aria-hidden />
+                {t('list.print')}
               </Button>
               <Button size="sm" disabled={actions.exportPending} onClick={actions.exportEntries} className="bg-warning text-warning-foreground hover:bg-warning-700">
                 <Download className="size-4" aria-hidden />
                 {t('list.export')}
               </Button>
+              <span className="ml-auto">
+                <VoucherSettingsMenu />
+              </span>
             </div>
           </div>
         }
       />
+      {printing && <VoucherPrint vouchers={printing} onDone={() => setPrinting(null)} />}
     </div>
   );
 }

@@ -75,6 +75,7 @@ export function useVoucherActions({ selectedIds, clearSelection, applied }: Vouc
 
   return {
     approve: () => runBatch('approve'),
+    unapprove: () => runBatch('unapprove'),
     pass: () => runBatch('pass'),
     batchPending: batch.pending,
     deleteVoucher,

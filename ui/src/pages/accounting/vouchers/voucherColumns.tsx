@@ -84,7 +84,8 @@ export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, del
   { id: 'originalDocNo', header: t('list.col.originalDocNo'), meta: voucherCell, cell: ({ row }) => <ClippedText text={row.original.voucher.originalDocNo} width="max-w-40" /> },
   { id: 'preparer', header: t('list.col.preparer'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.preparerBy) },
   { id: 'auditor', header: t('list.col.auditor'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.auditorBy) },
-  { id: 'status', header: t('list.col.status'), meta: voucherCell, cell: ({ row }) => <VoucherStatusChip status={row.original.voucher.voucherStatus} /> },
+  // Pinned: at 1280 px the fifteen columns are wider than the window, and the status is what a reviewer looks for.
+  { id: 'status', header: t('list.col.status'), meta: { ...voucherCell, pin: 'end' }, cell: ({ row }) => <VoucherStatusChip status={row.original.voucher.voucherStatus} /> },
   { id: 'remark', header: t('list.col.remark'), meta: voucherCell, cell: ({ row }) => <ClippedText text={row.original.voucher.remark} width="max-w-48" /> },
   { id: 'createdTime', header: t('list.col.createdTime'), meta: voucherCell, cell: ({ row }) => formatDate(row.original.voucher.createdTime) },
 ];
