@@ -198,5 +198,24 @@ TEST_F(VoucherCorrection, WithSeparationOnThePreparerCannotReviewAndIsToldWhichV
   EXPECT_EQ(status_of(first), 2);
 }
 
+TEST_F(VoucherCorrection, NeighboursFollowDateThenNumberWithinTheOrganisation) {
+  // Made out of order: the editor pages through them by date, then number.
+  const std::string later = voucher_in_status(1, "63", "2032-06-20");
+  const std::string first = voucher_in_status(1, "61", "2032-06-10");
+  const std::string middle = voucher_in_status(0, "62", "2032-06-10");
+  const auto near = [&](const std::string& id) {
+    Reply r = c.get("finance/accounting/vouchers/neighbours?voucherId=" + id, admin.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json;
+  };
+  EXPECT_EQ(near(first)["nextId"], middle);
+  EXPECT_EQ(near(middle)["previousId"], first);
+  EXPECT_EQ(near(middle)["nextId"], later);
+  EXPECT_EQ(near(later)["previousId"], middle);
+  SignedIn other = second_admin();
+  EXPECT_EQ(c.get("finance/accounting/vouchers/neighbours?voucherId=" + middle, other.auth()).status, 404);
+  EXPECT_EQ(c.get("finance/accounting/vouchers/neighbours", admin.auth()).status, 400);
+}
+
 }  // namespace
 }  // namespace tovrel::testing
