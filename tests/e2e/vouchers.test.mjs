@@ -2,7 +2,10 @@
 // reviewed and posted there, and then shown read-only, with the service refusing any change to it.
 // The two pages are looked at in Chinese and English.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { artifactsDir } from './lib/paths.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
 import { startStack } from './lib/stack.mjs';
@@ -35,7 +38,8 @@ async function pickSubject(panel, line, code, name) {
   const picker = row.getByRole('combobox');
   await picker.click();
   await picker.fill(code);
-  await panel.page().getByRole('option', { name: new RegExp(`${code} ${name}`) }).click();
+  // Leaf subjects are listed by code and their whole path, ending in the leaf's own name.
+  await panel.page().getByRole('option', { name: new RegExp(`^${code}.*${name}$`) }).click();
 }
 
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
@@ -170,5 +174,143 @@ test('the list and the editor in English', async (t) => {
   await panel.getByText('Balanced', { exact: true }).waitFor();
   assert.equal(await panel.getByLabel('Line 5 credit amount').inputValue(), '50.00');
   await screenshot(page, 'vouchers-6-editor-en-light');
+  pass();
+});
+
+test('a voucher entered by keyboard alone is saved with Ctrl+S, reversed after posting, and printed as a voucher', async (t) => {
+  const { page, pass } = await openPage(t);
+  page.on('dialog', (dialog) => dialog.accept());
+  await signIn(page);
+  await page.locator('[data-group="vouchers"]').click();
+  await page.keyboard.press('Escape');
+  let panel = shown(page);
+  await listLoaded(panel);
+  await panel.getByRole('button', { name: '凭证录入' }).click();
+  const number = panel.getByLabel('凭证号');
+  await page.waitForFunction((el) => el.value !== '', await number.elementHandle());
+  const voucherNo = await number.inputValue();
+
+  const summary = '键盘录入：亚马逊结算回款';
+  const keys = (text) => page.keyboard.type(text);
+  const enter = () => page.keyboard.press('Enter');
+  /** In the subject cell: the code, then Enter once the list offers it. */
+  const subject = async (code) => {
+    await keys(code);
+    await page.getByRole('option', { name: new RegExp(`^${code}`) }).first().waitFor();
+    await enter();
+  };
+  // The only pointer-free way in: focus goes to the first summary, and the keyboard does the rest.
+  await panel.getByLabel('第 1 行摘要').focus();
+  await keys(summary);
+  await enter();
+  await subject('100201');
+  await keys('8650.30');
+  await enter();
+  await enter();
+  await keys('//');
+  await enter();
+  await subject('660101');
+  await keys('1149.7');
+  await enter();
+  await enter();
+  await keys('确认销售收入');
+  await enter();
+  await subject('6001');
+  await enter();
+  await keys('8964.60');
+  await enter();
+  await keys('销项税额');
+  await enter();
+  await subject('22210102');
+  await enter();
+  await keys('=');
+
+  assert.equal(await panel.getByLabel('第 2 行摘要').inputValue(), summary, '"//" copied the summary above');
+  assert.equal(await panel.getByLabel('第 4 行贷方金额').inputValue(), '835.40', '"=" balanced the voucher');
+  assert.equal(await panel.getByLabel('第 2 行借方金额').inputValue(), '1,149.70', 'an amount is formatted once left');
+  assert.match(await panel.getByLabel('第 1 行科目').inputValue(), /^100201 .*工商银行基本户$/);
+  assert.equal(await panel.getByTestId('balance-chip').textContent(), '借贷平衡');
+  assert.match(await panel.getByTestId('capital-total').textContent(), /玖仟捌佰元整/);
+  await screenshot(page, 'vouchers-7-keyboard-entry-zh-light');
+
+  const created = page.waitForResponse((r) => r.url().endsWith('/api/v1/finance/accounting/vouchers') && r.request().method() === 'POST');
+  await page.keyboard.press('Control+s');
+  const saved = await created;
+  assert.equal(saved.status(), 201);
+  const sent = saved.request().postDataJSON();
+  assert.deepEqual(
+    sent.entries.map((e) => [e.summary, e.debitAmount, e.creditAmount]),
+    [
+      [summary, 8650.3, 0],
+      [summary, 1149.7, 0],
+      ['确认销售收入', 0, 8964.6],
+      ['销项税额', 0, 835.4],
+    ],
+  );
+  await toast(page, '新增成功').waitFor();
+
+  // Reviewed and posted from the list, then reversed from the editor.
+  panel = shown(page);
+  await listLoaded(panel);
+  await panel.getByRole('button', { name: '高级筛选' }).click();
+  await page.getByRole('dialog').getByLabel('记录摘要').fill(summary);
+  await page.getByRole('dialog').getByRole('button', { name: '搜索' }).click();
+  let table = await listLoaded(panel);
+  const original = table.locator('tbody').filter({ hasText: `记-${voucherNo}` });
+  for (const [action, done] of [
+    ['审核', '审核凭证成功'],
+    ['过账', '过账凭证成功'],
+  ]) {
+    await original.getByRole('checkbox', { name: '选择凭证' }).check();
+    await panel.getByRole('button', { name: action, exact: true }).click();
+    await toast(page, done).waitFor();
+  }
+  await original.getByText('已过账').waitFor();
+  await original.getByRole('button', { name: '编辑' }).click();
+  panel = shown(page);
+  await panel.getByRole('heading', { name: '查看凭证' }).waitFor();
+  const reversed = page.waitForResponse((r) => r.url().endsWith('/finance/accounting/vouchers/reverse'));
+  await panel.getByRole('button', { name: '红冲' }).click();
+  const reversal = await (await reversed).json();
+  assert.equal(reversal.voucherStatus, 1);
+  assert.equal(reversal.remark, `冲销 记-${voucherNo}`);
+  assert.deepEqual(
+    reversal.entries.map((e) => [e.debitCents, e.creditCents]),
+    [
+      [-865030, 0],
+      [-114970, 0],
+      [0, -896460],
+      [0, -83540],
+    ],
+  );
+  await toast(page, '已生成红冲凭证').waitFor();
+  await panel.getByRole('heading', { name: '编辑凭证' }).waitFor();
+  assert.equal(await panel.getByLabel('备注').inputValue(), `冲销 记-${voucherNo}`);
+  await screenshot(page, 'vouchers-8-reversal-zh-light');
+
+  // The original, printed from the list: the print dialog sees only the voucher form.
+  await panel.getByRole('button', { name: '返回列表' }).click();
+  panel = shown(page);
+  table = await listLoaded(panel);
+  await page.evaluate(() => {
+    window.print = () => {
+      window.printedCopy = document.querySelector('.voucher-print')?.cloneNode(true);
+    };
+  });
+  const posted = table.locator('tbody').filter({ hasText: `记-${voucherNo}` }).filter({ hasText: '已过账' });
+  await posted.getByRole('checkbox', { name: '选择凭证' }).check();
+  await panel.getByRole('button', { name: '打印', exact: true }).click();
+  await page.waitForFunction(() => window.printedCopy);
+  await page.evaluate(() => document.body.appendChild(window.printedCopy));
+  const printedText = await page.locator('body > .voucher-print').innerText();
+  for (const expected of ['记账凭证', `凭证号：记-${voucherNo}`, '合计：玖仟捌佰元整', '8,650.30', '制单：', '审核：', '记账：']) {
+    assert.ok(printedText.includes(expected), `the printed voucher shows ${expected}`);
+  }
+  const pdf = join(artifactsDir, 'vouchers-9-printed.pdf');
+  await page.pdf({ path: pdf, format: 'A4', printBackground: true });
+  execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', pdf, join(artifactsDir, 'vouchers-9-printed-page1')]);
+  const pages = execFileSync('pdfinfo', [pdf]).toString();
+  assert.match(pages, /Pages:\s+1\b/, 'one voucher prints on one page');
+  await page.evaluate(() => window.printedCopy.remove());
   pass();
 });
