@@ -36,6 +36,9 @@ struct DatasetStore {
   std::function<Result<void>(db::Db&, std::int64_t org_id)> prepare;
   // A row the file found valid, against today's data. Runs at the preview and again at the commit.
   std::function<Result<Verdict>(db::Sql&, const Scope&, const nlohmann::json& data)> check;
+  // Rows with the same non-empty key get the same answer from check, asked once (all lines of one
+  // settlement). Optional.
+  std::function<std::string(const nlohmann::json& data)> check_key;
   // Writes the valid rows of a batch, in file order, inside the commit's transaction; one target id
   // per row (rows grouped into one record share its id).
   std::function<Result<std::vector<std::int64_t>>(db::Sql&, const Scope&, const std::vector<nlohmann::json>& rows,

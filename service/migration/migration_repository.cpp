@@ -1,11 +1,14 @@
 #include "migration/migration_repository.h"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "auth/crypto.h"
 #include "clock.h"
 #include "errors.h"
 #include "i18n.h"
+#include "migration/datasets/dataset_support.h"
 #include "money.h"
 
 namespace tovrel::migration {
@@ -14,21 +17,60 @@ using nlohmann::json;
 
 namespace {
 
-// What the database says about one row that the file found valid: imported before from this
-// source (duplicate or conflict), else whatever the data set's own check says.
-Result<Verdict> check_row(db::Sql& sql, const Scope& s, const std::string& key, const std::string& hash, const json& data) {
-  auto known = sql.query_one(
-      "SELECT content_hash FROM migration_source_records"
-      " WHERE org_id = ? AND dataset = ? AND source = ? AND source_account = ? AND source_key = ?",
-      s.org_id, s.dataset, s.source, s.account, key);
-  if (!known) return known.error();
-  if (*known) {
-    if ((*known)->text(0) == hash) return Verdict{"duplicate", tr("此源记录已导入，跳过", "This source record was imported before; skipped")};
-    return Verdict{"conflict", tr("此源记录已导入，但内容与上次不同", "This source record was imported before with other content")};
-  }
+// Rows per multi-row statement: a few hundred keep each statement's parameters well inside what
+// both databases take, and a 50 000-row file to a few hundred round trips instead of 50 000.
+constexpr std::size_t kChunk = 250;
+
+struct Candidate {
+  const std::string* key;
+  const std::string* hash;
+  const json* data;
+};
+
+// What the database says about each row that the file found valid: imported before from this
+// source (duplicate or conflict), else what the data set's own check says. Known records are read
+// a chunk of keys at a time; rows sharing the data set's check key share one check.
+Result<std::vector<Verdict>> check_rows(db::Sql& sql, const Scope& s, const std::vector<Candidate>& rows) {
   const auto* store = find_store(s.dataset);
   if (!store) return make_error("internal", "no store for data set " + s.dataset);
-  return store->check(sql, s, data);
+  std::unordered_map<std::string, std::string> known;
+  for (std::size_t from = 0; from < rows.size(); from += kChunk) {
+    const std::size_t n = std::min(kChunk, rows.size() - from);
+    std::vector<db::Value> params{s.org_id, s.dataset, s.source, s.account};
+    std::string in;
+    for (std::size_t i = 0; i < n; ++i) {
+      in += i ? ", ?" : "?";
+      params.emplace_back(*rows[from + i].key);
+    }
+    auto found = sql.query_values(
+        "SELECT source_key, content_hash FROM migration_source_records"
+        " WHERE org_id = ? AND dataset = ? AND source = ? AND source_account = ? AND source_key IN (" + in + ")",
+        std::move(params));
+    if (!found) return found.error();
+    for (const auto& r : *found) known.emplace(r.text(0), r.text(1));
+  }
+  std::vector<Verdict> verdicts;
+  verdicts.reserve(rows.size());
+  std::unordered_map<std::string, Verdict> by_check_key;
+  for (const auto& row : rows) {
+    if (auto it = known.find(*row.key); it != known.end()) {
+      verdicts.push_back(it->second == *row.hash
+                             ? Verdict{"duplicate", tr("此源记录已导入，跳过", "This source record was imported before; skipped")}
+                             : Verdict{"conflict", tr("此源记录已导入，但内容与上次不同", "This source record was imported before with other content")});
+      continue;
+    }
+    const std::string check_key = store->check_key ? store->check_key(*row.data) : std::string();
+    if (!check_key.empty())
+      if (auto it = by_check_key.find(check_key); it != by_check_key.end()) {
+        verdicts.push_back(it->second);
+        continue;
+      }
+    auto verdict = store->check(sql, s, *row.data);
+    if (!verdict) return verdict.error();
+    if (!check_key.empty()) by_check_key.emplace(check_key, *verdict);
+    verdicts.push_back(std::move(*verdict));
+  }
+  return verdicts;
 }
 
 Batch batch_of(const db::Row& r) {
@@ -69,16 +111,22 @@ Result<std::pair<std::string, std::optional<std::string>>> MigrationRepository::
   const std::string id = "mb" + auth::random_hex(12);
   std::optional<std::string> token;
   auto done = db_.transaction([&](db::Sql& tx) -> Result<void> {
-    BatchSummary sum;
-    for (auto& row : rows) {
-      if (row.status == "valid") {
-        auto verdict = check_row(tx, scope, row.source_key, row.content_hash, row.data);
-        if (!verdict) return verdict.error();
-        if (!verdict->status.empty()) {
-          row.status = verdict->status;
-          row.errors.push_back(verdict->reason);
-        }
+    std::vector<Candidate> candidates;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].status == "valid") {
+        candidates.push_back({&rows[i].source_key, &rows[i].content_hash, &rows[i].data});
+        positions.push_back(i);
       }
+    auto verdicts = check_rows(tx, scope, candidates);
+    if (!verdicts) return verdicts.error();
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+      if ((*verdicts)[v].status.empty()) continue;
+      rows[positions[v]].status = (*verdicts)[v].status;
+      rows[positions[v]].errors.push_back((*verdicts)[v].reason);
+    }
+    BatchSummary sum;
+    for (const auto& row : rows) {
       ++sum.total;
       if (row.status == "valid") ++sum.valid;
       else if (row.status == "invalid") ++sum.invalid;
@@ -96,12 +144,21 @@ Result<std::pair<std::string, std::optional<std::string>>> MigrationRepository::
         token ? std::optional<std::string>(auth::sha256_hex(*token)) : std::nullopt, sum.total, sum.valid, sum.invalid,
         sum.duplicate, sum.conflict, db::Blob{batch.original}, now_ms());
     if (!saved) return saved.error();
-    for (const auto& row : rows) {
-      json errors = row.errors;
-      auto added = tx.execute(
+    for (std::size_t from = 0; from < rows.size(); from += kChunk) {
+      const std::size_t n = std::min(kChunk, rows.size() - from);
+      std::vector<db::Value> params;
+      params.reserve(n * 8);
+      for (std::size_t i = from; i < from + n; ++i) {
+        const auto& row = rows[i];
+        for (db::Value v : {db::to_value(org_id), db::to_value(id), db::to_value(static_cast<std::int64_t>(row.row_number)),
+                            db::to_value(row.status), db::to_value(row.source_key), db::to_value(row.content_hash),
+                            db::to_value(row.data.dump()), db::to_value(json(row.errors).dump())})
+          params.push_back(std::move(v));
+      }
+      auto added = tx.execute_values(
           "INSERT INTO migration_batch_rows (org_id, batch_id, row_number, status, source_key, content_hash, data_json,"
-          " errors_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          org_id, id, row.row_number, row.status, row.source_key, row.content_hash, row.data.dump(), errors.dump());
+          " errors_json) VALUES " + placeholders(n, 8),
+          std::move(params));
       if (!added) return added.error();
     }
     return {};
@@ -196,29 +253,48 @@ Result<void> MigrationRepository::commit(std::int64_t org_id, std::int64_t user_
         " WHERE org_id = ? AND batch_id = ? AND status = 'valid' ORDER BY row_number",
         org_id, batch_id);
     if (!valid) return valid.error();
+    std::vector<std::string> keys, hashes;
     std::vector<json> data;
+    keys.reserve(valid->size());
+    hashes.reserve(valid->size());
     data.reserve(valid->size());
     for (const auto& r : *valid) {
+      keys.push_back(r.text(1));
+      hashes.push_back(r.text(2));
       data.push_back(json::parse(r.text(3)));
-      auto verdict = check_row(tx, scope, r.text(1), r.text(2), data.back());
-      if (!verdict) return verdict.error();
-      if (!verdict->status.empty()) return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again"));
     }
+    std::vector<Candidate> candidates;
+    candidates.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) candidates.push_back({&keys[i], &hashes[i], &data[i]});
+    auto verdicts = check_rows(tx, scope, candidates);
+    if (!verdicts) return verdicts.error();
+    for (const auto& v : *verdicts)
+      if (!v.status.empty()) return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again"));
+
     auto targets = store->insert(tx, scope, data, now_ms());
     if (!targets) return targets.error();
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      const auto& r = (*valid)[i];
-      const std::int64_t target = (*targets)[i];
-      auto recorded = tx.execute(
+    for (std::size_t from = 0; from < data.size(); from += kChunk) {
+      const std::size_t n = std::min(kChunk, data.size() - from);
+      std::vector<db::Value> params;
+      params.reserve(n * 8);
+      for (std::size_t i = from; i < from + n; ++i)
+        for (db::Value v : {db::to_value(org_id), db::to_value(scope.dataset), db::to_value(scope.source),
+                            db::to_value(scope.account), db::to_value(keys[i]), db::to_value(hashes[i]),
+                            db::to_value((*targets)[i]), db::to_value(batch_id)})
+          params.push_back(std::move(v));
+      auto recorded = tx.execute_values(
           "INSERT INTO migration_source_records (org_id, dataset, source, source_account, source_key, content_hash,"
-          " target_id, batch_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-          org_id, scope.dataset, scope.source, scope.account, r.text(1), r.text(2), target, batch_id);
+          " target_id, batch_id) VALUES " + placeholders(n, 8),
+          std::move(params));
       if (!recorded) return recorded.error();
-      auto marked = tx.execute(
-          "UPDATE migration_batch_rows SET status = 'inserted', target_id = ? WHERE batch_id = ? AND row_number = ? AND org_id = ?",
-          target, batch_id, r.integer(0), org_id);
-      if (!marked) return marked.error();
     }
+    // Each row's target is the one its source record now names.
+    auto marked = tx.execute(
+        "UPDATE migration_batch_rows SET status = 'inserted', target_id = (SELECT r.target_id FROM migration_source_records r"
+        " WHERE r.org_id = migration_batch_rows.org_id AND r.dataset = ? AND r.source = ? AND r.source_account = ?"
+        " AND r.source_key = migration_batch_rows.source_key) WHERE org_id = ? AND batch_id = ? AND status = 'valid'",
+        scope.dataset, scope.source, scope.account, org_id, batch_id);
+    if (!marked) return marked.error();
     auto counted = tx.execute("UPDATE migration_batches SET inserted_rows = ? WHERE org_id = ? AND id = ?",
                               static_cast<std::int64_t>(data.size()), org_id, batch_id);
     if (!counted) return counted.error();

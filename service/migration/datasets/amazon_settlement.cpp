@@ -1,4 +1,6 @@
 // Amazon's V2 flat-file settlement report, read by its own column names as Amazon writes it.
+#include <map>
+
 #include "migration/datasets/datasets.h"
 #include "migration/datasets/dataset_support.h"
 
@@ -130,46 +132,72 @@ Result<std::int64_t> insert_summary(db::Sql& sql, const Scope& s, const nlohmann
   return (*made)->integer(0);
 }
 
-Result<std::int64_t> insert_line(db::Sql& sql, const Scope& s, const nlohmann::json& d) {
-  auto settlement = sql.query_one("SELECT id FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", s.org_id,
-                                  text_of(d, "settlement-id"));
-  if (!settlement) return settlement.error();
-  if (!*settlement) return data_changed();
+constexpr const char* kLineColumns =
+    "org_id, settlement_ref, line_no, transaction_type, order_id, merchant_order_id, adjustment_id, shipment_id,"
+    " marketplace_name, amount_type, amount_description, amount_cents, fulfillment_id, posted_at, posted_date,"
+    " order_item_code, merchant_order_item_id, merchant_adjustment_item_id, sku, quantity_purchased, promotion_id";
+constexpr std::size_t kLineWidth = 21;
+// Lines per statement: a settlement has thousands, and one round trip per line is what a large
+// report's commit would spend its time on.
+constexpr std::size_t kLinesPerInsert = 200;
+
+void add_line_values(std::vector<db::Value>& params, std::int64_t org_id, std::int64_t settlement_ref, const nlohmann::json& d) {
   const auto posted = ms_of(d, "posted-date-time") ? ms_of(d, "posted-date-time") : ms_of(d, "posted-date");
   const std::string posted_text = d.contains("posted-date-time") ? text_of(d, "posted-date-time") : text_of(d, "posted-date");
   std::optional<std::int64_t> quantity;
   if (d.contains("quantity-purchased")) quantity = std::stoll(text_of(d, "quantity-purchased"));
-  auto made = sql.query_one(
-      "INSERT INTO amazon_settlement_lines (org_id, settlement_ref, line_no, transaction_type, order_id, merchant_order_id,"
-      " adjustment_id, shipment_id, marketplace_name, amount_type, amount_description, amount_cents, fulfillment_id,"
-      " posted_at, posted_date, order_item_code, merchant_order_item_id, merchant_adjustment_item_id, sku,"
-      " quantity_purchased, promotion_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-      s.org_id, (*settlement)->integer(0), std::stoll(text_of(d, "lineNo")), text_of(d, "transaction-type"),
-      text_of(d, "order-id"), text_of(d, "merchant-order-id"), text_of(d, "adjustment-id"), text_of(d, "shipment-id"),
-      text_of(d, "marketplace-name"), text_of(d, "amount-type"), text_of(d, "amount-description"),
-      cents_of(d, "amount").value_or(0), text_of(d, "fulfillment-id"), posted, posted_text, text_of(d, "order-item-code"),
-      text_of(d, "merchant-order-item-id"), text_of(d, "merchant-adjustment-item-id"), text_of(d, "sku"), quantity,
-      text_of(d, "promotion-id"));
-  if (!made) return made.error();
-  return (*made)->integer(0);
+  for (db::Value v : {db::to_value(org_id), db::to_value(settlement_ref), db::to_value(std::stoll(text_of(d, "lineNo"))),
+                      db::to_value(text_of(d, "transaction-type")), db::to_value(text_of(d, "order-id")),
+                      db::to_value(text_of(d, "merchant-order-id")), db::to_value(text_of(d, "adjustment-id")),
+                      db::to_value(text_of(d, "shipment-id")), db::to_value(text_of(d, "marketplace-name")),
+                      db::to_value(text_of(d, "amount-type")), db::to_value(text_of(d, "amount-description")),
+                      db::to_value(cents_of(d, "amount").value_or(0)), db::to_value(text_of(d, "fulfillment-id")),
+                      db::to_value(posted), db::to_value(posted_text), db::to_value(text_of(d, "order-item-code")),
+                      db::to_value(text_of(d, "merchant-order-item-id")), db::to_value(text_of(d, "merchant-adjustment-item-id")),
+                      db::to_value(text_of(d, "sku")), db::to_value(quantity), db::to_value(text_of(d, "promotion-id"))})
+    params.push_back(std::move(v));
 }
 
-// Each settlement's summary goes in before its lines, which refer to it.
+// Each settlement's summary goes in before its lines, which refer to it; the lines of a settlement
+// go in a few hundred per statement, each line's id read back by its number.
 Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std::vector<nlohmann::json>& rows,
                                          std::int64_t now) {
   std::vector<std::int64_t> ids(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (is_summary_row(rows[i])) {
-      auto id = insert_summary(sql, s, rows[i], now);
-      if (!id) return id.error();
-      ids[i] = *id;
-    }
-  for (std::size_t i = 0; i < rows.size(); ++i)
+  std::map<std::string, std::vector<std::size_t>> lines_of;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!is_summary_row(rows[i])) {
-      auto id = insert_line(sql, s, rows[i]);
-      if (!id) return id.error();
-      ids[i] = *id;
+      lines_of[text_of(rows[i], "settlement-id")].push_back(i);
+      continue;
     }
+    auto id = insert_summary(sql, s, rows[i], now);
+    if (!id) return id.error();
+    ids[i] = *id;
+  }
+  for (const auto& [settlement_id, lines] : lines_of) {
+    auto settlement = sql.query_one("SELECT id FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", s.org_id,
+                                    settlement_id);
+    if (!settlement) return settlement.error();
+    if (!*settlement) return data_changed();
+    const std::int64_t ref = (*settlement)->integer(0);
+    for (std::size_t from = 0; from < lines.size(); from += kLinesPerInsert) {
+      const std::size_t n = std::min(kLinesPerInsert, lines.size() - from);
+      std::vector<db::Value> params;
+      params.reserve(n * kLineWidth);
+      std::map<std::int64_t, std::size_t> row_of_line;
+      for (std::size_t k = from; k < from + n; ++k) {
+        const auto& d = rows[lines[k]];
+        add_line_values(params, s.org_id, ref, d);
+        row_of_line[std::stoll(text_of(d, "lineNo"))] = lines[k];
+      }
+      auto made = sql.query_values(std::string("INSERT INTO amazon_settlement_lines (") + kLineColumns + ") VALUES " +
+                                       placeholders(n, kLineWidth) +
+                                       " RETURNING id, line_no",
+                                   std::move(params));
+      if (!made) return made.error();
+      if (made->size() != n) return make_error("internal", "settlement lines written and read back differ");
+      for (const auto& r : *made) ids[row_of_line.at(r.integer(1))] = r.integer(0);
+    }
+  }
   return ids;
 }
 
@@ -223,7 +251,9 @@ Dataset amazon_settlement_dataset() {
                  amazon_settlement_fields()};
   def.headers_are_keys = true;
   def.check_rows = check_settlements;
-  return {std::move(def), {{}, check, insert, each_current}};
+  // Whether a settlement exists depends on its id alone, so its thousands of lines ask once.
+  auto check_key = [](const nlohmann::json& d) { return text_of(d, "settlement-id"); };
+  return {std::move(def), {.check = check, .check_key = check_key, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

@@ -60,6 +60,16 @@ inline Verdict clash(std::string reason) { return {"conflict", std::move(reason)
 // What a commit answers when a row's reference went away after its preview.
 inline Error data_changed() { return conflict(tr("数据已变化，请重新预检", "The data has changed; run the preview again")); }
 
+// "(?, ?, ?), (?, ?, ?)" for a multi-row INSERT of rows rows of width columns.
+inline std::string placeholders(std::size_t rows, std::size_t width) {
+  std::string one = "(";
+  for (std::size_t c = 0; c < width; ++c) one += c ? ", ?" : "?";
+  one += ")";
+  std::string all;
+  for (std::size_t r = 0; r < rows; ++r) all += (r ? ", " : "") + one;
+  return all;
+}
+
 // Inserts the rows one by one through insert_one, in file order.
 template <class InsertOne>
 Result<std::vector<std::int64_t>> insert_each(const std::vector<nlohmann::json>& rows, InsertOne insert_one) {

@@ -62,7 +62,7 @@ Dataset exchange_rates_dataset() {
                   field("rate", "汇率", "Rate", true, FieldKind::text, {"折人民币汇率", "rate", "中间价"})}};
   def.check_rows = check_rows;
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "currency") + "\x1f" + text_of(d, "day"); };
-  return {std::move(def), {{}, check, insert, each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

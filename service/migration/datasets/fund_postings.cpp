@@ -105,7 +105,7 @@ Dataset fund_postings_dataset() {
                   field("remark", "备注", "Remark", false, FieldKind::text, {"remark", "说明"})}};
   def.check_rows = check_rows;
   auto prepare = [](db::Db& db, std::int64_t org_id) { return funds::ensure_fund_setup_once(db, org_id, now_ms()); };
-  return {std::move(def), {prepare, check, insert, each_current}};
+  return {std::move(def), {.prepare = prepare, .check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

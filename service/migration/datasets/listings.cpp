@@ -75,7 +75,7 @@ Dataset listings_dataset() {
   def.natural_key = [](const nlohmann::json& d) {
     return text_of(d, "store") + "\x1f" + text_of(d, "marketplace") + "\x1f" + text_of(d, "platformSku");
   };
-  return {std::move(def), {{}, check, insert, each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

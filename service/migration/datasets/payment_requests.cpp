@@ -114,7 +114,7 @@ Dataset payment_requests_dataset() {
   def.check_rows = check_rows;
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "requestNo"); };
   auto prepare = [](db::Db& db, std::int64_t org_id) { return funds::ensure_fund_setup_once(db, org_id, now_ms()); };
-  return {std::move(def), {prepare, check, insert, each_current}};
+  return {std::move(def), {.prepare = prepare, .check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

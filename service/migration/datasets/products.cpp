@@ -56,7 +56,7 @@ Dataset products_dataset() {
                   field("currency", "币种", "Currency", false, FieldKind::currency, {"成本币种", "currency code"})}};
   def.check_rows = check_rows;
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "sku"); };
-  return {std::move(def), {{}, check, insert, each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

@@ -94,7 +94,7 @@ Dataset stores_dataset() {
   def.natural_key = [](const nlohmann::json& d) {
     return platform_of(d) + "\x1f" + text_of(d, "storeName") + "\x1f" + text_of(d, "marketplaceCode");
   };
-  return {std::move(def), {{}, check, insert, each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

@@ -36,7 +36,7 @@ Dataset suppliers_dataset() {
                  {source_id_field({"供应商ID", "supplier id"}),
                   field("supplierName", "供应商名称", "Supplier name", true, FieldKind::text, {"供应商", "supplier", "name", "名称"})}};
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "supplierName"); };
-  return {std::move(def), {{}, check, insert, each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

@@ -218,7 +218,7 @@ Dataset vouchers_dataset() {
                   field("attachments", "附件数", "Attachments", false, FieldKind::integer, {"附件", "attachments"})}};
   def.check_rows = check_rows;
   auto prepare = [](db::Db& db, std::int64_t org_id) { return accounting::ensure_books(db, org_id, now_ms()); };
-  return {std::move(def), {prepare, check, insert, each_current}};
+  return {std::move(def), {.prepare = prepare, .check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration

@@ -43,7 +43,7 @@ Dataset warehouses_dataset() {
                   field("warehouseName", "仓库名称", "Warehouse name", true, FieldKind::text, {"名称", "name"}),
                   field("warehouseType", "仓库类型", "Warehouse type", true, FieldKind::warehouse_type, {"类型", "type"})}};
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "warehouseCode"); };
-  return {std::move(def), {{}, check, insert, each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
 }
 
 }  // namespace tovrel::migration
