@@ -12,11 +12,13 @@ struct Walk {
   const char* currency;
   std::int64_t centre_micros;  // where the rate drifts back to
   int swing_bp;                // largest daily move, in hundredths of a percent
+  std::int64_t quoted_to;      // the official quote's last digit, in millionths
 };
 
 // Rough levels of the yuan against the marketplaces' payout currencies.
-constexpr std::array kWalks{Walk{"USD", 7'135'000, 25}, Walk{"EUR", 8'240'000, 35}, Walk{"GBP", 9'610'000, 35},
-                            Walk{"JPY", 47'600, 45},    Walk{"CAD", 5'170'000, 30}, Walk{"AUD", 4'690'000, 40}};
+// Quotes have four decimals; the yen, worth a few fen, has six.
+constexpr std::array kWalks{Walk{"USD", 7'135'000, 25, 100}, Walk{"EUR", 8'240'000, 35, 100}, Walk{"GBP", 9'610'000, 35, 100},
+                            Walk{"JPY", 47'600, 45, 1},      Walk{"CAD", 5'170'000, 30, 100}, Walk{"AUD", 4'690'000, 40, 100}};
 
 }  // namespace
 
@@ -35,7 +37,8 @@ Result<void> seed_demo_rates(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
     for (int back = days - 1; back >= 0; --back) {
       const std::int64_t move_bp = next() % (2 * w.swing_bp + 1) - w.swing_bp;
       micros += micros * move_bp / 10'000 + (w.centre_micros - micros) / 40;
-      auto id = upsert_official_rate(sql, orgs.demo_org_id, w.currency, add_days(today, -back).to_string(), Rate{micros});
+      const std::int64_t quoted = (micros + w.quoted_to / 2) / w.quoted_to * w.quoted_to;
+      auto id = upsert_official_rate(sql, orgs.demo_org_id, w.currency, add_days(today, -back).to_string(), Rate{quoted});
       if (!id) return id.error();
     }
   }
@@ -46,7 +49,7 @@ Result<void> seed_demo_rates(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
     auto used = repo.rate_on(orgs.demo_org_id, currency, day);
     if (!used) return used.error();
     if (!*used) continue;
-    if (auto set = repo.set_own(orgs.demo_org_id, currency, day, Rate{(*used)->rate.micros - 15'000}, orgs.demo_admin_id, now_ms); !set)
+    if (auto set = repo.set_own(orgs.demo_org_id, currency, day, Rate{(*used)->rate.micros - 1'500}, orgs.demo_admin_id, now_ms); !set)
       return set.error();
   }
   return {};

@@ -41,17 +41,20 @@ Result<Date> day_query(const Request& req, std::string_view key = "byday") {
   return *day;
 }
 
-// When the rate shown took effect: when the company set its own, else when the official one arrived.
-std::optional<std::int64_t> set_at(const DayRate& d) { return d.own ? d.own_at : d.official_at; }
+// When the rate shown took effect: the moment the company set its own, else the start of the rate
+// day (an official rate is the day's, whenever the import brought it in).
+std::string effective_time(const DayRate& d) {
+  if (d.own && d.own_at) return funds::local_time_text(*d.own_at);
+  return d.day.to_string() + " 00:00:00";
+}
 
 json row_json(const DayRate& d) {
-  const auto at = set_at(d);
   return {{"id", d.own ? std::to_string(d.id) : ""},
           {"symbol", symbol_of(d.currency)},
           {"name", d.currency},
           {"price", d.official ? json(d.official->to_string()) : json(nullptr)},
           {"myprice", d.own ? json(d.own->to_string()) : json(nullptr)},
-          {"utctime", at ? json(funds::local_time_text(*at)) : json(d.day.to_string() + " 00:00:00")}};
+          {"utctime", effective_time(d)}};
 }
 
 void handle_day(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -111,10 +114,9 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
                                           {tr("生效时间", "Effective Time"), 20}});
   if (!sheet) return http::reply_error(res, sheet.error());
   for (const auto& d : *rows) {
-    const json r = row_json(d);
     auto added = (*sheet)->add_row({symbol_of(d.currency), d.currency, std::string(tr("CNY(100元)", "CNY (100)")),
                                     d.official ? xlsx::Cell{d.official->to_string()} : xlsx::Cell{},
-                                    d.own ? xlsx::Cell{d.own->to_string()} : xlsx::Cell{}, r["utctime"].get<std::string>()});
+                                    d.own ? xlsx::Cell{d.own->to_string()} : xlsx::Cell{}, effective_time(d)});
     if (!added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();
