@@ -16,6 +16,7 @@ let files;
 before(async () => {
   files = mkdtempSync(join(tmpdir(), 'tovrel-migration-e2e-'));
   execFileSync('python3', [join(repoRoot, 'scripts/demo-files'), files]);
+  execFileSync('python3', [join(repoRoot, 'scripts/demo-files'), join(files, 'large'), '--settlement-lines', '20000']);
   stack = await startStack();
 });
 after(async () => {
@@ -71,4 +72,11 @@ test('the demo products file is previewed, committed and reopened from the histo
   assert.equal((await reopened).status(), 200);
   await batch.getByRole('heading', { name: '导入结果' }).waitFor();
   await batch.getByText(/目标 \d+/).first().waitFor();
+
+  // A large report goes out with its upload followed (a different way of sending): it still reads.
+  await source.getByLabel('迁移数据').selectOption('amazon_settlement');
+  const large = page.waitForResponse((r) => r.url().endsWith('/finance/migration/inspect'));
+  await panel.getByLabel('上传迁移文件').setInputFiles(join(files, 'large', 'amazon-settlement-us.csv'));
+  assert.equal((await large).status(), 200);
+  await panel.getByText(/已读取 19,?\d{3} 行/).waitFor();
 });

@@ -217,3 +217,99 @@ describe('language of the answers', () => {
     await expect(api.request('expired')).rejects.toMatchObject({ message: '登录已过期，请重新登录' });
   });
 });
+
+describe('uploads with progress', () => {
+  /** Just enough of XMLHttpRequest to play one exchange: the upload's progress, then the answer. */
+  class FakeXhr {
+    static last: FakeXhr;
+    static answer = { status: 200, body: '{}', headers: 'content-type: application/json', url: '' };
+    upload: { onprogress?: (e: { lengthComputable: boolean; loaded: number; total: number }) => void } = {};
+    onload?: () => void;
+    onerror?: () => void;
+    onabort?: () => void;
+    withCredentials = false;
+    responseType = '';
+    status = 0;
+    response: ArrayBuffer | null = null;
+    responseURL = '';
+    url = '';
+    headers: Record<string, string> = {};
+    sent?: FormData;
+    constructor() {
+      FakeXhr.last = this;
+    }
+    open(_method: string, url: string) {
+      this.url = url;
+    }
+    setRequestHeader(name: string, value: string) {
+      this.headers[name] = value;
+    }
+    getAllResponseHeaders() {
+      return FakeXhr.answer.headers;
+    }
+    send(body: FormData) {
+      this.sent = body;
+    }
+    abort() {
+      this.onabort?.();
+    }
+    finish() {
+      this.upload.onprogress?.({ lengthComputable: true, loaded: 50, total: 200 });
+      this.upload.onprogress?.({ lengthComputable: true, loaded: 200, total: 200 });
+      this.status = FakeXhr.answer.status;
+      this.response = new TextEncoder().encode(FakeXhr.answer.body).buffer as ArrayBuffer;
+      this.responseURL = FakeXhr.answer.url || this.url;
+      this.onload?.();
+    }
+  }
+
+  beforeEach(() => {
+    vi.stubGlobal('XMLHttpRequest', FakeXhr);
+    FakeXhr.answer = { status: 200, body: '{"id":"mb1"}', headers: 'content-type: application/json', url: '' };
+    storeTokens(fakeTokens());
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const upload = (signal?: AbortSignal) => {
+    const seen: number[] = [];
+    const form = new FormData();
+    form.append('dataset', 'products');
+    const answer = api.request<{ id: string }>('finance/migration/preview', {
+      method: 'POST',
+      body: form,
+      signal,
+      onUploadProgress: (sent, total) => seen.push(Math.round((sent * 100) / total)),
+    });
+    return { answer, seen };
+  };
+
+  it('reports the bytes sent and reads the answer like any other, with the credentials sent', async () => {
+    const { answer, seen } = upload();
+    FakeXhr.last.finish();
+    await expect(answer).resolves.toEqual({ id: 'mb1' });
+    expect(seen).toEqual([25, 100]);
+    expect(FakeXhr.last.url).toBe(`${BASE}/finance/migration/preview`);
+    expect(FakeXhr.last.headers.Authorization).toMatch(/^Bearer /);
+    expect(FakeXhr.last.sent?.get('dataset')).toBe('products');
+  });
+
+  it.each([
+    { why: 'a refusal keeps the service message', answer: { status: 400, body: '{"message":"文件超过 50000 行的上限"}', url: '' }, error: '文件超过 50000 行的上限' },
+    { why: 'an expired session', answer: { status: 401, body: '{}', url: '' }, error: '登录已过期，请重新登录' },
+    { why: 'a redirected answer', answer: { status: 200, body: '{}', url: 'http://elsewhere.example/x' }, error: 'redirect' },
+  ])('$why', async ({ answer, error }) => {
+    FakeXhr.answer = { ...answer, headers: 'content-type: application/json' };
+    const { answer: sent } = upload();
+    FakeXhr.last.finish();
+    await expect(sent).rejects.toThrow(error);
+  });
+
+  it('a cancelled upload rejects and stops sending', async () => {
+    const controller = new AbortController();
+    const { answer } = upload(controller.signal);
+    const stopped = vi.spyOn(FakeXhr.last, 'abort');
+    controller.abort();
+    await expect(answer).rejects.toBeTruthy();
+    expect(stopped).toHaveBeenCalled();
+  });
+});

@@ -14,6 +14,8 @@ export interface RequestOptions {
   /** Answer with the file itself instead of JSON. */
   binary?: boolean;
   signal?: AbortSignal;
+  /** For a multipart body: called as the body goes out, so a large upload can show its progress. */
+  onUploadProgress?: (sent: number, total: number) => void;
 }
 
 const EXPORT_URL_LIFETIME_MS = 10_000;
@@ -136,6 +138,49 @@ async function download(path: string, body: unknown = {}, fileName: string): Pro
   }
 }
 
+/**
+ * A multipart body sent with XMLHttpRequest, the one browser call that reports upload progress; the
+ * answer comes back as a Response, so it is read exactly like a fetched one. A redirected answer is
+ * refused as fetch's redirect: 'error' would refuse it.
+ */
+function sendWithProgress(
+  url: string,
+  method: string,
+  headers: Record<string, string>,
+  body: FormData,
+  signal: AbortSignal | undefined,
+  onProgress: (sent: number, total: number) => void,
+): Promise<Response> {
+  return new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    const aborted = () => reject(signal?.reason ?? new DOMException('The request was cancelled', 'AbortError'));
+    if (signal?.aborted) return aborted();
+    xhr.open(method, url);
+    xhr.withCredentials = true;
+    xhr.responseType = 'arraybuffer';
+    for (const [name, value] of Object.entries(headers)) xhr.setRequestHeader(name, value);
+    xhr.upload.onprogress = (e) => {
+      if (e.lengthComputable) onProgress(e.loaded, e.total);
+    };
+    xhr.onload = () => {
+      if (xhr.responseURL && xhr.responseURL !== url) {
+        reject(new TypeError('The service answered with a redirect'));
+        return;
+      }
+      const answerHeaders = new Headers();
+      for (const line of xhr.getAllResponseHeaders().trim().split(/[\r\n]+/)) {
+        const at = line.indexOf(':');
+        if (at > 0) answerHeaders.append(line.slice(0, at).trim(), line.slice(at + 1).trim());
+      }
+      resolve(new Response(xhr.status === 204 ? null : (xhr.response as ArrayBuffer), { status: xhr.status, headers: answerHeaders }));
+    };
+    xhr.onerror = () => reject(new TypeError('Failed to send the request'));
+    xhr.onabort = aborted;
+    signal?.addEventListener('abort', () => xhr.abort(), { once: true });
+    xhr.send(body);
+  });
+}
+
 function request(path: string, options: RequestOptions & { binary: true }): Promise<Blob>;
 function request<T = unknown>(path: string, options?: RequestOptions): Promise<T>;
 /**
@@ -143,21 +188,25 @@ function request<T = unknown>(path: string, options?: RequestOptions): Promise<T
  * redirect would carry the credentials to wherever it points).
  */
 async function request<T>(path: string, options: RequestOptions = {}): Promise<T | Blob | undefined> {
-  const { method = 'GET', query, body, binary = false, signal } = options;
+  const { method = 'GET', query, body, binary = false, signal, onUploadProgress } = options;
   const isForm = typeof FormData !== 'undefined' && body instanceof FormData;
   const headers: Record<string, string> = {
     Accept: binary ? 'application/octet-stream' : 'application/json',
     ...(body !== undefined && !isForm ? { 'Content-Type': 'application/json' } : {}),
     ...serviceHeaders(),
   };
-  const response = await fetch(serviceUrl(path, query), {
-    method,
-    headers,
-    body: body === undefined ? undefined : isForm ? (body as FormData) : JSON.stringify(body),
-    credentials: 'include',
-    redirect: 'error',
-    signal,
-  });
+  const url = serviceUrl(path, query);
+  const response =
+    isForm && onUploadProgress
+      ? await sendWithProgress(url, method, headers, body as FormData, signal, onUploadProgress)
+      : await fetch(url, {
+          method,
+          headers,
+          body: body === undefined ? undefined : isForm ? (body as FormData) : JSON.stringify(body),
+          credentials: 'include',
+          redirect: 'error',
+          signal,
+        });
   if (response.status === 401) throw new FinanceApiError(commonText('request.sessionExpired', '登录已过期，请重新登录'), 401, null);
   if (response.status === 403) throw new FinanceApiError(commonText('request.forbidden', '当前账号没有此数据的操作权限'), 403, null);
   if (!response.ok) throw await failureOf(response);

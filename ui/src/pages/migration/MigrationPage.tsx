@@ -419,7 +419,8 @@ export function MigrationPage() {
       {s.busy && (
         <p className="flex items-center gap-2 text-sm text-default-600" role="status">
           <Spinner />
-          {t(`busy.${s.busy}`)}…
+          {/* Once the file is sent, the service is reading and checking it: the operation's own label says so. */}
+          {s.uploaded !== null && s.uploaded < 100 ? t('busy.upload', { percent: s.uploaded }) : t(`busy.${s.busy}`)}…
         </p>
       )}
       {s.error && (

@@ -13,6 +13,8 @@ export const migrationKeys = {
   history: (orgId: string, page: number, refresh: number) => [...migrationKeys.all(orgId), 'batches', page, refresh] as const,
 };
 
+const UPLOAD_PROGRESS_FROM_BYTES = 1024 * 1024;
+
 type BusyKey = 'inspect' | 'download' | 'batch' | 'preview' | 'commit' | 'retry';
 
 /**
@@ -38,6 +40,8 @@ export function useMigrationPage() {
   const [historyRefresh, setHistoryRefresh] = useState(0);
   const [error, setError] = useState('');
   const [busy, setBusy] = useState<BusyKey | ''>('');
+  /** Percent of the file sent while an upload is under way; null otherwise. */
+  const [uploaded, setUploaded] = useState<number | null>(null);
   const [confirmed, setConfirmed] = useState(false);
   const [fileInputKey, setFileInputKey] = useState(0);
 
@@ -61,6 +65,7 @@ export function useMigrationPage() {
       const controller = new AbortController();
       running.current = controller;
       setBusy(label);
+      setUploaded(null);
       setError('');
       try {
         const value = await work(controller.signal);
@@ -73,6 +78,7 @@ export function useMigrationPage() {
       } finally {
         if (!controller.signal.aborted) {
           setBusy('');
+          setUploaded(null);
           running.current = null;
         }
       }
@@ -127,7 +133,7 @@ export function useMigrationPage() {
     setFile(chosen);
     void run(
       'inspect',
-      (signal) => migrationApi.inspect(chosen, datasetId, signal),
+      (signal) => migrationApi.inspect(chosen, datasetId, signal, uploadProgress(chosen, signal)),
       (found) => {
         setInspection(found);
         setMapping({ ...found.suggestedMapping });
@@ -138,6 +144,17 @@ export function useMigrationPage() {
       },
     );
   };
+
+  /**
+   * Follows the upload of a large file, which takes long enough to want a figure; a small one goes
+   * out at once. A cancelled operation's late progress is dropped.
+   */
+  const uploadProgress = (sending: File, signal: AbortSignal) =>
+    sending.size < UPLOAD_PROGRESS_FROM_BYTES
+      ? undefined
+      : (sent: number, total: number) => {
+          if (!signal.aborted && total > 0) setUploaded(Math.floor((sent * 100) / total));
+        };
 
   const changeDataset = (id: string) => {
     reset();
@@ -164,7 +181,8 @@ export function useMigrationPage() {
     setConfirmed(false);
     void run(
       'preview',
-      (signal) => migrationApi.preview({ file, dataset: datasetId, source, sourceAccount, timezone, mapping }, signal),
+      (signal) =>
+        migrationApi.preview({ file, dataset: datasetId, source, sourceAccount, timezone, mapping }, signal, uploadProgress(file, signal)),
       (answer) => {
         setBatch(answer);
         refreshHistory();
@@ -226,6 +244,7 @@ export function useMigrationPage() {
     historyPage,
     error,
     busy,
+    uploaded,
     idle,
     confirmed,
     committable,
