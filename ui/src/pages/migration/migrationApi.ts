@@ -82,6 +82,8 @@ export interface PreviewInput {
   mapping: Mapping;
 }
 
+export type UploadProgress = (sent: number, total: number) => void;
+
 export type DownloadFormat = 'xlsx' | 'csv';
 export type BatchFileKind = 'original' | 'normalized' | 'errors';
 
@@ -91,14 +93,14 @@ const batchPath = (batchId: string) => `${BASE}/batches/${encodeURIComponent(bat
 export const migrationApi = {
   catalog: (signal?: AbortSignal) => api.request<MigrationCatalog>(`${BASE}/catalog`, { signal }),
 
-  inspect(file: File, dataset: string, signal?: AbortSignal): Promise<Inspection> {
+  inspect(file: File, dataset: string, signal?: AbortSignal, onUploadProgress?: UploadProgress): Promise<Inspection> {
     const form = new FormData();
     form.append('file', file);
     form.append('dataset', dataset);
-    return api.request<Inspection>(`${BASE}/inspect`, { method: 'POST', body: form, signal });
+    return api.request<Inspection>(`${BASE}/inspect`, { method: 'POST', body: form, signal, onUploadProgress });
   },
 
-  preview(input: PreviewInput, signal?: AbortSignal): Promise<Batch> {
+  preview(input: PreviewInput, signal?: AbortSignal, onUploadProgress?: UploadProgress): Promise<Batch> {
     const form = new FormData();
     form.append('file', input.file);
     form.append('dataset', input.dataset);
@@ -106,7 +108,7 @@ export const migrationApi = {
     form.append('sourceAccount', input.sourceAccount.trim());
     form.append('timezone', input.timezone);
     form.append('mapping', JSON.stringify(input.mapping));
-    return api.request<Batch>(`${BASE}/preview`, { method: 'POST', body: form, signal });
+    return api.request<Batch>(`${BASE}/preview`, { method: 'POST', body: form, signal, onUploadProgress });
   },
 
   batches: (page: number, signal?: AbortSignal) =>
