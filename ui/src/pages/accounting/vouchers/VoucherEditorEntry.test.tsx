@@ -246,3 +246,73 @@ describe('voucher header', { timeout: 20_000 }, () => {
     expect(service.callsTo('POST', VOUCHERS)[0].body).toMatchObject({ attachmentCount: 3, originalDocNo: 'PO-2024-7', remark: '三月运费' });
   });
 });
+
+describe('a stored voucher: reversal, copy, paging and printing', { timeout: 20_000 }, () => {
+  it.each([
+    { status: 1, reversedById: null, offered: false },
+    { status: 2, reversedById: null, offered: false },
+    { status: 3, reversedById: null, offered: true },
+    { status: 3, reversedById: '50', offered: false },
+  ])('offers 红冲 for status $status (reversed by $reversedById): $offered', async ({ status, reversedById, offered }) => {
+    service.on('GET', `${VOUCHERS}/41`, json({ ...storedVoucher(status), reversedById, reversedByLabel: reversedById ? '记-020' : null }));
+    await openEditor('/accounting/vouchers/create?voucherId=41');
+    await waitFor(() => expect(field('凭证号').value).toBe('012'));
+    expect(screen.queryByRole('button', { name: '红冲' }) !== null).toBe(offered);
+    if (reversedById) expect(screen.getByText('已被 记-020 冲销')).toBeInTheDocument();
+  });
+
+  it('reverses a posted voucher after asking, and opens the reversal', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const reversal = { ...storedVoucher(1), voucherId: '55', voucherNo: '019', remark: '冲销 记-012' };
+    service.on('POST', `${VOUCHERS}/reverse`, json(reversal, 201));
+    service.on('GET', `${VOUCHERS}/55`, json(reversal));
+    await openStored(3);
+    await userEvent.click(screen.getByRole('button', { name: '红冲' }));
+    expect(confirm).toHaveBeenCalledWith('红冲会在当前会计期间生成一张金额相反的凭证，确定红冲 记-012 吗？');
+    expect(service.callsTo('POST', `${VOUCHERS}/reverse`)[0].body).toEqual({ voucherId: '41' });
+    expect(await screen.findByText('已生成红冲凭证 记-019，审核过账后生效')).toBeInTheDocument();
+    await waitFor(() => expect(field('凭证号').value).toBe('019'));
+    expect(field('备注').value).toBe('冲销 记-012');
+  });
+
+  it('copies a voucher into a new draft: its lines without their entries, a new number, nothing stored', async () => {
+    service.on('POST', VOUCHERS, json({ voucherId: '60', voucherNo: '006' }, 201));
+    await openStored(3);
+    await userEvent.click(screen.getByRole('button', { name: '复制为新凭证' }));
+    await waitFor(() => expect(field('凭证号').value).toBe('006'));
+    expect(screen.getByRole('heading', { level: 1, name: '凭证录入' })).toBeInTheDocument();
+    expect(summary(1).value).toBe('平台回款');
+    expect(credit(1).value).toBe('300.00');
+    await userEvent.click(screen.getByRole('button', { name: '暂存' }));
+    await waitFor(() => expect(service.callsTo('POST', VOUCHERS)).toHaveLength(1));
+    const sent = service.callsTo('POST', VOUCHERS)[0].body as { voucherId: unknown; entries: object[] };
+    expect(sent.voucherId).toBeNull();
+    expect(sent.entries.every((entry) => !('entryId' in entry))).toBe(true);
+    expect(service.callsTo('PUT', VOUCHERS)).toEqual([]);
+  });
+
+  it('pages to the previous and next voucher, and asks first when input would be lost', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    service.on('GET', `${VOUCHERS}/neighbours`, json({ previousId: '40', nextId: null }));
+    service.on('GET', `${VOUCHERS}/40`, json({ ...storedVoucher(1), voucherId: '40', voucherNo: '011' }));
+    await openStored(1);
+    await waitFor(() => expect(screen.getByRole('button', { name: '上一张凭证' })).toBeEnabled());
+    expect(screen.getByRole('button', { name: '下一张凭证' })).toBeDisabled();
+    await userEvent.type(summary(3), '补记');
+    await userEvent.click(screen.getByRole('button', { name: '上一张凭证' }));
+    expect(confirm).toHaveBeenCalled();
+    expect(field('凭证号').value).toBe('012');
+    confirm.mockReturnValue(true);
+    await userEvent.click(screen.getByRole('button', { name: '上一张凭证' }));
+    await waitFor(() => expect(field('凭证号').value).toBe('011'));
+  });
+
+  it('prints only what is saved', async () => {
+    const print = vi.spyOn(window, 'print').mockImplementation(() => undefined);
+    await openStored(1);
+    await userEvent.type(summary(3), '补记');
+    await userEvent.click(screen.getByRole('button', { name: '打印' }));
+    expect(await screen.findByText('请先保存凭证再打印')).toBeInTheDocument();
+    expect(print).not.toHaveBeenCalled();
+  });
+});
