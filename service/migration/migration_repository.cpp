@@ -313,8 +313,14 @@ Result<db::Rows> MigrationRepository::references(std::int64_t org_id) {
       "SELECT '店铺 / Store', s.shop_name, m.marketplace_code, m.country_code, m.currency_code FROM shops s"
       " JOIN shop_marketplaces m ON m.shop_id = s.id AND m.org_id = s.org_id WHERE s.org_id = ?"
       " UNION ALL SELECT '仓库 / Warehouse', warehouse_code, warehouse_name, warehouse_type, '' FROM warehouses WHERE org_id = ?"
-      " UNION ALL SELECT 'SKU', sku, product_name, category, COALESCE(currency_code, '') FROM products WHERE org_id = ?",
-      org_id, org_id, org_id);
+      " UNION ALL SELECT 'SKU', sku, product_name, category, COALESCE(currency_code, '') FROM products WHERE org_id = ?"
+      " UNION ALL SELECT '会计科目 / Subject', subject_code, subject_name, CASE WHEN is_leaf = 1 THEN '末级 / leaf' ELSE '' END, ''"
+      " FROM accounting_subjects WHERE org_id = ? AND status = 1"
+      " UNION ALL SELECT '资金账户 / Fund account', account_name, bank_name, '', currency_code FROM fund_accounts"
+      " WHERE org_id = ? AND status = 1"
+      " UNION ALL SELECT '收支项目 / Income or expense item', item_name, '', '', '' FROM fund_fee_items WHERE org_id = ? AND hidden = 0"
+      " UNION ALL SELECT '付款方式 / Payment method', method_name, '', '', '' FROM fund_payment_methods WHERE org_id = ?",
+      org_id, org_id, org_id, org_id, org_id, org_id, org_id);
 }
 
 }  // namespace tovrel::migration

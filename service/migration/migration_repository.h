@@ -72,7 +72,8 @@ class MigrationRepository {
   // The business rows a data set holds, for "导出当前数据": one list of cells per record, in the
   // order of the data set's fields.
   Result<void> each_current(std::int64_t org_id, const DatasetDef& dataset, const CellVisitor& visit);
-  // Stores, marketplaces and warehouses as the listings and other files must name them.
+  // What the files must name exactly: stores and marketplaces, warehouses, SKUs, subjects, fund
+  // accounts, income and expense items and payment methods.
   Result<db::Rows> references(std::int64_t org_id);
 
  private:

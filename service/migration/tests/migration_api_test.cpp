@@ -380,6 +380,11 @@ TEST_F(MigrationApi, FundPostingsMoveTheAccountBalanceAndPaymentRequestsWaitForR
     return Money{};
   };
   const Money before = balance_cents();
+  // The references name the accounts and items exactly as a file must.
+  std::string references;
+  for (const auto& line : csv_lines(admin, "finance/migration/references?format=csv")) references += line + "\n";
+  EXPECT_NE(references.find(account["name"].get<std::string>()), std::string::npos);
+  EXPECT_NE(references.find("收支项目 / Income or expense item," + item), std::string::npos) << references.substr(0, 400);
   Form postings;
   postings.dataset = "fund_postings";
   const std::string name = account["name"];
