@@ -67,6 +67,17 @@ void handle_day(const Request& req, Response& res, const Caller& caller, db::Db&
   http::reply_json(res, 200, out);
 }
 
+// The page clears a rate with 0; nothing, a blank or "0.00" says the same.
+bool means_clearing(const json& value) {
+  if (value.is_null()) return true;
+  if (value.is_number()) return value == 0;
+  if (!value.is_string()) return false;
+  const std::string text = http::trim(value.get<std::string>());
+  if (text.empty()) return true;
+  const auto dot = text.find('.');
+  return text.find_first_not_of("0.") == std::string::npos && text.front() == '0' && text.find('.', dot + 1) == std::string::npos;
+}
+
 // The page sends the row back with the typed rate as both price and myprice; 0 (or nothing)
 // removes the company's rate. The official rate is never taken from this call: it arrives only
 // through the data import, so a typo here cannot rewrite it.
@@ -86,9 +97,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 
   std::optional<Rate> own;
   const json value = body->contains("myprice") ? (*body)["myprice"] : json(nullptr);
-  const bool clearing = value.is_null() || (value.is_number() && value.get<double>() == 0) ||
-                        (value.is_string() && (http::trim(value.get<std::string>()).empty() || http::trim(value.get<std::string>()) == "0"));
-  if (!clearing) {
+  if (!means_clearing(value)) {
     auto rate = rate_from_json(value);
     if (!rate) return http::reply_error(res, rate.error());
     own = *rate;

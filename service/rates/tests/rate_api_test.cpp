@@ -66,7 +66,10 @@ TEST_F(RateApi, OwnRateIsSetBesideTheOfficialOneAndRemovedWithZero) {
 
   ASSERT_EQ(save({{"id", mine["id"]}, {"name", "GBP"}, {"price", "9.3"}, {"myprice", "9.3"}, {"byday", d}}).status, 204);
   EXPECT_EQ(row(d, "GBP")["myprice"], "9.3");
-  ASSERT_EQ(save({{"id", mine["id"]}, {"name", "GBP"}, {"price", 0}, {"myprice", 0}, {"byday", d}}).status, 204);
+  ASSERT_EQ(save({{"id", mine["id"]}, {"name", "GBP"}, {"price", "0.00"}, {"myprice", "0.00"}, {"byday", d}}).status, 204);
+  EXPECT_TRUE(row(d, "GBP")["myprice"].is_null()) << "\"0.00\" clears like 0";
+  ASSERT_EQ(save({{"name", "GBP"}, {"myprice", "9.3"}, {"byday", d}}).status, 204);
+  ASSERT_EQ(save({{"id", row(d, "GBP")["id"]}, {"name", "GBP"}, {"price", 0}, {"myprice", 0}, {"byday", d}}).status, 204);
   const json cleared = row(d, "GBP");
   EXPECT_EQ(cleared["id"], "");
   EXPECT_TRUE(cleared["myprice"].is_null());
