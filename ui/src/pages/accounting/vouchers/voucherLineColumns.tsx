@@ -50,9 +50,13 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
           placeholder={t('create.amountPlaceholder')}
           value={line[side]}
           onFocus={(event) => {
+            const input = event.currentTarget;
             const editing = editingAmountText(line[side]);
-            if (editing !== line[side]) onLineChange(line.key, { [side]: editing });
-            event.currentTarget.select();
+            input.select();
+            if (editing === line[side]) return;
+            onLineChange(line.key, { [side]: editing });
+            // The new text replaces the selection; select it again once drawn, so typing overwrites it.
+            requestAnimationFrame(() => document.activeElement === input && input.select());
           }}
           onBlur={() => {
             const settled = settledAmountText(line[side]);
