@@ -34,10 +34,12 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
     render: (line, index) => {
       if (readOnly) {
         const read = readAmount(line[side]);
-        return <span className="tabular-nums">{read.kind === 'ok' && read.cents !== 0 ? settledAmountText(line[side]) : ''}</span>;
+        return <span className={cn('tabular-nums', read.kind === 'ok' && read.cents < 0 && 'text-danger')}>{read.kind === 'ok' && read.cents !== 0 ? settledAmountText(line[side]) : ''}</span>;
       }
-      const kind = readAmount(line[side]).kind;
-      const wrong = kind === 'invalid' || kind === 'tooPrecise';
+      const read = readAmount(line[side]);
+      const wrong = read.kind === 'invalid' || read.kind === 'tooPrecise';
+      // A negative amount is a red-ink correction (a reversal's lines): drawn red, as on paper.
+      const red = read.kind === 'ok' && read.cents < 0;
       return (
         // A text field: a number field changes a focused amount by arrow keys and the mouse wheel.
         <Input
@@ -64,7 +66,7 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
           }}
           onKeyDown={(event) => onCellKeyDown(event, index, side)}
           onChange={(event) => onLineChange(line.key, { [side]: event.target.value })}
-          className="h-8 text-right tabular-nums"
+          className={cn('h-8 text-right tabular-nums', red && 'text-danger')}
         />
       );
     },
