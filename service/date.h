@@ -25,4 +25,9 @@ Date last_day_of_month(int year, int month);
 // Today on the service's calendar (its local time zone).
 Date today_local();
 
+// Midnight UTC of a day, in milliseconds since 1970, and the UTC day of such an instant: for
+// records whose days are UTC days (Amazon's posted and deposit dates).
+std::int64_t utc_ms_of(const Date& day);
+Date utc_date_of(std::int64_t ms);
+
 }  // namespace tovrel

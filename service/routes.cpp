@@ -7,6 +7,7 @@
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
 #include "rates/rate_routes.h"
+#include "settlement/settlement_routes.h"
 #include "users/user_routes.h"
 
 namespace tovrel::service {
@@ -22,6 +23,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   migration::register_migration_routes(router, app.db);
   funds::register_funds_routes(router, app.db);
   rates::register_rate_routes(router, app.db);
+  settlement::register_settlement_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

@@ -26,6 +26,16 @@ ListQuery& ListQuery::where_contains(std::string_view column, const std::optiona
   return where(std::string(column) + " LIKE ? ESCAPE '\\'", {like_contains(*part)});
 }
 
+ListQuery& ListQuery::where_any_contains(const std::vector<std::string_view>& columns, const std::string& part) {
+  std::string condition;
+  std::vector<Value> params;
+  for (auto column : columns) {
+    condition += (condition.empty() ? "" : " OR ") + std::string(column) + " LIKE ? ESCAPE '\\'";
+    params.emplace_back(like_contains(part));
+  }
+  return where(condition, std::move(params));
+}
+
 Result<std::int64_t> ListQuery::count(Sql& sql, std::string_view from) const {
   auto rows = sql.query_values("SELECT COUNT(*) " + std::string(from) + " " + where_, params_);
   if (!rows) return rows.error();

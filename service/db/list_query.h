@@ -35,6 +35,8 @@ class ListQuery {
   ListQuery& where_in(std::string_view column, const std::vector<std::int64_t>& ids);
   // column contains part, literally (its % and _ match themselves); nothing when part is absent.
   ListQuery& where_contains(std::string_view column, const std::optional<std::string>& part);
+  // Any of the columns contains part, literally.
+  ListQuery& where_any_contains(const std::vector<std::string_view>& columns, const std::string& part);
 
   const std::string& sql() const { return where_; }  // "WHERE …"
   const std::vector<Value>& params() const { return params_; }

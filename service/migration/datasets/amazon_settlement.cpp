@@ -1,8 +1,10 @@
 // Amazon's V2 flat-file settlement report, read by its own column names as Amazon writes it.
 #include <map>
+#include <set>
 
 #include "migration/datasets/datasets.h"
 #include "migration/datasets/dataset_support.h"
+#include "settlement/settlement_sums.h"
 
 namespace tovrel::migration {
 
@@ -163,6 +165,7 @@ void add_line_values(std::vector<db::Value>& params, std::int64_t org_id, std::i
 Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std::vector<nlohmann::json>& rows,
                                          std::int64_t now) {
   std::vector<std::int64_t> ids(rows.size());
+  std::set<std::int64_t> touched;
   std::map<std::string, std::vector<std::size_t>> lines_of;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!is_summary_row(rows[i])) {
@@ -172,6 +175,7 @@ Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std
     auto id = insert_summary(sql, s, rows[i], now);
     if (!id) return id.error();
     ids[i] = *id;
+    touched.insert(*id);
   }
   for (const auto& [settlement_id, lines] : lines_of) {
     auto settlement = sql.query_one("SELECT id FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", s.org_id,
@@ -179,6 +183,7 @@ Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std
     if (!settlement) return settlement.error();
     if (!*settlement) return data_changed();
     const std::int64_t ref = (*settlement)->integer(0);
+    touched.insert(ref);
     for (std::size_t from = 0; from < lines.size(); from += kLinesPerInsert) {
       const std::size_t n = std::min(kLinesPerInsert, lines.size() - from);
       std::vector<db::Value> params;
@@ -198,6 +203,9 @@ Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std
       for (const auto& r : *made) ids[row_of_line.at(r.integer(1))] = r.integer(0);
     }
   }
+  // The settlement centre's sums move with the lines, in the same transaction.
+  for (auto ref : touched)
+    if (auto recorded = settlement::record_settlement(sql, s.org_id, ref); !recorded) return recorded.error();
   return ids;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// A settlement to the books: one summary voucher (income, each fee class, refunds, advertising, and
+// the payout to a receivable) on the subjects mapped for its store, dated on its deposit day and
+// converted at that day's rate, created as a draft for review. A settlement is posted once: it keeps
+// its voucher, and a second attempt is refused naming it (unless that voucher was deleted).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "db/db.h"
+#include "settlement/settlement_rules.h"
+
+namespace tovrel::settlement {
+
+// The buckets a voucher books, with the receivable, in the order the mapping shows them.
+inline constexpr std::string_view kPostedBuckets[] = {"receivable", "principal", "commission", "fba",
+                                                       "advertising", "refund",  "other"};
+// The standard chart's subject for a bucket.
+std::string_view default_subject(std::string_view bucket);
+
+// Bucket → subject code for a store: its own rows, else the organisation's (store 0), else the defaults.
+Result<std::map<std::string, std::string>> subject_map(db::Sql& sql, std::int64_t org_id, std::int64_t shop_id);
+// Replaces the given buckets' subjects for a store (0: every store without its own); each must be
+// an enabled leaf subject of the organisation.
+Result<void> save_subject_map(db::Sql& sql, std::int64_t org_id, std::int64_t shop_id,
+                              const std::map<std::string, std::string>& subjects, std::int64_t now_ms);
+
+struct PostedVoucher {
+  std::int64_t voucher_id = 0;
+  std::string label;  // "记-007"
+};
+Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, std::string_view settlement_id);
+
+}  // namespace tovrel::settlement

@@ -1,0 +1,305 @@
+#include "settlement/settlement_repository.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "errors.h"
+#include "i18n.h"
+#include "rates/rate_repository.h"
+
+namespace tovrel::settlement {
+
+namespace {
+
+Date day_of(const std::string& text) { return Date::parse(text).value_or(Date{1970, 1, 1}); }
+
+// "YYYY-MM" a number of months from another.
+std::string add_months(const std::string& month, int delta) {
+  int y = std::stoi(month.substr(0, 4)), m = std::stoi(month.substr(5, 2)) - 1 + delta;
+  y += m >= 0 ? m / 12 : (m - 11) / 12;
+  m = ((m % 12) + 12) % 12;
+  char out[8];
+  std::snprintf(out, sizeof out, "%04d-%02d", y, m + 1);
+  return out;
+}
+
+BucketSums sums_at(const db::Row& r, std::size_t first) {
+  BucketSums s;
+  for (std::size_t i = 0; i < kBucketCount; ++i) s.cents[i] = r.integer(first + i);
+  return s;
+}
+
+constexpr const char* kSumColumns =
+    "principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents";
+constexpr const char* kSumTotals =
+    "SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents), SUM(refund_cents),"
+    " SUM(other_cents), SUM(transfer_cents)";
+
+struct Range {
+  std::string from_month, to_month;
+};
+
+// The months asked for, else the twelve up to the latest posted day (or this month when none).
+Result<Range> range_of(db::Sql& sql, std::int64_t org_id, std::optional<std::string> from, std::optional<std::string> to) {
+  if (!to) {
+    auto latest = sql.query_one("SELECT MAX(day) FROM settlement_day_sums WHERE org_id = ?", org_id);
+    if (!latest) return latest.error();
+    to = !(*latest)->is_null(0) ? (*latest)->text(0).substr(0, 7) : today_local().to_string().substr(0, 7);
+  }
+  if (!from) from = add_months(*to, -11);
+  if (*from > *to) return invalid(tr("起始月份不能晚于结束月份", "The first month cannot be after the last"));
+  return Range{*from, *to};
+}
+
+}  // namespace
+
+std::optional<Dimension> dimension_from(std::string_view v) {
+  static const std::pair<std::string_view, Dimension> known[] = {
+      {"sku", Dimension::sku},       {"msku", Dimension::msku},   {"asin", Dimension::asin},   {"parentasin", Dimension::parent_asin},
+      {"categoryid", Dimension::category}, {"owner", Dimension::owner}, {"groupid", Dimension::group}, {"month", Dimension::month}};
+  for (const auto& [name, d] : known)
+    if (name == v) return d;
+  return std::nullopt;
+}
+
+Money SummaryRow::profit() const { return Money{sums.net()} - cost_of_goods; }
+
+Result<Money> YuanConverter::convert(Money amount, const std::string& currency, const Date& day) {
+  if (currency == rates::kBookCurrency || amount.cents == 0) return amount;
+  const auto key = std::make_pair(currency, day.to_string());
+  auto it = rate_micros_.find(key);
+  if (it == rate_micros_.end()) {
+    auto found = rates::convert_detailed(sql_, org_id_, Money{0}, currency, rates::kBookCurrency, day);
+    if (!found) return found.error();
+    it = rate_micros_.emplace(key, found->from.rate.micros).first;
+  }
+  return rates::convert_amount(amount, rates::Rate{it->second}, rates::Rate::one());
+}
+
+Result<BucketSums> YuanConverter::convert(const BucketSums& sums, const std::string& currency, const Date& day) {
+  BucketSums out;
+  for (std::size_t i = 0; i < kBucketCount; ++i) {
+    auto m = convert(Money{sums.cents[i]}, currency, day);
+    if (!m) return m.error();
+    out.cents[i] = m->cents;
+  }
+  return out;
+}
+
+Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std::string> from_month,
+                                          std::optional<std::string> to_month) {
+  auto range = range_of(sql_, org_id, from_month, to_month);
+  if (!range) return range.error();
+  Board board;
+  for (std::string m = range->from_month; m <= range->to_month && board.months.size() < 240; m = add_months(m, 1)) {
+    board.months.push_back(m);
+    board.figures[m];
+  }
+  YuanConverter yuan(sql_, org_id);
+  auto read = sql_.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const std::string day = r.text(0);
+        auto cny = yuan.convert(sums_at(r, 2), r.text(1), day_of(day));
+        if (!cny) return cny.error();
+        return board.figures[day.substr(0, 7)].sums.add(*cny);
+      },
+      std::string("SELECT day, currency_code, ") + kSumTotals +
+          " FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
+      org_id, range->from_month + "-01", add_months(range->to_month, 1) + "-01");
+  if (!read) return read.error();
+  // What was paid out, by the month and at the rate of its deposit day.
+  auto paid = sql_.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const Date day = utc_date_of(r.integer(0));
+        auto cny = yuan.convert(Money{r.integer(2)}, r.text(1), day);
+        if (!cny) return cny.error();
+        auto& received = board.figures[day.to_string().substr(0, 7)].received;
+        auto sum = checked_sum(std::vector<Money>{received, *cny});
+        if (!sum) return sum.error();
+        received = *sum;
+        return {};
+      },
+      "SELECT deposit_at, currency_code, total_cents FROM amazon_settlements WHERE org_id = ? AND deposit_at >= ? AND deposit_at < ?",
+      org_id, utc_ms_of(*Date::parse(range->from_month + "-01")), utc_ms_of(*Date::parse(add_months(range->to_month, 1) + "-01")));
+  if (!paid) return paid.error();
+  return board;
+}
+
+Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension dimension, std::optional<std::string> from_month,
+                                                  std::optional<std::string> to_month, const db::Paging& paging) {
+  auto range = range_of(sql_, org_id, from_month, to_month);
+  if (!range) return range.error();
+  // What a seller SKU of a store's marketplace is: its listing (local SKU, ASIN, category, owner)
+  // and the local SKU's unit cost.
+  struct Listed {
+    std::string local_sku, asin, parent_asin, category, owner;
+    std::optional<std::int64_t> unit_cost;
+    std::string cost_currency;
+  };
+  std::unordered_map<std::string, Listed> listings;
+  auto listed = sql_.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        listings[std::to_string(r.integer(0)) + "\x1f" + r.text(1) + "\x1f" + r.text(2)] =
+            Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10)};
+        return {};
+      },
+      "SELECT l.shop_id, l.marketplace_code, l.platform_sku, l.local_sku, l.asin, l.parent_asin, l.category, l.owner_name,"
+      " p.unit_cost_cents, COALESCE(p.category, ''), COALESCE(p.currency_code, '') FROM listings l"
+      " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ?",
+      org_id);
+  if (!listed) return listed.error();
+  std::unordered_map<std::int64_t, std::string> shop_names;
+  auto shops = sql_.query("SELECT id, shop_name FROM shops WHERE org_id = ?", org_id);
+  if (!shops) return shops.error();
+  for (const auto& r : *shops) shop_names[r.integer(0)] = r.text(1);
+
+  YuanConverter yuan(sql_, org_id);
+  std::unordered_map<std::string, SummaryRow> rows;
+  SummaryPage page;
+  page.total.dimension = tr("合计", "Total");
+  auto read = sql_.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const std::string day = r.text(0), msku = r.text(4);
+        const Date date = day_of(day);
+        auto it = listings.find(std::to_string(r.integer(2)) + "\x1f" + r.text(3) + "\x1f" + msku);
+        const Listed* l = it == listings.end() ? nullptr : &it->second;
+        std::string key;
+        switch (dimension) {
+          case Dimension::sku: key = l && !l->local_sku.empty() ? l->local_sku : msku; break;
+          case Dimension::msku: key = msku; break;
+          case Dimension::asin: key = l ? l->asin : ""; break;
+          case Dimension::parent_asin: key = l ? l->parent_asin : ""; break;
+          case Dimension::category: key = l ? l->category : ""; break;
+          case Dimension::owner: key = l ? l->owner : ""; break;
+          case Dimension::group: {
+            auto shop = shop_names.find(r.integer(2));
+            key = shop == shop_names.end() ? "" : shop->second;
+            break;
+          }
+          case Dimension::month: key = day.substr(0, 7); break;
+        }
+        auto cny = yuan.convert(sums_at(r, 7), r.text(1), date);
+        if (!cny) return cny.error();
+        Money cost;
+        if (l && l->unit_cost && r.integer(6) != 0) {
+          auto unit = yuan.convert(Money{*l->unit_cost}, l->cost_currency.empty() ? "CNY" : l->cost_currency, date);
+          if (!unit) return unit.error();
+          std::int64_t cents = 0;
+          if (__builtin_mul_overflow(unit->cents, r.integer(6), &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
+            return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
+          cost = Money{cents};
+        }
+        for (SummaryRow* row : {&rows[key], &page.total}) {
+          row->orders += r.integer(5);
+          row->units += r.integer(6);
+          if (auto ok = row->sums.add(*cny); !ok) return ok;
+          auto sum = checked_sum(std::vector<Money>{row->cost_of_goods, cost});
+          if (!sum) return sum.error();
+          row->cost_of_goods = *sum;
+        }
+        return {};
+      },
+      std::string("SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
+          " FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day < ?",
+      org_id, range->from_month + "-01", add_months(range->to_month, 1) + "-01");
+  if (!read) return read.error();
+
+  std::vector<SummaryRow> all;
+  all.reserve(rows.size());
+  for (auto& [key, row] : rows) {
+    row.dimension = key;
+    all.push_back(std::move(row));
+  }
+  // Months read in order; anything else biggest sales first.
+  std::sort(all.begin(), all.end(), [&](const SummaryRow& a, const SummaryRow& b) {
+    if (dimension == Dimension::month) return a.dimension < b.dimension;
+    if (a.sums.income() != b.sums.income()) return a.sums.income() > b.sums.income();
+    return a.dimension < b.dimension;
+  });
+  page.count = static_cast<std::int64_t>(all.size());
+  const auto begin = std::min<std::size_t>(all.size(), static_cast<std::size_t>(paging.offset()));
+  const auto end = std::min<std::size_t>(all.size(), begin + static_cast<std::size_t>(paging.size));
+  page.rows.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(begin)),
+                   std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(end)));
+  return page;
+}
+
+namespace {
+
+db::ListQuery transaction_query(std::int64_t org_id, const TransactionFilter& f) {
+  db::ListQuery q("l.org_id", org_id);
+  if (f.from) q.where("l.posted_at >= ?", {utc_ms_of(*f.from)});
+  if (f.to) q.where("l.posted_at < ?", {utc_ms_of(*f.to) + 86'400'000});
+  q.where_contains("l.transaction_type", f.kind);
+  if (f.search) q.where_any_contains({"l.order_id", "l.sku", "li.asin"}, *f.search);
+  return q;
+}
+
+constexpr const char* kTransactionFrom =
+    "FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id"
+    " LEFT JOIN listings li ON li.org_id = l.org_id AND li.shop_id = s.shop_id AND li.marketplace_code = s.marketplace_code"
+    " AND li.platform_sku = l.sku AND l.sku <> ''";
+
+}  // namespace
+
+Result<std::int64_t> SettlementRepository::count_transactions(std::int64_t org_id, const TransactionFilter& f) {
+  return transaction_query(org_id, f).count(sql_, kTransactionFrom);
+}
+
+Result<std::vector<Transaction>> SettlementRepository::transactions(std::int64_t org_id, const TransactionFilter& f,
+                                                                    const db::Paging& paging) {
+  auto rows = transaction_query(org_id, f).page(
+      sql_,
+      std::string("SELECT l.id, l.posted_at, l.posted_date, l.transaction_type, l.amount_description, l.order_id, l.sku,"
+                  " COALESCE(li.asin, ''), l.quantity_purchased, l.amount_cents, s.currency_code, l.marketplace_name ") +
+          kTransactionFrom,
+      "l.posted_at DESC, l.id DESC", paging);
+  if (!rows) return rows.error();
+  std::vector<Transaction> out;
+  for (const auto& r : *rows)
+    out.push_back({r.integer(0), r.optional_integer(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6), r.text(7), r.text(10),
+                   r.text(11), r.optional_integer(8), Money{r.integer(9)}});
+  return out;
+}
+
+namespace {
+
+constexpr const char* kHeadColumns =
+    "SELECT s.id, s.settlement_id, s.seller_account, s.currency_code, s.marketplace_code, COALESCE(sh.shop_name, ''), s.shop_id,"
+    " s.start_at, s.end_at, s.deposit_at, s.voucher_id, s.total_cents FROM amazon_settlements s"
+    " LEFT JOIN shops sh ON sh.id = s.shop_id AND sh.org_id = s.org_id";
+
+SettlementHead head_of(const db::Row& r) {
+  return {r.integer(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.integer(6), r.optional_integer(7),
+          r.optional_integer(8), r.optional_integer(9), r.optional_integer(10), Money{r.integer(11)}};
+}
+
+}  // namespace
+
+Result<std::optional<SettlementHead>> SettlementRepository::find(std::int64_t org_id, std::string_view settlement_id) {
+  auto row = sql_.query_one(std::string(kHeadColumns) + " WHERE s.org_id = ? AND s.settlement_id = ?", org_id, settlement_id);
+  if (!row) return row.error();
+  if (!*row) return std::optional<SettlementHead>{};
+  return std::optional<SettlementHead>{head_of(**row)};
+}
+
+Result<std::vector<SettlementHead>> SettlementRepository::recent(std::int64_t org_id, std::int64_t limit) {
+  auto rows = sql_.query(std::string(kHeadColumns) + " WHERE s.org_id = ? ORDER BY s.deposit_at DESC, s.id DESC LIMIT ?", org_id, limit);
+  if (!rows) return rows.error();
+  std::vector<SettlementHead> out;
+  for (const auto& r : *rows) out.push_back(head_of(r));
+  return out;
+}
+
+Result<BucketSums> SettlementRepository::sums_of(std::int64_t org_id, std::int64_t settlement_ref) {
+  BucketSums sums;
+  auto read = sql_.each_row(
+      [&](const db::Row& r) { return sums.add(classify({r.text(0), r.text(1), r.text(2)}), r.integer(3)); },
+      "SELECT transaction_type, amount_type, amount_description, amount_cents FROM amazon_settlement_lines"
+      " WHERE org_id = ? AND settlement_ref = ?",
+      org_id, settlement_ref);
+  if (!read) return read.error();
+  return sums;
+}
+
+}  // namespace tovrel::settlement

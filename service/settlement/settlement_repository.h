@@ -1,0 +1,101 @@
+#pragma once
+// The settlement centre's reads over imported Amazon settlements, in yuan: every figure is a
+// day's sums converted at that day's rate through the one rate function, never added raw across
+// currencies. Scoped to one organisation.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "date.h"
+#include "db/db.h"
+#include "db/list_query.h"
+#include "money.h"
+#include "settlement/settlement_rules.h"
+
+namespace tovrel::settlement {
+
+// One month of the board, in CNY.
+struct MonthFigures {
+  BucketSums sums;      // converted bucket sums
+  Money received;       // payouts deposited in the month
+};
+
+struct Board {
+  std::vector<std::string> months;               // "YYYY-MM", oldest first
+  std::map<std::string, MonthFigures> figures;   // by month
+};
+
+enum class Dimension { sku, msku, asin, parent_asin, category, owner, group, month };
+std::optional<Dimension> dimension_from(std::string_view value);
+
+struct SummaryRow {
+  std::string dimension;
+  std::int64_t orders = 0, units = 0;
+  BucketSums sums;  // CNY
+  Money cost_of_goods;  // units × the product's unit cost, CNY
+  Money profit() const;
+};
+
+struct SummaryPage {
+  std::vector<SummaryRow> rows;
+  SummaryRow total;
+  std::int64_t count = 0;
+};
+
+struct TransactionFilter {
+  std::optional<Date> from, to;
+  std::optional<std::string> kind, search;
+};
+
+struct Transaction {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> posted_at;
+  std::string posted_date, kind, description, order_id, sku, asin, currency, marketplace;
+  std::optional<std::int64_t> quantity;
+  Money amount;
+};
+
+struct SettlementHead {
+  std::int64_t id = 0;
+  std::string settlement_id, seller_account, currency, marketplace_code, shop_name;
+  std::int64_t shop_id = 0;
+  std::optional<std::int64_t> start_at, end_at, deposit_at, voucher_id;
+  Money total;
+};
+
+class SettlementRepository {
+ public:
+  explicit SettlementRepository(db::Sql& sql) : sql_(sql) {}
+
+  // Months from..to inclusive ("YYYY-MM"); without them the twelve months up to the latest posted day.
+  Result<Board> board(std::int64_t org_id, std::optional<std::string> from_month, std::optional<std::string> to_month);
+  Result<SummaryPage> summary(std::int64_t org_id, Dimension dimension, std::optional<std::string> from_month,
+                              std::optional<std::string> to_month, const db::Paging& paging);
+  Result<std::int64_t> count_transactions(std::int64_t org_id, const TransactionFilter& f);
+  Result<std::vector<Transaction>> transactions(std::int64_t org_id, const TransactionFilter& f, const db::Paging& paging);
+
+  Result<std::optional<SettlementHead>> find(std::int64_t org_id, std::string_view settlement_id);
+  Result<std::vector<SettlementHead>> recent(std::int64_t org_id, std::int64_t limit);
+  // The settlement's own lines summed per bucket, in its currency.
+  Result<BucketSums> sums_of(std::int64_t org_id, std::int64_t settlement_ref);
+
+ private:
+  db::Sql& sql_;
+};
+
+// Converts amounts to yuan at a day's rate, asking the rate function once per currency and day.
+class YuanConverter {
+ public:
+  YuanConverter(db::Sql& sql, std::int64_t org_id) : sql_(sql), org_id_(org_id) {}
+  Result<Money> convert(Money amount, const std::string& currency, const Date& day);
+  Result<BucketSums> convert(const BucketSums& sums, const std::string& currency, const Date& day);
+
+ private:
+  db::Sql& sql_;
+  std::int64_t org_id_;
+  std::map<std::pair<std::string, std::string>, std::int64_t> rate_micros_;
+};
+
+}  // namespace tovrel::settlement

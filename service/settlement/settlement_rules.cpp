@@ -1,0 +1,134 @@
+#include "settlement/settlement_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "errors.h"
+#include "i18n.h"
+
+namespace tovrel::settlement {
+
+namespace {
+
+std::string folded(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text)
+    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+  return out;
+}
+
+// The rules, first match wins. "*" matches anything; names are compared without case, blanks or
+// punctuation, because marketplaces spell them "other-transaction", "Other Transaction" …
+struct Rule {
+  const char* transaction_type;
+  const char* amount_type;
+  const char* amount_description;
+  Bucket bucket;
+};
+
+const std::vector<Rule>& rules() {
+  static const std::vector<Rule> table = {
+      // The payout and what moves money between the seller and Amazon outside sales.
+      {"transfer", "*", "*", Bucket::transfer},
+      {"*", "*", "successfulcharge", Bucket::transfer},
+      {"*", "*", "payabletoamazon", Bucket::transfer},
+      {"*", "transfer", "*", Bucket::transfer},
+      // Everything of a refund, fees given back included: what the seller lost to returns.
+      {"refund", "*", "*", Bucket::refund},
+      {"chargeback", "*", "*", Bucket::refund},
+      {"atozguaranteeclaim", "*", "*", Bucket::refund},
+      // Advertising, charged as a service fee or an amount of its own.
+      {"*", "costofadvertising", "*", Bucket::advertising},
+      {"*", "*", "costofadvertising", Bucket::advertising},
+      {"*", "*", "advertisingfee", Bucket::advertising},
+      // Order amounts.
+      {"*", "itemprice", "tax", Bucket::other},
+      {"*", "itemprice", "shippingtax", Bucket::other},
+      {"*", "itemprice", "giftwraptax", Bucket::other},
+      {"*", "itemprice", "*", Bucket::principal},
+      {"*", "itemfees", "commission", Bucket::commission},
+      {"*", "itemfees", "refundcommission", Bucket::commission},
+      {"*", "itemfees", "variableclosingfee", Bucket::commission},
+      {"*", "itemfees", "fixedclosingfee", Bucket::commission},
+      {"*", "itemfees", "fbaperunitfulfillmentfee", Bucket::fba},
+      {"*", "itemfees", "fbaweightbasedfee", Bucket::fba},
+      {"*", "itemfees", "fbaperorderfulfillmentfee", Bucket::fba},
+      {"*", "itemfees", "shippingchargeback", Bucket::fba},
+      // Store-level FBA charges without an order.
+      {"*", "*", "storagefee", Bucket::fba},
+      {"*", "*", "fbastoragefee", Bucket::fba},
+      {"*", "*", "fbalongtermstoragefee", Bucket::fba},
+      {"*", "*", "fbainboundtransportationfee", Bucket::fba},
+      {"*", "*", "fbadisposalfee", Bucket::fba},
+      {"*", "*", "fbaremovalfee", Bucket::fba},
+      // Promotions, withheld taxes, subscriptions, reserves and the rest.
+      {"*", "promotion", "*", Bucket::other},
+      {"*", "itemwithheldtax", "*", Bucket::other},
+      {"*", "*", "subscriptionfee", Bucket::other},
+      {"*", "*", "previousreserveamountbalance", Bucket::other},
+      {"*", "*", "currentreserveamount", Bucket::other},
+  };
+  return table;
+}
+
+bool matches(const char* pattern, const std::string& value) { return std::string_view(pattern) == "*" || value == pattern; }
+
+}  // namespace
+
+std::string_view bucket_name(Bucket b) {
+  static constexpr std::array<std::string_view, kBucketCount> names = {"principal", "commission", "fba",     "advertising",
+                                                                       "refund",    "other",      "transfer"};
+  return names[static_cast<std::size_t>(b)];
+}
+
+std::optional<Bucket> bucket_from(std::string_view name) {
+  for (std::size_t i = 0; i < kBucketCount; ++i)
+    if (bucket_name(static_cast<Bucket>(i)) == name) return static_cast<Bucket>(i);
+  return std::nullopt;
+}
+
+Bucket classify(const LineKind& line) {
+  const std::string type = folded(line.transaction_type), amount = folded(line.amount_type),
+                    description = folded(line.amount_description);
+  for (const auto& r : rules())
+    if (matches(r.transaction_type, type) && matches(r.amount_type, amount) && matches(r.amount_description, description))
+      return r.bucket;
+  return Bucket::other;
+}
+
+Result<void> BucketSums::add(Bucket b, std::int64_t amount) {
+  auto& slot = (*this)[b];
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(slot, amount, &sum) || sum > Money::kMaxCents || sum < -Money::kMaxCents)
+    return invalid(tr("结算金额合计超出金额范围", "The settlement sums go beyond the amount limit"));
+  slot = sum;
+  return {};
+}
+
+Result<void> BucketSums::add(const BucketSums& other) {
+  for (std::size_t i = 0; i < kBucketCount; ++i)
+    if (auto ok = add(static_cast<Bucket>(i), other.cents[i]); !ok) return ok;
+  return {};
+}
+
+std::int64_t BucketSums::costs() const {
+  std::int64_t out = 0;
+  for (Bucket b : {Bucket::commission, Bucket::fba, Bucket::advertising, Bucket::refund, Bucket::other}) out -= (*this)[b];
+  return out;
+}
+
+std::string_view marketplace_country(std::string_view name) {
+  static const std::pair<std::string_view, std::string_view> known[] = {
+      {"amazon.com", "US"},    {"amazon.ca", "CA"},    {"amazon.com.mx", "MX"}, {"amazon.co.uk", "UK"}, {"amazon.de", "DE"},
+      {"amazon.fr", "FR"},     {"amazon.it", "IT"},    {"amazon.es", "ES"},     {"amazon.nl", "NL"},    {"amazon.se", "SE"},
+      {"amazon.pl", "PL"},     {"amazon.co.jp", "JP"}, {"amazon.com.au", "AU"}, {"amazon.com.be", "BE"}, {"amazon.ae", "AE"},
+      {"amazon.sa", "SA"},     {"amazon.sg", "SG"},    {"amazon.com.tr", "TR"}, {"amazon.in", "IN"},    {"amazon.com.br", "BR"}};
+  std::string lower;
+  for (unsigned char c : name) lower += static_cast<char>(std::tolower(c));
+  for (const auto& [n, country] : known)
+    if (n == lower) return country;
+  return {};
+}
+
+}  // namespace tovrel::settlement

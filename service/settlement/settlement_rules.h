@@ -1,0 +1,52 @@
+#pragma once
+// What an Amazon settlement line is, for the board and the books: one written table that sorts every
+// line (transaction type, amount type, amount description) into a bucket, and the sums over
+// buckets. No database, no HTTP.
+//
+// Lines keep the report's signs (income positive, costs negative). Income is the principal bucket;
+// costs are commission, FBA fees, advertising, refunds and other; transfers are the payout itself,
+// neither income nor cost. So income + costs + transfers = the settlement's total, and a line no
+// rule knows goes to "other": counted, never dropped.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "money.h"
+
+namespace tovrel::settlement {
+
+enum class Bucket { principal, commission, fba, advertising, refund, other, transfer };
+inline constexpr std::size_t kBucketCount = 7;
+
+std::string_view bucket_name(Bucket b);               // "principal", "commission", …
+std::optional<Bucket> bucket_from(std::string_view name);
+
+struct LineKind {
+  std::string_view transaction_type, amount_type, amount_description;
+};
+Bucket classify(const LineKind& line);
+
+// Signed sums per bucket, in one currency.
+struct BucketSums {
+  std::array<std::int64_t, kBucketCount> cents{};
+
+  std::int64_t& operator[](Bucket b) { return cents[static_cast<std::size_t>(b)]; }
+  std::int64_t operator[](Bucket b) const { return cents[static_cast<std::size_t>(b)]; }
+  // Refused when a sum would overflow, so no wrapped figure is ever shown.
+  Result<void> add(Bucket b, std::int64_t amount);
+  Result<void> add(const BucketSums& other);
+  std::int64_t income() const { return (*this)[Bucket::principal]; }
+  // The costs as a positive figure: what the board shows as "支出合计".
+  std::int64_t costs() const;
+  // Income less costs: what the settlement earned before the payout.
+  std::int64_t net() const { return income() - costs(); }
+};
+
+// The country code of a marketplace as the report names it ("Amazon.com" → "US", "Amazon.co.uk"
+// → "UK", "Amazon.de" → "DE"); "" for a name not known.
+std::string_view marketplace_country(std::string_view marketplace_name);
+
+}  // namespace tovrel::settlement

@@ -1,0 +1,95 @@
+#include "settlement/settlement_sums.h"
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "date.h"
+#include "settlement/settlement_rules.h"
+
+namespace tovrel::settlement {
+
+namespace {
+
+struct DaySku {
+  BucketSums sums;
+  std::set<std::string> orders;
+  std::int64_t units = 0;
+};
+
+}  // namespace
+
+Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
+  auto head = sql.query_one("SELECT seller_account, currency_code, deposit_at, start_at FROM amazon_settlements WHERE org_id = ? AND id = ?",
+                            org_id, settlement_ref);
+  if (!head) return head.error();
+  if (!*head) return {};
+  const std::string seller = (*head)->text(0), currency = (*head)->text(1);
+  const std::optional<std::int64_t> fallback_at =
+      !(*head)->is_null(2) ? std::optional<std::int64_t>((*head)->integer(2)) : (*head)->optional_integer(3);
+
+  std::map<std::string, DaySku> by_key;  // day \x1f msku
+  std::string country;
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const Bucket bucket = classify({r.text(0), r.text(1), r.text(2)});
+        const std::optional<std::int64_t> at = r.is_null(4) ? fallback_at : r.optional_integer(4);
+        const std::string day = at ? utc_date_of(*at).to_string() : std::string("0000-00-00");
+        auto& slot = by_key[day + "\x1f" + r.text(5)];
+        if (auto ok = slot.sums.add(bucket, r.integer(3)); !ok) return ok;
+        if (bucket == Bucket::principal && !r.text(7).empty() && r.text(0) == "Order") {
+          slot.orders.insert(r.text(7));
+          if (!r.is_null(6)) slot.units += r.integer(6);
+        }
+        if (country.empty() && !r.text(8).empty()) country = std::string(marketplace_country(r.text(8)));
+        return {};
+      },
+      "SELECT transaction_type, amount_type, amount_description, amount_cents, posted_at, sku, quantity_purchased, order_id,"
+      " marketplace_name FROM amazon_settlement_lines WHERE org_id = ? AND settlement_ref = ?",
+      org_id, settlement_ref);
+  if (!read) return read;
+
+  // The store is the one named like the seller account; its marketplace is the one the order lines
+  // name, else the one paying out in the settlement's currency.
+  std::int64_t shop_id = 0;
+  std::string marketplace;
+  auto shop = sql.query_one("SELECT id FROM shops WHERE org_id = ? AND shop_name = ? AND platform_type = 'amazon'", org_id, seller);
+  if (!shop) return shop.error();
+  if (*shop) {
+    shop_id = (*shop)->integer(0);
+    auto market = sql.query_one(
+        "SELECT marketplace_code FROM shop_marketplaces WHERE org_id = ? AND shop_id = ? AND (country_code = ? OR (? = '' AND"
+        " currency_code = ?)) ORDER BY CASE WHEN country_code = ? THEN 0 ELSE 1 END, id",
+        org_id, shop_id, country, country, currency, country);
+    if (!market) return market.error();
+    if (*market) marketplace = (*market)->text(0);
+  }
+  auto placed = sql.execute("UPDATE amazon_settlements SET shop_id = ?, marketplace_code = ? WHERE org_id = ? AND id = ?", shop_id,
+                            marketplace, org_id, settlement_ref);
+  if (!placed) return placed.error();
+
+  for (const auto& [key, v] : by_key) {
+    const auto cut = key.find('\x1f');
+    const auto& s = v.sums;
+    auto added = sql.execute(
+        "INSERT INTO settlement_day_sums (org_id, day, currency_code, shop_id, marketplace_code, msku, orders, units,"
+        " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (org_id, day, currency_code, shop_id, marketplace_code, msku) DO UPDATE SET"
+        " orders = settlement_day_sums.orders + excluded.orders, units = settlement_day_sums.units + excluded.units,"
+        " principal_cents = settlement_day_sums.principal_cents + excluded.principal_cents,"
+        " commission_cents = settlement_day_sums.commission_cents + excluded.commission_cents,"
+        " fba_cents = settlement_day_sums.fba_cents + excluded.fba_cents,"
+        " advertising_cents = settlement_day_sums.advertising_cents + excluded.advertising_cents,"
+        " refund_cents = settlement_day_sums.refund_cents + excluded.refund_cents,"
+        " other_cents = settlement_day_sums.other_cents + excluded.other_cents,"
+        " transfer_cents = settlement_day_sums.transfer_cents + excluded.transfer_cents",
+        org_id, key.substr(0, cut), currency, shop_id, marketplace, key.substr(cut + 1), static_cast<std::int64_t>(v.orders.size()),
+        v.units, s[Bucket::principal], s[Bucket::commission], s[Bucket::fba], s[Bucket::advertising], s[Bucket::refund],
+        s[Bucket::other], s[Bucket::transfer]);
+    if (!added) return added.error();
+  }
+  return {};
+}
+
+}  // namespace tovrel::settlement

@@ -1,0 +1,14 @@
+#pragma once
+// Keeps what the settlement centre reads in step with the imported settlements: a settlement's
+// store and marketplace, and its lines summed per posted day and seller SKU (settlement_day_sums).
+// Called inside the transaction that imports the settlement's lines.
+#include <cstdint>
+
+#include "common/result.h"
+#include "db/db.h"
+
+namespace tovrel::settlement {
+
+Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref);
+
+}  // namespace tovrel::settlement
