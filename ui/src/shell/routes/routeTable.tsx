@@ -74,8 +74,8 @@ export const routeTable: RouteEntry[] = [
   ),
   ...notBuilt('/recon/alibaba'),
   { path: '/recon/exchange-rate', page: lazyPage(() => import('@/pages/recon/exchangeRate/ExchangeRatePage'), 'ExchangeRatePage') },
+  { path: '/settlement/center', page: lazyPage(() => import('@/pages/settlement/center/SettlementCenterPage'), 'SettlementCenterPage') },
   ...notBuilt(
-    '/settlement/center',
     '/settlement/ship-settlement',
     '/settlement/deferred-transactions',
     '/settlement/summary-report',

@@ -1,0 +1,117 @@
+import { api } from '@/core/api/api';
+
+/*
+ * Every call of the settlement pages. Filters left empty are left out of the body altogether; the
+ * three centre calls name their fields as the service does (endDate against toDate, currentpage
+ * against page).
+ */
+
+const ERP = 'finance/erp';
+
+/** Month → value per metric; amounts in yuan as numbers or decimal texts. */
+export interface MonthBoard {
+  times: string[];
+  maps: Record<string, Record<string, number | string>>;
+}
+
+export interface SummaryRecord {
+  dimension?: string | null;
+  orderAmount: number;
+  sales: number;
+  principal: number | string;
+  commission: number | string;
+  fbafee: number | string;
+  refund: number | string;
+  setincome: number | string;
+  income: number | string;
+  profit: number | string;
+}
+
+export interface SummaryAnswer {
+  records: SummaryRecord[];
+  total: number;
+  totalRow?: SummaryRecord;
+}
+
+export interface TransactionRecord {
+  id?: string;
+  postedDate?: string | null;
+  transactionKind?: string | null;
+  amountDescription?: string | null;
+  amazonOrderId?: string | null;
+  orderId?: string | null;
+  sku?: string | null;
+  asin?: string | null;
+  quantity?: number | null;
+  amount: number | string;
+  currency?: string | null;
+  marketplaceName?: string | null;
+}
+
+export interface SettlementHead {
+  settlementId: string;
+  shopName: string;
+  marketplaceCode: string;
+  periodStart: string | null;
+  periodEnd: string | null;
+  depositDate: string | null;
+  totalAmount: string;
+  currency: string;
+  voucherId: string | null;
+  voucherLabel: string | null;
+}
+
+export interface SubjectMapRow {
+  bucket: string;
+  subjectCode: string;
+}
+
+export type Dimension = 'sku' | 'msku' | 'asin' | 'parentasin' | 'categoryid' | 'owner' | 'groupid' | 'month';
+
+/** Only the filters that hold something. */
+function present(body: Record<string, string | number | undefined>): Record<string, string | number> {
+  const out: Record<string, string | number> = {};
+  for (const [key, value] of Object.entries(body)) if (value !== undefined && value !== '') out[key] = value;
+  return out;
+}
+
+const records = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+const count = (value: unknown) => (typeof value === 'number' ? value : 0);
+
+export const settlementApi = {
+  async board(fromDate: string, endDate: string, signal?: AbortSignal): Promise<MonthBoard> {
+    const answer = await api.request<MonthBoard | null>(`${ERP}/settlement/getSummaryMonth`, { method: 'POST', body: present({ fromDate, endDate }), signal });
+    return { times: Array.isArray(answer?.times) ? answer.times : [], maps: answer?.maps ?? {} };
+  },
+
+  async summary(charttype: Dimension, fromDate: string, endDate: string, currentpage: number, signal?: AbortSignal): Promise<SummaryAnswer> {
+    const answer = await api.request<Partial<SummaryAnswer> | null>(`${ERP}/settlementSummarySkuMonth/list`, {
+      method: 'POST',
+      body: present({ charttype, fromDate, endDate, currentpage, pagesize: 20 }),
+      signal,
+    });
+    return { records: records<SummaryRecord>(answer?.records), total: count(answer?.total), totalRow: answer?.totalRow };
+  },
+
+  async transactions(filter: { fromDate: string; toDate: string; transactionKind: string; search: string }, page: number, signal?: AbortSignal) {
+    const answer = await api.request<{ records?: unknown; total?: unknown } | null>(`${ERP}/settlement-transactions/list`, {
+      method: 'POST',
+      body: present({ ...filter, page, limit: 20 }),
+      signal,
+    });
+    return { records: records<TransactionRecord>(answer?.records), total: count(answer?.total) };
+  },
+
+  async settlements(signal?: AbortSignal): Promise<SettlementHead[]> {
+    const answer = await api.request<{ records?: unknown } | null>(`${ERP}/settlement/settlements`, { method: 'POST', body: {}, signal });
+    return records<SettlementHead>(answer?.records);
+  },
+
+  post: (settlementId: string) =>
+    api.request<{ voucherId: string; voucherLabel: string }>(`${ERP}/settlement/post`, { method: 'POST', body: { settlementId } }),
+
+  subjectMap: (signal?: AbortSignal) => api.request<SubjectMapRow[]>(`${ERP}/settlement/subject-map`, { signal }),
+
+  saveSubjectMap: (subjects: Record<string, string>) =>
+    api.request(`${ERP}/settlement/subject-map`, { method: 'POST', body: { shopId: '0', subjects } }),
+};
