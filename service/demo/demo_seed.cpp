@@ -13,6 +13,7 @@
 #include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
 #include "rates/rate_routes.h"
+#include "settlement/demo_settlements.h"
 
 namespace tovrel::demo {
 
@@ -65,6 +66,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"payment_requests_months", funds::seed_demo_payment_requests},
       {"exchange_rates_two_years", rates::seed_demo_rates},
       {"receipts_months", funds::seed_demo_receipts},
+      {"amazon_settlements_two_years", settlement::seed_demo_settlements},
   };
   return steps;
 }

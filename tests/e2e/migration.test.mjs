@@ -43,7 +43,7 @@ test('the demo products file is previewed, committed and reopened from the histo
   assert.equal((await inspected).status(), 200);
   await panel.getByText('已读取 7 行').waitFor();
   // The service's suggestion mapped every field of the file, required ones included.
-  await panel.getByText('样例：TH-LAMP-01').waitFor();
+  await panel.getByText('样例：TH-VASE-04').waitFor();
   await screenshot(page, 'migration-1-mapping-zh-light');
 
   await panel.getByRole('button', { name: '执行预检' }).click();

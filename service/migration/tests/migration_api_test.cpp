@@ -101,12 +101,19 @@ TEST_F(MigrationApi, PreviewWritesNothingAndOneTokenCommitsOnce) {
   auto admin = demo_admin();
   Form form;
   form.account = "once";
+  // The products of this file only (the demo company has a catalogue of its own).
+  auto ours = [&] {
+    std::vector<std::string> lines;
+    for (const auto& line : csv_lines(admin, "finance/migration/export/products?format=csv"))
+      if (line.find(",A1,") != std::string::npos || line.find(",A2,") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
   auto batch = preview(admin, "products.csv", kProducts, form);
   ASSERT_EQ(batch.status, 200) << batch.body;
   EXPECT_EQ(batch.json["status"], "ready");
   EXPECT_EQ(batch.json["summary"]["valid"], 2);
   ASSERT_TRUE(batch.json.contains("previewToken"));
-  EXPECT_TRUE(csv_lines(admin, "finance/migration/export/products?format=csv").empty()) << "a preview is a dry run";
+  EXPECT_TRUE(ours().empty()) << "a preview is a dry run";
 
   auto first = commit(admin, batch.json);
   ASSERT_EQ(first.status, 200) << first.body;
@@ -117,7 +124,7 @@ TEST_F(MigrationApi, PreviewWritesNothingAndOneTokenCommitsOnce) {
 
   auto second = commit(admin, batch.json);
   EXPECT_EQ(second.status, 409) << second.body;
-  const auto exported = csv_lines(admin, "finance/migration/export/products?format=csv");
+  const auto exported = ours();
   ASSERT_EQ(exported.size(), 2u) << "the second commit inserted nothing";
   // The blank cost stayed blank in the product table, never 0.
   EXPECT_NE(exported[1].find("A2,充电器,,,,"), std::string::npos) << exported[1];
@@ -264,7 +271,9 @@ TEST_F(MigrationApi, SettlementReportSavedAsCsvImportsOnceAndBalances) {
   ASSERT_EQ(batch.status, 200) << batch.body;
   EXPECT_EQ(batch.json["summary"]["valid"], 4) << batch.body;
   ASSERT_EQ(commit(admin, batch.json).status, 200);
-  auto exported = csv_lines(admin, "finance/migration/export/amazon_settlement?format=csv");
+  std::vector<std::string> exported;
+  for (const auto& line : csv_lines(admin, "finance/migration/export/amazon_settlement?format=csv"))
+    if (line.starts_with("9001,")) exported.push_back(line);
   ASSERT_EQ(exported.size(), 4u);
   EXPECT_NE(exported[0].find("16.50,USD"), std::string::npos) << exported[0];
   EXPECT_NE(exported[2].find("-3.00"), std::string::npos) << exported[2];

@@ -32,25 +32,25 @@ class SettlementApi : public ServiceSuite<DefaultService> {
         {"exchange_rates", "rates.csv",
          "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-02,7\nr2,USD,2023-03-05,7.2\nr3,USD,2023-03-17,7.1\n"
          "r4,EUR,2023-03-02,8\nr5,EUR,2023-03-03,8.1\nr6,EUR,2023-03-17,8.05\n"},
-        {"products", "products.csv", "源记录 ID,SKU,品名,单位成本,币种\np1,TH-LAMP-01,台灯,48.50,CNY\n"},
+        {"products", "products.csv", "源记录 ID,SKU,品名,单位成本,币种\np1,TX-LAMP-01,台灯,48.50,CNY\n"},
         {"listings", "listings.csv",
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
-         "l1,Tovrel Home 北美店,US,TH-LAMP-01-US,TH-LAMP-01,B0LAMP0001,灯具,张伟\n"
-         "l2,Tovrel Home 欧洲店,DE,TH-LAMP-01-DE,TH-LAMP-01,B0LAMP0002,灯具,李娜\n"},
+         "l1,Tovrel Home 北美店,US,TX-LAMP-01-US,TX-LAMP-01,B0LAMP0001,灯具,张伟\n"
+         "l2,Tovrel Home 欧洲店,DE,TX-LAMP-01-DE,TX-LAMP-01,B0LAMP0002,灯具,李娜\n"},
         {"amazon_settlement", "us.csv",
          std::string(kReportHeader) +
              "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t57.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTH-LAMP-01-US\t2\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTH-LAMP-01-US\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-03-02\tTH-LAMP-01-US\t\n"
+             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t2\n"
+             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTX-LAMP-01-US\t\n"
+             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-03-02\tTX-LAMP-01-US\t\n"
              "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
          "amazon", "Tovrel Home 北美店"},
         {"amazon_settlement", "de.csv",
          std::string(kReportHeader) +
              "S-DE-1\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t32,50\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tTH-LAMP-01-DE\t1\n"
-             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTH-LAMP-01-DE\t\n"
-             "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTH-LAMP-01-DE\t\n",
+             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tTX-LAMP-01-DE\t1\n"
+             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTX-LAMP-01-DE\t\n"
+             "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTX-LAMP-01-DE\t\n",
          "amazon", "Tovrel Home 欧洲店"},
     };
     ApiClient api = client();
@@ -89,7 +89,7 @@ TEST_F(SettlementApi, SummaryBySkuAndMonthWithATotalRow) {
   ASSERT_EQ(r.status, 200) << r.body;
   ASSERT_EQ(r.json["total"], 2) << r.body;  // the lamp, and the store-level advertising without a SKU
   const auto& lamp = r.json["records"][0];
-  EXPECT_EQ(lamp["dimension"], "TH-LAMP-01") << "both marketplaces' seller SKUs meet in the local SKU";
+  EXPECT_EQ(lamp["dimension"], "TX-LAMP-01") << "both marketplaces' seller SKUs meet in the local SKU";
   EXPECT_EQ(lamp["orderAmount"], 2);
   EXPECT_EQ(lamp["sales"], 3);
   EXPECT_EQ(lamp["principal"], "1100.00");
@@ -118,17 +118,19 @@ TEST_F(SettlementApi, TransactionsFilterByDayKindAndText) {
   for (const auto& c : std::vector<Case>{{{{"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}}, 7},
                                          {{{"fromDate", "2023-03-03"}, {"toDate", "2023-03-05"}}, 2},
                                          {{{"transactionKind", "Refund"}}, 1},
-                                         {{{"search", "TH-LAMP-01-DE"}}, 3},
+                                         {{{"search", "TX-LAMP-01-DE"}}, 3},
                                          {{{"search", "B0LAMP0001"}}, 3},  // the ASIN, through the listing
-                                         {{{"search", "111-1"}, {"fromDate", "2023-03-01"}}, 3}}) {
-    json body = c.filter;
+                                         {{{"search", "111-1"}}, 3}}) {
+    // March 2023 holds only the fixture; the demo company's own settlements are of the last two years.
+    json body = {{"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}};
+    body.update(c.filter);
     body["page"] = 1;
     body["limit"] = 20;
     auto r = post("settlement-transactions/list", body);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.json["total"], c.total) << c.filter.dump();
   }
-  auto refund = post("settlement-transactions/list", {{"transactionKind", "Refund"}});
+  auto refund = post("settlement-transactions/list", {{"transactionKind", "Refund"}, {"toDate", "2023-03-31"}});
   const auto& t = refund.json["records"][0];
   EXPECT_EQ(t["postedDate"], "2023-03-03");
   EXPECT_EQ(t["amount"], "-10.00");
