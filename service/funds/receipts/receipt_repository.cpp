@@ -84,13 +84,16 @@ Result<std::pair<std::int64_t, std::string>> ReceiptRepository::add(std::int64_t
   const Date today = local_day_of(now_ms);
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "SK%04d%02d%02d", today.year, today.month, today.day);
-  auto last = sql_.query_one("SELECT MAX(receipt_no) FROM fund_receipts WHERE org_id = ? AND receipt_no >= ? AND receipt_no < ?",
-                             org_id, std::string(prefix), std::string(prefix) + "~");
+  // Longest first: past 9999 in a day the sequence grows a digit, and "…10000" sorts before "…9999".
+  auto last = sql_.query_one(
+      "SELECT receipt_no FROM fund_receipts WHERE org_id = ? AND receipt_no >= ? AND receipt_no < ?"
+      " ORDER BY LENGTH(receipt_no) DESC, receipt_no DESC LIMIT 1",
+      org_id, std::string(prefix), std::string(prefix) + "~");
   if (!last) return last.error();
-  int sequence = 1;
-  if (*last && !(*last)->is_null(0)) sequence = std::atoi((*last)->text(0).c_str() + 10) + 1;
+  long sequence = 1;
+  if (*last) sequence = std::atol((*last)->text(0).c_str() + 10) + 1;
   char number[32];
-  std::snprintf(number, sizeof number, "%s%04d", prefix, sequence);
+  std::snprintf(number, sizeof number, "%s%04ld", prefix, sequence);
   // Two writers of one number meet at the unique key: the second is refused and asks again.
   auto row = sql_.query_one(
       "INSERT INTO fund_receipts (org_id, receipt_no, account_id, shop_id, source, amount_cents, currency_code, receipt_date,"

@@ -6,10 +6,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/identity_repository.h"
+#include "db/migrate.h"
+#include "funds/journal/journal_rules.h"
+#include "funds/receipts/receipt_repository.h"
 #include "funds/receipts/receipt_rules.h"
+#include "tests/unit/temp_db.h"
 
 namespace tovrel::funds {
 namespace {
+
+std::string local_day_of_ms_text(std::int64_t ms) {
+  const Date d = local_day_of(ms);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
+  return text;
+}
 
 TEST(ReceiptRules, OnlyPendingReceiptsMove) {
   using enum ReceiptAction;
@@ -72,6 +84,29 @@ TEST(ReceiptRules, StatusNamesRoundTripAndSourcesAreTheFour) {
     EXPECT_EQ(receipt_status_from(receipt_status_name(s)), s);
   for (const char* s : {"amazon-settlement", "collection-platform", "multi-channel", "other"}) EXPECT_TRUE(is_receipt_source(s)) << s;
   for (const char* s : {"", "Other", "amazon", "bank"}) EXPECT_FALSE(is_receipt_source(s)) << s;
+}
+
+// Numbers are "SK" + the day + a sequence of that day, and keep counting past four digits.
+TEST(ReceiptNumbers, FollowTheDaysLastNumberPastFourDigits) {
+  testing::TempDb t;
+  ASSERT_TRUE(t.open());
+  ASSERT_TRUE(db::migrate(t.db(), db::all_migrations(), 1));
+  const auto org = *auth::create_organization(t.db(), "编号测试", 1);
+  const auto other = *auth::create_organization(t.db(), "别家", 1);
+  const std::int64_t noon = 1'772'712'000'000;  // a day in March 2026; the number carries its local day
+  const std::string day = local_day_of_ms_text(noon);
+  ReceiptRepository repo(t.db());
+  auto next = [&](std::int64_t o) {
+    auto made = repo.add(o, ReceiptFields{}, 1, noon);
+    return made ? made->second : "refused: " + made.error().message;
+  };
+  EXPECT_EQ(next(org), "SK" + day + "0001");
+  EXPECT_EQ(next(org), "SK" + day + "0002");
+  EXPECT_EQ(next(other), "SK" + day + "0001") << "each company counts its own";
+  ASSERT_TRUE(t.db().execute("UPDATE fund_receipts SET receipt_no = ? WHERE org_id = ? AND receipt_no = ?", "SK" + day + "9999", org,
+                             "SK" + day + "0002"));
+  EXPECT_EQ(next(org), "SK" + day + "10000");
+  EXPECT_EQ(next(org), "SK" + day + "10001");
 }
 
 }  // namespace
