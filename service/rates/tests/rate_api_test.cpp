@@ -107,6 +107,23 @@ TEST_F(RateApi, ExportIsTheDaysSheetAndChecksTheOrganisationHeader) {
   EXPECT_EQ(client().get(path).status, 401);
 }
 
+TEST_F(RateApi, HistoryListsACurrencysDaysInOrder) {
+  auto history = [&](const std::string& query) {
+    return client().get("finance/erp/exchangeRate/history?" + query, admin.auth());
+  };
+  Reply r = history("currency=jpy&fromDate=2025-06-01&toDate=2025-06-10");
+  ASSERT_EQ(r.status, 200) << r.body;
+  ASSERT_EQ(r.json.size(), 10u);
+  EXPECT_EQ(r.json.front()["byday"], "2025-06-01");
+  EXPECT_EQ(r.json.back()["byday"], "2025-06-10");
+  for (const auto& day : r.json) EXPECT_EQ(day["name"], "JPY");
+  EXPECT_EQ(history("currency=JPY&fromDate=2020-01-01&toDate=2025-06-10").status, 400) << "more than 800 days";
+  EXPECT_EQ(history("currency=JPYX").status, 400);
+  EXPECT_EQ(history("currency=XYZ&fromDate=2025-06-01&toDate=2025-06-10").json, nlohmann::json::array())
+      << "a currency without rates has no history";
+  EXPECT_EQ(history("currency=USD&fromDate=2025-13-01").status, 400);
+}
+
 TEST_F(RateApi, AnotherCompanySeesNoneOfOurRates) {
   const SignedIn other = second_admin();
   Reply r = day("2025-06-10", &other);
