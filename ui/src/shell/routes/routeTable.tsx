@@ -75,13 +75,13 @@ export const routeTable: RouteEntry[] = [
   ...notBuilt('/recon/alibaba'),
   { path: '/recon/exchange-rate', page: lazyPage(() => import('@/pages/recon/exchangeRate/ExchangeRatePage'), 'ExchangeRatePage') },
   { path: '/settlement/center', page: lazyPage(() => import('@/pages/settlement/center/SettlementCenterPage'), 'SettlementCenterPage') },
-  ...notBuilt(
-    '/settlement/ship-settlement',
-    '/settlement/deferred-transactions',
-    '/settlement/summary-report',
-    '/settlement/tax-report',
-    '/settlement/ad-invoice',
-    '/settlement/channel-orders',
-  ),
+  { path: '/settlement/ship-settlement', page: lazyPage(() => import('@/pages/settlement/reports/ShipSettlementPage'), 'ShipSettlementPage') },
+  {
+    path: '/settlement/deferred-transactions',
+    page: lazyPage(() => import('@/pages/settlement/reports/DeferredTransactionsPage'), 'DeferredTransactionsPage'),
+  },
+  { path: '/settlement/summary-report', page: lazyPage(() => import('@/pages/settlement/reports/SummaryReportPage'), 'SummaryReportPage') },
+  { path: '/settlement/tax-report', page: lazyPage(() => import('@/pages/settlement/reports/TaxReportPage'), 'TaxReportPage') },
+  ...notBuilt('/settlement/ad-invoice', '/settlement/channel-orders'),
   ...notBuilt('/report/custom-metrics', '/report/custom-reports'),
 ];
