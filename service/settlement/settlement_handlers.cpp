@@ -2,6 +2,7 @@
 // and, beyond them, the settlements with their vouchers and the subjects they are posted to.
 #include "settlement/settlement_routes.h"
 
+#include "accounting/vouchers/voucher_repository.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "clock.h"
 #include "errors.h"
@@ -11,6 +12,7 @@
 #include "i18n.h"
 #include "settlement/settlement_posting.h"
 #include "settlement/settlement_repository.h"
+#include "settlement/reports/report_routes.h"
 
 namespace tovrel::settlement {
 
@@ -164,17 +166,25 @@ json head_json(const SettlementHead& h, const std::optional<std::string>& vouche
 void handle_settlements(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
+  auto search = http::optional_text(*body, "search", 100);
+  if (!search) return http::reply_error(res, search.error());
+  std::optional<std::string> part;
+  if (*search && !http::trim(**search).empty()) part = http::trim(**search);
+  auto paging = http::read_paging(*body, {.page_key = "page", .size_key = "limit", .default_size = 20, .max_size = 200});
+  if (!paging) return http::reply_error(res, paging.error());
   SettlementRepository repo(db);
-  auto heads = repo.recent(caller.org_id, 200);
+  auto total = repo.count_settlements(caller.org_id, part);
+  if (!total) return http::reply_error(res, total.error());
+  auto heads = repo.settlements(caller.org_id, part, *paging);
   if (!heads) return http::reply_error(res, heads.error());
-  // The label of each linked voucher that still exists.
+  // The label of each linked voucher of the page that still exists.
+  std::vector<std::int64_t> voucher_ids;
+  for (const auto& h : *heads)
+    if (h.voucher_id) voucher_ids.push_back(*h.voucher_id);
+  auto linked = accounting::VoucherRepository(db).find_headers(caller.org_id, voucher_ids);
+  if (!linked) return http::reply_error(res, linked.error());
   std::map<std::int64_t, std::string> labels;
-  auto rows = db.query(
-      "SELECT v.id, v.voucher_type, v.voucher_no FROM vouchers v JOIN amazon_settlements s ON s.voucher_id = v.id AND s.org_id = v.org_id"
-      " WHERE v.org_id = ?",
-      caller.org_id);
-  if (!rows) return http::reply_error(res, rows.error());
-  for (const auto& r : *rows) labels[r.integer(0)] = accounting::voucher_label(r.text(1), static_cast<int>(r.integer(2)));
+  for (const auto& v : *linked) labels[v.id] = accounting::voucher_label(v.word, v.number);
   json records = json::array();
   for (const auto& h : *heads) {
     std::optional<std::string> label;
@@ -182,7 +192,7 @@ void handle_settlements(const Request& req, Response& res, const Caller& caller,
       if (auto it = labels.find(*h.voucher_id); it != labels.end()) label = it->second;
     records.push_back(head_json(h, label));
   }
-  http::reply_json(res, 200, http::page_json(std::move(records), static_cast<std::int64_t>(heads->size()), "records"));
+  http::reply_json(res, 200, http::page_json(std::move(records), *total, "records"));
 }
 
 void handle_post(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -244,6 +254,7 @@ void register_settlement_routes(http::Router& router, db::Db& db) {
   router.post("finance/erp/settlement/post", with_db(db, handle_post));
   router.get("finance/erp/settlement/subject-map", with_db(db, handle_get_map));
   router.post("finance/erp/settlement/subject-map", with_db(db, handle_save_map));
+  reports::register_report_routes(router, db);
 }
 
 }  // namespace tovrel::settlement

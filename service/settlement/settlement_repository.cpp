@@ -283,8 +283,25 @@ Result<std::optional<SettlementHead>> SettlementRepository::find(std::int64_t or
   return std::optional<SettlementHead>{head_of(**row)};
 }
 
-Result<std::vector<SettlementHead>> SettlementRepository::recent(std::int64_t org_id, std::int64_t limit) {
-  auto rows = sql_.query(std::string(kHeadColumns) + " WHERE s.org_id = ? ORDER BY s.deposit_at DESC, s.id DESC LIMIT ?", org_id, limit);
+namespace {
+
+db::ListQuery settlement_query(std::int64_t org_id, const std::optional<std::string>& search) {
+  db::ListQuery q("s.org_id", org_id);
+  if (search) q.where_any_contains({"s.settlement_id", "sh.shop_name"}, *search);
+  return q;
+}
+
+constexpr const char* kHeadFrom = "FROM amazon_settlements s LEFT JOIN shops sh ON sh.id = s.shop_id AND sh.org_id = s.org_id";
+
+}  // namespace
+
+Result<std::int64_t> SettlementRepository::count_settlements(std::int64_t org_id, const std::optional<std::string>& search) {
+  return settlement_query(org_id, search).count(sql_, kHeadFrom);
+}
+
+Result<std::vector<SettlementHead>> SettlementRepository::settlements(std::int64_t org_id, const std::optional<std::string>& search,
+                                                                      const db::Paging& paging) {
+  auto rows = settlement_query(org_id, search).page(sql_, kHeadColumns, "s.deposit_at DESC, s.id DESC", paging);
   if (!rows) return rows.error();
   std::vector<SettlementHead> out;
   for (const auto& r : *rows) out.push_back(head_of(r));

@@ -77,7 +77,10 @@ class SettlementRepository {
   Result<std::vector<Transaction>> transactions(std::int64_t org_id, const TransactionFilter& f, const db::Paging& paging);
 
   Result<std::optional<SettlementHead>> find(std::int64_t org_id, std::string_view settlement_id);
-  Result<std::vector<SettlementHead>> recent(std::int64_t org_id, std::int64_t limit);
+  // Newest deposit first; search matches the settlement id or the store name, literally.
+  Result<std::int64_t> count_settlements(std::int64_t org_id, const std::optional<std::string>& search);
+  Result<std::vector<SettlementHead>> settlements(std::int64_t org_id, const std::optional<std::string>& search,
+                                                  const db::Paging& paging);
   // The settlement's own lines summed per bucket, in its currency.
   Result<BucketSums> sums_of(std::int64_t org_id, std::int64_t settlement_ref);
 

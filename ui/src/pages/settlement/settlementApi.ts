@@ -102,9 +102,13 @@ export const settlementApi = {
     return { records: records<TransactionRecord>(answer?.records), total: count(answer?.total) };
   },
 
-  async settlements(signal?: AbortSignal): Promise<SettlementHead[]> {
-    const answer = await api.request<{ records?: unknown } | null>(`${ERP}/settlement/settlements`, { method: 'POST', body: {}, signal });
-    return records<SettlementHead>(answer?.records);
+  async settlements(search: string, page: number, signal?: AbortSignal): Promise<{ records: SettlementHead[]; total: number }> {
+    const answer = await api.request<{ records?: unknown; total?: unknown } | null>(`${ERP}/settlement/settlements`, {
+      method: 'POST',
+      body: present({ search, page, limit: 20 }),
+      signal,
+    });
+    return { records: records<SettlementHead>(answer?.records), total: count(answer?.total) };
   },
 
   post: (settlementId: string) =>

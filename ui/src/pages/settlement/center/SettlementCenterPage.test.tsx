@@ -112,5 +112,7 @@ describe('settlement centre', { timeout: 20_000 }, () => {
     await userEvent.click(within(row).getByRole('button', { name: '生成凭证' }));
     expect(await screen.findByRole('button', { name: '查看凭证 记-003' })).toBeInTheDocument();
     expect(bodies('settlement/post')).toEqual([{ settlementId: 'S-1' }]);
+    await userEvent.type(screen.getByLabelText('搜索结算'), 'S-');
+    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual({ search: 'S-', page: 1, limit: 20 }));
   });
 });

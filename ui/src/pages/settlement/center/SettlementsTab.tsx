@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import type { ColumnDef } from '@tanstack/react-table';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -13,7 +13,7 @@ import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { voucherEditorRoute, type VoucherOpening } from '@/pages/accounting/accountingRoutes';
 import { settlementApi, type SettlementHead } from '../settlementApi';
 import { settlementKeys, settlementMutations } from '../settlementKeys';
-import { orDash } from './centerParts';
+import { inputClass, orDash } from './centerParts';
 import { SubjectMapDialog } from './SubjectMapDialog';
 
 type Row = SettlementHead & { id: string };
@@ -25,7 +25,13 @@ export function SettlementsTab() {
   const client = useQueryClient();
   const navigate = useNavigate();
   const [mapping, setMapping] = useState(false);
-  const list = useQuery({ queryKey: settlementKeys.settlements(orgId), queryFn: ({ signal }) => settlementApi.settlements(signal) });
+  const [search, setSearch] = useState('');
+  const [page, setPage] = useState(1);
+  const list = useQuery({
+    queryKey: settlementKeys.settlementPage(orgId, search, page),
+    queryFn: ({ signal }) => settlementApi.settlements(search, page, signal),
+    placeholderData: keepPreviousData,
+  });
   useEffect(() => {
     if (list.error) showError(list.error);
   }, [list.error]);
@@ -81,17 +87,37 @@ export function SettlementsTab() {
       },
     },
   ];
-  const rows: Row[] = (list.isError ? [] : (list.data ?? [])).map((s) => ({ ...s, id: s.settlementId }));
+  const rows: Row[] = (list.isError ? [] : (list.data?.records ?? [])).map((s) => ({ ...s, id: s.settlementId }));
 
   return (
     <div className="flex flex-col gap-4">
+      <p className="text-sm text-default-500">{t('settlements.hint')}</p>
       <div className="flex items-center justify-between gap-3">
-        <p className="text-sm text-default-500">{t('settlements.hint')}</p>
+        <input
+          aria-label={t('settlements.searchAria')}
+          placeholder={t('settlements.searchPlaceholder')}
+          className={`${inputClass} w-64`}
+          value={search}
+          onChange={(e) => {
+            setSearch(e.target.value);
+            setPage(1);
+          }}
+        />
         <Button size="sm" variant="outline" onClick={() => setMapping(true)}>
           {t('settlements.mapping.open')}
         </Button>
       </div>
-      <DataTable columns={columns} rows={rows} loading={list.isFetching} emptyText={t('settlements.empty')} ariaLabel={t('tabs.settlements')} />
+      <DataTable
+        columns={columns}
+        rows={rows}
+        loading={list.isFetching}
+        emptyText={t('settlements.empty')}
+        ariaLabel={t('tabs.settlements')}
+        page={page}
+        pageSize={20}
+        total={list.isError ? 0 : (list.data?.total ?? 0)}
+        onPageChange={setPage}
+      />
       <SubjectMapDialog open={mapping} onOpenChange={setMapping} />
     </div>
   );

@@ -1,0 +1,287 @@
+#include "settlement/reports/report_repository.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "errors.h"
+#include "i18n.h"
+#include "rates/rate_repository.h"
+
+namespace tovrel::settlement::reports {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Result<void> add_to(Money& sum, Money amount) {
+  auto next = checked_add(sum, amount);
+  if (!next) return next.error();
+  sum = *next;
+  return {};
+}
+
+constexpr const char* kLineFrom =
+    "FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id"
+    " LEFT JOIN listings li ON li.org_id = l.org_id AND li.shop_id = s.shop_id AND li.marketplace_code = s.marketplace_code"
+    " AND li.platform_sku = l.sku AND l.sku <> ''";
+
+// Marketplaces spell the deferred types differently ("other-transaction", "Other Transaction"), so
+// both sides are compared in lower case against every spelling seen.
+const std::vector<std::string>& spellings_of_deferred() {
+  static const std::vector<std::string> all = {"refund", "other-transaction", "other transaction", "othertransaction",
+                                               "other_transaction"};
+  return all;
+}
+
+db::ListQuery line_query(std::int64_t org_id, const LineFilter& f) {
+  db::ListQuery q("l.org_id", org_id);
+  if (f.set == LineSet::deferred) {
+    std::vector<std::string> wanted;
+    if (f.types.empty()) {
+      wanted = spellings_of_deferred();
+    } else {
+      for (const auto& t : f.types) {
+        const std::string type = lower(t);
+        if (type == "refund") {
+          wanted.push_back(type);
+        } else {
+          for (const auto& s : spellings_of_deferred())
+            if (s != "refund") wanted.push_back(s);
+        }
+      }
+    }
+    std::string in;
+    std::vector<db::Value> params;
+    for (const auto& w : wanted) {
+      in += in.empty() ? "?" : ", ?";
+      params.emplace_back(w);
+    }
+    q.where("LOWER(l.transaction_type) IN (" + in + ")", std::move(params));
+  } else {
+    // Sales taxes, shipping and gift-wrap taxes, the marketplace's withheld taxes and their
+    // refunds all name themselves a tax, in the amount type or in the description.
+    q.where("LOWER(l.amount_type) LIKE '%tax%' OR LOWER(l.amount_description) LIKE '%tax%'");
+  }
+  if (f.search) q.where_any_contains({"l.order_id", "l.sku", "li.asin"}, *f.search);
+  return q;
+}
+
+// The day an amount counts on: its posted day, else its settlement's deposit, else its import.
+Date line_day(const db::Row& r, std::size_t posted_at, std::size_t deposit_at, std::size_t created_at) {
+  if (auto at = r.optional_integer(posted_at)) return utc_date_of(*at);
+  if (auto at = r.optional_integer(deposit_at)) return utc_date_of(*at);
+  return utc_date_of(r.integer(created_at));
+}
+
+std::string tax_kind(const std::string& amount_type, const std::string& description) {
+  return description.empty() ? amount_type : description;
+}
+
+const char* const kMarketplaceOf =
+    "COALESCE((SELECT MIN(ml.marketplace_name) FROM amazon_settlement_lines ml WHERE ml.org_id = s.org_id"
+    " AND ml.settlement_ref = s.id AND ml.marketplace_name <> ''), s.marketplace_code)";
+
+constexpr const char* kSettlementFrom =
+    "FROM amazon_settlements s LEFT JOIN shops sh ON sh.id = s.shop_id AND sh.org_id = s.org_id"
+    " LEFT JOIN vouchers v ON v.id = s.voucher_id AND v.org_id = s.org_id";
+
+db::ListQuery settlement_query(std::int64_t org_id, const std::optional<std::string>& search) {
+  db::ListQuery q("s.org_id", org_id);
+  if (search) q.where_any_contains({"s.settlement_id", "s.marketplace_code", "sh.shop_name", kMarketplaceOf}, *search);
+  return q;
+}
+
+// Paid out once the deposit day has come; a settlement still open has paid nothing yet.
+Money payout_of(const std::optional<std::int64_t>& deposit_at, Money total, std::int64_t paid_by) {
+  return deposit_at && *deposit_at <= paid_by ? total : Money{};
+}
+
+db::ListQuery shipment_query(std::int64_t org_id, const std::optional<std::string>& search) {
+  db::ListQuery q("sh.org_id", org_id);
+  if (search) q.where_any_contains({"sh.ship_no", "sh.channel_name", "sh.carrier_name"}, *search);
+  return q;
+}
+
+}  // namespace
+
+Result<Money> DayConverter::convert(Money amount, const std::string& currency, const Date& day) {
+  if (amount.cents == 0 || lower(currency) == lower(target_)) return amount;
+  const auto key = std::make_pair(currency, day.to_string());
+  auto it = rates_.find(key);
+  if (it == rates_.end()) {
+    auto found = rates::convert_detailed(sql_, org_id_, Money{0}, currency, target_, day);
+    if (!found) return found.error();
+    it = rates_.emplace(key, std::make_pair(found->from.rate.micros, found->to.rate.micros)).first;
+  }
+  return rates::convert_amount(amount, rates::Rate{it->second.first}, rates::Rate{it->second.second});
+}
+
+Result<std::int64_t> ReportRepository::count_lines(std::int64_t org_id, const LineFilter& f) {
+  return line_query(org_id, f).count(sql_, kLineFrom);
+}
+
+Result<std::vector<ReportLine>> ReportRepository::lines(std::int64_t org_id, const LineFilter& f, const db::Paging& paging) {
+  auto rows = line_query(org_id, f).page(
+      sql_,
+      std::string("SELECT l.id, l.posted_at, l.posted_date, l.transaction_type, l.amount_description, l.order_id, l.sku,"
+                  " COALESCE(li.asin, ''), l.marketplace_name, s.currency_code, l.amount_cents, l.amount_type ") +
+          kLineFrom,
+      "COALESCE(l.posted_at, 0) DESC, l.id DESC", paging);
+  if (!rows) return rows.error();
+  std::vector<ReportLine> out;
+  out.reserve(rows->size());
+  for (const auto& r : *rows) {
+    ReportLine line;
+    line.id = r.integer(0);
+    line.posted_date = r.optional_integer(1) ? utc_date_of(r.integer(1)).to_string() : r.text(2);
+    line.transaction_type = r.text(3);
+    // A tax line whose description is blank is named by its amount type.
+    line.amount_description = f.set == LineSet::tax ? tax_kind(r.text(11), r.text(4)) : r.text(4);
+    line.order_id = r.text(5);
+    line.sku = r.text(6);
+    line.asin = r.text(7);
+    line.marketplace = r.text(8);
+    line.currency = r.text(9);
+    line.amount = Money{r.integer(10)};
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+Result<LineSummary> ReportRepository::line_summary(std::int64_t org_id, const LineFilter& f) {
+  const auto q = line_query(org_id, f);
+  DayConverter usd(sql_, org_id, std::string(kReportCurrency));
+  LineSummary summary;
+  std::map<std::string, KindTotal> kinds;
+  auto read = sql_.each_row_values(
+      std::string("SELECT l.posted_at, s.deposit_at, s.created_at, s.currency_code, l.amount_cents, l.transaction_type,"
+                  " l.amount_type, l.amount_description ") +
+          kLineFrom + " " + q.sql(),
+      q.params(), [&](const db::Row& r) -> Result<void> {
+        auto amount = usd.convert(Money{r.integer(4)}, r.text(3), line_day(r, 0, 1, 2));
+        if (!amount) return amount.error();
+        const std::string kind = f.set == LineSet::tax ? tax_kind(r.text(6), r.text(7)) : r.text(5);
+        auto& k = kinds[kind];
+        k.kind = kind;
+        ++k.count;
+        ++summary.count;
+        if (auto ok = add_to(k.total, *amount); !ok) return ok;
+        return add_to(summary.total, *amount);
+      });
+  if (!read) return read.error();
+  for (auto& [name, k] : kinds) summary.kinds.push_back(std::move(k));
+  std::stable_sort(summary.kinds.begin(), summary.kinds.end(),
+                   [](const KindTotal& a, const KindTotal& b) { return a.count > b.count; });
+  return summary;
+}
+
+Result<std::int64_t> ReportRepository::count_settlements(std::int64_t org_id, const std::optional<std::string>& search) {
+  return settlement_query(org_id, search).count(sql_, kSettlementFrom);
+}
+
+Result<std::vector<SettlementRow>> ReportRepository::settlements(std::int64_t org_id, const std::optional<std::string>& search,
+                                                                 const db::Paging& paging, std::int64_t paid_by) {
+  auto rows = settlement_query(org_id, search).page(
+      sql_,
+      std::string("SELECT s.id, s.settlement_id, ") + kMarketplaceOf +
+          ", s.currency_code, s.start_at, s.end_at, s.deposit_at, s.total_cents, v.id " + kSettlementFrom,
+      "COALESCE(s.deposit_at, s.end_at, 0) DESC, s.id DESC", paging);
+  if (!rows) return rows.error();
+  std::vector<SettlementRow> out;
+  out.reserve(rows->size());
+  for (const auto& r : *rows) {
+    SettlementRow s;
+    s.id = r.integer(0);
+    s.settlement_id = r.text(1);
+    s.marketplace = r.text(2);
+    s.currency = r.text(3);
+    s.start_at = r.optional_integer(4);
+    s.end_at = r.optional_integer(5);
+    s.deposit_at = r.optional_integer(6);
+    s.total = Money{r.integer(7)};
+    s.payout = payout_of(s.deposit_at, s.total, paid_by);
+    s.posted = !r.is_null(8);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+Result<std::vector<MonthRow>> ReportRepository::monthly(std::int64_t org_id, std::int64_t paid_by) {
+  DayConverter usd(sql_, org_id, std::string(kReportCurrency));
+  std::map<std::pair<std::string, std::string>, MonthRow> months;
+  auto read = sql_.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const auto deposit_at = r.optional_integer(2);
+        const Date day = utc_date_of(deposit_at ? *deposit_at : r.optional_integer(3).value_or(r.integer(4)));
+        auto total = usd.convert(Money{r.integer(5)}, r.text(1), day);
+        if (!total) return total.error();
+        const std::string month = day.to_string().substr(0, 7);
+        auto& m = months[{month, r.text(0)}];
+        m.month = month;
+        m.marketplace = r.text(0);
+        ++m.count;
+        if (auto ok = add_to(m.total, *total); !ok) return ok;
+        return add_to(m.payout, payout_of(deposit_at, *total, paid_by));
+      },
+      std::string("SELECT ") + kMarketplaceOf +
+          ", s.currency_code, s.deposit_at, s.end_at, s.created_at, s.total_cents FROM amazon_settlements s WHERE s.org_id = ?",
+      org_id);
+  if (!read) return read.error();
+  std::vector<MonthRow> out;
+  out.reserve(months.size());
+  for (auto& [key, m] : months) out.push_back(std::move(m));
+  std::stable_sort(out.begin(), out.end(), [](const MonthRow& a, const MonthRow& b) { return a.month > b.month; });
+  return out;
+}
+
+Result<std::int64_t> ReportRepository::count_shipments(std::int64_t org_id, const std::optional<std::string>& search) {
+  return shipment_query(org_id, search).count(sql_, "FROM shipment_settlements sh");
+}
+
+Result<std::vector<Shipment>> ReportRepository::shipments(std::int64_t org_id, const std::optional<std::string>& search,
+                                                          const db::Paging& paging) {
+  auto rows = shipment_query(org_id, search).page(
+      sql_,
+      "SELECT sh.id, sh.ship_no, sh.channel_name, sh.carrier_name, sh.currency_code, sh.status, sh.total_quantity,"
+      " sh.freight_cents, sh.customs_cents, sh.actual_ship_at, sh.actual_arrival_at FROM shipment_settlements sh",
+      "COALESCE(sh.actual_ship_at, sh.created_at) DESC, sh.id DESC", paging);
+  if (!rows) return rows.error();
+  std::vector<Shipment> out;
+  out.reserve(rows->size());
+  for (const auto& r : *rows)
+    out.push_back({r.integer(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.integer(6), Money{r.integer(7)},
+                   Money{r.integer(8)}, r.optional_integer(9), r.optional_integer(10)});
+  return out;
+}
+
+Result<ShipmentSummary> ReportRepository::shipment_summary(std::int64_t org_id, const std::optional<std::string>& search) {
+  const auto q = shipment_query(org_id, search);
+  DayConverter yuan(sql_, org_id, std::string(rates::kBookCurrency));
+  ShipmentSummary summary;
+  auto read = sql_.each_row_values(
+      "SELECT sh.currency_code, sh.total_quantity, sh.freight_cents, sh.customs_cents, COALESCE(sh.actual_ship_at, sh.created_at)"
+      " FROM shipment_settlements sh " +
+          q.sql(),
+      q.params(), [&](const db::Row& r) -> Result<void> {
+        const Date day = utc_date_of(r.integer(4));
+        auto freight = yuan.convert(Money{r.integer(2)}, r.text(0), day);
+        if (!freight) return freight.error();
+        auto customs = yuan.convert(Money{r.integer(3)}, r.text(0), day);
+        if (!customs) return customs.error();
+        ++summary.count;
+        if (__builtin_add_overflow(summary.quantity, r.integer(1), &summary.quantity))
+          return invalid(tr("发货数量合计超出范围", "The total quantity goes beyond the limit"));
+        if (auto ok = add_to(summary.freight, *freight); !ok) return ok;
+        if (auto ok = add_to(summary.customs, *customs); !ok) return ok;
+        if (auto ok = add_to(summary.settlement, *freight); !ok) return ok;
+        return add_to(summary.settlement, *customs);
+      });
+  if (!read) return read.error();
+  return summary;
+}
+
+}  // namespace tovrel::settlement::reports
