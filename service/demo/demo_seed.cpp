@@ -14,6 +14,7 @@
 #include "notifications/notification_repository.h"
 #include "rates/rate_routes.h"
 #include "settlement/demo_settlements.h"
+#include "settlement/reports/demo_shipments.h"
 
 namespace tovrel::demo {
 
@@ -67,6 +68,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"exchange_rates_two_years", rates::seed_demo_rates},
       {"receipts_months", funds::seed_demo_receipts},
       {"amazon_settlements_two_years", settlement::seed_demo_settlements},
+      {"supply_shipments_months", settlement::reports::seed_demo_shipments},
   };
   return steps;
 }

@@ -17,6 +17,7 @@
 //
 // Deferred in dollars: -100 - 8 - 39.99 - 20 × 1.10 = -169.99.
 // Taxes in dollars: 8 - 8 - 8 + 9.50 × 8/7 (10.857… → 10.86) = 2.86.
+#include "money.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
