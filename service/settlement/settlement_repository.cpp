@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "i18n.h"
+#include "db/sql_text.h"
 #include "rates/rate_repository.h"
 
 namespace tovrel::settlement {
@@ -42,7 +43,7 @@ struct Range {
 // The months asked for, else the twelve up to the latest posted day (or this month when none).
 Result<Range> range_of(db::Sql& sql, std::int64_t org_id, std::optional<std::string> from, std::optional<std::string> to) {
   if (!to) {
-    auto latest = sql.query_one("SELECT MAX(day) FROM settlement_day_sums WHERE org_id = ?", org_id);
+    auto latest = sql.query_one("SELECT MAX(day) FROM settlement_currency_day_sums WHERE org_id = ?", org_id);
     if (!latest) return latest.error();
     to = !(*latest)->is_null(0) ? (*latest)->text(0).substr(0, 7) : today_local().to_string().substr(0, 7);
   }
@@ -104,7 +105,7 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
         return board.figures[day.substr(0, 7)].sums.add(*cny);
       },
       std::string("SELECT day, currency_code, ") + kSumTotals +
-          " FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
+          " FROM settlement_currency_day_sums WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
       org_id, range->from_month + "-01", add_months(range->to_month, 1) + "-01");
   if (!read) return read.error();
   // What was paid out, by the month and at the rate of its deposit day.
@@ -226,19 +227,23 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
 
 namespace {
 
+// Lines alone are filtered and ordered (the index on posted time serves both); the settlement's
+// currency and the listing's ASIN are looked up for the page's rows only.
 db::ListQuery transaction_query(std::int64_t org_id, const TransactionFilter& f) {
   db::ListQuery q("l.org_id", org_id);
   if (f.from) q.where("l.posted_at >= ?", {utc_ms_of(*f.from)});
   if (f.to) q.where("l.posted_at < ?", {utc_ms_of(*f.to) + 86'400'000});
   q.where_contains("l.transaction_type", f.kind);
-  if (f.search) q.where_any_contains({"l.order_id", "l.sku", "li.asin"}, *f.search);
+  if (f.search) {
+    const std::string part = db::like_contains(*f.search);
+    q.where("l.order_id LIKE ? ESCAPE '\\' OR l.sku LIKE ? ESCAPE '\\' OR l.sku IN (SELECT li.platform_sku FROM listings li"
+            " WHERE li.org_id = ? AND li.asin LIKE ? ESCAPE '\\')",
+            {part, part, org_id, part});
+  }
   return q;
 }
 
-constexpr const char* kTransactionFrom =
-    "FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id"
-    " LEFT JOIN listings li ON li.org_id = l.org_id AND li.shop_id = s.shop_id AND li.marketplace_code = s.marketplace_code"
-    " AND li.platform_sku = l.sku AND l.sku <> ''";
+constexpr const char* kTransactionFrom = "FROM amazon_settlement_lines l";
 
 }  // namespace
 
@@ -251,7 +256,12 @@ Result<std::vector<Transaction>> SettlementRepository::transactions(std::int64_t
   auto rows = transaction_query(org_id, f).page(
       sql_,
       std::string("SELECT l.id, l.posted_at, l.posted_date, l.transaction_type, l.amount_description, l.order_id, l.sku,"
-                  " COALESCE(li.asin, ''), l.quantity_purchased, l.amount_cents, s.currency_code, l.marketplace_name ") +
+                  " COALESCE((SELECT li.asin FROM listings li JOIN amazon_settlements s ON s.id = l.settlement_ref"
+                  " AND s.org_id = l.org_id WHERE li.org_id = l.org_id AND li.shop_id = s.shop_id"
+                  " AND li.marketplace_code = s.marketplace_code AND li.platform_sku = l.sku AND l.sku <> ''), ''),"
+                  " l.quantity_purchased, l.amount_cents,"
+                  " (SELECT s.currency_code FROM amazon_settlements s WHERE s.id = l.settlement_ref AND s.org_id = l.org_id),"
+                  " l.marketplace_name ") +
           kTransactionFrom,
       "l.posted_at DESC, l.id DESC", paging);
   if (!rows) return rows.error();

@@ -68,8 +68,10 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
                             marketplace, org_id, settlement_ref);
   if (!placed) return placed.error();
 
+  std::map<std::string, BucketSums> by_day;
   for (const auto& [key, v] : by_key) {
     const auto cut = key.find('\x1f');
+    if (auto ok = by_day[key.substr(0, cut)].add(v.sums); !ok) return ok;
     const auto& s = v.sums;
     auto added = sql.execute(
         "INSERT INTO settlement_day_sums (org_id, day, currency_code, shop_id, marketplace_code, msku, orders, units,"
@@ -87,6 +89,22 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
         org_id, key.substr(0, cut), currency, shop_id, marketplace, key.substr(cut + 1), static_cast<std::int64_t>(v.orders.size()),
         v.units, s[Bucket::principal], s[Bucket::commission], s[Bucket::fba], s[Bucket::advertising], s[Bucket::refund],
         s[Bucket::other], s[Bucket::transfer]);
+    if (!added) return added.error();
+  }
+  for (const auto& [day, s] : by_day) {
+    auto added = sql.execute(
+        "INSERT INTO settlement_currency_day_sums (org_id, day, currency_code, principal_cents, commission_cents, fba_cents,"
+        " advertising_cents, refund_cents, other_cents, transfer_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (org_id, day, currency_code) DO UPDATE SET"
+        " principal_cents = settlement_currency_day_sums.principal_cents + excluded.principal_cents,"
+        " commission_cents = settlement_currency_day_sums.commission_cents + excluded.commission_cents,"
+        " fba_cents = settlement_currency_day_sums.fba_cents + excluded.fba_cents,"
+        " advertising_cents = settlement_currency_day_sums.advertising_cents + excluded.advertising_cents,"
+        " refund_cents = settlement_currency_day_sums.refund_cents + excluded.refund_cents,"
+        " other_cents = settlement_currency_day_sums.other_cents + excluded.other_cents,"
+        " transfer_cents = settlement_currency_day_sums.transfer_cents + excluded.transfer_cents",
+        org_id, day, currency, s[Bucket::principal], s[Bucket::commission], s[Bucket::fba], s[Bucket::advertising],
+        s[Bucket::refund], s[Bucket::other], s[Bucket::transfer]);
     if (!added) return added.error();
   }
   return {};
