@@ -169,6 +169,14 @@ TEST_F(SettlementReportsApi, SettlementSummaryListsSettlementsAndMonthsInDollars
   EXPECT_EQ(de["status"], "未入账");
   EXPECT_EQ(by_id["S-RP-US-1"]["totalAmount"], "12.01");
 
+  // Posted as a voucher, the settlement reads as booked.
+  ASSERT_EQ(client().get("finance/accounting/periods/initByYear?year=2023", seller.auth()).status, 200);
+  auto posted = post("settlement/post", {{"settlementId", "S-RP-US-1"}});
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  auto after = post("settlement-summary/list", {{"search", "S-RP-US-1"}});
+  ASSERT_EQ(after.json["total"], 1) << after.body;
+  EXPECT_EQ(after.json["records"][0]["status"], "已入账");
+
   struct Case {
     const char* search;
     int count;
