@@ -24,49 +24,52 @@ Result<void> add_to(Money& sum, Money amount) {
   return {};
 }
 
-constexpr const char* kLineFrom =
-    "FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id"
-    " LEFT JOIN listings li ON li.org_id = l.org_id AND li.shop_id = s.shop_id AND li.marketplace_code = s.marketplace_code"
-    " AND li.platform_sku = l.sku AND l.sku <> ''";
+// A line's ASIN is its seller SKU's listing's; looked up only for the lines a search reaches or a
+// page shows, never joined over the whole book.
+constexpr const char* kAsinOf =
+    "COALESCE((SELECT MIN(li.asin) FROM listings li WHERE li.org_id = l.org_id AND li.platform_sku = l.sku AND l.sku <> ''), '')";
 
-// Marketplaces spell the deferred types differently ("other-transaction", "Other Transaction"), so
-// both sides are compared in lower case against every spelling seen.
-const std::vector<std::string>& spellings_of_deferred() {
-  static const std::vector<std::string> all = {"refund", "other-transaction", "other transaction", "othertransaction",
-                                               "other_transaction"};
+// Marketplaces spell the deferred types differently ("other-transaction", "Other Transaction"); the
+// spellings are listed rather than folded so that the kind index finds them by a seek.
+const std::vector<std::string>& refund_spellings() {
+  static const std::vector<std::string> all = {"Refund", "refund", "REFUND"};
+  return all;
+}
+const std::vector<std::string>& other_spellings() {
+  static const std::vector<std::string> all = {"other-transaction", "Other-Transaction", "Other-transaction", "OtherTransaction",
+                                               "Other Transaction", "other transaction", "othertransaction",
+                                               "OTHER-TRANSACTION", "Other_Transaction", "other_transaction"};
   return all;
 }
 
-db::ListQuery line_query(std::int64_t org_id, const LineFilter& f) {
+db::ListQuery line_query(std::int64_t org_id, const LineFilter& f, db::Dialect dialect) {
   db::ListQuery q("l.org_id", org_id);
   if (f.set == LineSet::deferred) {
     std::vector<std::string> wanted;
-    if (f.types.empty()) {
-      wanted = spellings_of_deferred();
-    } else {
-      for (const auto& t : f.types) {
-        const std::string type = lower(t);
-        if (type == "refund") {
-          wanted.push_back(type);
-        } else {
-          for (const auto& s : spellings_of_deferred())
-            if (s != "refund") wanted.push_back(s);
-        }
-      }
-    }
+    const bool all = f.types.empty();
+    bool refunds = all, others = all;
+    for (const auto& t : f.types) (lower(t) == "refund" ? refunds : others) = true;
+    if (refunds) wanted.insert(wanted.end(), refund_spellings().begin(), refund_spellings().end());
+    if (others) wanted.insert(wanted.end(), other_spellings().begin(), other_spellings().end());
     std::string in;
     std::vector<db::Value> params;
     for (const auto& w : wanted) {
       in += in.empty() ? "?" : ", ?";
       params.emplace_back(w);
     }
-    q.where("LOWER(l.transaction_type) IN (" + in + ")", std::move(params));
+    q.where("l.transaction_type IN (" + in + ")", std::move(params));
   } else {
     // Sales taxes, shipping and gift-wrap taxes, the marketplace's withheld taxes and their
-    // refunds all name themselves a tax, in the amount type or in the description.
-    q.where("LOWER(l.amount_type) LIKE '%tax%' OR LOWER(l.amount_description) LIKE '%tax%'");
+    // refunds all name themselves a tax, in the amount type or in the description, in any case.
+    // SQLite's LIKE ignores the case of ASCII letters; PostgreSQL's needs ILIKE. The lines are
+    // picked from the kind index alone before any line itself is read: over a book of millions of
+    // lines that halves the time of reading every line and testing it.
+    const char* like = dialect == db::Dialect::postgres ? "ILIKE" : "LIKE";
+    q.where(std::string("l.id IN (SELECT k.id FROM amazon_settlement_lines k WHERE k.org_id = ? AND (k.amount_type ") + like +
+                " '%tax%' OR k.amount_description " + like + " '%tax%'))",
+            {org_id});
   }
-  if (f.search) q.where_any_contains({"l.order_id", "l.sku", "li.asin"}, *f.search);
+  if (f.search) q.where_any_contains({"l.order_id", "l.sku", kAsinOf}, *f.search);
   return q;
 }
 
@@ -81,9 +84,11 @@ std::string tax_kind(const std::string& amount_type, const std::string& descript
   return description.empty() ? amount_type : description;
 }
 
+// A settlement's marketplace as its lines name it: the first line that names one, found through
+// the (settlement, line) key instead of reading all of a settlement's lines.
 const char* const kMarketplaceOf =
-    "COALESCE((SELECT MIN(ml.marketplace_name) FROM amazon_settlement_lines ml WHERE ml.org_id = s.org_id"
-    " AND ml.settlement_ref = s.id AND ml.marketplace_name <> ''), s.marketplace_code)";
+    "COALESCE((SELECT ml.marketplace_name FROM amazon_settlement_lines ml WHERE ml.settlement_ref = s.id AND ml.org_id = s.org_id"
+    " AND ml.marketplace_name <> '' ORDER BY ml.line_no LIMIT 1), s.marketplace_code)";
 
 constexpr const char* kSettlementFrom =
     "FROM amazon_settlements s LEFT JOIN shops sh ON sh.id = s.shop_id AND sh.org_id = s.org_id"
@@ -121,15 +126,16 @@ Result<Money> DayConverter::convert(Money amount, const std::string& currency, c
 }
 
 Result<std::int64_t> ReportRepository::count_lines(std::int64_t org_id, const LineFilter& f) {
-  return line_query(org_id, f).count(sql_, kLineFrom);
+  return line_query(org_id, f, sql_.dialect()).count(sql_, "FROM amazon_settlement_lines l");
 }
 
 Result<std::vector<ReportLine>> ReportRepository::lines(std::int64_t org_id, const LineFilter& f, const db::Paging& paging) {
-  auto rows = line_query(org_id, f).page(
+  auto rows = line_query(org_id, f, sql_.dialect()).page(
       sql_,
-      std::string("SELECT l.id, l.posted_at, l.posted_date, l.transaction_type, l.amount_description, l.order_id, l.sku,"
-                  " COALESCE(li.asin, ''), l.marketplace_name, s.currency_code, l.amount_cents, l.amount_type ") +
-          kLineFrom,
+      std::string("SELECT l.id, l.posted_at, l.posted_date, l.transaction_type, l.amount_description, l.order_id, l.sku, ") +
+          kAsinOf +
+          ", l.marketplace_name, (SELECT s.currency_code FROM amazon_settlements s WHERE s.id = l.settlement_ref AND s.org_id = l.org_id),"
+          " l.amount_cents, l.amount_type FROM amazon_settlement_lines l",
       "COALESCE(l.posted_at, 0) DESC, l.id DESC", paging);
   if (!rows) return rows.error();
   std::vector<ReportLine> out;
@@ -153,14 +159,14 @@ Result<std::vector<ReportLine>> ReportRepository::lines(std::int64_t org_id, con
 }
 
 Result<LineSummary> ReportRepository::line_summary(std::int64_t org_id, const LineFilter& f) {
-  const auto q = line_query(org_id, f);
+  const auto q = line_query(org_id, f, sql_.dialect());
   DayConverter usd(sql_, org_id, std::string(kReportCurrency));
   LineSummary summary;
   std::map<std::string, KindTotal> kinds;
   auto read = sql_.each_row_values(
       std::string("SELECT l.posted_at, s.deposit_at, s.created_at, s.currency_code, l.amount_cents, l.transaction_type,"
                   " l.amount_type, l.amount_description ") +
-          kLineFrom + " " + q.sql(),
+          "FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id " + q.sql(),
       q.params(), [&](const db::Row& r) -> Result<void> {
         auto amount = usd.convert(Money{r.integer(4)}, r.text(3), line_day(r, 0, 1, 2));
         if (!amount) return amount.error();

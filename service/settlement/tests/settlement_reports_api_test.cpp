@@ -246,6 +246,19 @@ TEST_F(SettlementReportsApi, ShipmentsComeFromTheDemoStepAndStayWithTheirCompany
   EXPECT_EQ(post("tax-report/list", {{"search", "RP-MUG"}}, &demo).json["total"], 0);
 }
 
+TEST_F(SettlementReportsApi, AnAsinFindsTheLinesOfItsListing) {
+  // The demo company lists its US lamp as B000040001; its refunds carry only the seller SKU.
+  auto demo = demo_admin();
+  auto found = post("deferred-transactions/list", {{"search", "B000040001"}, {"transactionType", "Refund"}}, &demo);
+  ASSERT_EQ(found.status, 200) << found.body;
+  ASSERT_GT(found.json["total"].get<int>(), 0) << found.body;
+  for (const auto& line : found.json["records"]) {
+    EXPECT_EQ(line["asin"], "B000040001") << line.dump();
+    EXPECT_EQ(line["sku"], "TH-LAMP-01-US") << line.dump();
+    EXPECT_EQ(line["currency"], "USD") << line.dump();
+  }
+}
+
 TEST_F(SettlementReportsApi, RefusesWhatItCannotRead) {
   struct Case {
     const char* path;
