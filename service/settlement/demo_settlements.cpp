@@ -45,7 +45,9 @@ const Market kMarkets[] = {
     {"Tovrel Kitchen 欧洲店", "FR", "Amazon.fr", "EUR", "陈静", 2, 92, true, "TK"},
 };
 
-constexpr int kFortnights = 52;
+// Two years less a few weeks, so every line's day is inside the demo company's two years of rates
+// whatever the time zone.
+constexpr int kFortnights = 51;
 
 struct Random {
   std::uint64_t state;
@@ -171,8 +173,8 @@ Result<void> seed_demo_settlements(db::Sql& sql, const demo::DemoOrgs& orgs, std
     }
   if (auto ok = import_text(sql, orgs, "listings", "demo-erp", listings, now_ms); !ok) return ok;
 
-  // The last fortnight ends two days before today, so every deposit has happened.
-  const Date first_start = plus_days(utc_date_of(now_ms), -2 - 14 * kFortnights - 2);
+  // The last fortnight ends four days before today, so every deposit has happened.
+  const Date first_start = plus_days(utc_date_of(now_ms), -4 - 14 * kFortnights);
   Random rnd{20'261'213};
   int market_no = 0;
   for (const auto& m : kMarkets) {
