@@ -102,7 +102,9 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!to) return http::reply_error(res, to.error());
   auto paging = http::read_paging(*body, {.page_key = "currentpage", .size_key = "pagesize", .default_size = 20, .max_size = 200});
   if (!paging) return http::reply_error(res, paging.error());
-  auto page = SettlementRepository(db).summary(caller.org_id, *dimension, *from, *to, *paging);
+  auto version = ensure_summary_months(db, caller.org_id);
+  if (!version) return http::reply_error(res, version.error());
+  auto page = SettlementRepository(db).summary(caller.org_id, *version, *dimension, *from, *to, *paging);
   if (!page) return http::reply_error(res, page.error());
   json records = json::array();
   for (const auto& r : page->rows) records.push_back(summary_json(r));

@@ -1,8 +1,10 @@
 #include "settlement/settlement_repository.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
+#include "clock.h"
 #include "errors.h"
 #include "i18n.h"
 #include "db/sql_text.h"
@@ -126,21 +128,25 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
   return board;
 }
 
-Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension dimension, std::optional<std::string> from_month,
-                                                  std::optional<std::string> to_month, const db::Paging& paging) {
-  auto range = range_of(sql_, org_id, from_month, to_month);
-  if (!range) return range.error();
-  // What a seller SKU of a store's marketplace is: its listing (local SKU, ASIN, category, owner)
-  // and the local SKU's unit cost.
-  struct Listed {
-    std::string local_sku, asin, parent_asin, category, owner;
-    std::optional<std::int64_t> unit_cost;
-    std::string cost_currency;
-  };
+namespace {
+
+// What a seller SKU of a store's marketplace is: its listing (local SKU, ASIN, category, owner) and
+// the local SKU's unit cost.
+struct Listed {
+  std::string local_sku, asin, parent_asin, category, owner;
+  std::optional<std::int64_t> unit_cost;
+  std::string cost_currency;
+};
+
+std::string listing_key(std::int64_t shop_id, const std::string& marketplace, const std::string& msku) {
+  return std::to_string(shop_id) + "\x1f" + marketplace + "\x1f" + msku;
+}
+
+Result<std::unordered_map<std::string, Listed>> load_listings(db::Sql& sql, std::int64_t org_id) {
   std::unordered_map<std::string, Listed> listings;
-  auto listed = sql_.each_row(
+  auto listed = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
-        listings[std::to_string(r.integer(0)) + "\x1f" + r.text(1) + "\x1f" + r.text(2)] =
+        listings[listing_key(r.integer(0), r.text(1), r.text(2))] =
             Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10)};
         return {};
       },
@@ -149,21 +155,145 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
       " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ?",
       org_id);
   if (!listed) return listed.error();
+  return listings;
+}
+
+// Names what the month figures are built from: the settlements, the rates (official and the
+// company's own), the listings and the products. Any import or rate change gives another name.
+Result<std::string> summary_version(db::Sql& sql, std::int64_t org_id) {
+  auto row = sql.query_one(
+      "SELECT (SELECT COUNT(*) FROM amazon_settlements WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM amazon_settlements"
+      " WHERE org_id = ?), (SELECT COUNT(*) FROM exchange_rates WHERE org_id = ?), (SELECT COALESCE(SUM(official_micros), 0)"
+      " FROM exchange_rates WHERE org_id = ?), (SELECT COALESCE(SUM(own_micros), 0) FROM exchange_rates WHERE org_id = ?),"
+      " (SELECT COALESCE(MAX(COALESCE(own_at, official_at, created_at)), 0) FROM exchange_rates WHERE org_id = ?),"
+      " (SELECT COUNT(*) FROM listings WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM listings WHERE org_id = ?),"
+      " (SELECT COUNT(*) FROM products WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM products WHERE org_id = ?)",
+      org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id);
+  if (!row) return row.error();
+  std::string version;
+  for (std::size_t i = 0; i < 10; ++i) version += (i ? "." : "") + std::to_string((*row)->integer(i));
+  return version;
+}
+
+struct MonthFigure {
+  std::int64_t orders = 0, units = 0;
+  BucketSums sums;
+  Money cost;
+};
+
+Result<void> add_cost(Money& total, Money more) {
+  auto sum = checked_sum(std::vector<Money>{total, more});
+  if (!sum) return sum.error();
+  total = *sum;
+  return {};
+}
+
+// Every day's sums of the organisation converted at the day's rate and gathered per month, store,
+// marketplace and seller SKU, stored under the version; other versions are dropped.
+Result<void> build_summary_months(db::Db& db, std::int64_t org_id, const std::string& version) {
+  auto listings = load_listings(db, org_id);
+  if (!listings) return listings.error();
+  YuanConverter yuan(db, org_id);
+  std::map<std::string, MonthFigure> months;  // month \x1f shop \x1f marketplace \x1f msku
+  auto read = db.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const std::string day = r.text(0);
+        const Date date = day_of(day);
+        auto cny = yuan.convert(sums_at(r, 7), r.text(1), date);
+        if (!cny) return cny.error();
+        auto& m = months[day.substr(0, 7) + "\x1f" + listing_key(r.integer(2), r.text(3), r.text(4))];
+        m.orders += r.integer(5);
+        m.units += r.integer(6);
+        if (auto ok = m.sums.add(*cny); !ok) return ok;
+        auto it = listings->find(listing_key(r.integer(2), r.text(3), r.text(4)));
+        if (it != listings->end() && it->second.unit_cost && r.integer(6) != 0) {
+          const auto& l = it->second;
+          auto unit = yuan.convert(Money{*l.unit_cost}, l.cost_currency.empty() ? "CNY" : l.cost_currency, date);
+          if (!unit) return unit.error();
+          std::int64_t cents = 0;
+          if (__builtin_mul_overflow(unit->cents, r.integer(6), &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
+            return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
+          if (auto ok = add_cost(m.cost, Money{cents}); !ok) return ok;
+        }
+        return {};
+      },
+      std::string("SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
+          " FROM settlement_day_sums WHERE org_id = ?",
+      org_id);
+  if (!read) return read.error();
+
+  return db.transaction([&](db::Sql& tx) -> Result<void> {
+    auto dropped = tx.execute("DELETE FROM settlement_summary_months WHERE org_id = ? AND version <> ?", org_id, version);
+    if (!dropped) return dropped.error();
+    constexpr std::size_t kWidth = 16, kChunk = 200;
+    std::vector<std::pair<const std::string*, const MonthFigure*>> all;
+    for (const auto& [key, m] : months) all.emplace_back(&key, &m);
+    for (std::size_t from = 0; from < all.size(); from += kChunk) {
+      const std::size_t n = std::min(kChunk, all.size() - from);
+      std::string sql =
+          "INSERT INTO settlement_summary_months (org_id, version, month, shop_id, marketplace_code, msku, orders, units,"
+          " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents)"
+          " VALUES ";
+      std::vector<db::Value> params;
+      params.reserve(n * kWidth);
+      for (std::size_t i = from; i < from + n; ++i) {
+        const std::string& key = *all[i].first;
+        const MonthFigure& m = *all[i].second;
+        const auto a = key.find('\x1f'), b = key.find('\x1f', a + 1), c = key.find('\x1f', b + 1);
+        sql += std::string(i == from ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        for (db::Value v : {db::to_value(org_id), db::to_value(version), db::to_value(key.substr(0, a)),
+                            db::to_value(std::stoll(key.substr(a + 1, b - a - 1))), db::to_value(key.substr(b + 1, c - b - 1)),
+                            db::to_value(key.substr(c + 1)), db::to_value(m.orders), db::to_value(m.units)})
+          params.push_back(std::move(v));
+        for (auto cents : m.sums.cents) params.emplace_back(cents);
+        params.emplace_back(m.cost.cents);
+      }
+      // A request building the same version at the same time writes the same rows.
+      auto added = tx.execute_values(sql + " ON CONFLICT (org_id, version, month, shop_id, marketplace_code, msku) DO NOTHING",
+                                     std::move(params));
+      if (!added) return added.error();
+    }
+    auto stamped = tx.execute(
+        "INSERT INTO settlement_summary_versions (org_id, version, built_at) VALUES (?, ?, ?)"
+        " ON CONFLICT (org_id) DO UPDATE SET version = excluded.version, built_at = excluded.built_at",
+        org_id, version, now_ms());
+    if (!stamped) return stamped.error();
+    return {};
+  });
+}
+
+}  // namespace
+
+Result<std::string> ensure_summary_months(db::Db& db, std::int64_t org_id) {
+  auto version = summary_version(db, org_id);
+  if (!version) return version.error();
+  auto built = db.query_one("SELECT version FROM settlement_summary_versions WHERE org_id = ?", org_id);
+  if (!built) return built.error();
+  if (!*built || (*built)->text(0) != *version)
+    if (auto ok = build_summary_months(db, org_id, *version); !ok) return ok.error();
+  return *version;
+}
+
+Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, const std::string& version, Dimension dimension,
+                                                  std::optional<std::string> from_month, std::optional<std::string> to_month,
+                                                  const db::Paging& paging) {
+  auto range = range_of(sql_, org_id, from_month, to_month);
+  if (!range) return range.error();
+  auto listings = load_listings(sql_, org_id);
+  if (!listings) return listings.error();
   std::unordered_map<std::int64_t, std::string> shop_names;
   auto shops = sql_.query("SELECT id, shop_name FROM shops WHERE org_id = ?", org_id);
   if (!shops) return shops.error();
   for (const auto& r : *shops) shop_names[r.integer(0)] = r.text(1);
 
-  YuanConverter yuan(sql_, org_id);
   std::unordered_map<std::string, SummaryRow> rows;
   SummaryPage page;
   page.total.dimension = tr("合计", "Total");
   auto read = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
-        const std::string day = r.text(0), msku = r.text(4);
-        const Date date = day_of(day);
-        auto it = listings.find(std::to_string(r.integer(2)) + "\x1f" + r.text(3) + "\x1f" + msku);
-        const Listed* l = it == listings.end() ? nullptr : &it->second;
+        const std::string month = r.text(0), msku = r.text(3);
+        auto it = listings->find(listing_key(r.integer(1), r.text(2), msku));
+        const Listed* l = it == listings->end() ? nullptr : &it->second;
         std::string key;
         switch (dimension) {
           case Dimension::sku: key = l && !l->local_sku.empty() ? l->local_sku : msku; break;
@@ -173,38 +303,24 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
           case Dimension::category: key = l ? l->category : ""; break;
           case Dimension::owner: key = l ? l->owner : ""; break;
           case Dimension::group: {
-            auto shop = shop_names.find(r.integer(2));
+            auto shop = shop_names.find(r.integer(1));
             key = shop == shop_names.end() ? "" : shop->second;
             break;
           }
-          case Dimension::month: key = day.substr(0, 7); break;
-        }
-        auto cny = yuan.convert(sums_at(r, 7), r.text(1), date);
-        if (!cny) return cny.error();
-        Money cost;
-        if (l && l->unit_cost && r.integer(6) != 0) {
-          auto unit = yuan.convert(Money{*l->unit_cost}, l->cost_currency.empty() ? "CNY" : l->cost_currency, date);
-          if (!unit) return unit.error();
-          std::int64_t cents = 0;
-          if (__builtin_mul_overflow(unit->cents, r.integer(6), &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
-            return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
-          cost = Money{cents};
+          case Dimension::month: key = month; break;
         }
         for (SummaryRow* row : {&rows[key], &page.total}) {
-          row->orders += r.integer(5);
-          row->units += r.integer(6);
-          if (auto ok = row->sums.add(*cny); !ok) return ok;
-          auto sum = checked_sum(std::vector<Money>{row->cost_of_goods, cost});
-          if (!sum) return sum.error();
-          row->cost_of_goods = *sum;
+          row->orders += r.integer(4);
+          row->units += r.integer(5);
+          if (auto ok = row->sums.add(sums_at(r, 6)); !ok) return ok;
+          if (auto ok = add_cost(row->cost_of_goods, Money{r.integer(13)}); !ok) return ok;
         }
         return {};
       },
-      std::string("SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
-          " FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day < ?",
-      org_id, range->from_month + "-01", add_months(range->to_month, 1) + "-01");
+      std::string("SELECT month, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
+          ", cost_cents FROM settlement_summary_months WHERE org_id = ? AND version = ? AND month >= ? AND month <= ?",
+      org_id, version, range->from_month, range->to_month);
   if (!read) return read.error();
-
   std::vector<SummaryRow> all;
   all.reserve(rows.size());
   for (auto& [key, row] : rows) {

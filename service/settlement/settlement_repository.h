@@ -71,8 +71,10 @@ class SettlementRepository {
 
   // Months from..to inclusive ("YYYY-MM"); without them the twelve months up to the latest posted day.
   Result<Board> board(std::int64_t org_id, std::optional<std::string> from_month, std::optional<std::string> to_month);
-  Result<SummaryPage> summary(std::int64_t org_id, Dimension dimension, std::optional<std::string> from_month,
-                              std::optional<std::string> to_month, const db::Paging& paging);
+  // Reads the month figures of a version ensure_summary_months gave.
+  Result<SummaryPage> summary(std::int64_t org_id, const std::string& version, Dimension dimension,
+                              std::optional<std::string> from_month, std::optional<std::string> to_month,
+                              const db::Paging& paging);
   Result<std::int64_t> count_transactions(std::int64_t org_id, const TransactionFilter& f);
   Result<std::vector<Transaction>> transactions(std::int64_t org_id, const TransactionFilter& f, const db::Paging& paging);
 
@@ -87,6 +89,10 @@ class SettlementRepository {
  private:
   db::Sql& sql_;
 };
+
+// The summary's month figures (settlement_summary_months) as of today's settlements, rates, listings
+// and products, built first when any of them changed; answers the version to read.
+Result<std::string> ensure_summary_months(db::Db& db, std::int64_t org_id);
 
 // Converts amounts to yuan at a day's rate, asking the rate function once per currency and day.
 class YuanConverter {

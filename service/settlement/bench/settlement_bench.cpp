@@ -152,6 +152,10 @@ int main(int argc, char** argv) {
       {"summary by month, twelve months", {"settlementSummarySkuMonth/list", {{"charttype", "month"}}}},
       {"transactions, first page", {"settlement-transactions/list", {{"page", 1}, {"limit", 20}}}},
   };
+  // The first summary after an import builds the month figures every later one reads.
+  const auto first_started = Clock::now();
+  const auto first = client.post("finance/erp/settlementSummarySkuMonth/list", {{"charttype", "sku"}}, auth);
+  std::printf("first summary after the import (builds the month figures): %.0f ms, status %d\n", ms_since(first_started), first.status);
   std::printf("settlement centre on %s, %d runs each (median / min / max):\n", store_name().c_str(), options->runs);
   int failed = 0;
   for (const auto& [name, call] : cases) {

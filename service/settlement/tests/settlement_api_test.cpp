@@ -110,6 +110,18 @@ TEST_F(SettlementApi, SummaryBySkuAndMonthWithATotalRow) {
   EXPECT_EQ(post("settlementSummarySkuMonth/list", {{"charttype", "colour"}}).status, 400);
 }
 
+TEST_F(SettlementApi, SummaryFollowsTheCompanysOwnRateSetLater) {
+  auto principal = [&] {
+    auto r = post("settlementSummarySkuMonth/list", {{"charttype", "month"}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["records"][0]["principal"].get<std::string>();
+  };
+  EXPECT_EQ(principal(), "1100.00");
+  // The bank's rate for the day of the US sale: 100 dollars at 7.5 instead of 7.0.
+  ASSERT_EQ(post("exchangeRate/saveMyCurrencyRate", {{"name", "USD"}, {"myprice", "7.5"}, {"byday", "2023-03-02"}}).status, 204);
+  EXPECT_EQ(principal(), "1150.00") << "figures built before the rate changed are not shown again";
+}
+
 TEST_F(SettlementApi, TransactionsFilterByDayKindAndText) {
   struct Case {
     json filter;
