@@ -31,7 +31,7 @@ export const routeTable: RouteEntry[] = [
   { path: '/funds/payment', page: lazyPage(() => import('@/pages/funds/payments/PaymentOrderPage'), 'PaymentOrderPage') },
   { path: '/funds/payment-pool', page: lazyPage(() => import('@/pages/funds/payments/PaymentPoolPage'), 'PaymentPoolPage') },
   { path: '/funds/receipt', page: lazyPage(() => import('@/pages/funds/receipt/ReceiptPage'), 'ReceiptPage') },
-  ...notBuilt('/funds/receivable-report'),
+  { path: '/funds/receivable-report', page: lazyPage(() => import('@/pages/funds/receivable/ReceivablePage'), 'ReceivablePage') },
   ...notBuilt('/business'),
   ...notBuilt(
     '/profit/report',
