@@ -47,11 +47,10 @@ Date today_local() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-namespace {
-
-// Days since 1970-01-01 and back (H. Hinnant's civil-date algorithms).
-std::int64_t days_of(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
+// H. Hinnant's civil-date algorithms.
+std::int64_t days_since_epoch(const Date& day) {
+  const std::int64_t y = day.year - (day.month <= 2);
+  const auto m = static_cast<unsigned>(day.month), d = static_cast<unsigned>(day.day);
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
@@ -59,7 +58,7 @@ std::int64_t days_of(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-Date date_of_days(std::int64_t z) {
+Date date_at_days(std::int64_t z) {
   z += 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const auto doe = static_cast<unsigned>(z - era * 146097);
@@ -71,12 +70,10 @@ Date date_of_days(std::int64_t z) {
   return Date{static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-}  // namespace
+Date add_days(const Date& day, std::int64_t days) { return date_at_days(days_since_epoch(day) + days); }
 
-std::int64_t utc_ms_of(const Date& day) {
-  return days_of(day.year, static_cast<unsigned>(day.month), static_cast<unsigned>(day.day)) * 86'400'000;
-}
+std::int64_t utc_ms_of(const Date& day) { return days_since_epoch(day) * 86'400'000; }
 
-Date utc_date_of(std::int64_t ms) { return date_of_days((ms >= 0 ? ms : ms - 86'399'999) / 86'400'000); }
+Date utc_date_of(std::int64_t ms) { return date_at_days((ms >= 0 ? ms : ms - 86'399'999) / 86'400'000); }
 
 }  // namespace tovrel

@@ -25,6 +25,13 @@ Date last_day_of_month(int year, int month);
 // Today on the service's calendar (its local time zone).
 Date today_local();
 
+// Days since 1970-01-01 on the proleptic Gregorian calendar and back, for any year; the one home of
+// calendar arithmetic.
+std::int64_t days_since_epoch(const Date& day);
+Date date_at_days(std::int64_t days);
+// The calendar day `days` after (or before, when negative) a day.
+Date add_days(const Date& day, std::int64_t days);
+
 // Midnight UTC of a day, in milliseconds since 1970, and the UTC day of such an instant: for
 // records whose days are UTC days (Amazon's posted and deposit dates).
 std::int64_t utc_ms_of(const Date& day);

@@ -50,7 +50,5 @@ Result<std::string> currency_code(std::string_view text);
 // is beyond what Money can carry.
 Result<Money> convert_amount(Money amount, Rate from, Rate to);
 
-// The calendar day `days` after (or before, when negative) a day.
-Date add_days(const Date& day, int days);
 
 }  // namespace tovrel::rates

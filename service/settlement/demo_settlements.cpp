@@ -75,8 +75,6 @@ std::string money_text(std::int64_t cents, bool day_first) {
   return text;
 }
 
-Date plus_days(const Date& d, int days) { return utc_date_of(utc_ms_of(d) + static_cast<std::int64_t>(days) * 86'400'000); }
-
 // One marketplace's two years of settlements as its report file says them.
 std::string settlement_report(const Market& m, const Date& first_start, Random& rnd, int market_no) {
   std::string out =
@@ -86,7 +84,7 @@ std::string settlement_report(const Market& m, const Date& first_start, Random& 
   for (const auto& p : kProducts)
     if (std::string_view(p.sku).starts_with(m.sku_prefix)) sold.push_back(&p);
   for (int f = 0; f < kFortnights; ++f) {
-    const Date start = plus_days(first_start, 14 * f), end = plus_days(start, 14), deposit = plus_days(end, 2);
+    const Date start = add_days(first_start, 14 * f), end = add_days(start, 14), deposit = add_days(end, 2);
     const std::string id = std::to_string(20'000'000'000LL + market_no * 1000 + f);
     std::string lines;
     std::int64_t total = 0;
@@ -101,7 +99,7 @@ std::string settlement_report(const Market& m, const Date& first_start, Random& 
     std::int64_t sales = 0;
     for (int o = 0; o < orders; ++o) {
       const Product& p = *sold[static_cast<std::size_t>(rnd.below(static_cast<std::int64_t>(sold.size())))];
-      const Date at = plus_days(start, static_cast<int>(rnd.below(14)));
+      const Date at = add_days(start, static_cast<int>(rnd.below(14)));
       const std::int64_t qty = 1 + (rnd.below(5) == 0);
       const std::int64_t principal = p.price_cents * m.price_percent / 100 * qty;
       const std::string order = std::string(m.day_first ? "302-" : "111-") + std::to_string(1'000'000 + market_no * 100'000 + f * 100 + o);
@@ -111,13 +109,13 @@ std::string settlement_report(const Market& m, const Date& first_start, Random& 
       line("Order", order, "ItemFees", "Commission", -principal * 15 / 100, at, msku, "");
       line("Order", order, "ItemFees", "FBAPerUnitFulfillmentFee", -(399 + 120 * (qty - 1)) * m.price_percent / 100, at, msku, "");
       if (rnd.below(12) == 0) {
-        const Date back = plus_days(at, 3) < end ? plus_days(at, 3) : at;
+        const Date back = add_days(at, 3) < end ? add_days(at, 3) : at;
         line("Refund", order, "ItemPrice", "Principal", -principal, back, msku, "");
         line("Refund", order, "ItemFees", "Commission", principal * 15 / 100, back, msku, "");
       }
     }
-    line("other-transaction", "", "other-transaction", "Subscription Fee", -3999 * m.price_percent / 100, plus_days(start, 1), "", "");
-    line("ServiceFee", "", "Cost of Advertising", "TransactionTotalAmount", -sales * (6 + rnd.below(6)) / 100, plus_days(start, 7), "", "");
+    line("other-transaction", "", "other-transaction", "Subscription Fee", -3999 * m.price_percent / 100, add_days(start, 1), "", "");
+    line("ServiceFee", "", "Cost of Advertising", "TransactionTotalAmount", -sales * (6 + rnd.below(6)) / 100, add_days(start, 7), "", "");
     out += id + "\t" + time_text(start, m.day_first, 0) + "\t" + time_text(end, m.day_first, 0) + "\t" + time_text(deposit, m.day_first, 8) +
            "\t" + money_text(total, m.day_first) + "\t" + m.currency + "\t\t\t\t\t\t\t\t\t\n" + lines;
   }
@@ -174,7 +172,7 @@ Result<void> seed_demo_settlements(db::Sql& sql, const demo::DemoOrgs& orgs, std
   if (auto ok = import_text(sql, orgs, "listings", "demo-erp", listings, now_ms); !ok) return ok;
 
   // The last fortnight ends four days before today, so every deposit has happened.
-  const Date first_start = plus_days(utc_date_of(now_ms), -4 - 14 * kFortnights);
+  const Date first_start = add_days(utc_date_of(now_ms), -4 - 14 * kFortnights);
   Random rnd{20'261'213};
   int market_no = 0;
   for (const auto& m : kMarkets) {

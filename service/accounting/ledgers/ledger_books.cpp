@@ -11,16 +11,7 @@
 
 namespace tovrel::accounting {
 
-std::int64_t day_start_ms(Date d) {
-  // Days from 1970-01-01 on the proleptic Gregorian calendar (Howard Hinnant's days_from_civil).
-  const int y = d.year - (d.month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
-  return days * 86'400'000;
-}
+std::int64_t day_start_ms(Date d) { return utc_ms_of(d); }
 
 Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms) {
   auto voucher = sql.query("SELECT period_id FROM vouchers WHERE org_id = ? AND id = ? AND status = 3", org_id, voucher_id);

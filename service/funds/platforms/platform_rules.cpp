@@ -174,18 +174,7 @@ Result<UsdTotal> usd_total(std::span<const CurrencyAmount> amounts, const std::m
 
 // ---- settlement matching --------------------------------------------------------------------
 
-int days_between(const Date& a, const Date& b) {
-  // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-  auto days = [](const Date& d) {
-    const int y = d.year - (d.month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-  };
-  return days(b) - days(a);
-}
+int days_between(const Date& a, const Date& b) { return static_cast<int>(days_since_epoch(b) - days_since_epoch(a)); }
 
 std::optional<std::string> pick_payout(const RecordToMatch& record, std::span<const Payout> payouts) {
   const Payout* best = nullptr;
