@@ -48,5 +48,6 @@ void register_account_routes(http::Router& router, db::Db& db);
 void register_platform_routes(http::Router& router, db::Db& db);
 void register_payment_routes(http::Router& router, db::Db& db);
 void register_receipt_routes(http::Router& router, db::Db& db);
+void register_receivable_routes(http::Router& router, db::Db& db);
 
 }  // namespace tovrel::funds

@@ -10,6 +10,7 @@ void register_funds_routes(http::Router& router, db::Db& db) {
   register_platform_routes(router, db);
   register_payment_routes(router, db);
   register_receipt_routes(router, db);
+  register_receivable_routes(router, db);
 }
 
 }  // namespace tovrel::funds

@@ -1,0 +1,20 @@
+#include "funds/receivables/receivable_rules.h"
+
+namespace tovrel::funds {
+
+ReceivableFigures receivable_figures(Money total, Money paid) {
+  const Money left = total - paid;
+  ReceivableFigures f{left.cents > 0 ? left : Money{}, kPaid};
+  if (f.outstanding.cents == 0) return f;
+  f.status = paid.cents == 0 ? kUnpaid : kPartlyPaid;
+  return f;
+}
+
+std::string_view aging_bucket(std::int64_t days) {
+  if (days <= 30) return kAgingBuckets[0];
+  if (days <= 60) return kAgingBuckets[1];
+  if (days <= 90) return kAgingBuckets[2];
+  return kAgingBuckets[3];
+}
+
+}  // namespace tovrel::funds

@@ -1,0 +1,31 @@
+#pragma once
+// What a settlement still owes: the figures of one receivable row and the aging bucket of its
+// outstanding money. Pure, so the thresholds are tested without a database.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "money.h"
+
+namespace tovrel::funds {
+
+inline constexpr std::string_view kUnpaid = "未回款";
+inline constexpr std::string_view kPartlyPaid = "部分回款";
+inline constexpr std::string_view kPaid = "已回款";
+
+// Bucket keys in display order: days since the period end 0–30, 31–60, 61–90, over 90.
+inline constexpr std::array<std::string_view, 4> kAgingBuckets = {"0-30", "31-60", "61-90", "90+"};
+
+struct ReceivableFigures {
+  Money outstanding;       // total − paid, never below zero: an over-payment owes nothing back here
+  std::string_view status;
+};
+
+// Nothing left to come reads as paid, even for a settlement whose total was never positive;
+// otherwise nothing received is unpaid and anything received is a part payment.
+ReceivableFigures receivable_figures(Money total, Money paid);
+
+// The bucket of an outstanding amount that is `days` old; a period ending in the future counts as 0 days.
+std::string_view aging_bucket(std::int64_t days);
+
+}  // namespace tovrel::funds
