@@ -83,9 +83,4 @@ Result<std::vector<std::int64_t>> insert_each(const std::vector<nlohmann::json>&
   return ids;
 }
 
-// Marks every row of a group that has no problem of its own with the group's problem.
-inline void flag_group(std::vector<PreviewRow>& rows, const std::vector<std::size_t>& group, const std::string& problem) {
-  for (auto i : group) rows[i].errors.push_back(problem);
-}
-
 }  // namespace tovrel::migration
