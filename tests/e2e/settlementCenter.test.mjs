@@ -79,6 +79,13 @@ test('an imported settlement shows on the board and becomes a voucher opened fro
   const editor = shown(page);
   const docNo = editor.getByLabel('原单据编号');
   await docNo.waitFor();
-  assert.equal(await docNo.inputValue(), '22961547092', 'the voucher names its settlement');
+  // The editor shows its fields before the voucher's answer fills them.
+  const deadline = Date.now() + 15_000;
+  let named = await docNo.inputValue();
+  while (!named && Date.now() < deadline) {
+    await page.waitForTimeout(100);
+    named = await docNo.inputValue();
+  }
+  assert.equal(named, '22961547092', 'the voucher names its settlement');
   await screenshot(page, 'settlementCenter-3-voucher-zh-light');
 });
