@@ -1,7 +1,7 @@
 #include "funds/platforms/platform_repository.h"
 
-#include <ctime>
 
+#include "date.h"
 #include "errors.h"
 #include "funds/journal/journal_rules.h"
 #include "i18n.h"
@@ -180,24 +180,25 @@ Result<void> PlatformRepository::remove_usd_rate(std::int64_t org_id, const std:
   return {};
 }
 
-Result<std::vector<Payout>> PlatformRepository::open_payouts(std::int64_t, const std::string&, const Date&, const Date&) {
-  // Settlement payouts are not kept by this service yet, so there is nothing to offer and every
-  // record stays unmatched. When settlements arrive, this reads their payouts of the currency
-  // between the two days, leaving out those a record's settlement_id already names.
-  return std::vector<Payout>{};
+Result<std::vector<Payout>> PlatformRepository::open_payouts(std::int64_t org_id, const std::string& currency, const Date& from,
+                                                            const Date& to) {
+  // Amazon's deposit dates are UTC days, so the window is read on UTC's calendar.
+  auto rows = sql_.query(
+      "SELECT s.settlement_id, s.currency_code, s.total_cents, s.deposit_at FROM amazon_settlements s"
+      " WHERE s.org_id = ? AND s.currency_code = ? AND s.deposit_at >= ? AND s.deposit_at < ?"
+      " AND NOT EXISTS (SELECT 1 FROM payment_platform_records r WHERE r.org_id = s.org_id AND r.settlement_id = s.settlement_id)"
+      " ORDER BY s.settlement_id",
+      org_id, currency, utc_ms_of(from), utc_ms_of(add_days(to, 1)));
+  if (!rows) return rows.error();
+  std::vector<Payout> out;
+  out.reserve(rows->size());
+  for (const auto& r : *rows) out.push_back({r.text(0), r.text(1), Money{r.integer(2)}, utc_date_of(r.integer(3))});
+  return out;
 }
 
 Result<std::optional<std::string>> match_settlement(PlatformRepository& repo, std::int64_t org_id, const RecordToMatch& record) {
-  auto window = [&](int days) {
-    std::tm tm{};
-    tm.tm_year = record.day.year - 1900;
-    tm.tm_mon = record.day.month - 1;
-    tm.tm_mday = record.day.day + days;
-    tm.tm_hour = 12;  // midday: a daylight-saving change never moves the day
-    tm.tm_isdst = -1;
-    return local_day_of(static_cast<std::int64_t>(std::mktime(&tm)) * 1000);
-  };
-  auto payouts = repo.open_payouts(org_id, record.currency, window(-kMatchWindowDays), window(kMatchWindowDays));
+  auto payouts = repo.open_payouts(org_id, record.currency, add_days(record.day, -kMatchWindowDays),
+                                   add_days(record.day, kMatchWindowDays));
   if (!payouts) return payouts.error();
   return pick_payout(record, *payouts);
 }

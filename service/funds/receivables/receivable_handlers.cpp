@@ -42,7 +42,7 @@ Result<Money> to_currency(db::Sql& sql, std::int64_t org_id, Money amount, const
 
 // Paid out per settlement row, in each settlement's currency.
 Result<std::map<std::int64_t, Money>> paid_of(db::Sql& sql, std::int64_t org_id, const std::vector<ReceivableSettlement>& settlements,
-                                              const std::vector<Payout>& payouts) {
+                                              const std::vector<SettlementPayment>& payouts) {
   std::map<std::int64_t, const ReceivableSettlement*> by_ref;
   for (const auto& s : settlements) by_ref[s.id] = &s;
   std::map<std::int64_t, Money> paid;

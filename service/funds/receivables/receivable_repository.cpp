@@ -59,9 +59,9 @@ Result<std::vector<ReceivableSettlement>> ReceivableRepository::all(std::int64_t
   return out;
 }
 
-Result<std::vector<Payout>> ReceivableRepository::payouts(std::int64_t org_id,
+Result<std::vector<SettlementPayment>> ReceivableRepository::payouts(std::int64_t org_id,
                                                          const std::optional<std::vector<std::int64_t>>& refs) {
-  std::vector<Payout> out;
+  std::vector<SettlementPayment> out;
   if (refs && refs->empty()) return out;
   // Receipts and platform records name the settlement by its number; the day a receipt counts
   // from is its receipt date, else the day its rate was fixed on confirmation.

@@ -22,7 +22,7 @@ struct ReceivableSettlement {
 };
 
 // One amount paid towards a settlement, as it was received.
-struct Payout {
+struct SettlementPayment {
   std::int64_t settlement_ref = 0;
   Money amount;
   std::string currency;
@@ -40,7 +40,7 @@ class ReceivableRepository {
   // Every settlement of the organisation, for the summary.
   Result<std::vector<ReceivableSettlement>> all(std::int64_t org_id);
   // Payouts towards the given settlements (by row id), or towards all of them when refs is absent.
-  Result<std::vector<Payout>> payouts(std::int64_t org_id, const std::optional<std::vector<std::int64_t>>& refs);
+  Result<std::vector<SettlementPayment>> payouts(std::int64_t org_id, const std::optional<std::vector<std::int64_t>>& refs);
 
  private:
   db::Sql& sql_;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "tests/http/service_fixture.h"
+#include "tests/support/migration_import.h"
 
 namespace tovrel::testing {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(PlatformApi, ARecordAndAnAccountMoveTheSummaryAndShowInTheirLists) {
   const std::string acct = add_account({{"accountName", "连连美元"}, {"platform", "lianlian"}, {"balance", "1500.25"}, {"accountNo", "LL-01"}});
   Reply saved = add_record(acct, {{"amount", "320.10"}, {"recordNo", "LL20260101"}, {"postedAt", "2026-01-05"}, {"remark", "回款"}});
   ASSERT_EQ(saved.status, 200) << saved.body;
-  EXPECT_EQ(saved.json["reconcileStatus"], "unmatched") << "no settlement payout exists to match";
+  EXPECT_EQ(saved.json["reconcileStatus"], "unmatched") << "no settlement payout of 100.00 is near today";
   ASSERT_EQ(add_record(acct, {{"amount", 79.9}, {"reconcileStatus", "matched"}}).status, 200);
 
   const json after = summary();
@@ -282,6 +283,58 @@ TEST_F(PlatformApi, ForeignCurrencyCountsInUsdOnlyAtARateAndIsNamedUntilThen) {
   EXPECT_EQ(post("usd-rates/list", json::object(), &other).json, json::array()) << "rates belong to one organisation";
   ASSERT_EQ(post("usd-rates/save", {{"currency", "EUR"}, {"usdRate", ""}}).status, 204);
   EXPECT_EQ(summary()["unconvertedCurrencies"], json::array({"EUR"}));
+}
+
+// Three dollar payouts of 80.00 of the second company, deposited on 05-01, 05-10 and 05-12 (UTC).
+// Records of 80.00 arrive one by one; each takes the nearest payout no record holds yet, within
+// three days, and the receivable report then counts it as paid.
+TEST_F(PlatformApi, RecordsAreMatchedToTheNearestOpenSettlementPayoutAndCountAsPaid) {
+  const SignedIn seller = second_admin();
+  ApiClient api = client();
+  std::string report =
+      "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+      "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
+  for (const auto& [id, deposit] : std::vector<std::pair<std::string, std::string>>{
+           {"S-PM-1", "2023-05-10"}, {"S-PM-2", "2023-05-12"}, {"S-PM-3", "2023-05-01"}}) {
+    report += id + "\t2023-04-15 00:00:00 UTC\t2023-04-29 00:00:00 UTC\t" + deposit + " 08:00:00 UTC\t80.00\tUSD\t\t\t\t\t\t\t\t\t\n";
+    report += id + "\t\t\t\t\t\tOrder\t111-" + id + "\tAmazon.com\tItemPrice\tPrincipal\t80.00\t2023-04-16\tPM-SKU\t1\n";
+  }
+  auto imported = import_file(api, seller.auth(), {"amazon_settlement", "pm.csv", report, "amazon", "PM Store"});
+  ASSERT_TRUE(imported.ok()) << imported.why();
+
+  const std::string usd = add_account({{"accountName", "匹配账号"}}, &seller);
+  const std::string eur = add_account({{"accountName", "匹配欧元"}, {"currency", "EUR"}}, &seller);
+  struct Case {
+    std::string account, currency, posted;
+    json settlement;  // null: left unmatched
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {usd, "USD", "2023-05-20 10:00:00", nullptr, "eight days after the nearest payout"},
+      {eur, "EUR", "2023-05-10 10:00:00", nullptr, "no euro payout"},
+      {usd, "USD", "2023-05-11 10:00:00", "S-PM-1", "one day from 05-10 and 05-12: the earlier settlement id"},
+      {usd, "USD", "2023-05-11 10:00:00", "S-PM-2", "S-PM-1 is taken"},
+      {usd, "USD", "2023-05-11 10:00:00", nullptr, "05-01 is ten days away, the others are taken"},
+      {usd, "USD", "2023-05-03 10:00:00", "S-PM-3", "two days after 05-01"},
+  };
+  for (const auto& c : cases) {
+    Reply r = add_record(c.account, {{"amount", "80.00"}, {"currency", c.currency}, {"postedAt", c.posted}}, &seller);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json row = find("records", r.json["id"], &seller);
+    EXPECT_EQ(row["settlementId"], c.settlement) << c.why;
+    EXPECT_EQ(row["reconcileStatus"], c.settlement.is_null() ? "unmatched" : "matched") << c.why;
+  }
+
+  Reply receivable = client().post("finance/erp/receivable-report/list", {{"page", 1}, {"limit", 50}, {"search", "S-PM"}}, seller.auth());
+  ASSERT_EQ(receivable.status, 200) << receivable.body;
+  int seen = 0;
+  for (const auto& row : receivable.json["records"]) {
+    if (row["amazonSettlementId"].get<std::string>().rfind("S-PM-", 0) != 0) continue;
+    ++seen;
+    EXPECT_EQ(row["payoutAmount"], "80.00") << row.dump();
+    EXPECT_EQ(row["status"], "已回款") << row.dump();
+  }
+  EXPECT_EQ(seen, 3);
 }
 
 }  // namespace
