@@ -55,6 +55,7 @@ Error too_many_rows() {
 
 struct LedgerFilter {
   std::optional<std::int64_t> subject_id;
+  std::vector<std::string> subject_codes;  // a statement line's subjects; empty: every subject
   std::optional<std::string> period;
   std::optional<Date> created_on, updated_on;
 };
@@ -64,6 +65,17 @@ Result<LedgerFilter> read_ledger_filter(const json& body) {
   auto subject = http::optional_id(body, "subjectId");
   if (!subject) return subject.error();
   f.subject_id = *subject;
+  if (body.contains("subjectCodes") && !body["subjectCodes"].is_null()) {
+    const json& codes = body["subjectCodes"];
+    auto refused = [] {
+      return make_error("invalid", tr("subjectCodes 应为至多 200 个科目编码的数组", "subjectCodes should be an array of at most 200 subject codes"));
+    };
+    if (!codes.is_array() || codes.size() > 200) return refused();
+    for (const auto& c : codes) {
+      if (!c.is_string() || c.get<std::string>().size() > 40) return refused();
+      f.subject_codes.push_back(c.get<std::string>());
+    }
+  }
   auto period = http::optional_text(body, "period", 20);
   if (!period) return period.error();
   f.period = trimmed(*period);
@@ -85,6 +97,15 @@ Result<std::vector<LedgerRow>> ledger_rows(const Books& books, const LedgerFilte
     subjects.push_back(*s);
   } else {
     for (std::size_t i = 0; i < books.grid.subjects().size(); ++i) subjects.push_back(i);
+  }
+  if (!f.subject_codes.empty()) {
+    std::set<std::size_t> named;
+    for (const auto& code : f.subject_codes) {
+      auto s = books.grid.index_of_code(code);
+      if (!s) return make_error("not_found", tr("会计科目 ", "Subject ") + code + tr(" 不存在", " not found"));
+      named.insert(*s);
+    }
+    std::erase_if(subjects, [&](std::size_t s) { return !named.contains(s); });
   }
   auto all = general_ledger(books.grid, subjects);
   if (!all) return all.error();

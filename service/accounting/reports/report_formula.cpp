@@ -412,6 +412,15 @@ Result<CompiledReport> compile_report(std::span<const ReportLineDef> lines, Meas
   };
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (auto ok = visit(i); !ok) return ok.error();
+
+  // In evaluation order, every line's readings are complete before a line that reads it.
+  out.subjects_read.resize(lines.size());
+  for (auto i : out.order) {
+    std::set<std::string> codes;
+    for (const auto& code : out.formulas[i].subject_refs()) codes.insert(code);
+    for (auto next : reads[i]) codes.insert(out.subjects_read[next].begin(), out.subjects_read[next].end());
+    out.subjects_read[i].assign(codes.begin(), codes.end());
+  }
   return out;
 }
 

@@ -72,6 +72,8 @@ struct CompiledReport {
   std::vector<Formula> formulas;   // by line
   std::vector<std::size_t> order;  // evaluation order, indexes into lines
   std::vector<std::vector<std::size_t>> children;
+  // By line: every subject its figure reads, directly or through the items it reads, by code.
+  std::vector<std::vector<std::string>> subjects_read;
 };
 
 // Refused (code invalid) naming the item: a parse error (with its position), a direct item with

@@ -327,7 +327,8 @@ void generate(const Request& req, Response& res, const Caller& caller, db::Db& d
                      {"changeRate", rate ? json(*rate) : json(nullptr)},
                      {"amountCents", optional_cents(line.amount)},
                      {"comparisonAmountCents", optional_cents(line.comparison)},
-                     {"changeAmountCents", optional_cents(change)}});
+                     {"changeAmountCents", optional_cents(change)},
+                     {"subjectCodes", line.subject_codes}});
   }
   // Amounts are in yuan whatever unit was asked for: the page divides by its unit, so scaling here
   // as well would divide twice.

@@ -98,7 +98,7 @@ Result<Statement> generate_statement(db::Sql& sql, std::int64_t org_id, std::str
   for (std::size_t i = 0; i < loaded->items.size(); ++i) {
     const auto& item = loaded->items[i];
     if (item.status != 1) continue;
-    StatementLine line{item, (*amounts)[i], compared ? (*compared)[i] : std::nullopt};
+    StatementLine line{item, (*amounts)[i], compared ? (*compared)[i] : std::nullopt, loaded->report.subjects_read[i]};
     const bool zero = line.amount.value_or(Money{}).cents == 0 && line.comparison.value_or(Money{}).cents == 0;
     // A heading without a formula is shown whatever it holds; only lines with figures can be hidden as zero.
     if (zero && !item.is_show_zero && (line.amount || line.comparison)) continue;

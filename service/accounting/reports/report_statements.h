@@ -16,6 +16,7 @@ namespace tovrel::accounting {
 struct StatementLine {
   ReportItem item;
   std::optional<Money> amount, comparison;  // in cents, unscaled; nullopt: the line has no amount
+  std::vector<std::string> subject_codes;    // the subjects its figure is read from, for the ledger behind it
 };
 
 struct Statement {

@@ -1,5 +1,6 @@
 // Statements against the real service: a small set of vouchers in the second demo company (which
 // has no vouchers of its own), and the seeded templates' figures checked against sums worked by hand.
+#include <algorithm>
 #include <map>
 
 #include "tests/http/service_fixture.h"
@@ -159,6 +160,36 @@ TEST_F(ReportApi, SeededBalanceSheetTiesOnHandWorkedFigures) {
   EXPECT_TRUE(alone["ASSETS_TOTAL"]["comparisonAmount"].is_null());
   EXPECT_TRUE(alone["ASSETS_TOTAL"]["changeAmount"].is_null());
   EXPECT_TRUE(alone["ASSETS_TOTAL"]["changeRate"].is_null());
+}
+
+// A line names the subjects its figure is read from (a group through its children), and the general
+// ledger narrowed to those subjects and the period shows the balances that make the figure.
+TEST_F(ReportApi, AStatementLineLeadsToTheLedgerOfItsSubjects) {
+  auto sheet = lines("BALANCE_SHEET", "203302");
+  EXPECT_EQ(sheet["MONETARY_FUNDS"]["subjectCodes"], json::array({"1001", "1002", "1012"}));
+  const json current = sheet["CURRENT_ASSETS"]["subjectCodes"];
+  for (const char* code : {"1001", "1122", "1231", "1405"})
+    EXPECT_NE(std::find(current.begin(), current.end(), code), current.end()) << "current assets read " << code;
+
+  Reply ledger = c.post("finance/accounting/general-ledger/listInfo",
+                        {{"pageNum", 1}, {"pageSize", 50}, {"period", "203302"}, {"subjectCodes", sheet["MONETARY_FUNDS"]["subjectCodes"]}},
+                        books.auth());
+  ASSERT_EQ(ledger.status, 200) << ledger.body;
+  std::int64_t closing = 0;
+  std::vector<std::string> codes;
+  for (const auto& row : ledger.json["rows"]) {
+    codes.push_back(row["subjectCode"]);
+    closing += row["endBalanceCents"].get<std::int64_t>();
+  }
+  // Cash on hand was never touched, so the ledger has no row for it.
+  EXPECT_EQ(codes, (std::vector<std::string>{"1002", "1012"}));
+  EXPECT_EQ(closing, sheet["MONETARY_FUNDS"]["amountCents"]);
+
+  for (const json& bad : {json("1001"), json::array({1001}), json::array({"9999"})}) {
+    Reply r = c.post("finance/accounting/general-ledger/listInfo", {{"pageNum", 1}, {"pageSize", 50}, {"subjectCodes", bad}}, books.auth());
+    EXPECT_TRUE(r.status == 400 || r.status == 404) << bad.dump() << " " << r.status;
+    EXPECT_FALSE(r.json.value("message", "").empty()) << bad.dump();
+  }
 }
 
 TEST_F(ReportApi, ProfitEqualsTheMovementOfRetainedEarnings) {
