@@ -14,6 +14,7 @@
 #include "notifications/notification_repository.h"
 #include "rates/rate_routes.h"
 #include "settlement/demo_settlements.h"
+#include "settlement/ledgers/ledger_routes.h"
 #include "settlement/reports/demo_shipments.h"
 
 namespace tovrel::demo {
@@ -69,6 +70,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"receipts_months", funds::seed_demo_receipts},
       {"amazon_settlements_two_years", settlement::seed_demo_settlements},
       {"supply_shipments_months", settlement::reports::seed_demo_shipments},
+      {"settlement_ad_invoices_and_channel_orders", settlement::ledgers::seed_demo_ledgers},
   };
   return steps;
 }

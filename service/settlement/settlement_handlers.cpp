@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "settlement/settlement_posting.h"
 #include "settlement/settlement_repository.h"
+#include "settlement/ledgers/ledger_routes.h"
 #include "settlement/reports/report_routes.h"
 
 namespace tovrel::settlement {
@@ -257,6 +258,7 @@ void register_settlement_routes(http::Router& router, db::Db& db) {
   router.get("finance/erp/settlement/subject-map", with_db(db, handle_get_map));
   router.post("finance/erp/settlement/subject-map", with_db(db, handle_save_map));
   reports::register_report_routes(router, db);
+  ledgers::register_ledger_routes(router, db);
 }
 
 }  // namespace tovrel::settlement

@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "db/sql_text.h"
 #include "rates/rate_repository.h"
+#include "settlement/ledgers/ledger_repository.h"
 
 namespace tovrel::settlement {
 
@@ -110,6 +111,18 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
           " FROM settlement_currency_day_sums WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
       org_id, range->from_month + "-01", add_months(range->to_month, 1) + "-01");
   if (!read) return read.error();
+  // Advertising Amazon billed by invoice. Where a settlement line of the invoice's store already
+  // carries advertising on the invoice's day and currency, the settlement line wins and the invoice
+  // is left out (invoices_for_board), so one charge is never counted twice. An invoice is a cost
+  // like the lines' negative advertising amounts, at the rate of the day it charges.
+  const Date first_day = *Date::parse(range->from_month + "-01"), end_day = *Date::parse(add_months(range->to_month, 1) + "-01");
+  auto invoices = ledgers::LedgerRepository(sql_).board_invoices(org_id, first_day, end_day);
+  if (!invoices) return invoices.error();
+  for (const auto& invoice : *invoices) {
+    auto cny = yuan.convert(Money{-invoice.amount.cents}, invoice.currency, day_of(invoice.day));
+    if (!cny) return cny.error();
+    if (auto added = board.figures[invoice.day.substr(0, 7)].sums.add(Bucket::advertising, cny->cents); !added) return added.error();
+  }
   // What was paid out, by the month and at the rate of its deposit day.
   auto paid = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
