@@ -3,8 +3,12 @@
 // liabilities and equity) and shows what the service computed; the template validates for the month;
 // the templates page lists the seeded statements with their lines.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
+import { artifactsDir } from './lib/paths.mjs';
 import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
 import { startStack } from './lib/stack.mjs';
 
@@ -127,9 +131,53 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   assert.ok(shownInPrint.filter((el) => el.copy).every((el) => el.display === 'block'), JSON.stringify(shownInPrint));
   assert.ok(shownInPrint.filter((el) => !el.copy).every((el) => el.display === 'none'), JSON.stringify(shownInPrint));
   await screenshot(page, 'statements-3-print');
+  // On paper: the statement with its page number, and white below it rather than the theme's colour.
+  // In the dark theme, whose page colour is furthest from paper.
+  const pdf = join(artifactsDir, 'statements-4-printed.pdf');
+  await page.evaluate(() => document.documentElement.classList.add('dark'));
+  await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+  await page.evaluate(() => document.documentElement.classList.remove('dark'));
+  const pdfText = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
+  assert.match(pdfText, /资产负债表/);
+  assert.match(pdfText, /\b1 ?\/ ?\d+\b/, 'the sheet carries its page number');
+  assert.match(execFileSync('pdfinfo', [pdf]).toString(), /Page size:\s+59\d(\.\d+)? x 84\d(\.\d+)? pts/, 'A4 portrait');
+  const sheetImage = join(artifactsDir, 'statements-4-printed-page1');
+  execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', '-singlefile', pdf, sheetImage]);
+  // The last sheet below the statement's end, inside the page area: paper white, not the theme's colour.
+  const sheets = Number(execFileSync('pdfinfo', [pdf]).toString().match(/Pages:\s+(\d+)/)[1]);
+  const lastSheet = join(artifactsDir, 'statements-4-printed-last');
+  execFileSync('pdftoppm', ['-gray', '-r', '20', '-f', String(sheets), '-l', String(sheets), '-singlefile', pdf, lastSheet]);
+  const pgm = readFileSync(`${lastSheet}.pgm`);
+  const [, width, height] = pgm.toString('latin1', 0, 40).match(/^P5\s+(\d+)\s+(\d+)\s+255\s/) ?? [];
+  assert.ok(width && height, 'a grey image of the last sheet');
+  const [w, h] = [Number(width), Number(height)];
+  const pixels = pgm.subarray(pgm.length - w * h);
+  const below = [];
+  for (let y = Math.floor(h * 0.8); y < Math.floor(h * 0.9); y++) for (let x = Math.floor(w * 0.1); x < Math.floor(w * 0.9); x++) below.push(pixels[y * w + x]);
+  assert.ok(below.every((v) => v >= 250), `white below the statement (darkest ${Math.min(...below)})`);
   await page.emulateMedia({ media: 'screen' });
   await page.evaluate(() => window.printedCopy.remove());
   assert.equal(await page.locator('.statement-print').count(), 0, 'the copy is gone once printed');
+
+  // A line's figure opens the general ledger of its subjects for the month, in a tab of its own.
+  await table.getByRole('button', { name: '货币资金' }).click();
+  const generalLedger = shown(page);
+  await generalLedger.getByText('报表项目的科目：1001、1002、1012').waitFor();
+  const ledgerRows = generalLedger.getByRole('table').locator('tbody tr');
+  await ledgerRows.first().waitFor();
+  const ledgerNames = (
+    await callService(page, 'finance/accounting/general-ledger/listInfo', {
+      method: 'POST',
+      body: { period: thisMonth, pageSize: 50, subjectCodes: ['1001', '1002', '1012'] },
+    })
+  ).json.rows.map((r) => r.subjectName);
+  assert.ok(ledgerNames.length > 0, 'the demo moved money this month');
+  await page.waitForFunction(({ el, count }) => el.querySelectorAll('tbody tr').length === count, {
+    el: await generalLedger.getByRole('table').elementHandle(),
+    count: ledgerNames.length,
+  });
+  for (const name of ledgerNames) await generalLedger.getByRole('button', { name, exact: true }).first().waitFor();
+  await screenshot(page, 'statements-5-ledger-behind-a-line');
 
   // The templates page: the seeded statements, the balance sheet selected with its lines in order.
   await openLedgerItem(page, '财报模板');

@@ -159,6 +159,8 @@ export interface GeneralLedgerSearch {
   pageNum: number;
   pageSize: number;
   subjectId?: string;
+  /** A statement line's subjects: the ledger of these only. */
+  subjectCodes?: string[];
   period?: string;
   createdTime?: string;
   updatedTime?: string;
@@ -178,6 +180,7 @@ export interface DetailLedgerSearch {
 
 export interface GeneralLedgerExportFilter {
   subjectId?: string;
+  subjectCodes?: string[];
   period?: string;
 }
 

@@ -1,4 +1,4 @@
-import { Download } from 'lucide-react';
+import { Download, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router';
 import { DataTable } from '@/components/dataTable/DataTable';
@@ -12,7 +12,7 @@ import { generalColumns } from './generalColumns';
 import { FilterInput, LedgerFilterRow } from './LedgerFilterRow';
 import { generalExportFilter, generalSearch, INITIAL_GENERAL_FILTER } from './ledgerFilters';
 import { withRowIds } from './ledgerFormat';
-import { DETAIL_LEDGER_ROUTE, detailLedgerOpening, generalStateOf } from './ledgerRoutes';
+import { DETAIL_LEDGER_ROUTE, detailLedgerOpening, generalFilterOfSearch, generalStateOf } from './ledgerRoutes';
 import { useLedgerExport } from './useLedgerExport';
 import { useLedgerList } from './useLedgerList';
 
@@ -21,8 +21,10 @@ export function GeneralLedgerPage() {
   const { t } = useTranslation('ledger');
   const orgId = useOrgId();
   const navigate = useNavigate();
-  // Back from the detail ledger, the page shows the filter and page it was left on.
-  const opening = generalStateOf(useLocation().state) ?? INITIAL_GENERAL_FILTER;
+  // Back from the detail ledger, the page shows the filter and page it was left on; opened from a
+  // statement line, the subjects of that line.
+  const location = useLocation();
+  const opening = generalStateOf(location.state) ?? generalFilterOfSearch(location.search) ?? INITIAL_GENERAL_FILTER;
   const list = useLedgerList({
     opening,
     initial: INITIAL_GENERAL_FILTER,
@@ -61,6 +63,15 @@ export function GeneralLedgerPage() {
               <FilterInput type="date" label={t('general.createdTime')} value={filter.createdTime} onChange={(createdTime) => editFilter({ createdTime })} />
               <FilterInput type="date" label={t('general.updatedTime')} value={filter.updatedTime} onChange={(updatedTime) => editFilter({ updatedTime })} />
             </LedgerFilterRow>
+            {list.applied.subjectCodes.length > 0 && (
+              <div className="flex items-center gap-2 text-sm text-default-600">
+                <span>{t('general.statementSubjects', { codes: list.applied.subjectCodes.join('、') })}</span>
+                <Button size="sm" variant="outline" onClick={list.reset}>
+                  <X className="size-4" aria-hidden />
+                  {t('general.clearStatementSubjects')}
+                </Button>
+              </div>
+            )}
             <div className="flex gap-2">
               <Button size="sm" disabled={exporting.pending} onClick={exporting.run} className="bg-warning text-warning-foreground hover:bg-warning-700">
                 <Download className="size-4" aria-hidden />

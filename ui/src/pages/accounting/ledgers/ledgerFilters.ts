@@ -4,6 +4,8 @@ export interface GeneralLedgerFilter {
   pageNum: number;
   pageSize: number;
   subjectId: string | null;
+  /** Set when a statement line opened the ledger: only the subjects its figure is read from. */
+  subjectCodes: string[];
   period: string;
   /** Days, "YYYY-MM-DD"; empty for none. */
   createdTime: string;
@@ -14,6 +16,7 @@ export const INITIAL_GENERAL_FILTER: GeneralLedgerFilter = {
   pageNum: 1,
   pageSize: 10,
   subjectId: null,
+  subjectCodes: [],
   period: '',
   createdTime: '',
   updatedTime: '',
@@ -52,13 +55,20 @@ function present<K extends string>(values: Record<K, string | null>): Partial<Re
   return out;
 }
 
+const codesOf = (f: GeneralLedgerFilter) => (f.subjectCodes.length > 0 ? { subjectCodes: f.subjectCodes } : {});
+
 export function generalSearch(f: GeneralLedgerFilter): GeneralLedgerSearch {
-  return { pageNum: f.pageNum, pageSize: f.pageSize, ...present({ subjectId: f.subjectId, period: f.period, createdTime: f.createdTime, updatedTime: f.updatedTime }) };
+  return {
+    pageNum: f.pageNum,
+    pageSize: f.pageSize,
+    ...codesOf(f),
+    ...present({ subjectId: f.subjectId, period: f.period, createdTime: f.createdTime, updatedTime: f.updatedTime }),
+  };
 }
 
 /** The general-ledger export narrows by subject and period only; the days do not narrow it. */
 export function generalExportFilter(f: GeneralLedgerFilter): GeneralLedgerExportFilter {
-  return present({ subjectId: f.subjectId, period: f.period });
+  return { ...codesOf(f), ...present({ subjectId: f.subjectId, period: f.period }) };
 }
 
 export function detailSearch(f: DetailLedgerFilter): DetailLedgerSearch {

@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { voucherOpeningOf } from '../accountingRoutes';
-import { INITIAL_DETAIL_FILTER, INITIAL_GENERAL_FILTER, detailExportFilter, detailSearch } from './ledgerFilters';
-import { DETAIL_LEDGER_ROUTE, GENERAL_LEDGER_ROUTE, detailLedgerOpening, detailStateOf, generalStateOf, voucherOpening } from './ledgerRoutes';
+import { INITIAL_DETAIL_FILTER, INITIAL_GENERAL_FILTER, detailExportFilter, detailSearch, generalExportFilter, generalSearch } from './ledgerFilters';
+import {
+  DETAIL_LEDGER_ROUTE,
+  GENERAL_LEDGER_ROUTE,
+  detailLedgerOpening,
+  detailStateOf,
+  generalFilterOfSearch,
+  generalStateOf,
+  statementLedgerPath,
+  voucherOpening,
+} from './ledgerRoutes';
 
 const generalOnPage3 = { ...INITIAL_GENERAL_FILTER, pageNum: 3, period: '2032' };
 
@@ -23,6 +32,32 @@ describe('from a general-ledger row to the detail ledger', () => {
     { name: 'no period', row: { subjectId: '42' } },
     { name: 'an empty period', row: { subjectId: '42', period: ' ' } },
   ])('offers nothing for a row with $name', ({ row }) => expect(detailLedgerOpening(row, INITIAL_GENERAL_FILTER)).toBeUndefined());
+});
+
+describe('from a statement line to the general ledger', () => {
+  it('opens a tab on the line\'s subjects and period, which asks and exports exactly those', () => {
+    const path = statementLedgerPath(['1001', ' 1002 ', '1012'], '203302');
+    expect(path?.startsWith(`${GENERAL_LEDGER_ROUTE}?`)).toBe(true);
+    const filter = generalFilterOfSearch(path!.slice(path!.indexOf('?')));
+    expect(filter).toEqual({ ...INITIAL_GENERAL_FILTER, subjectCodes: ['1001', '1002', '1012'], period: '203302' });
+    expect(generalSearch(filter!)).toEqual({ pageNum: 1, pageSize: 10, subjectCodes: ['1001', '1002', '1012'], period: '203302' });
+    expect(generalExportFilter(filter!)).toEqual({ subjectCodes: ['1001', '1002', '1012'], period: '203302' });
+  });
+
+  it.each([
+    { name: 'no subjects', codes: [], period: '203302' },
+    { name: 'blank subjects', codes: [' '], period: '203302' },
+    { name: 'no subjects at all', codes: null, period: '203302' },
+    { name: 'no period', codes: ['1001'], period: '' },
+  ])('offers nothing for a line with $name', ({ codes, period }) => expect(statementLedgerPath(codes, period)).toBeUndefined());
+
+  it('leaves a plain general-ledger address and an ordinary filter asking for every subject', () => {
+    expect(generalFilterOfSearch('')).toBeUndefined();
+    expect(generalFilterOfSearch('?period=203302')).toBeUndefined();
+    expect(generalSearch(INITIAL_GENERAL_FILTER)).toEqual({ pageNum: 1, pageSize: 10 });
+    // A carried filter whose subject list is not a list of codes asks for every subject.
+    expect(generalStateOf({ filter: { ...generalOnPage3, subjectCodes: '1001' } })?.subjectCodes).toEqual([]);
+  });
 });
 
 describe('from a detail-ledger row to its voucher', () => {

@@ -51,7 +51,31 @@ const withPage = <F extends { pageNum: number }>(initial: F, carried: unknown): 
 
 /** The general ledger's filter carried back to it; undefined when the page was opened some other way. */
 export function generalStateOf(state: unknown): GeneralLedgerFilter | undefined {
-  return withPage(INITIAL_GENERAL_FILTER, (state as Partial<GeneralLedgerState> | null | undefined)?.filter);
+  const filter = withPage(INITIAL_GENERAL_FILTER, (state as Partial<GeneralLedgerState> | null | undefined)?.filter);
+  if (!filter) return undefined;
+  const codes = filter.subjectCodes as unknown;
+  const subjectCodes = Array.isArray(codes) ? codes.filter((c): c is string => typeof c === 'string' && c.trim() !== '') : [];
+  return { ...filter, subjectCodes };
+}
+
+/**
+ * The general ledger behind a statement line, as a tab path of its own (the statement stays open in
+ * its tab): the subjects its figure is read from, in the statement's period. Nothing for a line that
+ * reads no subject (a heading, or a figure typed in).
+ */
+export function statementLedgerPath(subjectCodes: readonly string[] | null | undefined, period: string): string | undefined {
+  const codes = (subjectCodes ?? []).map((c) => c.trim()).filter((c) => c !== '');
+  if (codes.length === 0 || !period) return undefined;
+  return `${GENERAL_LEDGER_ROUTE}?${new URLSearchParams({ subjectCodes: codes.join(','), period }).toString()}`;
+}
+
+/** The filter a statement line's path opens the general ledger with; undefined for any other address. */
+export function generalFilterOfSearch(search: string): GeneralLedgerFilter | undefined {
+  const params = new URLSearchParams(search);
+  const subjectCodes = (params.get('subjectCodes') ?? '').split(',').map((c) => c.trim()).filter((c) => c !== '');
+  const period = (params.get('period') ?? '').trim();
+  if (subjectCodes.length === 0) return undefined;
+  return { ...INITIAL_GENERAL_FILTER, subjectCodes, period };
 }
 
 /** The detail ledger's opening; undefined when the page was opened from the menu. */

@@ -14,6 +14,7 @@ import { reportMutations } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
+import { useStatementLedger } from './useStatementLedger';
 
 interface Generated {
   templateCode: string;
@@ -34,6 +35,7 @@ export function ReportGeneratePage() {
   const [comparePeriod, setComparePeriod] = useState('');
   const [unit, setUnit] = useState<AmountUnit>('1');
   const [generated, setGenerated] = useState<Generated | null>(null);
+  const openLedger = useStatementLedger(generated?.period);
   const [printing, setPrinting] = useState(false);
 
   const firstCode = templates[0]?.templateCode ?? '';
@@ -147,7 +149,7 @@ export function ReportGeneratePage() {
           <p className="mb-4 mt-1 text-center text-sm text-default-500">
             {t('reportGenerate.reportSubtitle', { period: periodText, unit: t(`reportGenerate.amountUnit.${generated.unit}`) })}
           </p>
-          <StatementTable lines={generated.lines} unit={generated.unit} texts="reportGenerate" />
+          <StatementTable lines={generated.lines} unit={generated.unit} texts="reportGenerate" onOpenLedger={openLedger} />
         </section>
       ) : (
         <section className="rounded-2xl border border-divider bg-content1 p-10 text-center text-sm text-default-500">

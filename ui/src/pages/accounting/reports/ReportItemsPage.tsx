@@ -15,6 +15,7 @@ import { reportKeys } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
+import { useStatementLedger } from './useStatementLedger';
 
 /** One statement per template tab, for a month, an optional comparison month and a unit. */
 export function ReportItemsPage() {
@@ -29,6 +30,7 @@ export function ReportItemsPage() {
   // What the table shows was asked with these; the controls alone change nothing until Query.
   const [asked, setAsked] = useState<{ request: StatementRequest; count: number } | null>(null);
   const [printing, setPrinting] = useState(false);
+  const openLedger = useStatementLedger(asked?.request.period);
 
   const ask = useCallback(
     (templateCode: string) =>
@@ -119,7 +121,7 @@ export function ReportItemsPage() {
                 {t('reportItems.print')}
               </Button>
             </div>
-            <StatementTable lines={lines} unit={shownUnit} loading={statement.isFetching} texts="reportItems" />
+            <StatementTable lines={lines} unit={shownUnit} loading={statement.isFetching} texts="reportItems" onOpenLedger={openLedger} />
           </div>
         )}
       </section>

@@ -12,13 +12,15 @@ export interface StatementTableProps {
   /** The key group of the page's texts: `reportItems` or `reportGenerate`. */
   texts: 'reportItems' | 'reportGenerate';
   className?: string;
+  /** Opens the general ledger behind a line; lines that read no subject are not offered it. */
+  onOpenLedger?: (line: ReportLine) => void;
 }
 
 const chipClass = (positive: boolean) =>
   cn('ml-2 inline-flex rounded-md px-1.5 py-0.5 text-xs', positive ? 'bg-success/10 text-success' : 'bg-danger/10 text-danger');
 
 /** The five columns of a statement: item, line, this period, the comparison period, and the change with its rate. */
-export function StatementTable({ lines, unit, loading = false, texts, className }: StatementTableProps) {
+export function StatementTable({ lines, unit, loading = false, texts, className, onOpenLedger }: StatementTableProps) {
   const { t } = useTranslation('ledger');
   const head = 'border-b border-divider px-3 py-2 text-xs font-medium text-default-500';
   const cell = 'border-b border-divider px-3 py-2 tabular-nums';
@@ -56,7 +58,18 @@ export function StatementTable({ lines, unit, loading = false, texts, className 
             return (
               <tr key={`${line.itemId ?? ''}-${index}`}>
                 <td className={cell} style={{ paddingLeft: 12 + indentOf(line.itemLevel) }}>
-                  {line.itemName || '—'}
+                  {onOpenLedger && (line.subjectCodes?.length ?? 0) > 0 ? (
+                    <button
+                      type="button"
+                      className="text-left text-primary underline-offset-2 hover:underline print:text-inherit print:no-underline"
+                      title={t('reportItems.openLedger', { codes: line.subjectCodes?.join('、') })}
+                      onClick={() => onOpenLedger(line)}
+                    >
+                      {line.itemName || '—'}
+                    </button>
+                  ) : (
+                    line.itemName || '—'
+                  )}
                 </td>
                 <td className={cn(cell, 'text-center')}>{line.lineNumber ?? '—'}</td>
                 <td className={cn(cell, 'text-right')}>{formatReportAmount(line.amount, unit)}</td>

@@ -71,6 +71,8 @@ export interface ReportLine {
   comparisonAmount?: number | string | null;
   changeAmount?: number | string | null;
   changeRate?: string | null;
+  /** The subjects the figure is read from, for opening the general ledger behind it. */
+  subjectCodes?: string[] | null;
 }
 
 export interface StatementRequest {
