@@ -82,6 +82,10 @@ export const routeTable: RouteEntry[] = [
   },
   { path: '/settlement/summary-report', page: lazyPage(() => import('@/pages/settlement/reports/SummaryReportPage'), 'SummaryReportPage') },
   { path: '/settlement/tax-report', page: lazyPage(() => import('@/pages/settlement/reports/TaxReportPage'), 'TaxReportPage') },
-  ...notBuilt('/settlement/ad-invoice', '/settlement/channel-orders'),
+  { path: '/settlement/ad-invoice', page: lazyPage(() => import('@/pages/settlement/adInvoice/AdInvoicePage'), 'AdInvoicePage') },
+  {
+    path: '/settlement/channel-orders',
+    page: lazyPage(() => import('@/pages/settlement/channelOrders/ChannelOrdersPage'), 'ChannelOrdersPage'),
+  },
   ...notBuilt('/report/custom-metrics', '/report/custom-reports'),
 ];
