@@ -43,6 +43,7 @@ json to_json(const Period& p) {
           {"endDate", p.end.to_string()},
           {"periodStatus", p.status},
           {"isCurrent", p.is_current ? 1 : 0},
+          {"reopenReason", p.reopen_reason},
           // The names the shared period picker reads.
           {"id", id},
           {"name", p.name},

@@ -8,6 +8,7 @@
 #include "http/paging.h"
 #include "i18n.h"
 #include "log.h"
+#include "xlsx/sheet_writer.h"
 
 namespace tovrel::accounting {
 
@@ -155,11 +156,12 @@ void handle_close(const Request& req, Response& res, const Caller& caller, db::D
     auto unposted = VoucherRepository(tx).count_unposted(org, p->id);
     if (!unposted) return unposted.error();
     if (auto ok = check_can_close(*p, *unposted); !ok) return ok;
+    auto all = periods.list(org);
+    if (!all) return all.error();
+    if (auto ok = check_close_order(*p, *all); !ok) return ok;
     if (auto ok = periods.set_status(org, p->id, PeriodStatus::closed, now_ms()); !ok) return ok;
     if (!p->is_current) return {};
     // Closing the current period moves the mark on to the next one, when there is one.
-    auto all = periods.list(org);
-    if (!all) return all.error();
     for (const auto& next : *all)
       if (p->end < next.start) return periods.make_current(org, next.id, now_ms());
     return {};
@@ -172,7 +174,12 @@ void handle_reopen(const Request& req, Response& res, const Caller& caller, db::
     auto p = find_by_code_query(periods, caller.org_id, req);
     if (!p) return p.error();
     if (auto ok = check_can_reopen(*p); !ok) return ok;
-    if (auto ok = periods.set_status(caller.org_id, p->id, PeriodStatus::open, now_ms()); !ok) return ok;
+    auto all = periods.list(caller.org_id);
+    if (!all) return all.error();
+    if (auto ok = check_reopen_order(*p, *all); !ok) return ok;
+    auto reason = reopen_reason(req.query("reason").value_or(""));
+    if (!reason) return reason.error();
+    if (auto ok = periods.reopen(caller.org_id, p->id, *reason, caller.user_id, now_ms()); !ok) return ok;
     // Work resumes in the reopened period.
     if (auto ok = periods.make_current(caller.org_id, p->id, now_ms()); !ok) return ok;
     // The reason is free text from the caller and stays out of the log.
@@ -190,6 +197,31 @@ void handle_init_year(const Request& req, Response& res, const Caller& caller, d
   reply_added(res, db, [&](db::Sql& tx) { return init_year_periods(tx, caller.org_id, static_cast<int>(**year), now_ms()); });
 }
 
+// Every period of the organisation in date order, the way the page shows them.
+void handle_export(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  auto periods = PeriodRepository(db).list(caller.org_id);
+  if (!periods) return http::reply_error(res, periods.error());
+  auto sheet = xlsx::SheetWriter::create(tr("会计期间", "Accounting periods"), {{tr("期间编码", "Period code"), 12},
+                                                                               {tr("期间名称", "Period name"), 16},
+                                                                               {tr("开始日期", "Start date"), 12},
+                                                                               {tr("结束日期", "End date"), 12},
+                                                                               {tr("状态", "Status"), 10},
+                                                                               {tr("当前期间", "Current"), 10},
+                                                                               {tr("反结账原因", "Reopen reason"), 30}});
+  if (!sheet) return http::reply_error(res, sheet.error());
+  for (const auto& p : *periods) {
+    const std::string status = p.status == static_cast<int>(PeriodStatus::closed)    ? tr("已结账", "Closed")
+                               : p.status == static_cast<int>(PeriodStatus::closing) ? tr("结账中", "Closing")
+                                                                                      : tr("开启", "Open");
+    auto row = (*sheet)->add_row({p.code, p.name, p.start.to_string(), p.end.to_string(), status,
+                                  p.is_current ? tr("是", "Yes") : std::string(), p.reopen_reason});
+    if (!row) return http::reply_error(res, row.error());
+  }
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType, "fin-accounting-periods.xlsx");
+}
+
 }  // namespace
 
 void register_period_routes(http::Router& router, db::Db& db) {
@@ -197,6 +229,7 @@ void register_period_routes(http::Router& router, db::Db& db) {
   router.get(base + "/closing", with_books(db, handle_close));
   router.get(base + "/unclosing", with_books(db, handle_reopen));
   router.get(base + "/initByYear", with_books(db, handle_init_year));
+  router.post(base + "/export", with_books(db, handle_export));
   register_record_routes(router, db, base, "periodId", {handle_list, handle_detail, handle_save, handle_delete});
 }
 

@@ -7,7 +7,7 @@ namespace tovrel::accounting {
 namespace {
 
 constexpr std::string_view kColumns =
-    "SELECT id, period_code, period_name, start_date, end_date, status, is_current FROM accounting_periods ";
+    "SELECT id, period_code, period_name, start_date, end_date, status, is_current, reopen_reason FROM accounting_periods ";
 
 Period read(const db::Row& r) {
   Period p;
@@ -18,6 +18,7 @@ Period read(const db::Row& r) {
   p.end = Date::parse(r.text(4)).value_or(Date{});
   p.status = static_cast<int>(r.integer(5));
   p.is_current = r.integer(6) == 1;
+  p.reopen_reason = r.text(7);
   return p;
 }
 
@@ -84,6 +85,14 @@ Result<void> PeriodRepository::set_status(std::int64_t org_id, std::int64_t peri
                                           std::int64_t now_ms) {
   return changed_one(sql_.execute("UPDATE accounting_periods SET status = ?, updated_at = ? WHERE org_id = ? AND id = ?",
                                   static_cast<int>(status), now_ms, org_id, period_id));
+}
+
+Result<void> PeriodRepository::reopen(std::int64_t org_id, std::int64_t period_id, std::string_view reason,
+                                      std::int64_t user_id, std::int64_t now_ms) {
+  return changed_one(sql_.execute(
+      "UPDATE accounting_periods SET status = ?, reopen_reason = ?, reopened_by = ?, reopened_at = ?, updated_at = ?"
+      " WHERE org_id = ? AND id = ?",
+      static_cast<int>(PeriodStatus::open), reason, user_id, now_ms, now_ms, org_id, period_id));
 }
 
 Result<void> PeriodRepository::make_current(std::int64_t org_id, std::int64_t period_id, std::int64_t now_ms) {

@@ -23,6 +23,9 @@ class PeriodRepository {
   Result<std::int64_t> insert(std::int64_t org_id, const Period& period, std::int64_t now_ms);
   Result<void> update_fields(std::int64_t org_id, const Period& period, std::int64_t now_ms);
   Result<void> set_status(std::int64_t org_id, std::int64_t period_id, PeriodStatus status, std::int64_t now_ms);
+  // Back to open, keeping why and by whom.
+  Result<void> reopen(std::int64_t org_id, std::int64_t period_id, std::string_view reason, std::int64_t user_id,
+                      std::int64_t now_ms);
   // Clears the mark elsewhere first: the unique index allows one current period per organisation.
   Result<void> make_current(std::int64_t org_id, std::int64_t period_id, std::int64_t now_ms);
   Result<void> remove(std::int64_t org_id, std::int64_t period_id);

@@ -11,6 +11,12 @@ namespace tovrel::accounting {
 namespace {
 // The period as refusals name it; its name is stored data and is shown as stored.
 std::string named(const Period& period) { return tr("会计期间 ", "Accounting period ") + period.name; }
+
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
 }  // namespace
 
 std::optional<PeriodMonth> parse_period_code(std::string_view code) {
@@ -90,6 +96,39 @@ Result<void> check_can_reopen(const Period& period) {
   if (period.status != static_cast<int>(PeriodStatus::closed))
     return make_error("conflict", named(period) + tr(" 未结账，不能反结账", " is not closed and cannot be reopened"));
   return {};
+}
+
+Result<void> check_close_order(const Period& period, std::span<const Period> all) {
+  const Period* first_open = nullptr;
+  for (const auto& p : all)
+    if (p.id != period.id && p.start < period.start && p.status != static_cast<int>(PeriodStatus::closed) &&
+        (!first_open || p.start < first_open->start))
+      first_open = &p;
+  if (first_open)
+    return make_error("conflict", named(period) + tr(" 之前的期间 ", ": the earlier period ") + first_open->name +
+                                      tr(" 尚未结账，请按顺序结账", " is not closed yet; periods close in order"));
+  return {};
+}
+
+Result<void> check_reopen_order(const Period& period, std::span<const Period> all) {
+  const Period* last_closed = nullptr;
+  for (const auto& p : all)
+    if (p.id != period.id && period.start < p.start && p.status == static_cast<int>(PeriodStatus::closed) &&
+        (!last_closed || last_closed->start < p.start))
+      last_closed = &p;
+  if (last_closed)
+    return make_error("conflict", named(period) + tr(" 之后的期间 ", ": the later period ") + last_closed->name +
+                                      tr(" 已结账，只能反结账最近一个已结账期间",
+                                         " is closed; only the latest closed period can be reopened"));
+  return {};
+}
+
+Result<std::string> reopen_reason(std::string_view text) {
+  std::string reason = http::trim(text);
+  if (reason.empty()) return make_error("invalid", tr("请填写反结账原因 reason", "Give the reason for reopening (reason)"));
+  if (characters(reason) > 200)
+    return make_error("invalid", tr("反结账原因最多 200 个字", "The reason for reopening is at most 200 characters"));
+  return reason;
 }
 
 Result<void> check_can_edit(const Period& period, std::int64_t vouchers_outside_new_dates) {

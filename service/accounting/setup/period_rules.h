@@ -20,6 +20,8 @@ struct Period {
   Date start, end;   // both inclusive
   int status = static_cast<int>(PeriodStatus::open);
   bool is_current = false;
+  std::string reopen_reason;  // the reason given when it was last reopened, empty when never
+
 
   bool contains(Date d) const { return start <= d && d <= end; }
 };
@@ -55,6 +57,13 @@ Result<void> check_accepts_changes(const Period& period);
 // left in a closed period could never be finished, and the period's figures would not be final.
 Result<void> check_can_close(const Period& period, std::int64_t unposted_vouchers);
 Result<void> check_can_reopen(const Period& period);
+// Periods close in date order: a later period closed over an open earlier one would report
+// figures the earlier one can still change. The first earlier period not yet closed is named.
+Result<void> check_close_order(const Period& period, std::span<const Period> all);
+// And reopen in reverse: only the latest closed period, so closed periods stay one unbroken run.
+Result<void> check_reopen_order(const Period& period, std::span<const Period> all);
+// A reopening says why (kept with the period): the trimmed reason, at most 200 characters.
+Result<std::string> reopen_reason(std::string_view text);
 // New dates or names only while open, and never so that a voucher of it would fall outside its dates.
 Result<void> check_can_edit(const Period& period, std::int64_t vouchers_outside_new_dates);
 // Only an open period that is not the current one and holds no voucher.

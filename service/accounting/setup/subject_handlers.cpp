@@ -125,6 +125,14 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
       if (!children) return children.error();
       if (auto ok = check_edit_keeps_children(*old, s, *children); !ok) return ok;
       s.is_leaf = !*children;
+      if (*children && old->level != s.level) {
+        // A move takes the whole subtree along: every level below follows the new one, all in
+        // this transaction with the subject itself.
+        auto below = relevel_subtree(*chart, old->code, s.level);
+        if (!below) return below.error();
+        for (const auto& b : *below)
+          if (auto ok = subjects.set_level(org, b.id, b.level, now); !ok) return ok;
+      }
       if (auto ok = subjects.update(org, s, now); !ok) return ok;
       if (auto ok = subjects.refresh_leaf(org, old->parent_code, now); !ok) return ok;
     } else {

@@ -94,6 +94,14 @@ Result<void> SubjectRepository::update(std::int64_t org_id, const Subject& s, st
   return {};
 }
 
+Result<void> SubjectRepository::set_level(std::int64_t org_id, std::int64_t subject_id, int level, std::int64_t now_ms) {
+  auto changed = sql_.execute("UPDATE accounting_subjects SET subject_level = ?, updated_at = ? WHERE org_id = ? AND id = ?",
+                              level, now_ms, org_id, subject_id);
+  if (!changed) return changed.error();
+  if (*changed == 0) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
+  return {};
+}
+
 Result<void> SubjectRepository::remove(std::int64_t org_id, std::int64_t subject_id) {
   auto changed = sql_.execute("DELETE FROM accounting_subjects WHERE org_id = ? AND id = ?", org_id, subject_id);
   if (!changed) return changed.error();

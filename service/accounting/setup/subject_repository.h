@@ -28,6 +28,7 @@ class SubjectRepository {
 
   Result<std::int64_t> insert(std::int64_t org_id, const Subject& subject, std::int64_t now_ms);
   Result<void> update(std::int64_t org_id, const Subject& subject, std::int64_t now_ms);
+  Result<void> set_level(std::int64_t org_id, std::int64_t subject_id, int level, std::int64_t now_ms);
   Result<void> remove(std::int64_t org_id, std::int64_t subject_id);
   // A subject is a leaf exactly when no subject names it as parent.
   Result<void> refresh_leaf(std::int64_t org_id, std::string_view code, std::int64_t now_ms);

@@ -67,12 +67,27 @@ Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited
   const std::string named = tr("科目 ", "Subject ") + old.code;
   if (old.code != edited.code)
     return make_error("conflict", named + tr(" 有下级科目，不能修改编码", " has sub-subjects; its code cannot be changed"));
-  if (old.level != edited.level)
-    return make_error("conflict", named + tr(" 有下级科目，不能移动到其他级次",
-                                             " has sub-subjects; it cannot be moved to another level"));
   if (old.type != edited.type)
     return make_error("conflict", named + tr(" 有下级科目，不能修改科目类型", " has sub-subjects; its type cannot be changed"));
   return {};
+}
+
+Result<std::vector<SubjectLevel>> relevel_subtree(std::span<const Subject> chart, const std::string& code, int new_level) {
+  std::vector<SubjectLevel> out;
+  // Breadth first from the moved subject; the guard stops at a loop a damaged chart might hold.
+  std::vector<std::pair<std::string, int>> queue{{code, new_level}};
+  for (std::size_t i = 0; i < queue.size() && queue.size() < 100000; ++i) {
+    const auto [parent, level] = queue[i];
+    for (const auto& s : chart) {
+      if (s.parent_code != parent || s.code == code) continue;
+      if (level + 1 > kMaxSubjectLevel)
+        return make_error("invalid", tr("移动后科目 ", "After the move, subject ") + s.code + " " + s.name +
+                                         tr(" 将超过五级，不能移动", " would be below the fifth level; the move is refused"));
+      out.push_back({s.id, level + 1});
+      queue.emplace_back(s.code, level + 1);
+    }
+  }
+  return out;
 }
 
 Result<void> check_can_delete(const Subject& subject, bool has_children, bool has_entries) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "accounting/setup/chart_of_accounts.h"
 #include "common/result.h"
@@ -28,8 +29,16 @@ std::optional<std::string> next_child_code(std::span<const Subject> chart, const
 Result<void> check_can_delete(const Subject& subject, bool has_children, bool has_entries);
 // A leaf that receives its first child stops being a leaf, so it may carry no entries.
 Result<void> check_may_take_children(const Subject& parent, bool parent_has_entries);
-// A subject with children keeps its code, level and type: the children name it as parent and
-// share its type and the level below it.
+// A subject with children keeps its code and type: the children name it as parent and share its
+// type. Its level may change (a move); relevel_subtree then carries the children along.
 Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited, bool has_children);
+
+struct SubjectLevel {
+  std::int64_t id = 0;
+  int level = 0;
+};
+// The new levels of every subject below code when code itself moves to new_level, children first
+// found by parent code. Refused, naming the deepest, when one would fall below the fifth level.
+Result<std::vector<SubjectLevel>> relevel_subtree(std::span<const Subject> chart, const std::string& code, int new_level);
 
 }  // namespace tovrel::accounting

@@ -198,18 +198,27 @@ TEST_F(VoucherApi, BalanceIsExactToTheCentAndTotalsAreTheServices) {
 }
 
 TEST_F(VoucherApi, NothingChangesInAClosedPeriodOrOutsideEveryPeriod) {
-  const std::string pending = voucher_in_status(1, "1", "2031-03-05");
-  Reply early = c.get("finance/accounting/periods/closing?period=203103", admin.auth());
+  // Periods close in date order and reopen from the latest closed one, so this runs in the second
+  // organisation, whose periods are all open (the demo company's months before last are closed).
+  // The year 2000 comes before every other, and its first two months are empty.
+  admin = second_admin();
+  subjects.clear();
+  for (const auto* year : {"2000", "2031"})
+    ASSERT_EQ(c.get(std::string("finance/accounting/periods/initByYear?year=") + year, admin.auth()).status, 200) << year;
+  for (const auto* month : {"200001", "200002"})
+    ASSERT_EQ(c.get(std::string("finance/accounting/periods/closing?period=") + month, admin.auth()).status, 204) << month;
+  const std::string pending = voucher_in_status(1, "1", "2000-03-05");
+  Reply early = c.get("finance/accounting/periods/closing?period=200003", admin.auth());
   EXPECT_EQ(early.status, 409) << "a period with vouchers not yet posted stays open";
   ASSERT_EQ(approve(json::array({pending})).status, 200);
   ASSERT_EQ(pass(json::array({pending})).status, 200);
-  const std::string reviewed = voucher_in_status(2, "2", "2031-03-06");
+  const std::string reviewed = voucher_in_status(2, "2", "2000-03-06");
   ASSERT_EQ(pass(json::array({reviewed})).status, 200);
-  ASSERT_EQ(c.get("finance/accounting/periods/closing?period=203103", admin.auth()).status, 204);
+  ASSERT_EQ(c.get("finance/accounting/periods/closing?period=200003", admin.auth()).status, 204);
 
-  EXPECT_EQ(create(sale("3", "2031-03-20", 0)).status, 409);
-  EXPECT_EQ(next_no("记", "2031-03-20").status, 409);
-  json moved_in = sale("1", "2031-03-20", 0);  // a draft elsewhere may not move into the closed month
+  EXPECT_EQ(create(sale("3", "2000-03-20", 0)).status, 409);
+  EXPECT_EQ(next_no("记", "2000-03-20").status, 409);
+  json moved_in = sale("1", "2000-03-20", 0);  // a draft elsewhere may not move into the closed month
   const std::string april = voucher_in_status(0, "1", "2031-04-02");
   moved_in["voucherId"] = april;
   EXPECT_EQ(put("finance/accounting/vouchers", moved_in, admin).status, 409);
@@ -220,15 +229,15 @@ TEST_F(VoucherApi, NothingChangesInAClosedPeriodOrOutsideEveryPeriod) {
   int current = 0;
   for (const auto& p : periods.json) {
     current += p["isCurrent"].get<int>();
-    if (p["periodCode"] == "203103") {
+    if (p["periodCode"] == "200003") {
       EXPECT_EQ(p["periodStatus"], 3);
     }
   }
   EXPECT_EQ(current, 1);
 
   // Reopened, the month takes vouchers again.
-  ASSERT_EQ(c.get("finance/accounting/periods/unclosing?period=203103&reason=x", admin.auth()).status, 204);
-  EXPECT_EQ(create(sale("3", "2031-03-20", 0)).status, 201);
+  ASSERT_EQ(c.get("finance/accounting/periods/unclosing?period=200003&reason=x", admin.auth()).status, 204);
+  EXPECT_EQ(create(sale("3", "2000-03-20", 0)).status, 201);
 
   // A date no period covers cannot hold a voucher, not even a draft.
   Reply nowhere = create(sale("1", "2045-06-01", 0));
