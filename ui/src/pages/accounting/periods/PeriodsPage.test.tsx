@@ -1,0 +1,94 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { toast } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { renderPages } from '@/components/testing/renderPages';
+import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { fakeTokens } from '@/core/testing/fakeTokens';
+import { PeriodsPage } from './PeriodsPage';
+
+const PERIODS = 'finance/accounting/periods';
+const period = (month: number, periodStatus: number) => ({
+  periodId: String(month),
+  periodCode: `20240${month}`,
+  periodName: `2024年${month}月`,
+  startDate: `2024-0${month}-01`,
+  endDate: `2024-0${month}-28`,
+  periodStatus,
+  isCurrent: month === 2 ? 1 : 0,
+});
+
+let service: FakeFetch;
+beforeEach(() => {
+  storeTokens(fakeTokens(), undefined, false);
+  service = installFakeFetch();
+  service.on('GET', `${PERIODS}/list`, json({ rows: [period(1, 3), period(2, 1), period(3, 1)] }));
+  vi.spyOn(window, 'confirm').mockReturnValue(true);
+});
+afterEach(() => {
+  toast.dismiss();
+  clearTokens();
+  vi.restoreAllMocks();
+});
+
+const render = async (language?: string) => {
+  await renderPages([{ path: '/accounting/periods', element: <PeriodsPage /> }], '/accounting/periods', { language });
+  await screen.findByRole('listitem', { name: '2024年1月' });
+};
+const card = (name: string) => screen.getByRole('listitem', { name });
+
+describe('periods page', { timeout: 20_000 }, () => {
+  it('marks only the card being closed busy: its delete waits, the others stay usable', async () => {
+    const answer = deferred<Response>();
+    service.on('GET', `${PERIODS}/closing`, () => answer.promise);
+    await render();
+    expect(within(card('2024年1月')).queryByRole('button', { name: '结账' })).toBeNull();
+    await userEvent.click(within(card('2024年2月')).getByRole('button', { name: '结账' }));
+    expect(window.confirm).toHaveBeenCalledWith('是否确认对期间「2024年2月」执行结账？');
+    expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeDisabled();
+    expect(within(card('2024年3月')).getByRole('button', { name: '删除' })).toBeEnabled();
+    expect(within(card('2024年3月')).getByRole('button', { name: '结账' })).toBeEnabled();
+    expect(service.callsTo('GET', `${PERIODS}/closing`)[0].url).toContain('period=202402');
+
+    answer.resolve(json({ message: '会计期间 2024年2月 还有 2 张凭证未过账' }, 409));
+    await screen.findByText('结账失败');
+    expect(screen.getByText('会计期间 2024年2月 还有 2 张凭证未过账')).toBeInTheDocument();
+    await waitFor(() => expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeEnabled());
+  });
+
+  it.each([
+    { language: 'zh-CN', button: '反结账', reason: '手动反结账' },
+    { language: 'en-US', button: 'Reopen Period', reason: 'Manual reopen' },
+  ])('reopens with the reason in $language', async ({ language, button, reason }) => {
+    service.on('GET', `${PERIODS}/unclosing`, new Response(null, { status: 204 }));
+    await render(language);
+    await userEvent.click(within(card('2024年1月')).getByRole('button', { name: button }));
+    await waitFor(() => expect(service.callsTo('GET', `${PERIODS}/unclosing`)).toHaveLength(1));
+    const query = new URL(service.callsTo('GET', `${PERIODS}/unclosing`)[0].url).searchParams;
+    expect([query.get('period'), query.get('reason')]).toEqual(['202401', reason]);
+    await waitFor(() => expect(service.callsTo('GET', `${PERIODS}/list`).length).toBeGreaterThan(1));
+  });
+
+  it('refuses a year out of range without a call and initialises a good one', async () => {
+    service.on('GET', `${PERIODS}/initByYear`, json({ added: 12 }));
+    await render();
+    await userEvent.click(screen.getByRole('button', { name: '按年初始化' }));
+    const dialog = screen.getByRole('dialog', { name: '按年初始化会计期间' });
+    const year = within(dialog).getByRole('spinbutton');
+    expect(year).toHaveValue(new Date().getFullYear());
+    for (const typed of ['2101', '2024.5']) {
+      await userEvent.clear(year);
+      await userEvent.type(year, typed);
+      await userEvent.click(within(dialog).getByRole('button', { name: '确定' }));
+      await screen.findByText('请输入有效年份(2000-2100)');
+      toast.dismiss();
+    }
+    expect(service.callsTo('GET', `${PERIODS}/initByYear`)).toHaveLength(0);
+    await userEvent.clear(year);
+    await userEvent.type(year, '2100');
+    await userEvent.click(within(dialog).getByRole('button', { name: '确定' }));
+    await screen.findByText('2100 年度期间初始化成功');
+    expect(service.callsTo('GET', `${PERIODS}/initByYear`)[0].url).toContain('year=2100');
+  });
+});

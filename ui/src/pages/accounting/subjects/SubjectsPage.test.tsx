@@ -1,0 +1,89 @@
+import { fireEvent, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { toast } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { renderPages } from '@/components/testing/renderPages';
+import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { fakeTokens } from '@/core/testing/fakeTokens';
+import { SubjectsPage } from './SubjectsPage';
+
+const SUBJECTS = 'finance/accounting/subjects';
+const subject = (code: string, parentCode: string, subjectLevel: number, subjectType = 1) => ({
+  subjectId: `id-${code}`,
+  subjectCode: code,
+  subjectName: `科目${code}`,
+  subjectLevel,
+  parentCode,
+  subjectType,
+  direction: 1,
+  isLeaf: 1,
+  status: 1,
+});
+// The service's list for the tab; a stray subject of another type shows what a forced drop does.
+const chart = [subject('1001', '0', 1), subject('100101', '1001', 2), subject('1002', '0', 1), subject('2202', '0', 1, 2)];
+
+let service: FakeFetch;
+beforeEach(() => {
+  storeTokens(fakeTokens(), undefined, false);
+  service = installFakeFetch();
+  service.on('GET', `${SUBJECTS}/list`, json(chart));
+  service.on('PUT', SUBJECTS, json({}));
+  vi.spyOn(window, 'confirm').mockReturnValue(true);
+});
+afterEach(() => {
+  toast.dismiss();
+  clearTokens();
+  vi.restoreAllMocks();
+});
+
+const render = async () => {
+  const view = await renderPages([{ path: '/accounting/subjects', element: <SubjectsPage /> }], '/accounting/subjects');
+  await screen.findByText('科目100101');
+  return view;
+};
+const row = (code: string) => document.querySelector(`tr[data-subject="${code}"]`)!;
+const drag = (from: string, to: string) => {
+  const dataTransfer = { setData: vi.fn(), effectAllowed: '', dropEffect: '' };
+  fireEvent.dragStart(row(from), { dataTransfer });
+  fireEvent.dragOver(row(to), { dataTransfer });
+  fireEvent.drop(row(to), { dataTransfer });
+};
+
+describe('subjects page', { timeout: 20_000 }, () => {
+  it('asks for the type filter and leaves each empty filter out', async () => {
+    await render();
+    const query = new URL(service.callsTo('GET', `${SUBJECTS}/list`)[0].url).searchParams;
+    expect(Object.fromEntries(query)).toEqual({ subjectType: '1', status: '1' });
+  });
+
+  it('moves a dragged row under the row it is dropped on, one level below it', async () => {
+    await render();
+    drag('100101', '1002');
+    expect(window.confirm).toHaveBeenCalledWith('将「科目100101」移动到「科目1002」之下?');
+    await waitFor(() => expect(service.callsTo('PUT', SUBJECTS)).toHaveLength(1));
+    expect(service.callsTo('PUT', SUBJECTS)[0].body).toMatchObject({ subjectId: 'id-100101', parentCode: '1002', subjectLevel: 2 });
+    await screen.findByText('已更新父级科目');
+  });
+
+  it.each([
+    { why: 'on its current parent', from: '100101', to: '1001', warning: null },
+    { why: 'on itself', from: '1001', to: '1001', warning: null },
+    { why: 'across types', from: '1001', to: '2202', warning: '科目类型不一致,不能跨类型移动' },
+    { why: 'into its own child', from: '1001', to: '100101', warning: '不能移动到自身后代节点下' },
+  ])('sends nothing for a drop $why', async ({ from, to, warning }) => {
+    await render();
+    drag(from, to);
+    if (warning) await screen.findByText(warning);
+    expect(window.confirm).not.toHaveBeenCalled();
+    expect(service.callsTo('PUT', SUBJECTS)).toHaveLength(0);
+  });
+
+  it('collapses and expands the tree from the header', async () => {
+    await render();
+    await userEvent.click(screen.getByRole('button', { name: '全部折叠' }));
+    expect(screen.queryByText('科目100101')).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: '全部展开' }));
+    expect(screen.getByText('科目100101')).toBeInTheDocument();
+  });
+});
