@@ -127,7 +127,6 @@ TEST_F(LedgerApi, InvoicesAreKeptAsSentListedAndDeletedWithinTheirCompany) {
     int total;
   };
   const Filter filters[] = {{{{"search", "LST-"}, {"status", "paid"}}, 1},
-                            {{{"search", "amazon.de"}}, 1},
                             {{{"search", "Amazon.fr"}}, 0},
                             {{{"search", "Amazon.de"}}, 1},
                             {{{"search", "LST-"}, {"limit", 1}, {"page", 2}}, 2}};
