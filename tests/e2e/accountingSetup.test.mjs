@@ -1,0 +1,161 @@
+// The books set up in the program against the real service: a year of periods initialised on the
+// periods page, January closed once its voucher is posted and reopened again; on the subjects page
+// a child subject added and moved under another parent by dragging, and back by the menu.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { screenshot } from './lib/browser.mjs';
+import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { startStack } from './lib/stack.mjs';
+
+let stack;
+before(async () => {
+  stack = await startStack();
+});
+after(async () => {
+  await stack?.stop();
+});
+
+// The second demo company: its periods are all open, while the first company's months before last
+// are closed, and a period reopens only when no later one is closed.
+const signIn = (page) => signInAsDemo({ service: { demo: { ...stack.service.demo, company: '云帆贸易' } } }, page);
+
+const shown = (page) => page.locator('[role="tabpanel"]:visible');
+const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
+
+async function openSetting(page, itemName) {
+  await page.locator('[data-group="settings"]').click();
+  const item = page.locator('[data-group-menu="settings"]').getByRole('button', { name: itemName });
+  await item.click();
+}
+
+/** A call on the service with the page's own sign-in, as another window of the program would make it. */
+function call(page, method, path, body) {
+  return page.evaluate(
+    async ({ url, method, path, body }) => {
+      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
+      const answer = await fetch(`${url}/api/v1/finance/accounting/${path}`, {
+        method,
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await answer.text();
+      return { status: answer.status, json: text ? JSON.parse(text) : null };
+    },
+    { url: stack.service.url, method, path, body },
+  );
+}
+
+test('a year is initialised, January closes once its voucher is posted, and reopens', async (t) => {
+  const { page, pass } = await openSignInPage(stack, t, 'accounting-setup');
+  page.on('dialog', (dialog) => dialog.accept());
+  await signIn(page);
+  await openSetting(page, '会计期间');
+  const panel = shown(page);
+  await panel.getByRole('list', { name: '会计期间' }).waitFor();
+  await screenshot(page, 'accounting-setup-1-periods-zh-light');
+
+  // The year 2000 comes before every period of the demo company, so its January may close first.
+  await panel.getByRole('button', { name: '按年初始化' }).click();
+  const yearDialog = page.getByRole('dialog', { name: '按年初始化会计期间' });
+  await yearDialog.getByLabel('年份').fill('1999');
+  await yearDialog.getByRole('button', { name: '确定' }).click();
+  await toast(page, '请输入有效年份(2000-2100)').waitFor();
+  await yearDialog.getByLabel('年份').fill('2000');
+  await yearDialog.getByRole('button', { name: '确定' }).click();
+  await toast(page, '2000 年度期间初始化成功').waitFor();
+  await yearDialog.waitFor({ state: 'hidden' });
+  const january = panel.locator('li[data-period="200001"]');
+  await january.waitFor();
+  assert.equal(await panel.locator('li[data-period^="2000"]').count(), 12);
+  assert.ok((await january.textContent()).includes('2000-01-01 到 2000-01-31'));
+
+  // A voucher of January waiting for review holds the period open.
+  const subjects = (await call(page, 'GET', 'subjects/list')).json;
+  const id = (code) => subjects.find((s) => s.subjectCode === code).subjectId;
+  const made = await call(page, 'POST', 'vouchers', {
+    voucherType: '记', voucherNo: '1', voucherDate: '2000-01-20', voucherStatus: 1,
+    entries: [
+      { summary: '期初收款', subjectId: id('100201'), debitAmount: 300 },
+      { summary: '期初收入', subjectId: id('6001'), creditAmount: 300 },
+    ],
+  });
+  assert.equal(made.status, 201);
+  await january.getByRole('button', { name: '结账', exact: true }).click();
+  await toast(page, '结账失败').waitFor();
+  assert.ok((await toast(page, '结账失败').textContent()).includes('还有 1 张凭证未过账'));
+  await january.getByText('开启').waitFor();
+
+  // Reviewed and posted, it no longer does.
+  assert.equal((await call(page, 'POST', 'vouchers/approve', [made.json.voucherId])).status, 200);
+  assert.equal((await call(page, 'POST', 'vouchers/passVouchers', [made.json.voucherId])).status, 200);
+  await january.getByRole('button', { name: '结账', exact: true }).click();
+  await toast(page, '结账成功').waitFor();
+  await january.getByText('已结账').waitFor();
+  assert.equal(await january.getByRole('button', { name: '结账', exact: true }).count(), 0);
+  await screenshot(page, 'accounting-setup-2-january-closed-zh-light');
+
+  // February cannot be reopened (it is open) and March cannot close before February.
+  const march = panel.locator('li[data-period="200003"]');
+  await march.getByRole('button', { name: '结账', exact: true }).click();
+  await toast(page, '2000年2月 尚未结账').waitFor();
+
+  await january.getByRole('button', { name: '反结账', exact: true }).click();
+  await toast(page, '反结账成功').waitFor();
+  await january.getByText('开启').waitFor();
+  const periods = (await call(page, 'GET', 'periods/list')).json;
+  assert.equal(periods.find((p) => p.periodCode === '200001').reopenReason, '手动反结账');
+  pass();
+});
+
+test('a child subject is added and moved under another parent by dragging, and back by the menu', async (t) => {
+  const { page, pass } = await openSignInPage(stack, t, 'accounting-setup');
+  page.on('dialog', (dialog) => dialog.accept());
+  await signIn(page);
+  await openSetting(page, '会计科目');
+  const panel = shown(page);
+  const table = panel.getByRole('table', { name: '会计科目' });
+  const row = (code) => table.locator(`tr[data-subject="${code}"]`);
+  await row('1012').waitFor();
+  await screenshot(page, 'accounting-setup-3-subjects-zh-light');
+
+  // A child of 1012 without a code: the service gives it the next one under its parent.
+  await row('1012').getByRole('button', { name: '新增', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: '添加会计科目' });
+  await dialog.getByLabel('科目名称').fill('亚马逊钱包');
+  await dialog.getByLabel('借方').check();
+  await dialog.getByRole('button', { name: '确定' }).click();
+  await toast(page, '新增成功').waitFor();
+  const child = row('101204');
+  await child.waitFor();
+  assert.deepEqual((await child.getByRole('cell').allTextContents()).slice(1, 4), ['亚马逊钱包', '二级', '1012']);
+
+  // Only the top level and 1012's children shown, so both rows are on the screen for the drag.
+  await panel.getByRole('button', { name: '全部折叠' }).click();
+  await row('1012').getByRole('button', { name: '1012' }).click();
+  await child.waitFor();
+
+  // Dragged onto 1002: it asks, moves and shows the new parent.
+  const moved = page.waitForResponse((r) => r.url().endsWith('/finance/accounting/subjects') && r.request().method() === 'PUT');
+  await child.dragTo(row('1002'));
+  assert.equal((await moved).status(), 200);
+  await toast(page, '已更新父级科目').waitFor();
+  // The tree stays collapsed as it was left: 1002 is opened by hand to show its new child.
+  await row('1002').getByRole('button', { name: '1002' }).click();
+  await table.locator('tr[data-subject="101204"]').filter({ hasText: '1002' }).waitFor();
+  assert.equal((await row('101204').getByRole('cell').nth(3).textContent()), '1002');
+  await screenshot(page, 'accounting-setup-4-subject-moved-zh-light');
+
+  // Dragged onto its own child, 1002 finds no drop target: nothing is asked or sent.
+  await row('1002').dragTo(row('100201'));
+  assert.equal(await row('1002').getByRole('cell').nth(3).textContent(), '—');
+
+  // Back under 1012 without a mouse: the menu way.
+  await row('101204').getByRole('button', { name: '移动到…' }).click();
+  const move = page.getByRole('dialog', { name: /移动/ });
+  await move.getByLabel('新的父级科目').selectOption('1012');
+  await move.getByRole('button', { name: '确定' }).click();
+  await toast(page, '已更新父级科目').last().waitFor();
+  await table.locator('tr[data-subject="101204"]').filter({ hasText: '1012' }).waitFor();
+  assert.equal(await row('101204').getByRole('cell').nth(3).textContent(), '1012');
+  pass();
+});
