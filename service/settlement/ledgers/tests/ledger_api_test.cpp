@@ -189,6 +189,22 @@ TEST_F(LedgerApi, TheBoardNeverCountsAnAdvertisingChargeTwice) {
   EXPECT_EQ(board_advertising(), "144.00");
 }
 
+// The demo company's invoices are the bills of advertising its settlements already deducted: its
+// board reads the same with them as without them.
+TEST_F(LedgerApi, TheDemoInvoicesLeaveTheDemoBoardAsItWas) {
+  auto board = [&] {
+    auto r = post(admin, "settlement/getSummaryMonth", json::object());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["maps"];
+  };
+  auto demo = post(admin, "ad-invoice/list", {{"search", "ADV-"}, {"limit", 200}});
+  ASSERT_EQ(demo.status, 200) << demo.body;
+  ASSERT_GT(demo.json["total"].get<int>(), 0) << "the demo company has ad invoices";
+  const json with = board();
+  for (const auto& invoice : demo.json["records"]) ASSERT_EQ(post(admin, "ad-invoice/delete", {{"id", invoice["id"]}}).status, 204);
+  EXPECT_EQ(board(), with);
+}
+
 TEST_F(LedgerApi, ChannelOrdersAreCheckedKeptAndSummedInDollars) {
   const json valid = {{"channel", "ebay"}, {"orderNo", "EB-1"}, {"orderDate", "2023-03-03"}, {"amount", 100},
                       {"currency", "USD"}, {"feeAmount", 12.5}, {"netAmount", "87.50"}, {"status", "pending"}, {"settleStatus", "unsettled"}};
