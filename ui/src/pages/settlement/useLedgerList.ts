@@ -34,7 +34,6 @@ export function useLedgerList<Row, Body, Extra>(options: LedgerListOptions<Row, 
   // Bumped by the query button, so that it loads afresh even what is still cached.
   const [round, setRound] = useState(0);
   const [lastTotal, setLastTotal] = useState(0);
-  const [extra, setExtra] = useState<Extra | undefined>(undefined);
   const optionsRef = useRef(options);
   optionsRef.current = options;
 
@@ -46,10 +45,7 @@ export function useLedgerList<Row, Body, Extra>(options: LedgerListOptions<Row, 
     placeholderData: keepPreviousData,
   });
   useEffect(() => {
-    if (list.data && !list.isPlaceholderData) {
-      setLastTotal(list.data.page.total);
-      setExtra(list.data.extra);
-    }
+    if (list.data && !list.isPlaceholderData) setLastTotal(list.data.page.total);
   }, [list.data, list.isPlaceholderData]);
   useEffect(() => {
     if (list.error) showError(list.error);
@@ -82,7 +78,8 @@ export function useLedgerList<Row, Body, Extra>(options: LedgerListOptions<Row, 
     },
     rows: failed ? [] : (list.data?.page.records ?? []),
     total: failed ? (options.keepTotalOnError ? lastTotal : 0) : (list.data?.page.total ?? 0),
-    extra,
+    /** What was loaded beside the page (the previous answer's while the next loads). */
+    extra: list.data?.extra,
     loading: list.isFetching,
     pending: change.pending,
     /** onDone closes the dialog; a failure keeps it open. */

@@ -75,6 +75,15 @@ describe('channel orders page', { timeout: 20_000 }, () => {
     expect(card('净额合计')).toHaveTextContent('$0.00');
   });
 
+  it('a refused summary is shown but the orders still are, and the cards keep their last figures', async () => {
+    await render();
+    service.on('POST', `${BASE}/summary`, json({ message: '没有 EUR 在 2026-11-20 或之前 10 天内的汇率，无法换算' }, 409));
+    await userEvent.click(screen.getByRole('button', { name: '查询' }));
+    expect(await screen.findByText('没有 EUR 在 2026-11-20 或之前 10 天内的汇率，无法换算')).toBeInTheDocument();
+    expect(screen.getByText('EB-2')).toBeInTheDocument();
+    expect(card('订单金额')).toHaveTextContent('$179.73');
+  });
+
   it('editing an order in euros saves it in euros with its status, and an empty fee as 0', async () => {
     await render();
     await userEvent.click(within(rowOf('EB-2')).getByRole('button', { name: '编辑' }));
