@@ -173,13 +173,14 @@ void handle_invoice_save(Response& res, const Caller& caller, db::Db& db, const 
   if (!invoice) return http::reply_error(res, invoice.error());
   invoice->id = id->value_or(0);
   std::int64_t saved = 0;
+  const auto taken_error = [&] { return conflict(tr("发票号已存在：", "The invoice number is already used: ") + invoice->invoice_number); };
   // The number is checked in the same transaction as the write; the table's unique key still
-  // refuses a twin that a concurrent save slips in between.
+  // refuses a twin that a concurrent save slips in between, and is then told the same way.
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     LedgerRepository repo(tx);
     auto taken = repo.invoice_number_taken(caller.org_id, invoice->invoice_number, invoice->id);
     if (!taken) return taken.error();
-    if (*taken) return conflict(tr("发票号已存在：", "The invoice number is already used: ") + invoice->invoice_number);
+    if (*taken) return taken_error();
     if (invoice->id) {
       saved = invoice->id;
       return repo.update_invoice(caller.org_id, *invoice, now_ms());
@@ -189,7 +190,7 @@ void handle_invoice_save(Response& res, const Caller& caller, db::Db& db, const 
     saved = *made;
     return {};
   });
-  if (!done) return http::reply_error(res, done.error());
+  if (!done) return http::reply_error(res, done.error().code == "duplicate" ? taken_error() : done.error());
   http::reply_json(res, 200, {{"id", std::to_string(saved)}});
 }
 
