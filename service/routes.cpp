@@ -3,6 +3,7 @@
 #include "masterdata/masterdata_routes.h"
 #include "migration/migration_routes.h"
 #include "accounting/routes.h"
+#include "code/code_routes.h"
 #include "funds/routes.h"
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
@@ -24,6 +25,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   funds::register_funds_routes(router, app.db);
   rates::register_rate_routes(router, app.db);
   settlement::register_settlement_routes(router, app.db);
+  code::register_code_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

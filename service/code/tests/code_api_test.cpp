@@ -1,0 +1,272 @@
+// The coding engine against the real service: concurrent generation issues each code once and
+// in order, every rule change leaves a version and an audit row and can be rolled back, values
+// are read strictly, and another organisation sees none of it. Runs on PostgreSQL as well when
+// TOVREL_TEST_DATABASE_URL names a server.
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class CodeApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    ServiceSuite::SetUp();
+    admin = demo_admin();
+  }
+
+  Reply put(const std::string& path, const json& body, const SignedIn& who) {
+    httplib::Headers h{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
+    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
+    Reply reply;
+    if (!r) return reply;
+    reply.status = r->status;
+    reply.body = r->body;
+    reply.json = json::parse(r->body, nullptr, false);
+    return reply;
+  }
+
+  json rule_body(const std::string& code, const std::string& structure) {
+    return {{"ruleCode", code}, {"ruleName", code + " 名称"}, {"ruleType", "VOUCHER"}, {"ruleStructure", structure},
+            {"separator", ""},  {"prefix", ""},              {"suffix", ""}};
+  }
+
+  // The rule's record as the list shows it.
+  json rule(const std::string& code, const SignedIn& who) {
+    auto r = c.get("finance/code/rule/list?ruleCode=" + url_encode(code), who.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    for (const auto& row : r.json["rows"])
+      if (row["ruleCode"] == code) return row;
+    return nullptr;
+  }
+
+  void create_rule(const json& body) {
+    auto r = c.post("finance/code/rule", body, admin.auth());
+    ASSERT_EQ(r.status, 204) << r.body;
+  }
+
+  Reply generate(ApiClient& client, const std::string& code, const json& params = json::object(),
+                 const json& parent = nullptr) {
+    return client.post("finance/code/generate/generate",
+                       {{"ruleCode", code}, {"businessType", "PZ"}, {"businessName", "测试"}, {"parentCode", parent},
+                        {"params", params}, {"customParams", params.dump()}},
+                       admin.auth());
+  }
+
+  json rows_of(const std::string& path, const SignedIn& who) {
+    auto r = c.get(path, who.auth());
+    EXPECT_EQ(r.status, 200) << path << " " << r.body;
+    return r.json.value("rows", json::array());
+  }
+
+  ApiClient c = client();
+  SignedIn admin;
+};
+
+TEST_F(CodeApi, EightClientsGetAThousandDistinctConsecutiveCodes) {
+  create_rule(rule_body("CONC", "YYYY+SEQ6"));
+  constexpr int kClients = 8, kEach = 125;
+  std::vector<std::vector<std::string>> codes(kClients);
+  std::vector<std::string> failures(kClients);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClients; ++i)
+    threads.emplace_back([&, i] {
+      ApiClient own = client();
+      for (int n = 0; n < kEach; ++n) {
+        auto r = generate(own, "CONC");
+        if (r.status != 200) {
+          failures[i] = std::to_string(r.status) + " " + r.body;
+          return;
+        }
+        codes[i].push_back(r.json.value("generatedCode", ""));
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& f : failures) ASSERT_EQ(f, "");
+  std::vector<std::int64_t> seqs;
+  std::set<std::string> distinct;
+  for (const auto& list : codes)
+    for (const auto& code : list) {
+      distinct.insert(code);
+      ASSERT_EQ(code.size(), 10u) << code;
+      seqs.push_back(std::stoll(code.substr(4)));
+    }
+  EXPECT_EQ(distinct.size(), 1000u);
+  std::sort(seqs.begin(), seqs.end());
+  for (std::size_t i = 0; i < seqs.size(); ++i) ASSERT_EQ(seqs[i], static_cast<std::int64_t>(i + 1));
+  // What generation left behind agrees: a thousand log rows and the cache at 1000.
+  EXPECT_EQ(c.get("finance/code/log/list?ruleCode=CONC&pageSize=1", admin.auth()).json.value("total", 0), 1000);
+  auto cache = rows_of("finance/code/cache/list?ruleCode=CONC", admin);
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache[0]["cacheValue"], "1000");
+  EXPECT_EQ(rule("CONC", admin)["currentValue"], "1000");
+}
+
+TEST_F(CodeApi, EveryRuleChangeIsVersionedAuditedAndCanBeRolledBack) {
+  auto body = rule_body("ROLL", "YYYY+SEQ3");
+  body["prefix"] = "A";
+  // Who and from where come from the caller, not from what the body claims.
+  body["operator"] = "mallory";
+  body["ipAddress"] = "10.9.9.9";
+  create_rule(body);
+  ASSERT_EQ(generate(c, "ROLL").status, 200);
+  auto id = rule("ROLL", admin)["id"].get<std::string>();
+
+  auto changed = rule("ROLL", admin);
+  changed["prefix"] = "B";
+  changed["ruleStructure"] = "YY+SEQ4";
+  ASSERT_EQ(put("finance/code/rule", changed, admin).status, 204);
+  changed = rule("ROLL", admin);
+  changed["status"] = "0";
+  ASSERT_EQ(put("finance/code/rule", changed, admin).status, 204);
+
+  auto versions = rows_of("finance/code/rule-version/list?ruleCode=ROLL", admin);
+  ASSERT_EQ(versions.size(), 3u);
+  json first;
+  for (const auto& v : versions)
+    if (v["version"] == "1") first = v;
+  ASSERT_TRUE(first.is_object());
+  EXPECT_EQ(first["prefix"], "A");
+  EXPECT_EQ(first["createdBy"], "admin");
+
+  auto rolled = c.post("finance/code/rule-version/rollback/" + first["id"].get<std::string>(), {{"id", first["id"]}}, admin.auth());
+  ASSERT_EQ(rolled.status, 200) << rolled.body;
+  auto now = rule("ROLL", admin);
+  EXPECT_EQ(now["id"], id);
+  EXPECT_EQ(now["prefix"], "A");
+  EXPECT_EQ(now["ruleStructure"], "YYYY+SEQ3");
+  EXPECT_EQ(now["status"], "1");  // version 1 was enabled
+  // The sequence is not rolled back: the next code follows the one already issued.
+  auto next = generate(c, "ROLL");
+  ASSERT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(next.json["generatedCode"].get<std::string>().substr(5), "002");
+
+  versions = rows_of("finance/code/rule-version/list?ruleCode=ROLL", admin);
+  ASSERT_EQ(versions.size(), 4u);
+  EXPECT_EQ(versions[0]["version"], "4");  // newest first
+  EXPECT_NE(versions[0]["changeReason"].get<std::string>().find("1"), std::string::npos);
+
+  auto audits = rows_of("finance/code/rule-audit/list?ruleCode=ROLL", admin);
+  std::multiset<std::string> ops;
+  for (const auto& a : audits) {
+    ops.insert(a["operationType"].get<std::string>());
+    EXPECT_EQ(a["operator"], "admin");
+    EXPECT_EQ(a["ipAddress"], "127.0.0.1");
+  }
+  EXPECT_EQ(ops, (std::multiset<std::string>{"CREATE", "UPDATE", "DISABLE", "UPDATE"}));
+  // The rollback's audit row carries what the rule was before and after it.
+  const auto& last = audits[0];
+  EXPECT_EQ(json::parse(last["oldValue"].get<std::string>())["prefix"], "B");
+  EXPECT_EQ(json::parse(last["newValue"].get<std::string>())["prefix"], "A");
+
+  // The history cannot be edited or removed away.
+  EXPECT_EQ(c.del("finance/code/rule-audit/" + last["id"].get<std::string>(), admin.auth()).status, 409);
+  auto removed_rule = c.del("finance/code/rule/" + id, admin.auth());
+  EXPECT_EQ(removed_rule.status, 204) << removed_rule.body;
+  EXPECT_EQ(rows_of("finance/code/rule-audit/list?ruleCode=ROLL&operationType=DELETE", admin).size(), 1u);
+}
+
+TEST_F(CodeApi, ValuesAreReadStrictlyAndRulesChecked) {
+  create_rule(rule_body("DUP", "SEQ"));
+  struct Case { std::string name; std::string key; json value; int status; };
+  const std::vector<Case> cases = {
+      {"duplicate rule code", "ruleCode", "DUP", 409},
+      {"current value not a number", "currentValue", "12a", 400},
+      {"min length not a number", "minLength", "three", 400},
+      {"min above max", "minLength", "9", 400},  // max set to 5 below
+      {"structure without SEQ", "ruleStructure", "YYYYMM", 400},
+      {"template not JSON", "ruleTemplate", "{step:2", 400},
+      {"unknown rule type", "ruleType", "OTHER", 400},
+      {"missing rule name", "ruleName", nullptr, 400},
+  };
+  for (const auto& k : cases) {
+    auto body = rule_body("STRICT", "SEQ");
+    body["maxLength"] = "5";
+    body[k.key] = k.value;
+    auto r = c.post("finance/code/rule", body, admin.auth());
+    EXPECT_EQ(r.status, k.status) << k.name << ": " << r.body;
+    EXPECT_FALSE(r.message().empty()) << k.name;
+  }
+  EXPECT_EQ(c.get("finance/code/rule/list?currentValue=1&status=x", admin.auth()).status, 400);
+  EXPECT_EQ(c.get("finance/code/cache/list?cacheValue=abc", admin.auth()).status, 400);
+  EXPECT_EQ(c.get("finance/code/rule/list?pageNum=0", admin.auth()).status, 400);
+  EXPECT_EQ(c.del("finance/code/rule/1,x", admin.auth()).status, 400);
+}
+
+TEST_F(CodeApi, ParametersLevelsAndExhaustion) {
+  create_rule(rule_body("PARAM", "{dept}+{site}+SEQ2"));
+  for (json p : {json{{"ruleCode", "PARAM"}, {"paramKey", "dept"}, {"paramValue", ""}, {"required", "1"}, {"paramOrder", "1"}},
+                 json{{"ruleCode", "PARAM"}, {"paramKey", "site"}, {"paramValue", "CN"}, {"paramType", "STRING"}, {"paramOrder", "2"}}}) {
+    if (p["paramValue"] == "") p["paramValue"] = "X";  // a required value: the default fills the form, blank is sent by the caller
+    auto r = c.post("finance/code/rule-param", p, admin.auth());
+    ASSERT_EQ(r.status, 204) << r.body;
+  }
+  struct Case { std::string name; json params; int status; std::string code; };
+  const std::vector<Case> cases = {
+      {"defaults fill what is not sent", json::object(), 200, "X-CN-01"},
+      {"sent values win", {{"dept", "FIN"}, {"site", "US"}}, 200, "FIN-US-02"},
+      {"unknown parameter", {{"desk", "A"}}, 400, ""},
+  };
+  auto sep = rule("PARAM", admin);
+  sep["separator"] = "-";
+  ASSERT_EQ(put("finance/code/rule", sep, admin).status, 204);
+  for (const auto& k : cases) {
+    auto r = generate(c, "PARAM", k.params);
+    EXPECT_EQ(r.status, k.status) << k.name << ": " << r.body;
+    if (!k.code.empty()) EXPECT_EQ(r.json.value("generatedCode", ""), k.code) << k.name;
+  }
+
+  create_rule(rule_body("LEVEL", "2-2"));
+  EXPECT_EQ(generate(c, "LEVEL").json.value("generatedCode", ""), "01");
+  EXPECT_EQ(generate(c, "LEVEL", json::object(), "01").json.value("generatedCode", ""), "0101");
+  EXPECT_EQ(generate(c, "LEVEL", json::object(), "01").json.value("generatedCode", ""), "0102");
+  EXPECT_EQ(generate(c, "LEVEL", json::object(), "02").json.value("generatedCode", ""), "0201");  // its own sequence
+  EXPECT_EQ(generate(c, "LEVEL", json::object(), "0101").status, 400);                          // last level
+
+  create_rule(rule_body("TINY", "SEQ1"));
+  for (int i = 1; i <= 9; ++i) ASSERT_EQ(generate(c, "TINY").status, 200) << i;
+  auto used_up = generate(c, "TINY");
+  EXPECT_EQ(used_up.status, 409);
+  EXPECT_NE(used_up.message().find("流水号已用尽"), std::string::npos) << used_up.body;
+
+  // A cache set back by hand does not make the engine issue a code twice: it skips what was issued.
+  create_rule(rule_body("BACK", "SEQ3"));
+  ASSERT_EQ(generate(c, "BACK").json.value("generatedCode", ""), "001");
+  ASSERT_EQ(generate(c, "BACK").json.value("generatedCode", ""), "002");
+  auto cache = rows_of("finance/code/cache/list?ruleCode=BACK", admin);
+  ASSERT_EQ(cache.size(), 1u);
+  cache[0]["cacheValue"] = "0";
+  ASSERT_EQ(put("finance/code/cache", cache[0], admin).status, 204);
+  EXPECT_EQ(generate(c, "BACK").json.value("generatedCode", ""), "003");
+}
+
+TEST_F(CodeApi, AnotherOrganisationSeesAndTouchesNothing) {
+  create_rule(rule_body("MINE", "SEQ"));
+  ASSERT_EQ(generate(c, "MINE").status, 200);
+  const auto mine = rule("MINE", admin);
+  auto other = second_admin();
+  EXPECT_TRUE(rule("MINE", other).is_null());
+  EXPECT_EQ(c.get("finance/code/rule/" + mine["id"].get<std::string>(), other.auth()).status, 404);
+  EXPECT_EQ(c.del("finance/code/rule/" + mine["id"].get<std::string>(), other.auth()).status, 404);
+  auto by_id = c.post("finance/code/generate/generate",
+                      {{"ruleId", mine["id"]}, {"businessType", "PZ"}, {"businessName", "x"}}, other.auth());
+  EXPECT_EQ(by_id.status, 404) << by_id.body;
+  auto versions = rows_of("finance/code/rule-version/list?ruleCode=MINE", admin);
+  ASSERT_FALSE(versions.empty());
+  EXPECT_EQ(c.post("finance/code/rule-version/rollback/" + versions[0]["id"].get<std::string>(), json::object(), other.auth()).status, 404);
+  EXPECT_EQ(rows_of("finance/code/log/list", other).size(), 0u);
+  EXPECT_EQ(rows_of("finance/code/generate/history", other).size(), 0u);
+  // The same rule code in another organisation is its own rule with its own sequence.
+  ASSERT_EQ(c.post("finance/code/rule", rule_body("MINE", "SEQ"), other.auth()).status, 204);
+  auto theirs = c.post("finance/code/generate/generate", {{"ruleCode", "MINE"}, {"businessType", "PZ"}, {"businessName", "x"}},
+                       other.auth());
+  EXPECT_EQ(theirs.json.value("generatedCode", ""), "0001") << theirs.body;
+}
+
+}  // namespace
+}  // namespace tovrel::testing
