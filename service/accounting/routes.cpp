@@ -1,6 +1,8 @@
 #include "accounting/routes.h"
 
+#include "accounting/auxiliary/auxiliary_handlers.h"
 #include "accounting/handler_support.h"
+#include "accounting/vouchers/entry_handlers.h"
 
 namespace tovrel::accounting {
 
@@ -8,6 +10,8 @@ void register_accounting_routes(http::Router& router, db::Db& db) {
   register_period_routes(router, db);
   register_subject_routes(router, db);
   register_voucher_routes(router, db);
+  register_entry_routes(router, db);
+  register_auxiliary_routes(router, db);
   register_ledger_routes(router, db);
   register_report_routes(router, db);
 }

@@ -122,7 +122,11 @@ int main(int argc, char** argv) {
       {"filtered: 6 months + 6601", list + "&voucherDateStart=2024-01&voucherDateEnd=2024-06&subjectId=" + expenses},
       {"filtered: subject 6601", list + "&subjectId=" + expenses},
       {"filtered: status pending", list + "&voucherStatus=1"},
-      {"filtered: summary text", list + "&summary=%E5%B7%A5%E8%B5%84"},  // 工资
+      // Two characters are below the trigram index and are found by the scan; three or more go
+      // through the index (one voucher in five holds either text).
+      {"filtered: summary 2 chars", list + "&summary=%E5%B7%A5%E8%B5%84"},             // 工资
+      {"filtered: summary 4 chars", list + "&summary=%E5%8F%91%E6%94%BE%E5%B7%A5%E8%B5%84"},  // 发放工资
+      {"filtered: summary 3 chars", list + "&summary=%E5%B9%B3%E5%8F%B0%E8%B4%B9"},      // 平台费
       {"filtered: number 7", list + "&voucherNo=7"},
       {"page 5000", "finance/accounting/vouchers/list?pageNum=5000&pageSize=10"},
   };

@@ -26,8 +26,10 @@ struct Table {
 };
 
 Result<std::vector<Table>> source_tables(Db& source) {
+  // Plain tables only: a search index (an FTS5 table and its shadow tables) is SQLite's own and is
+  // built on the target by its migrations from the copied rows.
   auto names = source.query(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
+      "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name NOT LIKE 'sqlite_%'"
       " AND name <> 'schema_migrations' ORDER BY name");
   if (!names) return names.error();
   std::map<std::string, Table> tables;

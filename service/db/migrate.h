@@ -19,6 +19,8 @@ std::span<const Migration> all_migrations();
 // Replaces the few words whose spelling differs between backends:
 //   {{id}}    an auto-numbered BIGINT primary key
 //   {{blob}}  binary data
+// and keeps only this dialect's sections: lines after "-- @sqlite" or "-- @postgres" belong to that
+// database alone, up to the next such line or "-- @all".
 std::string render_for_dialect(std::string_view sql, Dialect dialect);
 
 // Applies, in order and each in its own transaction, every migration the database has not seen.

@@ -44,38 +44,4 @@ Result<json> MasterdataRepository::warehouses(std::int64_t org_id, const std::st
   return list;
 }
 
-Result<json> MasterdataRepository::auxiliary_types(std::int64_t org_id) {
-  auto rows = sql_.query("SELECT id, type_code, type_name, status FROM auxiliary_types WHERE org_id = ? ORDER BY type_code", org_id);
-  if (!rows) return rows.error();
-  json list = json::array();
-  for (const auto& r : *rows) {
-    list.push_back({{"id", std::to_string(r.integer(0))},
-                    {"typeId", r.integer(0)},
-                    {"typeCode", r.text(1)},
-                    {"name", r.text(2)},
-                    {"typeName", r.text(2)},
-                    {"status", r.integer(3)}});
-  }
-  return list;
-}
-
-Result<json> MasterdataRepository::auxiliary_items(std::int64_t org_id, std::optional<std::int64_t> type_id) {
-  auto rows = sql_.query(
-      "SELECT id, type_id, item_code, item_name, status FROM auxiliary_items"
-      " WHERE org_id = ? AND (CAST(? AS BIGINT) IS NULL OR type_id = ?) ORDER BY type_id, item_code",
-      org_id, type_id, type_id);
-  if (!rows) return rows.error();
-  json list = json::array();
-  for (const auto& r : *rows) {
-    list.push_back({{"id", std::to_string(r.integer(0))},
-                    {"itemId", r.integer(0)},
-                    {"typeId", r.integer(1)},
-                    {"itemCode", r.text(2)},
-                    {"name", r.text(3)},
-                    {"itemName", r.text(3)},
-                    {"status", r.integer(4)}});
-  }
-  return list;
-}
-
 }  // namespace tovrel::masterdata

@@ -18,9 +18,6 @@ class MasterdataRepository {
   Result<nlohmann::json> scope_tree(std::int64_t org_id);
   // All warehouses when type is empty.
   Result<nlohmann::json> warehouses(std::int64_t org_id, const std::string& type);
-  Result<nlohmann::json> auxiliary_types(std::int64_t org_id);
-  // All items when type_id is absent.
-  Result<nlohmann::json> auxiliary_items(std::int64_t org_id, std::optional<std::int64_t> type_id);
 
  private:
   db::Sql& sql_;

@@ -37,8 +37,9 @@ struct VoucherInput {
   int number = 0;
   Date date;
   VoucherStatus status = VoucherStatus::pending;
-  std::int64_t attachment_count = 0;
-  std::string original_doc_no, remark;
+  // Absent from the body: an update keeps what is stored, a new voucher starts with 0 and "".
+  std::optional<std::int64_t> attachment_count;
+  std::optional<std::string> original_doc_no, remark;
   std::vector<EntryLine> lines;
 };
 
@@ -146,13 +147,13 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   if (!attachments) return attachments.error();
   if (attachments->value_or(0) < 0 || attachments->value_or(0) > 9999)
     return invalid(tr("附件数量无效", "The number of attachments is not valid"));
-  in.attachment_count = attachments->value_or(0);
+  in.attachment_count = *attachments;
   auto doc = http::optional_text(*body, "originalDocNo", 100);
   if (!doc) return doc.error();
-  in.original_doc_no = http::trim(doc->value_or(""));
+  if (*doc) in.original_doc_no = http::trim(**doc);
   auto remark = http::optional_text(*body, "remark", 500);
   if (!remark) return remark.error();
-  in.remark = http::trim(remark->value_or(""));
+  if (*remark) in.remark = http::trim(**remark);
 
   // totalAmount, debitTotal and creditTotal are not read: the totals are what the lines add up to.
   auto entries = body->find("entries");
@@ -232,12 +233,14 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     PeriodRepository periods(tx);
     VoucherRepository vouchers(tx);
     const std::int64_t org = caller.org_id;
+    std::optional<VoucherHeader> stored_header;
 
     if (in.id) {
       auto existing = vouchers.find_headers(org, {*in.id});
       if (!existing) return existing.error();
       if (existing->empty()) return not_found(tr("凭证不存在", "Voucher not found"));
       const auto& old = existing->front();
+      stored_header = old;
       if (auto ok = check_can_change(old.word, old.number, old.status, VoucherChange::update); !ok) return ok;
       auto old_period = periods.find(org, old.period_id);
       if (!old_period) return old_period.error();
@@ -270,9 +273,9 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     h.number = in.number;
     h.date = in.date;
     h.status = in.status;
-    h.attachment_count = in.attachment_count;
-    h.original_doc_no = in.original_doc_no;
-    h.remark = in.remark;
+    h.attachment_count = in.attachment_count.value_or(stored_header ? stored_header->attachment_count : 0);
+    h.original_doc_no = in.original_doc_no.value_or(stored_header ? stored_header->original_doc_no : "");
+    h.remark = in.remark.value_or(stored_header ? stored_header->remark : "");
     std::int64_t id = 0;
     if (in.id) {
       h.id = *in.id;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "accounting/ledgers/ledger_books.h"
+#include "accounting/vouchers/summary_search.h"
 #include "db/list_query.h"
 #include "db/sql_text.h"
 #include "i18n.h"
@@ -50,11 +51,13 @@ VoucherHeader read_header(const db::Row& r) {
   return h;
 }
 
-constexpr std::string_view kEntryColumns =
-    "e.id, e.voucher_id, e.entry_no, e.summary, e.subject_id, s.subject_code, s.subject_name,"
-    " e.debit_cents, e.credit_cents, e.auxiliary_type, e.auxiliary_id, e.created_at";
+constexpr std::string_view kEntryColumns = kStoredEntryColumns;
 
-StoredEntry read_entry(const db::Row& r, std::size_t at = 0) {
+StoredEntry read_entry(const db::Row& r, std::size_t at = 0) { return read_stored_entry(r, at); }
+
+}  // namespace
+
+StoredEntry read_stored_entry(const db::Row& r, std::size_t at) {
   StoredEntry e;
   e.id = r.integer(at + 0);
   e.voucher_id = r.integer(at + 1);
@@ -71,13 +74,15 @@ StoredEntry read_entry(const db::Row& r, std::size_t at = 0) {
   return e;
 }
 
+namespace {
+
 void add_ids(std::string& sql, std::vector<db::Value>& params, const std::vector<std::int64_t>& ids) {
   sql += "(" + db::placeholders(ids.size()) + ")";
   for (auto id : ids) params.emplace_back(id);
 }
 
 // The list's filter, shared by its page and its count.
-db::ListQuery list_query(std::int64_t org_id, const VoucherFilter& f) {
+db::ListQuery list_query(db::Dialect dialect, std::int64_t org_id, const VoucherFilter& f) {
   db::ListQuery q("v.org_id", org_id);
   if (f.number) q.where("v.voucher_no = ?", {std::int64_t{*f.number}});
   if (f.from) q.where("v.voucher_date >= ?", {f.from->to_string()});
@@ -90,9 +95,8 @@ db::ListQuery list_query(std::int64_t org_id, const VoucherFilter& f) {
     q.where("v.id IN (SELECT e.voucher_id FROM voucher_entries e " + entries.sql() + ")", entries.params());
   }
   if (f.summary_part) {
-    db::ListQuery entries("e.org_id", org_id);
-    entries.where_contains("e.summary", f.summary_part);
-    q.where("v.id IN (SELECT e.voucher_id FROM voucher_entries e " + entries.sql() + ")", entries.params());
+    auto contains = voucher_summary_contains(dialect, "v", org_id, *f.summary_part);
+    q.where(contains.sql, std::move(contains.params));
   }
   return q;
 }
@@ -106,12 +110,12 @@ Result<void> changed_one(Result<std::int64_t> changed, std::string what = tr("å‡
 }  // namespace
 
 Result<std::int64_t> VoucherRepository::count(std::int64_t org_id, const VoucherFilter& filter) {
-  return list_query(org_id, filter).count(sql_, "FROM vouchers v");
+  return list_query(sql_.dialect(), org_id, filter).count(sql_, "FROM vouchers v");
 }
 
 Result<std::vector<Voucher>> VoucherRepository::page(std::int64_t org_id, const VoucherFilter& filter,
                                                      const db::Paging& paging) {
-  auto rows = list_query(org_id, filter).page(sql_, kHeaderColumns, "v.voucher_date DESC, v.id DESC", paging);
+  auto rows = list_query(sql_.dialect(), org_id, filter).page(sql_, kHeaderColumns, "v.voucher_date DESC, v.id DESC", paging);
   if (!rows) return rows.error();
 
   std::vector<Voucher> out;
@@ -268,6 +272,11 @@ Result<void> store_totals_from_lines(db::Sql& sql, std::int64_t org_id, std::int
 }
 }  // namespace
 
+Result<void> VoucherRepository::refresh_totals(std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms) {
+  if (auto ok = store_totals_from_lines(sql_, org_id, voucher_id); !ok) return ok;
+  return changed_one(sql_.execute("UPDATE vouchers SET updated_at = ? WHERE org_id = ? AND id = ?", now_ms, org_id, voucher_id));
+}
+
 Result<std::int64_t> VoucherRepository::insert(std::int64_t org_id, const VoucherHeader& h, std::int64_t preparer_id,
                                                const std::vector<EntryLine>& lines, std::int64_t now_ms) {
   auto row = sql_.query_one(
@@ -371,7 +380,8 @@ Result<void> VoucherRepository::mark_posted(std::int64_t org_id, const std::vect
 
 namespace {
 // The FROM and WHERE of the entries export, shared by its count and its rows.
-std::string export_from_where(std::int64_t org_id, const EntryFilter& f, std::vector<db::Value>& params) {
+std::string export_from_where(db::Dialect dialect, std::int64_t org_id, const EntryFilter& f,
+                              std::vector<db::Value>& params) {
   std::string sql = " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
                     " LEFT JOIN accounting_subjects s ON s.id = e.subject_id WHERE e.org_id = ?";
   params.emplace_back(org_id);
@@ -380,7 +390,11 @@ std::string export_from_where(std::int64_t org_id, const EntryFilter& f, std::ve
     sql += " AND e.subject_id IN ";
     add_ids(sql, params, *f.subject_ids);
   }
-  if (f.summary_part) sql += " AND e.summary LIKE ? ESCAPE '\\'", params.emplace_back(db::like_contains(*f.summary_part));
+  if (f.summary_part) {
+    auto contains = entry_summary_contains(dialect, "e", *f.summary_part);
+    sql += " AND (" + contains.sql + ")";
+    for (auto& p : contains.params) params.push_back(std::move(p));
+  }
   if (f.voucher_id) sql += " AND e.voucher_id = ?", params.emplace_back(*f.voucher_id);
   if (f.entry_no) sql += " AND e.entry_no = ?", params.emplace_back(std::int64_t{*f.entry_no});
   return sql;
@@ -389,7 +403,7 @@ std::string export_from_where(std::int64_t org_id, const EntryFilter& f, std::ve
 
 Result<std::int64_t> VoucherRepository::count_export_rows(std::int64_t org_id, const EntryFilter& filter) {
   std::vector<db::Value> params;
-  const std::string sql = "SELECT COUNT(*)" + export_from_where(org_id, filter, params);
+  const std::string sql = "SELECT COUNT(*)" + export_from_where(sql_.dialect(), org_id, filter, params);
   auto rows = sql_.query_values(sql, std::move(params));
   if (!rows) return rows.error();
   return rows->front().integer(0);
@@ -399,7 +413,7 @@ Result<void> VoucherRepository::each_export_row(std::int64_t org_id, const Entry
                                                 const std::function<Result<void>(const EntryExportRow&)>& visit) {
   std::vector<db::Value> params;
   const std::string sql = "SELECT v.voucher_date, v.voucher_type, v.voucher_no, v.status, " +
-                          std::string(kEntryColumns) + export_from_where(org_id, filter, params) +
+                          std::string(kEntryColumns) + export_from_where(sql_.dialect(), org_id, filter, params) +
                           " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no";
   return sql_.each_row_values(sql, std::move(params), [&](const db::Row& r) {
     EntryExportRow x;

@@ -47,6 +47,13 @@ struct StoredEntry {
   std::int64_t created_at_ms = 0;
 };
 
+// The columns of a StoredEntry, read from voucher_entries e LEFT JOIN accounting_subjects s.
+inline constexpr std::string_view kStoredEntryColumns =
+    "e.id, e.voucher_id, e.entry_no, e.summary, e.subject_id, s.subject_code, s.subject_name,"
+    " e.debit_cents, e.credit_cents, e.auxiliary_type, e.auxiliary_id, e.created_at";
+// The entry whose kStoredEntryColumns start at column at.
+StoredEntry read_stored_entry(const db::Row& r, std::size_t at = 0);
+
 struct Voucher {
   VoucherHeader header;
   std::vector<StoredEntry> entries;
@@ -103,6 +110,8 @@ class VoucherRepository {
   Result<void> update(std::int64_t org_id, const VoucherHeader& header, const std::vector<EntryLine>& lines,
                       std::int64_t now_ms);
   Result<void> remove(std::int64_t org_id, std::int64_t voucher_id);
+  // The header's totals read back from its lines as stored, after a single line changed.
+  Result<void> refresh_totals(std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms);
   Result<void> mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,
                              const std::string& user_name, std::int64_t now_ms);
   // Back to pending review, the reviewer forgotten; only vouchers still reviewed move.

@@ -1,0 +1,220 @@
+// The auxiliary type and item calls against the real service and a fresh database.
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class AuxiliaryApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    ServiceSuite::SetUp();
+    admin = demo_admin();
+  }
+
+  Reply put(const std::string& path, const json& body, const SignedIn& who) {
+    httplib::Headers h{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
+    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
+    Reply reply;
+    if (!r) return reply;
+    reply.status = r->status;
+    reply.body = r->body;
+    reply.json = json::parse(r->body, nullptr, false);
+    return reply;
+  }
+
+  std::string make_type(const std::string& code, const std::string& name) {
+    Reply r = c.post("finance/accounting/auxiliary-types", {{"typeCode", code}, {"typeName", name}}, admin.auth());
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.json.value("id", "");
+  }
+  Reply post_item(const std::string& type_id, const std::string& code, const std::string& name, json extra = json::object()) {
+    json body = {{"typeId", type_id}, {"itemCode", code}, {"itemName", name}, {"status", 1}};
+    body.update(extra);
+    return c.post("finance/accounting/auxiliary-items", body, admin.auth());
+  }
+  std::string make_item(const std::string& type_id, const std::string& code, const std::string& name) {
+    Reply r = post_item(type_id, code, name);
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.json.value("id", "");
+  }
+
+  ApiClient c = client();
+  SignedIn admin;
+};
+
+TEST_F(AuxiliaryApi, TypesAreSavedWithUniqueCodesAndFiltered) {
+  const std::string dept = make_type("DEPT", "部门");
+  struct Case {
+    const char* name;
+    json body;
+    int http;
+  };
+  const std::vector<Case> cases = {
+      {"blank name", {{"typeCode", "EMP"}, {"typeName", "  "}}, 400},
+      {"blank code", {{"typeCode", ""}, {"typeName", "员工"}}, 400},
+      {"code taken", {{"typeCode", "DEPT"}, {"typeName", "另一个部门"}}, 409},
+      {"code taken after trimming", {{"typeCode", " DEPT "}, {"typeName", "部门2"}}, 409},
+      {"new code", {{"typeCode", "EMP"}, {"typeName", " 员工 "}}, 201},
+  };
+  for (const auto& k : cases) {
+    Reply r = c.post("finance/accounting/auxiliary-types", k.body, admin.auth());
+    EXPECT_EQ(r.status, k.http) << k.name << ": " << r.body;
+    if (r.status >= 400) EXPECT_FALSE(r.message().empty()) << k.name;
+  }
+  Reply detail = c.get("finance/accounting/auxiliary-types/" + dept, admin.auth());
+  ASSERT_EQ(detail.status, 200) << detail.body;
+  EXPECT_EQ(detail.json["typeName"], "部门");
+
+  // Renaming keeps the code free for itself; taking another type's code is refused.
+  EXPECT_EQ(put("finance/accounting/auxiliary-types", {{"typeId", dept}, {"typeCode", "DEPT"}, {"typeName", "部门（新）"}}, admin).status, 200);
+  EXPECT_EQ(put("finance/accounting/auxiliary-types", {{"typeId", dept}, {"typeCode", "EMP"}, {"typeName", "部门"}}, admin).status, 409);
+  EXPECT_EQ(c.get("finance/accounting/auxiliary-types/" + dept, admin.auth()).json["typeName"], "部门（新）");
+
+  struct Filter {
+    std::string query;
+    std::vector<std::string> codes;
+  };
+  for (const auto& f : std::vector<Filter>{{"typeCode=EMP", {"EMP"}},
+                                           {"typeName=" + url_encode("（新）"), {"DEPT"}},
+                                           {"typeCode=emp%25", {}},
+                                           {"typeCode=ZZZ", {}}}) {
+    Reply r = c.get("finance/accounting/auxiliary-types/list?pageNum=1&pageSize=1000&" + f.query, admin.auth());
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::vector<std::string> codes;
+    for (const auto& t : r.json) codes.push_back(t["typeCode"]);
+    EXPECT_EQ(codes, f.codes) << f.query;
+  }
+
+  // Another organisation sees none of it and may use the same code.
+  const SignedIn other = second_admin();
+  EXPECT_EQ(c.get("finance/accounting/auxiliary-types/" + dept, other.auth()).status, 404);
+  EXPECT_EQ(c.del("finance/accounting/auxiliary-types/" + dept, other.auth()).status, 404);
+  EXPECT_EQ(put("finance/accounting/auxiliary-types", {{"typeId", dept}, {"typeCode", "X"}, {"typeName", "X"}}, other).status, 404);
+  EXPECT_EQ(c.post("finance/accounting/auxiliary-types", {{"typeCode", "DEPT"}, {"typeName", "部门"}}, other.auth()).status, 201);
+}
+
+TEST_F(AuxiliaryApi, ItemsAreUniquePerTypeAndPaged) {
+  const std::string proj = make_type("PROJ", "项目");
+  const std::string region = make_type("REGION", "区域");
+  for (int i = 1; i <= 12; ++i) make_item(proj, "P" + std::string(i < 10 ? "0" : "") + std::to_string(i), "项目" + std::to_string(i));
+  struct Case {
+    const char* name;
+    std::string type;
+    std::string code;
+    json extra;
+    int http;
+  };
+  const std::vector<Case> cases = {
+      {"code taken in its type", proj, "P01", json::object(), 409},
+      {"same code in another type", region, "P01", json::object(), 201},
+      {"no type", "", "Q01", json::object(), 400},
+      {"unknown type", "99999999", "Q01", json::object(), 400},
+      {"bad status", proj, "Q02", {{"status", 3}}, 400},
+      {"bad date", proj, "Q03", {{"createdTime", "2031-02-30"}}, 400},
+  };
+  for (const auto& k : cases) {
+    json extra = k.extra;
+    if (k.type.empty()) extra["typeId"] = nullptr;
+    Reply r = post_item(k.type.empty() ? proj : k.type, k.code, "名称", extra);
+    EXPECT_EQ(r.status, k.http) << k.name << ": " << r.body;
+  }
+
+  // The page asks for pages; the item picker for every item of the type at once.
+  const std::string list = "finance/accounting/auxiliary-items/list?typeId=" + proj;
+  Reply page2 = c.get(list + "&pageNum=2&pageSize=10", admin.auth());
+  ASSERT_EQ(page2.status, 200) << page2.body;
+  EXPECT_EQ(page2.json["total"], 12);
+  ASSERT_EQ(page2.json["rows"].size(), 2u);
+  EXPECT_EQ(page2.json["rows"][0]["itemCode"], "P11");
+  Reply all = c.get(list, admin.auth());
+  ASSERT_TRUE(all.json.is_array());
+  EXPECT_EQ(all.json.size(), 12u);
+  EXPECT_EQ(c.get(list + "&pageNum=1&pageSize=10&itemCode=P1", admin.auth()).json["total"], 3);  // P10, P11, P12
+  EXPECT_EQ(c.get(list + "&pageNum=1&pageSize=10&itemName=" + url_encode("项目12"), admin.auth()).json["total"], 1);
+  EXPECT_EQ(c.get(list + "&pageNum=1&pageSize=10&status=0", admin.auth()).json["total"], 0);
+  EXPECT_EQ(c.get(list + "&pageNum=1&pageSize=10&status=7", admin.auth()).status, 400);
+
+  // A date given is kept; none means today; an update without one keeps the stored date.
+  Reply dated = post_item(proj, "D01", "有日期", {{"createdTime", "2031-02-14"}});
+  ASSERT_EQ(dated.status, 201) << dated.body;
+  EXPECT_EQ(dated.json["createdTime"], "2031-02-14");
+  Reply changed = put("finance/accounting/auxiliary-items",
+                      {{"itemId", dated.json["id"]}, {"typeId", proj}, {"itemCode", "D01"}, {"itemName", "改名"}, {"status", 0}},
+                      admin);
+  ASSERT_EQ(changed.status, 200) << changed.body;
+  Reply stored = c.get("finance/accounting/auxiliary-items/" + std::string(dated.json["id"]), admin.auth());
+  EXPECT_EQ(stored.json["createdTime"], "2031-02-14");
+  EXPECT_EQ(stored.json["itemName"], "改名");
+  EXPECT_EQ(stored.json["status"], 0);
+
+  const SignedIn other = second_admin();
+  EXPECT_TRUE(c.get(list, other.auth()).json.empty());
+  EXPECT_EQ(c.get("finance/accounting/auxiliary-items/" + std::string(dated.json["id"]), other.auth()).status, 404);
+  EXPECT_EQ(c.del("finance/accounting/auxiliary-items/" + std::string(dated.json["id"]), other.auth()).status, 404);
+}
+
+TEST_F(AuxiliaryApi, WhatEntriesUseCannotBeDeleted) {
+  ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2031", admin.auth()).status, 200);
+  const std::string type = make_type("CUSTX", "大客户");
+  const std::string used = make_item(type, "C01", "沃尔玛");
+  const std::string unused = make_item(type, "C02", "塔吉特");
+  const std::string spare_type = make_type("SPARE", "备用");
+  make_item(spare_type, "S01", "备用项");
+
+  std::map<std::string, std::string> subjects;
+  for (const auto& s : c.get("finance/accounting/subjects/list", admin.auth()).json) subjects[s["subjectCode"]] = s["subjectId"];
+  Reply v = c.post("finance/accounting/vouchers",
+                   {{"voucherType", "记"}, {"voucherNo", "1"}, {"voucherDate", "2031-06-02"}, {"voucherStatus", 0},
+                    {"entries", json::array({{{"summary", "应收货款"}, {"subjectId", subjects.at("100201")}, {"debitAmount", "10.00"}}})}},
+                   admin.auth());
+  ASSERT_EQ(v.status, 201) << v.body;
+  json entry = v.json["entries"][0];
+  json tagged = {{"entryId", entry["entryId"]}, {"voucherId", entry["voucherId"]}, {"entryNo", 1}, {"subjectId", entry["subjectId"]},
+                 {"debitAmount", "10.00"}, {"summary", "应收货款"}, {"auxiliaryType", type}, {"auxiliaryId", used}};
+  ASSERT_EQ(put("finance/accounting/entries", tagged, admin).status, 200);
+
+  struct Case {
+    std::string path;
+    int http;
+  };
+  for (const auto& k : std::vector<Case>{{"auxiliary-items/" + used, 409},
+                                         {"auxiliary-types/" + type, 409},
+                                         {"auxiliary-items/" + unused, 204},
+                                         {"auxiliary-types/" + spare_type, 204},  // its unused items go with it
+                                         {"auxiliary-types/" + spare_type, 404}}) {
+    Reply r = c.del("finance/accounting/" + k.path, admin.auth());
+    EXPECT_EQ(r.status, k.http) << k.path << ": " << r.body;
+    if (k.http == 409) EXPECT_NE(r.message().find("1"), std::string::npos) << "names how many entries use it: " << r.message();
+  }
+  // A used item may not move to another type either: its entries would name a pair that does not belong together.
+  const std::string elsewhere = make_type("ELSE", "其他");
+  EXPECT_EQ(put("finance/accounting/auxiliary-items",
+                {{"itemId", used}, {"typeId", elsewhere}, {"itemCode", "C01"}, {"itemName", "沃尔玛"}, {"status", 1}}, admin)
+                .status,
+            409);
+
+  // Untagged, both go.
+  tagged["auxiliaryType"] = nullptr;
+  tagged["auxiliaryId"] = nullptr;
+  ASSERT_EQ(put("finance/accounting/entries", tagged, admin).status, 200);
+  EXPECT_EQ(c.del("finance/accounting/auxiliary-items/" + used, admin.auth()).status, 204);
+  EXPECT_EQ(c.del("finance/accounting/auxiliary-types/" + type, admin.auth()).status, 204);
+}
+
+TEST_F(AuxiliaryApi, BothExportsAreSpreadsheets) {
+  const std::string type = make_type("EXP", "导出类别");
+  make_item(type, "E01", "导出项目");
+  for (const auto& [path, body] : std::vector<std::pair<std::string, json>>{
+           {"finance/accounting/auxiliary-types/export", {{"typeCode", "EXP"}}},
+           {"finance/accounting/auxiliary-items/export", {{"typeId", type}}}}) {
+    Reply r = c.post(path, body, admin.auth());
+    ASSERT_EQ(r.status, 200) << path << r.body.substr(0, 200);
+    EXPECT_EQ(r.body.substr(0, 2), "PK") << path << ": an .xlsx file is a zip";
+  }
+  EXPECT_EQ(c.post("finance/accounting/auxiliary-items/export", {{"status", 5}}, admin.auth()).status, 400);
+}
+
+}  // namespace
+}  // namespace tovrel::testing
