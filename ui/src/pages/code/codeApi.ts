@@ -16,3 +16,16 @@ export const codeApi = {
   exportFile: (endpoint: string, filters: Record<string, string>, fileName: string) => api.download(`${endpoint}/export`, filters, fileName),
   rollback: (id: string) => api.post<void>(`finance/code/rule-version/rollback/${encodeURIComponent(id)}`, { id }),
 };
+
+export const generationApi = {
+  async rules(signal?: AbortSignal) {
+    return readPage(await api.request<unknown>('finance/code/generate/rules', { signal })).rows;
+  },
+  async params(ruleKey: string, signal?: AbortSignal) {
+    return readPage(await api.request<unknown>('finance/code/rule-param/list', { query: { ruleCode: ruleKey, pageSize: 200 }, signal })).rows;
+  },
+  async history(ruleCode: string | undefined, signal?: AbortSignal) {
+    return readPage(await api.request<unknown>('finance/code/generate/history', { query: ruleCode ? { ruleCode } : {}, signal })).rows;
+  },
+  generate: (body: unknown) => api.post<unknown>('finance/code/generate/generate', body),
+};

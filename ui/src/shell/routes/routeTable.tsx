@@ -67,7 +67,7 @@ export const routeTable: RouteEntry[] = [
   { path: '/code/category', page: lazyPage(() => import('@/pages/code/codePages'), 'CodeCategoryPage') },
   { path: '/code/cache', page: lazyPage(() => import('@/pages/code/codePages'), 'CodeCachePage') },
   { path: '/code/log', page: lazyPage(() => import('@/pages/code/codePages'), 'CodeLogPage') },
-  ...notBuilt('/code/generate'),
+  { path: '/code/generate', page: lazyPage(() => import('@/pages/code/GeneratePage'), 'GeneratePage') },
   ...notBuilt('/recon/alibaba'),
   { path: '/recon/exchange-rate', page: lazyPage(() => import('@/pages/recon/exchangeRate/ExchangeRatePage'), 'ExchangeRatePage') },
   { path: '/settlement/center', page: lazyPage(() => import('@/pages/settlement/center/SettlementCenterPage'), 'SettlementCenterPage') },
