@@ -83,7 +83,7 @@ export function CodeTablePage({ table }: { table: TableConfig }) {
             <select
               key={f.key}
               aria-label={label}
-              className={`${selectClass} w-48`}
+              className="h-9 w-48 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground"
               value={data.edited[f.key] ?? ''}
               onChange={(e) => data.setEdited({ ...data.edited, [f.key]: e.target.value })}
             >
