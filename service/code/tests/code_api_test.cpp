@@ -268,5 +268,28 @@ TEST_F(CodeApi, AnotherOrganisationSeesAndTouchesNothing) {
   EXPECT_EQ(theirs.json.value("generatedCode", ""), "0001") << theirs.body;
 }
 
+TEST_F(CodeApi, ReceiptsTakeTheirNumberFromARuleWhileOneIsEnabled) {
+  auto receipt = [&] {
+    auto r = c.post("finance/erp/receipt/save", {{"amount", "10.00"}, {"currency", "CNY"}, {"source", "other"}}, admin.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json.value("number", "");
+  };
+  EXPECT_EQ(receipt().substr(0, 2), "SK");  // no rule: the receipts' own numbering
+  auto body = rule_body("RECEIPT", "YYYY+SEQ4");
+  body["prefix"] = "RC-";
+  create_rule(body);
+  const auto first = receipt();
+  EXPECT_EQ(first.substr(0, 3), "RC-");
+  EXPECT_EQ(first.substr(first.size() - 4), "0001");
+  EXPECT_EQ(receipt().substr(first.size() - 4), "0002");
+  auto logged = rows_of("finance/code/log/list?ruleCode=RECEIPT", admin);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[1]["generatedCode"], first);
+  auto off = rule("RECEIPT", admin);
+  off["status"] = "0";
+  ASSERT_EQ(put("finance/code/rule", off, admin).status, 204);
+  EXPECT_EQ(receipt().substr(0, 2), "SK");
+}
+
 }  // namespace
 }  // namespace tovrel::testing

@@ -3,6 +3,7 @@
 // (a pending receipt has nothing booked, and a confirmed one cannot be voided).
 #include <nlohmann/json.hpp>
 
+#include "code/code_engine.h"
 #include "errors.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_repository.h"
@@ -165,7 +166,11 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
     if (fields->account_id)
       if (auto ok = repo.check_account(caller.org_id, *fields->account_id); !ok) return ok.error();
     if (!*id) {
-      auto made = repo.add(caller.org_id, *fields, caller.user_id, now);
+      // A coding rule named RECEIPT, when the organisation keeps one, numbers its receipts.
+      auto ruled = code::next_code_for(tx, caller.org_id, "RECEIPT", {caller.username, req.remote_addr(), req.header("User-Agent")},
+                                       tr("收款单", "Receipt"));
+      if (!ruled) return ruled.error();
+      auto made = repo.add(caller.org_id, *fields, caller.user_id, now, *ruled);
       if (!made) return made.error();
       saved = *made;
       return {};

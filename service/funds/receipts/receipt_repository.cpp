@@ -80,7 +80,9 @@ Result<std::optional<Receipt>> ReceiptRepository::find(std::int64_t org_id, std:
 }
 
 Result<std::pair<std::int64_t, std::string>> ReceiptRepository::add(std::int64_t org_id, const ReceiptFields& r,
-                                                                     std::int64_t user_id, std::int64_t now_ms) {
+                                                                     std::int64_t user_id, std::int64_t now_ms,
+                                                                     const std::optional<std::string>& given) {
+  if (given) return insert_numbered(org_id, *given, r, user_id, now_ms);
   const Date today = local_day_of(now_ms);
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "SK%04d%02d%02d", today.year, today.month, today.day);
@@ -94,6 +96,12 @@ Result<std::pair<std::int64_t, std::string>> ReceiptRepository::add(std::int64_t
   if (*last) sequence = std::atol((*last)->text(0).c_str() + 10) + 1;
   char number[32];
   std::snprintf(number, sizeof number, "%s%04ld", prefix, sequence);
+  return insert_numbered(org_id, number, r, user_id, now_ms);
+}
+
+Result<std::pair<std::int64_t, std::string>> ReceiptRepository::insert_numbered(std::int64_t org_id, const std::string& number,
+                                                                                 const ReceiptFields& r, std::int64_t user_id,
+                                                                                 std::int64_t now_ms) {
   // Two writers of one number meet at the unique key: the second is refused and asks again.
   auto row = sql_.query_one(
       "INSERT INTO fund_receipts (org_id, receipt_no, account_id, shop_id, source, amount_cents, currency_code, receipt_date,"

@@ -54,9 +54,10 @@ class ReceiptRepository {
   Result<ReceiptPage> list(std::int64_t org_id, const ReceiptFilter& f, const db::Paging& paging);
   Result<std::optional<Receipt>> find(std::int64_t org_id, std::int64_t id);
 
-  // A new pending receipt numbered "SK" + the day of `now_ms` + a sequence of that day.
+  // A new pending receipt numbered `number` when given (a coding rule's code), else "SK" + the day of
+  // `now_ms` + a sequence of that day.
   Result<std::pair<std::int64_t, std::string>> add(std::int64_t org_id, const ReceiptFields& r, std::int64_t user_id,
-                                                   std::int64_t now_ms);
+                                                   std::int64_t now_ms, const std::optional<std::string>& number = std::nullopt);
   Result<void> update(std::int64_t org_id, std::int64_t id, const ReceiptFields& r, std::int64_t now_ms);
   Result<void> confirm(std::int64_t org_id, std::int64_t id, const Confirmation& c, std::int64_t user_id, std::int64_t now_ms);
   Result<void> void_receipt(std::int64_t org_id, std::int64_t id, std::int64_t user_id, std::int64_t now_ms);
@@ -67,6 +68,8 @@ class ReceiptRepository {
   Result<std::int64_t> receipt_item(std::int64_t org_id, std::int64_t now_ms);
 
  private:
+  Result<std::pair<std::int64_t, std::string>> insert_numbered(std::int64_t org_id, const std::string& number, const ReceiptFields& r,
+                                                               std::int64_t user_id, std::int64_t now_ms);
   db::Sql& sql_;
 };
 
