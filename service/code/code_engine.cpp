@@ -155,7 +155,9 @@ Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, 
           org_id, code, rule_code, text_or(rule, "ruleName"), request.business_type, request.business_name, account_set,
           request.parent_code, now, actor.name, actor.ip, custom.dump(), actor.user_agent.substr(0, 4000), now, now);
       !logged)
-    return logged.error();
+    return logged.error().code == "duplicate" || logged.error().code == "conflict"
+               ? conflict(tr("编码已被使用：", "The code is already in use: ") + code)
+               : logged.error();
   if (auto saved = tx.execute("UPDATE code_cache SET cache_value = ?, updated_at = ? WHERE org_id = ? AND id = ?", seq, now,
                               org_id, cache_id);
       !saved)

@@ -26,13 +26,6 @@ Actor actor_of(const Request& req, const Caller& caller) {
   return {caller.username, req.remote_addr(), req.header("User-Agent")};
 }
 
-// A unique key met by a second writer is the caller's to fix; the database's own words are not.
-Error plain(const Error& e, const Table& t) {
-  if (e.code == "duplicate")
-    return conflict(tr(t.zh, t.en) + tr("已存在（唯一键重复）", " already exists (a unique key is taken)"));
-  return e;
-}
-
 FilterValues filters_from_query(const Request& req, const Table& t) {
   FilterValues f;
   for (const auto& flt : t.filters)
@@ -109,7 +102,7 @@ Result<void> create_rule(db::Sql& tx, const Caller& caller, const Actor& actor, 
   if (auto free = rule_code_free(tx, caller.org_id, code, std::nullopt); !free) return free.error();
   TableRepository repo(tx, t);
   auto id = repo.insert(caller.org_id, v, now_ms());
-  if (!id) return plain(id.error(), t);
+  if (!id) return id.error();
   auto version = write_version(tx, caller.org_id, *id, actor, reason_of(body).value_or(tr("新建规则", "Rule created")));
   if (!version) return version.error();
   auto row = repo.find(caller.org_id, *id);
@@ -131,7 +124,7 @@ Result<void> update_rule(db::Sql& tx, const Caller& caller, const Actor& actor, 
   if (before.value("ruleCode", "") != code)
     return conflict(tr("规则编码不可修改，请新建规则", "A rule code cannot be changed; create a new rule instead"));
   auto changed = repo.update(caller.org_id, id, v, now_ms());
-  if (!changed) return plain(changed.error(), t);
+  if (!changed) return changed.error();
   auto after_row = repo.find(caller.org_id, id);
   if (!after_row) return after_row.error();
   const json after = record_json(t, **after_row);
@@ -169,11 +162,11 @@ void handle_save(const Table& t, bool update, const Request& req, Response& res,
     TableRepository repo(tx, t);
     if (!id) {
       auto made = repo.insert(caller.org_id, *values, now_ms());
-      if (!made) return plain(made.error(), t);
+      if (!made) return made.error();
       return {};
     }
     auto changed = repo.update(caller.org_id, *id, *values, now_ms());
-    if (!changed) return plain(changed.error(), t);
+    if (!changed) return changed.error();
     if (*changed == 0) return not_found(tr(t.zh, t.en) + tr("不存在", " not found"));
     return {};
   });

@@ -7,6 +7,17 @@
 
 namespace tovrel::code {
 
+namespace {
+
+// A unique key or check met by a write is the caller's to fix; the database's own words are not.
+Error worded(const Error& e, const Table& t) {
+  if (e.code == "duplicate" || e.code == "conflict")
+    return conflict(tr(t.zh, t.en) + tr("已存在（唯一键重复）", " already exists (a unique key is taken)"));
+  return e;
+}
+
+}  // namespace
+
 std::string TableRepository::select_sql() const {
   std::string s = "SELECT id";
   for (const auto& fd : t_.fields) s += ", " + std::string(fd.column);
@@ -74,7 +85,7 @@ Result<std::int64_t> TableRepository::insert(std::int64_t org_id, const Values& 
   auto rows = sql_.query_values("INSERT INTO " + std::string(t_.sql_table) + " (" + cols + ", created_at, updated_at) VALUES (" +
                                     marks + ", ?, ?) RETURNING id",
                                 std::move(params));
-  if (!rows) return rows.error();
+  if (!rows) return worded(rows.error(), t_);
   return rows->front().integer(0);
 }
 
@@ -89,8 +100,10 @@ Result<std::int64_t> TableRepository::update(std::int64_t org_id, std::int64_t i
   params.emplace_back(now);
   params.emplace_back(org_id);
   params.emplace_back(id);
-  return sql_.execute_values("UPDATE " + std::string(t_.sql_table) + " SET " + sets + "updated_at = ? WHERE org_id = ? AND id = ?",
-                             std::move(params));
+  auto changed = sql_.execute_values("UPDATE " + std::string(t_.sql_table) + " SET " + sets + "updated_at = ? WHERE org_id = ? AND id = ?",
+                                     std::move(params));
+  if (!changed) return worded(changed.error(), t_);
+  return changed;
 }
 
 Result<std::int64_t> TableRepository::remove(std::int64_t org_id, const std::vector<std::int64_t>& ids) {

@@ -192,6 +192,13 @@ TEST_F(CodeApi, ValuesAreReadStrictlyAndRulesChecked) {
     EXPECT_EQ(r.status, k.status) << k.name << ": " << r.body;
     EXPECT_FALSE(r.message().empty()) << k.name;
   }
+  // A unique key met is told in the caller's words, not the database's.
+  const json param = {{"ruleCode", "DUP"}, {"paramKey", "k"}, {"paramValue", "v"}};
+  ASSERT_EQ(c.post("finance/code/rule-param", param, admin.auth()).status, 204);
+  auto again = c.post("finance/code/rule-param", param, admin.auth());
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(again.message().find("UNIQUE"), std::string::npos) << again.body;
+  EXPECT_NE(again.message().find("规则参数"), std::string::npos) << again.body;
   EXPECT_EQ(c.get("finance/code/rule/list?currentValue=1&status=x", admin.auth()).status, 400);
   EXPECT_EQ(c.get("finance/code/cache/list?cacheValue=abc", admin.auth()).status, 400);
   EXPECT_EQ(c.get("finance/code/rule/list?pageNum=0", admin.auth()).status, 400);
