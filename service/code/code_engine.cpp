@@ -12,10 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-// Skipping numbers already issued (a cache row removed or set back by hand) is bounded, so a
-// sequence set far back is reported rather than walked for ever.
-constexpr int kMaxSkips = 1000;
-
 Values values_of(const Table& t, const db::Row& row) {
   Values v;
   for (std::size_t i = 0; i < t.fields.size(); ++i) v.push_back(row.value(i + 1));
@@ -126,25 +122,63 @@ Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, 
   const std::int64_t cache_id = (*cached)->integer(0);
   std::int64_t last = (*cached)->integer(1);
 
-  std::string code;
-  std::int64_t seq = 0;
-  for (int tries = 0;; ++tries) {
-    auto next = next_sequence(*shape, *level, last);
-    if (!next) return next.error();
-    auto composed = compose(*shape, in, *next);
+  // The next number is normally free. When it is not (a cache row removed or set back by hand),
+  // the issued numbers ahead are skipped by doubling strides and halving back, so a sequence set
+  // far back costs a few dozen lookups rather than one per issued code; the number finally taken
+  // is always checked free, so a gap found early never repeats a code.
+  auto free_at = [&](std::int64_t n) -> Result<std::optional<std::string>> {
+    auto composed = compose(*shape, in, n);
     if (!composed) return composed.error();
     auto taken = tx.query_one("SELECT 1 FROM code_log WHERE org_id = ? AND rule_code = ? AND generated_code = ?", org_id,
                               rule_code, *composed);
     if (!taken) return taken.error();
-    if (!*taken) {
-      code = *composed;
-      seq = *next;
-      break;
+    return *taken ? std::optional<std::string>{} : std::optional<std::string>{*composed};
+  };
+  auto first = next_sequence(*shape, *level, last);
+  if (!first) return first.error();
+  auto code_at = free_at(*first);
+  if (!code_at) return code_at.error();
+  std::int64_t seq = *first;
+  if (!*code_at) {
+    std::int64_t taken = *first, stride = shape->step, found = 0;
+    std::optional<std::string> found_code;
+    for (int round = 0; round < 62 && !found_code; ++round) {
+      RuleShape strided = *shape;
+      strided.step = stride;
+      auto probe = next_sequence(strided, *level, taken);
+      if (!probe) {
+        if (stride == shape->step) return probe.error();  // not even the next number is left
+        stride = shape->step;
+        continue;
+      }
+      auto at = free_at(*probe);
+      if (!at) return at.error();
+      if (*at) {
+        found = *probe;
+        found_code = *at;
+      } else {
+        taken = *probe;
+        stride *= 2;
+      }
     }
-    if (tries >= kMaxSkips)
-      return conflict(tr("编码已被使用，缓存中的流水号落后过多：", "Codes already issued: the cached sequence is too far behind: ") + *composed);
-    last = *next;
+    if (!found_code) return conflict(tr("流水号已用尽", "The serial numbers are used up"));
+    // Halve back between the last taken number and the free one, to the first free number after taken.
+    std::int64_t lo = taken, hi = found;
+    while ((hi - lo) / shape->step > 1) {
+      const std::int64_t mid = lo + ((hi - lo) / shape->step / 2) * shape->step;
+      auto at = free_at(mid);
+      if (!at) return at.error();
+      if (*at) {
+        hi = mid;
+        found_code = *at;
+      } else {
+        lo = mid;
+      }
+    }
+    seq = hi;
+    code_at = found_code;
   }
+  const std::string code = **code_at;
 
   json custom = json::object();
   for (const auto& [k, v] : *params) custom[k] = v;

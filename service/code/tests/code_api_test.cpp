@@ -250,6 +250,16 @@ TEST_F(CodeApi, ParametersLevelsAndExhaustion) {
   cache[0]["cacheValue"] = "0";
   ASSERT_EQ(put("finance/code/cache", cache[0], admin).status, 204);
   EXPECT_EQ(generate(c, "BACK").json.value("generatedCode", ""), "003");
+
+  // Set back behind more than a thousand issued codes, it still finds the next free one at once.
+  create_rule(rule_body("LONG", "SEQ5"));
+  for (int i = 1; i <= 1200; ++i) ASSERT_EQ(generate(c, "LONG").status, 200) << i;
+  cache = rows_of("finance/code/cache/list?ruleCode=LONG", admin);
+  ASSERT_EQ(cache.size(), 1u);
+  cache[0]["cacheValue"] = "0";
+  ASSERT_EQ(put("finance/code/cache", cache[0], admin).status, 204);
+  EXPECT_EQ(generate(c, "LONG").json.value("generatedCode", ""), "01201");
+  EXPECT_EQ(generate(c, "LONG").json.value("generatedCode", ""), "01202");
 }
 
 TEST_F(CodeApi, AnotherOrganisationSeesAndTouchesNothing) {
