@@ -277,6 +277,14 @@ TEST_F(CodeApi, AnotherOrganisationSeesAndTouchesNothing) {
   ASSERT_FALSE(versions.empty());
   EXPECT_EQ(c.post("finance/code/rule-version/rollback/" + versions[0]["id"].get<std::string>(), json::object(), other.auth()).status, 404);
   EXPECT_EQ(rows_of("finance/code/log/list", other).size(), 0u);
+  // Exports follow the same filters and scope: a sheet for us, an empty one for them, a refusal for a bad filter.
+  auto sheet = c.post("finance/code/rule/export", {{"ruleCode", "MINE"}}, admin.auth());
+  EXPECT_EQ(sheet.status, 200) << sheet.body;
+  EXPECT_NE(sheet.headers.find("Content-Type")->second.find("spreadsheetml"), std::string::npos);
+  auto theirs_sheet = c.post("finance/code/rule/export", {{"ruleCode", "MINE"}}, other.auth());
+  EXPECT_EQ(theirs_sheet.status, 200);
+  EXPECT_LT(theirs_sheet.body.size(), sheet.body.size());
+  EXPECT_EQ(c.post("finance/code/rule/export", {{"status", "x"}}, admin.auth()).status, 400);
   EXPECT_EQ(rows_of("finance/code/generate/history", other).size(), 0u);
   // The same rule code in another organisation is its own rule with its own sequence.
   ASSERT_EQ(c.post("finance/code/rule", rule_body("MINE", "SEQ"), other.auth()).status, 204);
