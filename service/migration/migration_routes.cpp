@@ -14,6 +14,7 @@
 #include "migration/dataset_store.h"
 #include "migration/download_file.h"
 #include "migration/migration_repository.h"
+#include "notifications/notify.h"
 #include "migration/tabular_file.h"
 #include "xlsx/sheet_writer.h"
 
@@ -253,6 +254,7 @@ void handle_commit(const Request& req, Response& res, const Caller& caller, db::
   if (!*batch) return http::reply_error(res, 404, tr("迁移批次不存在", "No such migration batch"));
   if (auto ready = prepare_dataset(db, (*batch)->dataset, caller.org_id); !ready) return http::reply_error(res, ready.error());
   if (auto done = repo.commit(caller.org_id, caller.user_id, id, *token); !done) return http::reply_error(res, done.error());
+  notifications::notify_import_committed(db, caller, id);
   auto page = batch_page(repo, caller.org_id, id, {1, 20}, std::nullopt);
   if (!page) return http::reply_error(res, page.error());
   http::reply_json(res, 200, *page);

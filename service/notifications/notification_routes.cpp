@@ -7,6 +7,7 @@
 #include "http/reply.h"
 #include "i18n.h"
 #include "notifications/notifications.h"
+#include "notifications/notify.h"
 
 namespace tovrel::notifications {
 
@@ -114,6 +115,7 @@ Result<Notification> send_notification(db::Db& db, NotificationHub& hub, std::in
 }
 
 void register_notification_routes(http::Router& router, db::Db& db, NotificationHub& hub) {
+  set_notify_hub(&hub);
   router.get("notifications", [&db](const Request& req, Response& res, const Caller& caller) {
     ListFilter filter;
     filter.category = req.query("category");

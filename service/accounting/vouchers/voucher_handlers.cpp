@@ -14,6 +14,7 @@
 #include "http/body.h"
 #include "http/paging.h"
 #include "i18n.h"
+#include "notifications/notify.h"
 #include "xlsx/sheet_writer.h"
 
 namespace tovrel::accounting {
@@ -583,6 +584,7 @@ void handle_batch(const Request& req, Response& res, const Caller& caller, db::D
   if (!ids) return http::reply_error(res, ids.error());
   auto moved = move_all(db, caller, *ids, target);
   if (!moved) return http::reply_error(res, moved.error());
+  notifications::notify_vouchers_moved(db, caller, *ids, target == VoucherStatus::reviewed);
   http::reply_json(res, 200, {{"count", *moved}});
 }
 
