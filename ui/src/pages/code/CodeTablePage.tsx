@@ -69,7 +69,6 @@ export function CodeTablePage({ table }: { table: TableConfig }) {
         ),
       },
     ],
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [table, t],
   );
 
