@@ -7,6 +7,7 @@ import { TabPages } from './tabs/TabPages';
 import { TabsProvider } from './tabs/TabsProvider';
 import { TabStrip } from './tabs/TabStrip';
 import { useTabs } from './tabs/useTabs';
+import { NotificationBell } from './notifications/NotificationBell';
 import { TopBar } from './topbar/TopBar';
 import { UserMenu } from './user/UserMenu';
 
@@ -49,7 +50,7 @@ function ShellFrame() {
         footer={<UserMenu onOpen={openTab} />}
       />
       <div className="flex min-w-0 flex-1 flex-col">
-        <TopBar crumbs={crumbs} onOpen={openTab} />
+        <TopBar crumbs={crumbs} onOpen={openTab} bell={<NotificationBell />} />
         <TabStrip groups={groups} labelOf={labelOf} />
         <TabPages />
       </div>
