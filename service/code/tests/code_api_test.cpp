@@ -134,17 +134,21 @@ TEST_F(CodeApi, EveryRuleChangeIsVersionedAuditedAndCanBeRolledBack) {
   EXPECT_EQ(first["prefix"], "A");
   EXPECT_EQ(first["createdBy"], "admin");
 
+  // A version corrected by hand is rolled back as it now reads.
+  first["suffix"] = "Z";
+  ASSERT_EQ(put("finance/code/rule-version", first, admin).status, 204);
   auto rolled = c.post("finance/code/rule-version/rollback/" + first["id"].get<std::string>(), {{"id", first["id"]}}, admin.auth());
   ASSERT_EQ(rolled.status, 200) << rolled.body;
   auto now = rule("ROLL", admin);
   EXPECT_EQ(now["id"], id);
   EXPECT_EQ(now["prefix"], "A");
   EXPECT_EQ(now["ruleStructure"], "YYYY+SEQ3");
+  EXPECT_EQ(now["suffix"], "Z");
   EXPECT_EQ(now["status"], "1");  // version 1 was enabled
   // The sequence is not rolled back: the next code follows the one already issued.
   auto next = generate(c, "ROLL");
   ASSERT_EQ(next.status, 200) << next.body;
-  EXPECT_EQ(next.json["generatedCode"].get<std::string>().substr(5), "002");
+  EXPECT_EQ(next.json["generatedCode"].get<std::string>().substr(5), "002Z");
 
   versions = rows_of("finance/code/rule-version/list?ruleCode=ROLL", admin);
   ASSERT_EQ(versions.size(), 4u);
