@@ -8,6 +8,7 @@
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
 #include "rates/rate_routes.h"
+#include "recon/recon_routes.h"
 #include "settlement/settlement_routes.h"
 #include "users/user_routes.h"
 
@@ -25,6 +26,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   funds::register_funds_routes(router, app.db);
   rates::register_rate_routes(router, app.db);
   settlement::register_settlement_routes(router, app.db);
+  recon::register_recon_routes(router, app.db);
   code::register_code_routes(router, app.db);
 }
 

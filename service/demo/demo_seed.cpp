@@ -13,6 +13,7 @@
 #include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
 #include "rates/rate_routes.h"
+#include "recon/demo_recon.h"
 #include "settlement/demo_settlements.h"
 #include "settlement/ledgers/ledger_routes.h"
 #include "settlement/reports/demo_shipments.h"
@@ -71,6 +72,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"amazon_settlements_two_years", settlement::seed_demo_settlements},
       {"supply_shipments_months", settlement::reports::seed_demo_shipments},
       {"settlement_ad_invoices_and_channel_orders", settlement::ledgers::seed_demo_ledgers},
+      {"alibaba_bills_and_purchase_orders", recon::seed_demo_recon},
   };
   return steps;
 }

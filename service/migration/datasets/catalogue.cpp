@@ -11,7 +11,8 @@ const std::vector<Dataset>& datasets() {
                                            warehouses_dataset(),       suppliers_dataset(),    opening_balances_dataset(),
                                            vouchers_dataset(),         fund_postings_dataset(), payment_requests_dataset(),
                                            exchange_rates_dataset(),
-                                           amazon_settlement_dataset()};
+                                           amazon_settlement_dataset(),
+                                           purchase_orders_dataset()};
   return all;
 }
 

@@ -15,5 +15,6 @@ Dataset fund_postings_dataset();
 Dataset payment_requests_dataset();
 Dataset exchange_rates_dataset();
 Dataset amazon_settlement_dataset();
+Dataset purchase_orders_dataset();
 
 }  // namespace tovrel::migration
