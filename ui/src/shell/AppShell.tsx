@@ -9,6 +9,7 @@ import { TabStrip } from './tabs/TabStrip';
 import { useTabs } from './tabs/useTabs';
 import { NotificationBell } from './notifications/NotificationBell';
 import { TopBar } from './topbar/TopBar';
+import { UpgradePrompt } from './upgrade/UpgradePrompt';
 import { UserMenu } from './user/UserMenu';
 
 /** Where a business link that arrived before sign-in waits for the shell. */
@@ -50,7 +51,7 @@ function ShellFrame() {
         footer={<UserMenu onOpen={openTab} />}
       />
       <div className="flex min-w-0 flex-1 flex-col">
-        <TopBar crumbs={crumbs} onOpen={openTab} bell={<NotificationBell />} />
+        <TopBar crumbs={crumbs} onOpen={openTab} bell={<NotificationBell />} upgradePrompt={<UpgradePrompt />} />
         <TabStrip groups={groups} labelOf={labelOf} />
         <TabPages />
       </div>

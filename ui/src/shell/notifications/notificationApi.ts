@@ -49,12 +49,14 @@ export async function unreadCount(): Promise<number> {
   return answer?.count ?? 0;
 }
 
+// An empty JSON body, not none: the service waits for the body of a bodiless PATCH until its read
+// times out, and then refuses the request.
 export async function markRead(id: string): Promise<void> {
-  await platformRequest(`${idPath(id)}/read`, { method: 'PATCH' });
+  await platformRequest(`${idPath(id)}/read`, { method: 'PATCH', body: {} });
 }
 
 export async function markAllRead(): Promise<void> {
-  await platformRequest('/notifications/read-all', { method: 'POST' });
+  await platformRequest('/notifications/read-all', { method: 'POST', body: {} });
 }
 
 export async function remove(id: string): Promise<void> {
