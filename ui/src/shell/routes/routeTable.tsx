@@ -68,7 +68,7 @@ export const routeTable: RouteEntry[] = [
   { path: '/code/cache', page: lazyPage(() => import('@/pages/code/codePages'), 'CodeCachePage') },
   { path: '/code/log', page: lazyPage(() => import('@/pages/code/codePages'), 'CodeLogPage') },
   { path: '/code/generate', page: lazyPage(() => import('@/pages/code/GeneratePage'), 'GeneratePage') },
-  ...notBuilt('/recon/alibaba'),
+  { path: '/recon/alibaba', page: lazyPage(() => import('@/pages/recon/alibaba/AlibabaReconPage'), 'AlibabaReconPage') },
   { path: '/recon/exchange-rate', page: lazyPage(() => import('@/pages/recon/exchangeRate/ExchangeRatePage'), 'ExchangeRatePage') },
   { path: '/settlement/center', page: lazyPage(() => import('@/pages/settlement/center/SettlementCenterPage'), 'SettlementCenterPage') },
   { path: '/settlement/ship-settlement', page: lazyPage(() => import('@/pages/settlement/reports/ShipSettlementPage'), 'ShipSettlementPage') },
