@@ -1,0 +1,64 @@
+// 1688 reconciliation against the real service: the sample bill written by scripts/alibaba-bill is
+// imported into the demo company, the abnormal orders are shown with their reasons, and one of
+// them leads to the payments of its purchase order.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { screenshot } from './lib/browser.mjs';
+import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { repoRoot } from './lib/paths.mjs';
+import { startStack } from './lib/stack.mjs';
+
+let stack;
+before(async () => {
+  stack = await startStack();
+});
+after(async () => {
+  await stack?.stop();
+});
+
+test('import the sample bill, open the abnormal orders and trace one to its payments', async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'tovrel-alibaba-'));
+  execFileSync('perl', [join(repoRoot, 'scripts', 'alibaba-bill'), dir]);
+  const { page, pass } = await openSignInPage(stack, t, 'alibabaRecon');
+  await signInAsDemo(stack, page);
+  await page.locator('[data-group="recon"]').click();
+  await page.locator('[data-group-menu="recon"]').getByRole('button', { name: '1688 对账' }).click();
+  const panel = page.locator('[role="tabpanel"]:visible').first();
+  await panel.getByText('账单日：2026-11-30').waitFor();
+
+  const uploaded = page.waitForResponse((r) => r.url().endsWith('/purchaseAlibabaSettlement/uploadPayDate'));
+  await panel.getByTestId('alibaba-file').setInputFiles(join(dir, 'alibaba-bill.xlsx'));
+  assert.equal((await uploaded).status(), 200);
+  await page.locator('[data-sonner-toast]').filter({ hasText: '1688 账单导入成功' }).waitFor();
+  // The newest period comes first and is selected.
+  const card = panel.getByRole('button', { name: /账单日：2026-12-10/ });
+  await card.waitFor();
+  assert.equal(await card.getAttribute('aria-pressed'), 'true');
+  const orders = panel.getByRole('table', { name: '1688 账单明细' });
+  await orders.getByRole('row').filter({ hasText: '2612168801' }).waitFor();
+
+  await panel.getByRole('switch', { name: '检查异常单据' }).check();
+  await orders.getByRole('row').filter({ hasText: '2612168801' }).waitFor({ state: 'detached' });
+  const abnormal = orders.getByRole('row').filter({ hasText: /261216880[2-5]/ });
+  await abnormal.nth(3).waitFor();
+  assert.equal(await abnormal.count(), 4);
+  await orders.getByText('没有对应的采购单').waitFor();
+  await orders.getByText('付款金额不一致：1688 630.00，采购单 600.00').waitFor();
+  await screenshot(page, 'alibabaRecon-1-abnormal-zh-light');
+
+  await orders.getByRole('button', { name: '2612168803' }).click();
+  await panel.getByText('1688 订单：2612168803').waitFor();
+  const payments = panel.getByRole('table', { name: '1688 付款明细' });
+  await payments.getByText('(168.00)：退款').waitFor();
+  await payments.getByText('1,680.00', { exact: true }).waitFor();
+  assert.match((await panel.getByTestId('alibaba-payment-total').textContent()) ?? '', /1,512\.00/);
+  await screenshot(page, 'alibabaRecon-2-payments-zh-light');
+
+  await panel.getByRole('button', { name: '清除筛选' }).click();
+  await panel.getByPlaceholder('请输入 SKU').waitFor();
+  pass();
+});
