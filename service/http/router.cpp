@@ -210,7 +210,7 @@ void Router::install_hooks() {
     if (cors) {
       res.set_header("Access-Control-Allow-Origin", origin);
       res.set_header("Access-Control-Allow-Credentials", "true");
-      res.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+      res.set_header("Access-Control-Expose-Headers", "Content-Disposition, X-Has-Error, X-Error-Count");
     }
     if (!origin.empty()) res.set_header("Vary", "Origin");
     if (req.path.starts_with(kApiPrefix)) res.set_header("Cache-Control", "no-store");

@@ -1,9 +1,10 @@
 // 1688 reconciliation against the real service: the sample bill written by scripts/alibaba-bill is
 // imported into the demo company, the abnormal orders are shown with their reasons, and one of
-// them leads to the payments of its purchase order.
+// them leads to the payments of its purchase order; a bill with an unreadable row is kept and the
+// row comes back as a workbook.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -60,5 +61,18 @@ test('import the sample bill, open the abnormal orders and trace one to its paym
 
   await panel.getByRole('button', { name: '清除筛选' }).click();
   await panel.getByPlaceholder('请输入 SKU').waitFor();
+
+  // A bill with an unreadable row: the rest is kept and the rows come back as error.xlsx.
+  const broken = join(dir, 'broken.csv');
+  writeFileSync(
+    broken,
+    '账单日,买家账号,入账金额,订单笔数,还款日,导出时间\n2026-12-12,tovrel_trading,100.00,2,,\n订单明细\n' +
+      '订单号,订单支付时间,支付金额\nB1,2026-12-01 10:00:00,100.00\nB2,2026-12-02 10:00:00,1.234\n',
+  );
+  const download = page.waitForEvent('download');
+  await panel.getByTestId('alibaba-file').setInputFiles(broken);
+  assert.equal((await download).suggestedFilename(), 'error.xlsx');
+  await page.locator('[data-sonner-toast]').filter({ hasText: '导入完成，存在异常单据' }).waitFor();
+  await panel.getByRole('button', { name: /账单日：2026-12-12/ }).waitFor();
   pass();
 });
