@@ -1,0 +1,62 @@
+// Notices the business areas send on their own: a committed import tells the importer.
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using NotificationEvents = ServiceSuite<DefaultService>;
+
+Reply multipart(ApiClient& c, const std::string& path, const SignedIn& who, httplib::MultipartFormDataItems items) {
+  httplib::Headers headers{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
+  auto r = c.raw().Post("/api/v1/" + path, headers, items);
+  Reply reply;
+  if (!r) return reply;
+  reply.status = r->status;
+  reply.body = r->body;
+  reply.json = nlohmann::json::parse(r->body, nullptr, false);
+  return reply;
+}
+
+TEST_F(NotificationEvents, ACommittedImportTellsTheImporterOnceAndNoOneElse) {
+  ApiClient c = client();
+  SignedIn admin = demo_admin();
+  SignedIn other = second_admin();
+  const std::string csv = "源记录 ID,SKU,品名,单位成本,币种\nn1,N1,通知测试品,1.00,USD\n";
+  auto inspected = multipart(c, "finance/migration/inspect", admin, {{"file", csv, "notice.csv", "text/csv"}, {"dataset", "products", "", ""}});
+  ASSERT_EQ(inspected.status, 200) << inspected.body;
+  auto batch = multipart(c, "finance/migration/preview", admin,
+                         {{"file", csv, "notice.csv", "text/csv"},
+                          {"dataset", "products", "", ""},
+                          {"source", "lingxing", "", ""},
+                          {"sourceAccount", "notice", "", ""},
+                          {"timezone", "Asia/Shanghai", "", ""},
+                          {"mapping", inspected.json["suggestedMapping"].dump(), "", ""}});
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  const std::string id = batch.json["id"];
+
+  auto notices_about = [&](const SignedIn& who) {
+    std::vector<nlohmann::json> found;
+    const Reply listed = c.get("notifications?limit=200", who.auth());
+    for (const auto& n : listed.json["data"])
+      if (n.contains("data") && n["data"].is_object() && n["data"].value("batch", "") == id) found.push_back(n);
+    return found;
+  };
+  EXPECT_TRUE(notices_about(admin).empty()) << "a preview is no commit";
+
+  auto committed = c.post("finance/migration/batches/" + id + "/commit", {{"previewToken", batch.json["previewToken"]}}, admin.auth());
+  ASSERT_EQ(committed.status, 200) << committed.body;
+  auto again = c.post("finance/migration/batches/" + id + "/commit", {{"previewToken", batch.json["previewToken"]}}, admin.auth());
+  EXPECT_NE(again.status, 200) << "the token commits once";
+
+  auto mine = notices_about(admin);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0]["title"], "数据导入已完成");
+  EXPECT_EQ(mine[0]["isRead"], false);
+  EXPECT_EQ(mine[0]["data"]["link"], "/migration");
+  EXPECT_EQ(mine[0]["data"]["dataset"], "products");
+  EXPECT_NE(mine[0]["body"].get<std::string>().find("notice.csv"), std::string::npos) << mine[0]["body"];
+  EXPECT_TRUE(notices_about(other).empty());
+}
+
+}  // namespace
+}  // namespace tovrel::testing
