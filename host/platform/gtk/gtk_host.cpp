@@ -17,6 +17,7 @@
 
 #include "host/app_config.h"
 #include "host/bridge_script.h"
+#include "host/deep_link/launcher_link.h"
 #include "host/locale/interface_language.h"
 #include "host/platform/gtk/gtk_print.h"
 
@@ -453,9 +454,17 @@ Result<void> GtkHost::create_window() {
   // Links meant for a new window leave the webview: addresses the system can open go there, others are dropped.
   g_signal_connect(webview_, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
                      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     // The upgrade prompt sends the page to the launcher's address: only that one
+                     // address of the scheme goes to the system, and the page itself stays.
+                     if (uri && deep_link::is_launcher_scheme(uri)) {
+                       if (deep_link::is_launcher_upgrade_address(uri)) g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
                      if (uri && is_external_address(uri)) g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
                      webkit_policy_decision_ignore(decision);
                      return TRUE;
