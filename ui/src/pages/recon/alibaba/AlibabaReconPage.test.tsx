@@ -1,0 +1,130 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { toast } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { renderPages } from '@/components/testing/renderPages';
+import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { installFakeFetch, json, text, type FakeFetch } from '@/core/testing/fakeFetch';
+import { fakeTokens } from '@/core/testing/fakeTokens';
+import { AlibabaReconPage } from './AlibabaReconPage';
+
+const BASE = 'finance/erp/purchaseAlibabaSettlement';
+const bill = (id: number, postdate: string) => ({
+  id,
+  postdate,
+  alibabaAccount: 'buyer',
+  amount: '100.00',
+  quantity: 1,
+  paydate: '2027-01-15',
+  loaddate: '2026-12-11 09:00:00',
+});
+const orders = { records: [{ id: 1, orderid: '123', remark: '没有对应的采购单', payamount: '10.00' }], total: 1 };
+
+let service: FakeFetch;
+beforeEach(() => {
+  storeTokens(fakeTokens(), undefined, false);
+  service = installFakeFetch();
+  service.on('POST', `${BASE}/list`, (call) =>
+    json((call.body as { fromDate?: string }).fromDate ? [bill(9, '2026-10-31')] : [bill(7, '2026-12-10'), bill(8, '2026-11-30')]),
+  );
+  service.on('POST', `${BASE}/orderList`, json(orders));
+  service.on('POST', `${BASE}/payList`, json({ rows: [], total: 0 }));
+  service.on('POST', `${BASE}/orderReturnList`, json({ data: [] }));
+  service.on('POST', `${BASE}/paymentList`, json({ records: [{ number: 'PO1', paystatus: 1, payprice: -35, name: '王磊' }], total: 1, totalpayprice: '-35.00' }));
+  service.on('POST', `${BASE}/delete`, new Response(null, { status: 204 }));
+});
+afterEach(() => {
+  toast.dismiss();
+  clearTokens();
+  vi.restoreAllMocks();
+});
+
+const render = async () => {
+  await renderPages([{ path: '/recon/alibaba', element: <AlibabaReconPage /> }], '/recon/alibaba');
+  await screen.findByText('123');
+};
+const lastBody = (list: string) => service.callsTo('POST', `${BASE}/${list}`).at(-1)?.body as Record<string, unknown> | undefined;
+const tab = (name: string) => screen.getByRole('tab', { name });
+
+describe('1688 reconciliation page', { timeout: 20_000 }, () => {
+  it('selects the first bill and traces an order to its payments, then clears back to the SKU search', async () => {
+    await render();
+    expect(screen.getByRole('button', { name: /账单日：2026-12-10/ })).toHaveAttribute('aria-pressed', 'true');
+    expect(lastBody('orderList')).toEqual({ settlementid: 7, currentpage: 1, pagesize: 20 });
+    expect(screen.getByText('没有对应的采购单')).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole('button', { name: '123' }));
+    expect(await screen.findByText('1688 订单：123')).toBeInTheDocument();
+    await waitFor(() => expect(lastBody('paymentList')).toMatchObject({ search: '123', searchtype: 'orderid', currentpage: 1 }));
+    const table = screen.getByRole('table', { name: '1688 付款明细' });
+    expect(await within(table).findByText('(35.00)：退款')).toHaveClass('text-danger');
+    expect(screen.getByTestId('alibaba-payment-total')).toHaveTextContent('付款金额总计：(35.00)');
+
+    await userEvent.click(screen.getByRole('button', { name: '清除筛选' }));
+    expect(await screen.findByPlaceholderText('请输入 SKU')).toBeInTheDocument();
+    await waitFor(() => expect(lastBody('paymentList')).toEqual({ settlementid: 7, currentpage: 1, pagesize: 20, searchtype: 'sku' }));
+  });
+
+  it('drops the order filter when leaving payment details, and sends the abnormal check with every tab', async () => {
+    await render();
+    await userEvent.click(screen.getByRole('switch', { name: '检查异常单据' }));
+    await waitFor(() => expect(lastBody('orderList')).toMatchObject({ ischeck: 1 }));
+    await userEvent.click(screen.getByRole('button', { name: '123' }));
+    await screen.findByText('1688 订单：123');
+    await userEvent.click(tab('退款记录'));
+    await waitFor(() => expect(lastBody('orderReturnList')).toMatchObject({ ischeck: 1 }));
+    expect(await screen.findByText('暂无退款记录')).toBeInTheDocument();
+    await userEvent.click(tab('付款明细'));
+    expect(await screen.findByPlaceholderText('请输入 SKU')).toBeInTheDocument();
+    await userEvent.click(tab('还款记录'));
+    await waitFor(() => expect(lastBody('payList')).toEqual({ settlementid: 7, currentpage: 1, pagesize: 20, ischeck: 1 }));
+  });
+
+  it('reloads the bills when the start date changes and selects the first of the new list', async () => {
+    await render();
+    fireEvent.change(screen.getByLabelText('起始日期'), { target: { value: '2026-10-01' } });
+    const card = await screen.findByRole('button', { name: /账单日：2026-10-31/ });
+    await waitFor(() => expect(card).toHaveAttribute('aria-pressed', 'true'));
+    expect(lastBody('list')).toEqual({ fromDate: '2026-10-01' });
+    await waitFor(() => expect(lastBody('orderList')?.settlementid).toBe(9));
+  });
+
+  it('deletes a bill only after yes, then reloads the bills', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
+    await render();
+    const card = screen.getByRole('button', { name: /账单日：2026-11-30/ });
+    await userEvent.click(within(card).getByRole('button', { name: '删除' }));
+    expect(service.callsTo('POST', `${BASE}/delete`)).toHaveLength(0);
+    const loads = service.callsTo('POST', `${BASE}/list`).length;
+    await userEvent.click(within(card).getByRole('button', { name: '删除' }));
+    expect(confirm).toHaveBeenLastCalledWith('你确定要删除此账期导入的全部数据吗?');
+    await waitFor(() => expect(service.callsTo('POST', `${BASE}/delete`).map((c) => c.body)).toEqual([{ settlementid: 8 }]));
+    expect(await screen.findByText('删除成功')).toBeInTheDocument();
+    await waitFor(() => expect(service.callsTo('POST', `${BASE}/list`).length).toBeGreaterThan(loads));
+  });
+
+  it.each([
+    ['an error workbook is saved and warned about', new Response(new Blob(['PK']), { status: 200, headers: { 'X-Has-Error': '1' } }), '导入完成，存在异常单据', true],
+    ['a refusal without JSON names the status', text('Payload Too Large', 413), '导入失败（HTTP 413）', false],
+    ['a refusal with JSON gives its message', json({ message: '账单日缺失或无法识别' }, 400), '账单日缺失或无法识别', false],
+    ['a clean import', json({ settlementid: 7 }), '1688 账单导入成功', true],
+  ])('import: %s', async (_, answer, shown, reloads) => {
+    service.on('POST', `${BASE}/uploadPayDate`, answer);
+    const names: string[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      names.push(this.download);
+    });
+    URL.createObjectURL = vi.fn(() => 'blob:bill');
+    URL.revokeObjectURL = vi.fn();
+    await render();
+    const loads = service.callsTo('POST', `${BASE}/list`).length;
+    await userEvent.upload(screen.getByTestId('alibaba-file'), new File(['x'], 'bill.csv', { type: 'text/csv' }));
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    const call = service.callsTo('POST', `${BASE}/uploadPayDate`)[0];
+    expect(call.headers['x-org-id']).toBe(fakeTokens().orgId);
+    expect(call.headers.authorization).toMatch(/^Bearer /);
+    expect(names).toEqual(shown === '导入完成，存在异常单据' ? ['error.xlsx'] : []);
+    if (reloads) await waitFor(() => expect(service.callsTo('POST', `${BASE}/list`).length).toBeGreaterThan(loads));
+    else expect(service.callsTo('POST', `${BASE}/list`)).toHaveLength(loads);
+  });
+});
