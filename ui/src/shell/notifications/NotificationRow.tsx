@@ -19,7 +19,7 @@ export function NotificationRow({ record, bodyLines, selected, onSelect, onDelet
     <li
       data-testid="notification-row"
       data-id={record.id}
-      className={`group relative flex cursor-pointer gap-2 border-b border-divider px-3 py-2 hover:bg-default-100 ${selected ? 'bg-default-100' : ''}`}
+      className={`group relative flex cursor-pointer gap-2 border-b border-divider py-2 pl-3 hover:bg-default-100 ${onDelete ? 'pr-8' : 'pr-3'} ${selected ? 'bg-default-100' : ''}`}
       onClick={onSelect}
     >
       <span className="mt-1.5 h-2 w-2 shrink-0 rounded-full" style={{ background: dotColor(record) }} />
