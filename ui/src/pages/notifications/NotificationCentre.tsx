@@ -80,14 +80,6 @@ export function NotificationCentre({ initialSelectedId, onClose, onUnreadChange 
     });
   };
 
-  // Opening on a record (from the bell or the banner) selects it once it is loaded.
-  useEffect(() => {
-    if (!records || !initialSelectedId) return;
-    const record = records.find((r) => r.id === initialSelectedId);
-    if (record && !record.isRead) void select(record);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [records === null]);
-
   const readAll = async () => {
     try {
       await api.markAllRead();

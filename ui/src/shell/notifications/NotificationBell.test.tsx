@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { renderWithI18n } from '@/components/testing/renderWithI18n';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
@@ -68,5 +68,22 @@ describe('notification bell', () => {
     await waitFor(() => expect(screen.getByTestId('notification-badge').textContent).toBe('2'));
     act(() => stream.push({ kind: 'unread', payload: { count: 0 } }));
     expect(screen.queryByTestId('notification-badge')).toBeNull();
+  });
+
+  it.each([
+    ['a click marks it read', (el: HTMLElement) => fireEvent.click(el), 1],
+    ['Enter opens without marking it read', (el: HTMLElement) => fireEvent.keyDown(el, { key: 'Enter' }), 0],
+    ['Space opens without marking it read', (el: HTMLElement) => fireEvent.keyDown(el, { key: ' ' }), 0],
+  ])('banner: %s', async (_, use, marks) => {
+    // The centre lists it too: opening on it must not mark it read behind the key's back.
+    const stream = await mount(1, [rec('b 1')]);
+    fake.on('PATCH', 'notifications/b%201/read', new Response(null, { status: 204 }));
+    act(() => stream.push({ kind: 'notification', payload: rec('b 1') }));
+    use(screen.getByTestId('notification-banner'));
+    const centre = await screen.findByRole('dialog', { name: '消息中心' });
+    expect(screen.queryByTestId('notification-banner')).toBeNull();
+    await within(centre).findByTestId('notification-detail');
+    await new Promise((r) => setTimeout(r, 10));
+    expect(fake.callsTo('PATCH', 'notifications/b%201/read')).toHaveLength(marks);
   });
 });
