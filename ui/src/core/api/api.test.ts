@@ -174,6 +174,21 @@ describe('general request', () => {
     expect(url).toBe(`${BASE}/finance/migration/upload?kind=voucher`);
   });
 
+  it('sends a call that changes something without a body as an empty one, so it carries a length', async () => {
+    for (const method of ['PATCH', 'DELETE'] as const) net.on(method, 'x', json({}));
+    net.on('GET', 'y', json([]));
+    await api.request('x', { method: 'PATCH' });
+    await api.request('x', { method: 'DELETE' });
+    await api.delete('x');
+    await api.request('y');
+    expect(net.calls.map((c) => [c.init.method, c.init.body])).toEqual([
+      ['PATCH', ''],
+      ['DELETE', ''],
+      ['DELETE', ''],
+      ['GET', undefined],
+    ]);
+  });
+
   it('sets the JSON content type only when a body is given', async () => {
     net.on('PUT', 'x', json({}));
     net.on('GET', 'y', json([]));

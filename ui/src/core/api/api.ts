@@ -72,6 +72,13 @@ export async function failureOf(response: Response): Promise<FinanceApiError> {
   return new FinanceApiError(messageOf(body) || commonText('request.failed', '请求失败（HTTP {{status}}）', { status: response.status }), response.status, body);
 }
 
+/**
+ * The body a request goes with when the caller gives none. A browser sends no length with a bodyless
+ * PATCH or DELETE, and the service then waits for a body until its read timeout (and refuses the
+ * call); an empty body is sent with a length of 0.
+ */
+const emptyBodyFor = (method: string): string | undefined => (method === 'GET' || method === 'HEAD' ? undefined : '');
+
 function messageOf(body: unknown): string {
   if (typeof body === 'object' && body !== null && !Array.isArray(body)) {
     const { message, error } = body as { message?: unknown; error?: unknown };
@@ -89,7 +96,7 @@ async function send<T>(method: 'GET' | 'POST' | 'PUT' | 'DELETE', path: string, 
     method,
     credentials: 'include',
     headers: jsonHeaders(withBody),
-    body: withBody ? JSON.stringify(body) : undefined,
+    body: withBody ? JSON.stringify(body) : emptyBodyFor(method),
   });
   if (!response.ok) throw await failureOf(response);
   if (response.status === 204) return undefined;
@@ -202,7 +209,7 @@ async function request<T>(path: string, options: RequestOptions = {}): Promise<T
       : await fetch(url, {
           method,
           headers,
-          body: body === undefined ? undefined : isForm ? (body as FormData) : JSON.stringify(body),
+          body: body === undefined ? emptyBodyFor(method) : isForm ? (body as FormData) : JSON.stringify(body),
           credentials: 'include',
           redirect: 'error',
           signal,
