@@ -5,7 +5,6 @@ import { formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { formatNumber } from '@/components/format/formatNumber';
 import { PageHeader } from '@/components/PageHeader';
-import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import type { ReceivableRow } from './receivableApi';
@@ -99,26 +98,18 @@ export function ReceivablePage() {
         </div>
       </section>
       <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
-        {report.loading && report.rows.length === 0 ? (
-          <>
-            {toolbar}
-            <div className="flex h-48 items-center justify-center text-default-500" role="status" aria-busy>
-              <Spinner className="size-6" />
-            </div>
-          </>
-        ) : (
-          <DataTable
-            columns={columns}
-            rows={report.rows}
-            emptyText={t('receivable.empty')}
-            ariaLabel={t('receivable.ariaLabel')}
-            toolbar={toolbar}
-            page={report.page}
-            pageSize={RECEIVABLE_PAGE_SIZE}
-            total={report.total}
-            onPageChange={report.setPage}
-          />
-        )}
+        <DataTable
+          columns={columns}
+          rows={report.rows}
+          loading={report.loading}
+          emptyText={t('receivable.empty')}
+          ariaLabel={t('receivable.ariaLabel')}
+          toolbar={toolbar}
+          page={report.page}
+          pageSize={RECEIVABLE_PAGE_SIZE}
+          total={report.total}
+          onPageChange={report.setPage}
+        />
       </section>
     </div>
   );

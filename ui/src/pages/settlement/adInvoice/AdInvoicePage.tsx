@@ -3,7 +3,6 @@ import { useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { PageHeader } from '@/components/PageHeader';
-import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { INVOICE_STATUSES, type AdInvoice } from '../ledgerApi';
@@ -75,26 +74,18 @@ export function AdInvoicePage() {
     <div className="flex flex-col gap-6">
       <PageHeader title={t('adInvoices.title')} description={t('adInvoices.description')} />
       <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
-        {list.loading && list.rows.length === 0 ? (
-          <>
-            {toolbar}
-            <div className="flex h-48 items-center justify-center text-default-500" role="status" aria-busy>
-              <Spinner className="size-6" />
-            </div>
-          </>
-        ) : (
-          <DataTable
-            columns={columns}
-            rows={list.rows}
-            emptyText={t('adInvoices.empty')}
-            ariaLabel={t('adInvoices.title')}
-            toolbar={toolbar}
-            page={list.page}
-            pageSize={LEDGER_PAGE_SIZE}
-            total={list.total}
-            onPageChange={list.setPage}
-          />
-        )}
+        <DataTable
+          columns={columns}
+          rows={list.rows}
+          loading={list.loading}
+          emptyText={t('adInvoices.empty')}
+          ariaLabel={t('adInvoices.title')}
+          toolbar={toolbar}
+          page={list.page}
+          pageSize={LEDGER_PAGE_SIZE}
+          total={list.total}
+          onPageChange={list.setPage}
+        />
       </section>
       <AdInvoiceDialog editing={editing} open={dialogOpen} onOpenChange={setDialogOpen} saving={list.pending} onSave={list.save} />
     </div>

@@ -5,7 +5,6 @@ import { DataTable } from '@/components/dataTable/DataTable';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
 import { PageHeader } from '@/components/PageHeader';
-import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import type { ChannelOrder } from '../ledgerApi';
@@ -76,26 +75,18 @@ export function ChannelOrdersPage() {
         ))}
       </div>
       <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
-        {list.loading && list.rows.length === 0 ? (
-          <>
-            {toolbar}
-            <div className="flex h-48 items-center justify-center text-default-500" role="status" aria-busy>
-              <Spinner className="size-6" />
-            </div>
-          </>
-        ) : (
-          <DataTable
-            columns={columns}
-            rows={list.rows}
-            emptyText={t('channelOrders.empty')}
-            ariaLabel={t('channelOrders.title')}
-            toolbar={toolbar}
-            page={list.page}
-            pageSize={LEDGER_PAGE_SIZE}
-            total={list.total}
-            onPageChange={list.setPage}
-          />
-        )}
+        <DataTable
+          columns={columns}
+          rows={list.rows}
+          loading={list.loading}
+          emptyText={t('channelOrders.empty')}
+          ariaLabel={t('channelOrders.title')}
+          toolbar={toolbar}
+          page={list.page}
+          pageSize={LEDGER_PAGE_SIZE}
+          total={list.total}
+          onPageChange={list.setPage}
+        />
       </section>
       <ChannelOrderDialog editing={editing} open={dialogOpen} onOpenChange={setDialogOpen} saving={list.pending} onSave={list.save} />
     </div>
