@@ -32,14 +32,18 @@ Exact reduce(__int128 num, __int128 den) {
   return {num / g, den / g};
 }
 
+// The lowest __int128 has no positive counterpart, and fractions are negated and taken absolute all
+// the time: it counts as an overflow too, so every numerator and denominator can change sign.
+constexpr __int128 kLowest = static_cast<__int128>(static_cast<unsigned __int128>(1) << 127);
+
 __int128 mul(__int128 a, __int128 b) {
   __int128 out;
-  if (__builtin_mul_overflow(a, b, &out)) throw ExactOverflow{};
+  if (__builtin_mul_overflow(a, b, &out) || out == kLowest) throw ExactOverflow{};
   return out;
 }
 __int128 add(__int128 a, __int128 b) {
   __int128 out;
-  if (__builtin_add_overflow(a, b, &out)) throw ExactOverflow{};
+  if (__builtin_add_overflow(a, b, &out) || out == kLowest) throw ExactOverflow{};
   return out;
 }
 
@@ -54,7 +58,7 @@ std::optional<Money> to_money(Exact v) {
   const __int128 scaled = mul(v.num, 100);
   __int128 q = scaled / v.den;
   const __int128 r = abs128(scaled % v.den);
-  if (r * 2 >= v.den) q += scaled < 0 ? -1 : 1;
+  if (r >= v.den - r) q += scaled < 0 ? -1 : 1;  // r * 2 would overflow with a denominator near 2^127
   if (abs128(q) > Money::kMaxCents) return std::nullopt;
   return Money{static_cast<std::int64_t>(q)};
 }

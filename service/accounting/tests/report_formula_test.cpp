@@ -50,6 +50,8 @@ TEST(ReportFormula, ExpressionsEvaluateExactly) {
       {"-[A] * 2 / 3", -667},         // half away from zero on both sides
       {"0.1 + 0.2", 30},              // no binary float
       {"0.005", 1},
+      // Just under a cent, over a denominator near 2^127: the rounding test must not overflow.
+      {"1304381782533278221 * 1304381782533278219 / (13043817825332782211 * 13043817825332782209)", 1},
       {"[A] × [B] ÷ 2 − 1", 1400},     // the typeset operators
       {"END(1001) - BEGIN(1001)", 6000},
       {"debit(1001) - Credit(1001)", 6000},
