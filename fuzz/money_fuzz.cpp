@@ -34,8 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a JSON value: strings, integers and numbers with fractions take other paths.
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_discarded()) {
-    if (auto m = Money::from_json(json)) check_accepted(*m);
-    else FUZZ_REQUIRE(!m.error().message.empty(), "a refused amount says why");
+    if (auto m = Money::from_json(json)) {
+      check_accepted(*m);
+      // A JSON integer is whole units: accepted, it is exactly that many hundred cents.
+      if (json.is_number_unsigned())
+        FUZZ_REQUIRE(m->cents >= 0 && static_cast<std::uint64_t>(m->cents) == json.get<std::uint64_t>() * 100,
+                     "a JSON integer is read as whole units");
+      else if (json.is_number_integer())
+        FUZZ_REQUIRE(m->cents == json.get<std::int64_t>() * 100, "a JSON integer is read as whole units");
+    } else {
+      FUZZ_REQUIRE(!m.error().message.empty(), "a refused amount says why");
+    }
   }
   return 0;
 }

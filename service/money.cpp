@@ -52,6 +52,12 @@ Result<Money> Money::parse(std::string_view text) {
 
 Result<Money> Money::from_json(const nlohmann::json& value) {
   if (value.is_string()) return parse(value.get<std::string>());
+  // Integers above the signed range arrive unsigned; read as signed, 2^64 - 1 would be -1.00.
+  if (value.is_number_unsigned()) {
+    const auto units = value.get<std::uint64_t>();
+    if (units > static_cast<std::uint64_t>(Money::kMaxCents / 100)) return too_large();
+    return Money{static_cast<std::int64_t>(units) * 100};
+  }
   if (value.is_number_integer()) {
     const auto units = value.get<std::int64_t>();
     if (units > Money::kMaxCents / 100 || units < -(Money::kMaxCents / 100)) return too_large();

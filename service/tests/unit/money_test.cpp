@@ -39,7 +39,8 @@ TEST(Money, ReadsJsonNumbersAsTheDecimalTheSenderWrote) {
     ASSERT_TRUE(m) << json_text;
     EXPECT_EQ(m->cents, cents) << json_text;
   }
-  for (const std::string json_text : {"0.001", "1e300", "true", "null", "[1]", "10000000000000", "-10000000000000"})
+  for (const std::string json_text : {"0.001", "1e300", "true", "null", "[1]", "10000000000000", "-10000000000000",
+                                     "9223372036854775808", "18446744073709551615"})
     EXPECT_FALSE(Money::from_json(nlohmann::json::parse(json_text))) << json_text;
 }
 
