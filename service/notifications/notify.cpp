@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -79,12 +80,11 @@ void notify_vouchers_moved(db::Sql& sql, const http::Caller& actor, const std::v
   }
 }
 
-void notify_payment_waiting(db::Sql& sql, std::int64_t org_id, std::int64_t request_id) {
-  auto request = sql.query_one("SELECT request_no, created_by, total_cents FROM payment_requests WHERE org_id = ? AND id = ?",
-                               org_id, request_id);
-  if (!request || !*request) return;
-  const std::string number = (*request)->text(0);
-  const auto author = (*request)->optional_integer(1);
+namespace {
+
+// Every active colleague of `author` hears of requests waiting for review; the author already knows.
+void tell_reviewers(db::Sql& sql, std::int64_t org_id, std::optional<std::int64_t> author, const std::string& body,
+                    const json& data) {
   auto users = sql.query("SELECT id FROM users WHERE org_id = ? AND status = 1 ORDER BY id", org_id);
   if (!users) {
     service::log_line("notify: " + users.error().message);
@@ -94,26 +94,47 @@ void notify_payment_waiting(db::Sql& sql, std::int64_t org_id, std::int64_t requ
     if (author && u.integer(0) == *author) continue;
     Notification n;
     n.title = tr("请款单待审核", "Payment request awaiting review");
-    n.body = tr("请款单 ", "Payment request ") + number + tr(" 等待审核", " is waiting for review");
+    n.body = body;
     n.severity = "warning";
     n.category = "finance";
     n.type = "finance.payment_request";
-    n.data = json{{"link", "/funds/payment-request"}, {"requestNo", number}};
+    n.data = data;
     notify(sql, org_id, u.integer(0), std::move(n));
   }
 }
 
+}  // namespace
+
+void notify_payment_waiting(db::Sql& sql, std::int64_t org_id, std::int64_t request_id) {
+  auto request = sql.query_one("SELECT request_no, created_by FROM payment_requests WHERE org_id = ? AND id = ?", org_id,
+                               request_id);
+  if (!request || !*request) return;
+  const std::string number = (*request)->text(0);
+  tell_reviewers(sql, org_id, (*request)->optional_integer(1),
+                 tr("请款单 ", "Payment request ") + number + tr(" 等待审核", " is waiting for review"),
+                 json{{"link", "/funds/payment-request"}, {"requestNo", number}});
+}
+
 void notify_import_committed(db::Sql& sql, const http::Caller& caller, std::string_view batch_id) {
-  auto batch = sql.query_one("SELECT dataset, file_name, valid_rows FROM migration_batches WHERE org_id = ? AND id = ?",
-                             caller.org_id, std::string(batch_id));
+  auto batch = sql.query_one(
+      "SELECT dataset, file_name, valid_rows, inserted_rows FROM migration_batches WHERE org_id = ? AND id = ?", caller.org_id,
+      std::string(batch_id));
   if (!batch || !*batch) return;
+  const std::string dataset = (*batch)->text(0);
   Notification n;
   n.title = tr("数据导入已完成", "Import committed");
   n.body = (*batch)->text(1) + tr(" 已导入 ", ": ") + std::to_string((*batch)->integer(2)) + tr(" 行", " rows imported");
   n.category = "system";
   n.type = "system.import_committed";
-  n.data = json{{"link", "/migration"}, {"dataset", (*batch)->text(0)}, {"batch", std::string(batch_id)}};
+  n.data = json{{"link", "/migration"}, {"dataset", dataset}, {"batch", std::string(batch_id)}};
   notify(sql, caller.org_id, caller.user_id, std::move(n));
+  // Imported payment requests wait for review like new ones, but a batch is one notice for the
+  // reviewers, not one per request, and it is sent only once the batch is in the books.
+  const std::int64_t requests = (*batch)->integer(3);
+  if (dataset == "payment_requests" && requests > 0)
+    tell_reviewers(sql, caller.org_id, caller.user_id,
+                   std::to_string(requests) + tr(" 张导入的请款单等待审核", " imported payment requests are waiting for review"),
+                   json{{"link", "/funds/payment-request"}, {"count", requests}, {"batch", std::string(batch_id)}});
 }
 
 }  // namespace tovrel::notifications

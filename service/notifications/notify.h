@@ -24,10 +24,12 @@ void notify(db::Sql& sql, std::int64_t org_id, std::int64_t user_id, Notificatio
 void notify_vouchers_moved(db::Sql& sql, const http::Caller& actor, const std::vector<std::int64_t>& voucher_ids,
                            bool reviewed);
 
-// A new payment request waits for review: every active colleague of its author is told.
+// A new payment request waits for review: every active colleague of its author is told. For a
+// create call; imports tell the reviewers once per batch through notify_import_committed.
 void notify_payment_waiting(db::Sql& sql, std::int64_t org_id, std::int64_t request_id);
 
-// The importer learns that the batch is in the books (the commit may have taken a while).
+// The importer learns that the batch is in the books (the commit may have taken a while); for
+// payment requests, every colleague also learns how many now wait for review.
 void notify_import_committed(db::Sql& sql, const http::Caller& caller, std::string_view batch_id);
 
 }  // namespace tovrel::notifications

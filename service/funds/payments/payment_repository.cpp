@@ -4,7 +4,6 @@
 #include "errors.h"
 #include "funds/payments/payment_rules.h"
 #include "i18n.h"
-#include "notifications/notify.h"
 
 namespace tovrel::funds {
 
@@ -222,7 +221,6 @@ Result<std::int64_t> PaymentRepository::add(std::int64_t org_id, const NewReques
         org_id, id, l.fee_item_id, l.sku, l.amount.cents, r.created_at);
     if (!line) return line.error();
   }
-  notifications::notify_payment_waiting(sql_, org_id, id);
   return id;
 }
 

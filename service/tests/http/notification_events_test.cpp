@@ -1,5 +1,7 @@
-// Notices the business areas send on their own: a committed import tells the importer.
+// Notices the business areas send on their own: a committed import tells the importer, and
+// imported payment requests tell the reviewers once per batch.
 #include "tests/http/service_fixture.h"
+#include "tests/support/migration_import.h"
 
 namespace tovrel::testing {
 namespace {
@@ -56,6 +58,34 @@ TEST_F(NotificationEvents, ACommittedImportTellsTheImporterOnceAndNoOneElse) {
   EXPECT_EQ(mine[0]["data"]["dataset"], "products");
   EXPECT_NE(mine[0]["body"].get<std::string>().find("notice.csv"), std::string::npos) << mine[0]["body"];
   EXPECT_TRUE(notices_about(other).empty());
+}
+
+std::vector<nlohmann::json> notices_of_type(ApiClient& c, const SignedIn& who, const std::string& type) {
+  std::vector<nlohmann::json> found;
+  const Reply listed = c.get("notifications?limit=200", who.auth());
+  for (const auto& n : listed.json["data"])
+    if (n.value("type", "") == type) found.push_back(n);
+  return found;
+}
+
+TEST_F(NotificationEvents, ImportedPaymentRequestsTellEachReviewerOnceNotOncePerRequest) {
+  ApiClient c = client();
+  SignedIn importer = second_admin();
+  SignedIn colleague = second_viewer();
+  const auto before = notices_of_type(c, colleague, "finance.payment_request").size();
+  auto imported = import_file(c, importer.auth(),
+                              {"payment_requests", "requests.csv",
+                               "源记录 ID,申请单号,供应商,申请金额\n"
+                               "n1,QK-NOTE-1,通知供应商,1.00\nn2,QK-NOTE-2,通知供应商,2.00\nn3,QK-NOTE-3,通知供应商,3.00\n"});
+  ASSERT_TRUE(imported.ok()) << imported.why();
+
+  auto told = notices_of_type(c, colleague, "finance.payment_request");
+  ASSERT_EQ(told.size(), before + 1) << "one notice for the batch";
+  EXPECT_EQ(told[0]["data"]["count"], 3);
+  EXPECT_EQ(told[0]["data"]["link"], "/funds/payment-request");
+  EXPECT_NE(told[0]["body"].get<std::string>().find('3'), std::string::npos) << told[0]["body"];
+  EXPECT_TRUE(notices_of_type(c, importer, "finance.payment_request").empty()) << "the importer knows already";
+  EXPECT_TRUE(notices_of_type(c, demo_admin(), "finance.payment_request").empty()) << "another organisation hears nothing";
 }
 
 }  // namespace
