@@ -392,30 +392,39 @@ Result<CompiledReport> compile_report(std::span<const ReportLineDef> lines, Meas
     out.formulas.push_back(std::move(f));
   }
 
-  // Depth-first, keeping the path so a cycle can be shown as it runs.
+  // Depth-first, keeping the path so a cycle can be shown as it runs. The path is an explicit stack:
+  // a template whose items read each other in a long chain would otherwise exhaust the thread's.
   enum : char { unseen, open, done };
   std::vector<char> state(lines.size(), unseen);
-  std::vector<std::size_t> path;
-  std::function<Result<void>(std::size_t)> visit = [&](std::size_t i) -> Result<void> {
-    if (state[i] == done) return {};
-    if (state[i] == open) {
-      std::string loop;
-      auto from = std::find(path.begin(), path.end(), i);
-      for (auto it = from; it != path.end(); ++it) loop += lines[*it].code + " → ";
-      loop += lines[i].code;
-      return about(lines[i], tr("循环引用：", "circular reference: ") + loop);
-    }
-    state[i] = open;
-    path.push_back(i);
-    for (auto next : reads[i])
-      if (auto ok = visit(next); !ok) return ok;
-    path.pop_back();
-    state[i] = done;
-    out.order.push_back(i);
-    return {};
+  struct Step {
+    std::size_t line, next_read;
   };
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (auto ok = visit(i); !ok) return ok.error();
+  std::vector<Step> path;
+  for (std::size_t start = 0; start < lines.size(); ++start) {
+    if (state[start] != unseen) continue;
+    state[start] = open;
+    path.push_back({start, 0});
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next_read == reads[step.line].size()) {
+        state[step.line] = done;
+        out.order.push_back(step.line);
+        path.pop_back();
+        continue;
+      }
+      const std::size_t i = reads[step.line][step.next_read++];
+      if (state[i] == done) continue;
+      if (state[i] == open) {
+        std::string loop;
+        auto from = std::find_if(path.begin(), path.end(), [&](const Step& s) { return s.line == i; });
+        for (auto it = from; it != path.end(); ++it) loop += lines[it->line].code + " → ";
+        loop += lines[i].code;
+        return about(lines[i], tr("循环引用：", "circular reference: ") + loop);
+      }
+      state[i] = open;
+      path.push_back({i, 0});
+    }
+  }
 
   // In evaluation order, every line's readings are complete before a line that reads it.
   out.subjects_read.resize(lines.size());

@@ -153,6 +153,26 @@ TEST(ReportFormula, CyclesAreRefusedWithTheirPath) {
   EXPECT_NE(r.error().message.find("父级项目 NOPE 不存在"), std::string::npos) << r.error().message;
 }
 
+// Items added one at a time can read each other in a chain as long as the user cares to make;
+// ordering them must not take a stack frame per link.
+TEST(ReportFormula, LongChainsOfReferencesOrderWithoutExhaustingTheStack) {
+  constexpr int kLength = 100'000;
+  std::vector<ReportLineDef> chain;
+  for (int i = 0; i < kLength; ++i)
+    chain.push_back({"I" + std::to_string(i), "", "", i + 1 < kLength ? "[I" + std::to_string(i + 1) + "] + 0.01" : "1",
+                     expression});
+  auto compiled = compile_report(chain, Measure::end, known);
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  auto amounts = evaluate_report(*compiled, figures_of);
+  ASSERT_TRUE(amounts) << amounts.error().message;
+  EXPECT_EQ((*amounts)[0]->cents, 100 + (kLength - 1));
+
+  chain.back().rule = "[I0]";
+  auto looped = compile_report(chain, Measure::end, known);
+  ASSERT_FALSE(looped);
+  EXPECT_NE(looped.error().message.find("I99999 → I0"), std::string::npos);
+}
+
 TEST(ReportFormula, ChangeRateInHundredthsOfAPercent) {
   const std::vector<std::tuple<std::int64_t, std::int64_t, std::optional<std::string>>> cases = {
       {15000, 10000, "50.00%"}, {9500, 10000, "-5.00%"},  {10000, 10000, "0.00%"},
