@@ -75,7 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (is_launcher_upgrade_address(text)) {
     FUZZ_REQUIRE(is_launcher_scheme(text), "an upgrade address is on the launcher's scheme");
-    FUZZ_REQUIRE(!is_own_scheme_url(text), "an upgrade address is not the program's own");
+    // The address goes to the launcher as it came, so the text itself must have the one allowed
+    // form, not merely read as it: "tovrel-launcher://product/{id}?action=upgrade", the scheme's
+    // letter case aside, with letters, digits, "-", "_" and "." in the id.
+    constexpr std::string_view head = "://product/", tail = "?action=upgrade";
+    const auto rest = text.substr(std::min(text.size(), kLauncherScheme.size()));
+    FUZZ_REQUIRE(rest.starts_with(head) && rest.ends_with(tail) && rest.size() > head.size() + tail.size(),
+                 "an upgrade address is exactly scheme://product/{id}?action=upgrade");
+    const auto id = rest.substr(head.size(), rest.size() - head.size() - tail.size());
+    FUZZ_REQUIRE(std::all_of(id.begin(), id.end(),
+                             [](char c) {
+                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                      c == '-' || c == '_' || c == '.';
+                             }) &&
+                     id != "." && id != "..",
+                 "an upgrade address carries a plain product id");
   }
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "host/deep_link/launcher_link.h"
 
+#include <algorithm>
+#include <string>
+
 #include "host/deep_link/url.h"
 
 namespace tovrel::host::deep_link {
@@ -31,7 +34,11 @@ bool is_launcher_upgrade_address(std::string_view url) {
   if (parsed->query != "action=upgrade") return false;
   const std::string& path = parsed->path;
   if (path.size() < 2 || path[0] != '/') return false;
-  return plain_id(std::string_view(path).substr(1));
+  if (!plain_id(std::string_view(path).substr(1))) return false;
+  // The launcher is handed the address as it came, not as read here: blanks and controls the reader
+  // drops, credentials, a port or dot segments it resolves must not reach it, so the text itself
+  // has to be the one form (the scheme's letter case aside).
+  return url.substr(std::min(url.size(), kLauncherScheme.size())) == "://product" + path + "?action=upgrade";
 }
 
 }  // namespace tovrel::host::deep_link
