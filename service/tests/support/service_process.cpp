@@ -165,6 +165,14 @@ std::string ServiceProcess::log_text() const {
   return s.str();
 }
 
+void ServiceProcess::kill_now() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 ServiceProcess::~ServiceProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);

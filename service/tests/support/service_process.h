@@ -32,6 +32,9 @@ class ServiceProcess {
   const std::filesystem::path& data_dir() const { return data_dir_; }
   std::string log_text() const;     // everything the service wrote to standard error
   std::string stdout_text() const { return stdout_text_; }
+  // SIGKILL, as a crash would end it: no shutdown code runs. Returns once the process is gone; the
+  // data folder and the database stay for a service started on them again.
+  void kill_now();
 
  private:
   ServiceProcess() = default;
