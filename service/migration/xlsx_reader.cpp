@@ -202,6 +202,9 @@ Result<Table> read_xlsx(std::string_view bytes, const ReadLimits& limits) {
   if (*strings) {
     bool in_si = false, in_t = false;
     std::string current;
+    // The table in memory counts against the unpacked budget as well: an empty entry is five bytes
+    // of XML that inflate from next to nothing, but a whole string object once read.
+    std::size_t held = 0;
     XmlWalk w;
     w.on_start = [&](std::string_view name, const char**) {
       if (name == "si") { in_si = true; current.clear(); }
@@ -209,7 +212,16 @@ Result<Table> read_xlsx(std::string_view bytes, const ReadLimits& limits) {
     };
     w.on_end = [&](std::string_view name) {
       if (name == "t") in_t = false;
-      else if (name == "si") { in_si = false; shared.push_back(std::move(current)); current.clear(); }
+      else if (name == "si") {
+        in_si = false;
+        held += sizeof(std::string) + current.size();
+        if (held > limits.max_unpacked_bytes) {
+          w.failure = too_large(tr("文件解压后过大", "The file is too large once unpacked"));
+          return;
+        }
+        shared.push_back(std::move(current));
+        current.clear();
+      }
     };
     w.on_text = [&](std::string_view text) {
       if (!in_t) return;

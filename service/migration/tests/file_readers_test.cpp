@@ -121,6 +121,11 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& parts
 const std::string kShared =
     R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
     R"(<si><t>SKU</t></si><si><t>品名</t></si><si><r><t>蓝牙</t></r><r><t>耳机</t></r></si></sst>)";
+std::string repeated(const std::string& part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
 std::string sheet(const std::string& rows) {
   return R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
          rows + "</sheetData></worksheet>";
@@ -158,6 +163,9 @@ TEST(XlsxFile, MalformedArchivesAreRefused) {
            {"entity expansion", zip_of({{"xl/worksheets/sheet1.xml",
                                          R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY a "aaaa">]><worksheet/>)"}})},
            {"unpacks beyond the cap", zip_of({{"xl/worksheets/sheet1.xml", sheet(header + std::string(10000, ' '))}})},
+           // 500 empty entries are 2.5 kB of XML, within the cap, but 16 kB once held as strings.
+           {"shared strings held beyond the cap", zip_of({{"xl/sharedStrings.xml", "<sst>" + repeated("<si/>", 500) + "</sst>"},
+                                                          {"xl/worksheets/sheet1.xml", sheet(header)}})},
            {"column beyond XFD", zip_of({{"xl/worksheets/sheet1.xml", sheet(R"(<row><c r="ZZZZ1"><v>1</v></c></row>)")}})},
            {"empty sheet", zip_of({{"xl/worksheets/sheet1.xml", sheet("")}})},
        }) {
