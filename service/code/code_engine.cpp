@@ -96,7 +96,7 @@ Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, 
   auto params = merged_params(tx, org_id, rule_code, request.params);
   if (!params) return params.error();
 
-  ComposeInput in{today_local(), request.business_type, request.parent_code, *params};
+  ComposeInput in{request.day.value_or(today_local()), request.business_type, request.parent_code, *params};
   auto level = level_for_parent(*shape, in.parent_code);
   if (!level) return level.error();
   const std::string account_set = std::to_string(org_id);
@@ -132,7 +132,13 @@ Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, 
     auto taken = tx.query_one("SELECT 1 FROM code_log WHERE org_id = ? AND rule_code = ? AND generated_code = ?", org_id,
                               rule_code, *composed);
     if (!taken) return taken.error();
-    return *taken ? std::optional<std::string>{} : std::optional<std::string>{*composed};
+    if (*taken) return std::optional<std::string>{};
+    if (request.taken) {
+      auto held = request.taken(tx, *composed);
+      if (!held) return held.error();
+      if (*held) return std::optional<std::string>{};
+    }
+    return std::optional<std::string>{*composed};
   };
   auto first = next_sequence(*shape, *level, last);
   if (!first) return first.error();
@@ -255,11 +261,14 @@ Result<Issued> generate(db::Db& db, std::int64_t org_id, const GenerateRequest& 
 }
 
 Result<std::optional<std::string>> next_code_for(db::Sql& tx, std::int64_t org_id, std::string_view purpose, const Actor& actor,
-                                                 const std::string& business_name) {
+                                                 const std::string& business_name, const CodeFor& options) {
   GenerateRequest request;
   request.rule_code = std::string(purpose);
   request.business_type = std::string(purpose);
   request.business_name = business_name;
+  request.parent_code = options.parent_code;
+  request.day = options.day;
+  request.taken = options.taken;
   auto rule = find_rule(tx, org_id, request);
   if (!rule) return rule.error();
   // Only an enabled rule takes over the numbering; a disabled one hands it back to the area.
@@ -267,6 +276,19 @@ Result<std::optional<std::string>> next_code_for(db::Sql& tx, std::int64_t org_i
   auto issued = issue(tx, org_id, **rule, request, actor);
   if (!issued) return issued.error();
   return std::optional<std::string>{issued->code};
+}
+
+Result<std::optional<std::string>> preview_code_for(db::Db& db, std::int64_t org_id, std::string_view purpose,
+                                                    const Actor& actor, const std::string& business_name,
+                                                    const CodeFor& options) {
+  std::optional<Result<std::optional<std::string>>> seen;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    seen = next_code_for(tx, org_id, purpose, actor, business_name, options);
+    // Nothing of a preview may stay: always roll back.
+    return make_error("preview", "rolled back");
+  });
+  if (!seen) return done ? make_error("internal", "preview transaction did not run") : done.error();
+  return *seen;
 }
 
 Result<std::int64_t> write_version(db::Sql& tx, std::int64_t org_id, std::int64_t rule_id, const Actor& actor,

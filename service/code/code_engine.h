@@ -4,6 +4,7 @@
 // back; the log's unique key on issued codes stands behind it. Rule changes write their version
 // and audit rows in the caller's transaction, so a change without its trace never commits.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,12 +24,18 @@ struct Actor {
   std::string user_agent;
 };
 
+// Whether a composed code is already held elsewhere (a subject, a voucher), beyond the rule's own
+// log; such a code is passed over as an issued one is. Asked inside the issuing transaction.
+using TakenCheck = std::function<Result<bool>(db::Sql& tx, const std::string& code)>;
+
 struct GenerateRequest {
   std::optional<std::int64_t> rule_id;
   std::string rule_code;
   std::string business_type, business_name;
   std::optional<std::string> parent_code;
   std::map<std::string, std::string> params;
+  std::optional<Date> day;  // the business day; today in the organisation's calendar when absent
+  TakenCheck taken;
 };
 
 struct Issued {
@@ -46,11 +53,35 @@ Result<void> check_rule(const Values& rule);
 
 Result<Issued> generate(db::Db& db, std::int64_t org_id, const GenerateRequest& request, const Actor& actor);
 
-// For other areas: the next code of the enabled rule whose code is purpose ("RECEIPT",
-// "PAYMENT_REQUEST"), inside the caller's transaction; nullopt when the organisation has no such
-// rule, so the caller numbers as it did before.
+// The rule codes other areas number from, one fixed code per purpose. An organisation keeps a
+// rule of that code to take over the numbering:
+//   RECEIPT  receipts, whenever the rule is enabled;
+//   SUBJECT  subject codes left empty on create, when the books' setting asks for it (the level
+//            form "4-2-2" suits: a child's code extends its parent's);
+//   VOUCHER  voucher numbers, when the books' setting asks for it (codes of digits only, 1-999999).
+inline constexpr std::string_view kReceiptRule = "RECEIPT";
+inline constexpr std::string_view kSubjectRule = "SUBJECT";
+inline constexpr std::string_view kVoucherRule = "VOUCHER";
+
+// What an area may add to a code it asks for.
+struct CodeFor {
+  std::optional<Date> day;                 // the record's business day (a voucher's date)
+  std::optional<std::string> parent_code;  // the parent's code for level codes
+  TakenCheck taken;                        // codes the area already holds, passed over
+};
+
+// For other areas: the next code of the enabled rule whose code is purpose (above), inside the
+// caller's transaction, so a save that fails afterwards issues nothing; nullopt when the
+// organisation has no such rule enabled, so the caller numbers as it did before or refuses.
 Result<std::optional<std::string>> next_code_for(db::Sql& tx, std::int64_t org_id, std::string_view purpose,
-                                                 const Actor& actor, const std::string& business_name);
+                                                 const Actor& actor, const std::string& business_name,
+                                                 const CodeFor& options = {});
+
+// The code next_code_for would give now, without issuing it: the same steps in a transaction that
+// is then rolled back, so what an editor shows is what the rule makes of the sequence as it stands.
+Result<std::optional<std::string>> preview_code_for(db::Db& db, std::int64_t org_id, std::string_view purpose,
+                                                    const Actor& actor, const std::string& business_name,
+                                                    const CodeFor& options = {});
 
 // A version of the rule as it now is (the next number for its code) and an audit row.
 Result<std::int64_t> write_version(db::Sql& tx, std::int64_t org_id, std::int64_t rule_id, const Actor& actor,

@@ -4,6 +4,8 @@
 #include "accounting/handler_support.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/setup/subject_rules.h"
+#include "accounting/vouchers/voucher_repository.h"
+#include "code/code_engine.h"
 #include "errors.h"
 #include "http/body.h"
 #include "i18n.h"
@@ -77,7 +79,28 @@ Result<void> check_parent_may_take_children(SubjectRepository& subjects, std::in
   return check_may_take_children(*parent, *used);
 }
 
-Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, bool update) {
+// The code the rule SUBJECT gives a new subject under parent (none: a top-level code), passing over
+// codes the chart already holds. Refused when the books take codes from the rule but none is enabled.
+Result<std::string> code_from_rule(db::Sql& tx, std::int64_t org, const code::Actor& actor, const std::string& name,
+                                   const std::optional<Subject>& parent) {
+  code::CodeFor options;
+  if (parent) options.parent_code = parent->code;
+  options.taken = [org](db::Sql& sql, const std::string& text) -> Result<bool> {
+    auto held = SubjectRepository(sql).find_by_code(org, text);
+    if (!held) return held.error();
+    return held->has_value();
+  };
+  auto issued = code::next_code_for(tx, org, code::kSubjectRule, actor, name, options);
+  if (!issued) return issued.error();
+  if (!*issued)
+    return conflict(tr("科目编码已设为按编码规则 ", "Subject codes are set to come from the code rule ") +
+                    std::string(code::kSubjectRule) +
+                    tr(" 生成，但没有启用的该编码规则；请先建立并启用它、填写科目编码，或关闭此设置",
+                       ", but no such rule is enabled; create and enable it, enter a subject code, or turn the setting off"));
+  return **issued;
+}
+
+Result<Subject> save_subject(db::Db& db, const Caller& caller, const code::Actor& actor, SubjectInput in, bool update) {
   std::optional<Subject> saved;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     SubjectRepository subjects(tx);
@@ -96,6 +119,15 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, SubjectInput in, 
       old = *found;
       if (!in.code_given) s.code = old->code;
     } else if (!in.code_given) {
+      auto settings = VoucherRepository(tx).settings(org);
+      if (!settings) return settings.error();
+      if (settings->subject_code_from_rule) {
+        auto code = code_from_rule(tx, org, actor, s.name, *parent);
+        if (!code) return code.error();
+        s.code = *code;
+      }
+    }
+    if (!update && !in.code_given && s.code.empty()) {
       if (!*parent) return invalid(tr("一级科目须填写科目编码", "A top-level subject needs a subject code"));
       auto code = next_child_code(*chart, **parent);
       if (!code)
@@ -176,7 +208,8 @@ void handle_detail(const Request& req, Response& res, const Caller& caller, db::
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
   auto in = parse_subject(req, update);
   if (!in) return http::reply_error(res, in.error());
-  reply_saved(res, save_subject(db, caller, std::move(*in), update), update);
+  reply_saved(res, save_subject(db, caller, {caller.username, req.remote_addr(), req.header("User-Agent")}, std::move(*in), update),
+              update);
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {

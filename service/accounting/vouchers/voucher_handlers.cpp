@@ -10,6 +10,7 @@
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/vouchers/voucher_repository.h"
+#include "code/code_engine.h"
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
@@ -35,7 +36,7 @@ constexpr std::size_t kMaxBatch = 1000;
 struct VoucherInput {
   std::optional<std::int64_t> id;
   std::string word;
-  int number = 0;
+  int number = 0;  // 0: none sent, which only books numbering from a rule accept for a new voucher
   Date date;
   VoucherStatus status = VoucherStatus::pending;
   // Absent from the body: an update keeps what is stored, a new voucher starts with 0 and "".
@@ -129,8 +130,7 @@ Result<VoucherInput> parse_voucher(const Request& req, bool with_id) {
   in.word = *word;
   auto number = voucher_no_field(*body);
   if (!number) return number.error();
-  if (!*number) return invalid(tr("凭证号不能为空", "The voucher number is required"));
-  in.number = **number;
+  in.number = number->value_or(0);
   auto date = date_field(*body);
   if (!date) return date.error();
   in.date = *date;
@@ -228,7 +228,56 @@ Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, D
   return **period;
 }
 
-Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInput& in) {
+code::Actor actor_of(const Request& req, const Caller& caller) {
+  return {caller.username, req.remote_addr(), req.header("User-Agent")};
+}
+
+Result<bool> numbers_from_rule(VoucherRepository& vouchers, std::int64_t org_id) {
+  auto settings = vouchers.settings(org_id);
+  if (!settings) return settings.error();
+  return settings->voucher_no_from_rule;
+}
+
+Error no_voucher_rule() {
+  return conflict(tr("凭证号已设为按编码规则 ", "Voucher numbers are set to come from the code rule ") +
+                  std::string(code::kVoucherRule) +
+                  tr(" 生成，但没有启用的该编码规则；请先建立并启用它，或关闭此设置",
+                     ", but no such rule is enabled; create and enable it, or turn the setting off"));
+}
+
+// What the coding rule offers for a voucher of word in period: a number the period does not use
+// for that word yet (passed over otherwise, so vouchers numbered by hand or before the setting
+// stay valid). It must read as a voucher number, 1 to 999999, or nothing is issued.
+code::CodeFor voucher_code_for(std::int64_t org_id, const Period& period, const std::string& word, Date date) {
+  code::CodeFor options;
+  options.day = date;
+  options.taken = [org_id, period_id = period.id, word](db::Sql& tx, const std::string& text) -> Result<bool> {
+    auto number = parse_voucher_no(text);
+    if (!number) return false;
+    return VoucherRepository(tx).number_taken(org_id, period_id, word, *number, 0);
+  };
+  return options;
+}
+
+Result<int> as_voucher_number(const std::optional<std::string>& code) {
+  if (!code) return no_voucher_rule();
+  auto number = parse_voucher_no(*code);
+  if (!number)
+    return conflict(tr("编码规则 ", "The code rule ") + std::string(code::kVoucherRule) + tr(" 生成的 ", " made ") + *code +
+                    tr("，不是 1 到 999999 的数字，不能作凭证号；请调整该规则", ", which is not a number from 1 to 999999 and cannot be a voucher number; adjust the rule"));
+  return *number;
+}
+
+// The next number of the rule VOUCHER, issued in the caller's transaction with the voucher itself.
+Result<int> issue_voucher_number(db::Sql& tx, std::int64_t org_id, const code::Actor& actor, const Period& period,
+                                 const std::string& word, Date date) {
+  auto issued = code::next_code_for(tx, org_id, code::kVoucherRule, actor, tr("凭证 ", "Voucher ") + word,
+                                    voucher_code_for(org_id, period, word, date));
+  if (!issued) return issued.error();
+  return as_voucher_number(*issued);
+}
+
+Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const code::Actor& actor, VoucherInput in) {
   std::optional<Voucher> saved;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     PeriodRepository periods(tx);
@@ -250,6 +299,15 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     }
     auto period = open_period_for(periods, org, in.date);
     if (!period) return period.error();
+    bool from_rule = false;
+    if (!in.id) {
+      // The rule's number replaces whatever the editor showed. It is issued after the checks
+      // below, and a refusal after it rolls it back with the voucher.
+      auto numbered = numbers_from_rule(vouchers, org);
+      if (!numbered) return numbered.error();
+      from_rule = *numbered;
+    }
+    if (!from_rule && in.number == 0) return invalid(tr("凭证号不能为空", "The voucher number is required"));
 
     if (auto unique = check_entry_ids_unique(in.lines); !unique) return unique;
     if (auto shapes = check_line_shapes(in.lines); !shapes) return shapes;
@@ -260,6 +318,11 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const VoucherInpu
     if (in.status != VoucherStatus::draft)
       if (auto complete = check_complete(in.lines, *subjects); !complete) return complete;
 
+    if (from_rule) {
+      auto number = issue_voucher_number(tx, org, actor, *period, in.word, in.date);
+      if (!number) return number.error();
+      in.number = *number;
+    }
     const auto number_taken = [&] {
       return conflict(tr("凭证号 ", "Voucher number ") + voucher_label(in.word, in.number) + tr(" 在 ", " is already used in ") +
                       period->name + tr(" 已被使用，请换一个凭证号", "; choose another number"));
@@ -451,7 +514,7 @@ Result<std::pair<Period, Date>> reversal_period(PeriodRepository& periods, std::
 
 // A reversal of a posted voucher: a new voucher pending review in the current period, with the
 // amounts negated. The posted books are never edited; the reversal is reviewed and posted like any.
-Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, std::int64_t original_id) {
+Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, const code::Actor& actor, std::int64_t original_id) {
   std::optional<Voucher> made;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
@@ -470,13 +533,23 @@ Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, std::int64_t o
     for (auto& line : *lines) line.entry_id.reset();
     const std::string reference = reversal_reference(label);
 
-    auto highest = vouchers.highest_number(org, target->first.id, oh.word);
-    if (!highest) return highest.error();
-    if (*highest >= 999'999) return conflict(tr("本期凭证号已用完", "All voucher numbers of this period are used"));
+    auto from_rule = numbers_from_rule(vouchers, org);
+    if (!from_rule) return from_rule.error();
+    int number = 0;
+    if (*from_rule) {
+      auto issued = issue_voucher_number(tx, org, actor, target->first, oh.word, target->second);
+      if (!issued) return issued.error();
+      number = *issued;
+    } else {
+      auto highest = vouchers.highest_number(org, target->first.id, oh.word);
+      if (!highest) return highest.error();
+      if (*highest >= 999'999) return conflict(tr("本期凭证号已用完", "All voucher numbers of this period are used"));
+      number = *highest + 1;
+    }
     VoucherHeader h;
     h.period_id = target->first.id;
     h.word = oh.word;
-    h.number = *highest + 1;
+    h.number = number;
     h.date = target->second;
     h.status = VoucherStatus::pending;
     h.remark = reference;
@@ -556,7 +629,7 @@ void handle_load(const Request& req, Response& res, const Caller& caller, db::Db
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
   auto in = parse_voucher(req, update);
   if (!in) return http::reply_error(res, in.error());
-  reply_saved(res, save_voucher(db, caller, *in), update);
+  reply_saved(res, save_voucher(db, caller, actor_of(req, caller), std::move(*in)), update);
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -602,7 +675,7 @@ void handle_reverse(const Request& req, Response& res, const Caller& caller, db:
   auto id = http::optional_id(*body, "voucherId");
   if (!id) return http::reply_error(res, id.error());
   if (!*id) return http::reply_error(res, 400, tr("缺少凭证 voucherId", "Missing the voucher's voucherId"));
-  auto made = reverse_voucher(db, caller, **id);
+  auto made = reverse_voucher(db, caller, actor_of(req, caller), **id);
   if (!made) return http::reply_error(res, made.error());
   http::reply_json(res, 201, to_json(*made));
 }
@@ -621,27 +694,50 @@ void handle_neighbours(const Request& req, Response& res, const Caller& caller, 
   http::reply_json(res, 200, {{"previousId", text(near->previous)}, {"nextId", text(near->next)}});
 }
 
-json settings_json(bool separate) { return {{"separatePreparerReviewer", separate}}; }
-
-void handle_get_settings(const Request&, Response& res, const Caller& caller, db::Db& db) {
-  auto separate = VoucherRepository(db).separate_preparer_reviewer(caller.org_id);
-  if (!separate) return http::reply_error(res, separate.error());
-  http::reply_json(res, 200, settings_json(*separate));
+json settings_json(const VoucherRepository::Settings& s) {
+  return {{"separatePreparerReviewer", s.separate_preparer_reviewer},
+          {"subjectCodeFromRule", s.subject_code_from_rule},
+          {"voucherNoFromRule", s.voucher_no_from_rule}};
 }
 
+void handle_get_settings(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  auto settings = VoucherRepository(db).settings(caller.org_id);
+  if (!settings) return http::reply_error(res, settings.error());
+  http::reply_json(res, 200, settings_json(*settings));
+}
+
+// Each switch sent is saved and the others keep their value, so the subjects page and the voucher
+// list each send only their own.
 void handle_put_settings(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
-  auto it = body->find("separatePreparerReviewer");
-  if (it == body->end() || !it->is_boolean())
-    return http::reply_error(res, 400, tr("separatePreparerReviewer 必须是 true 或 false",
-                                          "separatePreparerReviewer must be true or false"));
-  const bool on = it->get<bool>();
-  if (auto ok = VoucherRepository(db).set_separate_preparer_reviewer(caller.org_id, on, now_ms()); !ok)
-    return http::reply_error(res, ok.error());
-  http::reply_json(res, 200, settings_json(on));
+  VoucherRepository::Settings saved;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    VoucherRepository vouchers(tx);
+    auto settings = vouchers.settings(caller.org_id);
+    if (!settings) return settings.error();
+    bool any = false;
+    for (auto [key, slot] : {std::pair{"separatePreparerReviewer", &settings->separate_preparer_reviewer},
+                             std::pair{"subjectCodeFromRule", &settings->subject_code_from_rule},
+                             std::pair{"voucherNoFromRule", &settings->voucher_no_from_rule}}) {
+      auto it = body->find(key);
+      if (it == body->end()) continue;
+      if (!it->is_boolean()) return invalid(std::string(key) + tr(" 必须是 true 或 false", " must be true or false"));
+      *slot = it->get<bool>();
+      any = true;
+    }
+    if (!any)
+      return invalid(tr("请给出 separatePreparerReviewer、subjectCodeFromRule 或 voucherNoFromRule",
+                        "Send separatePreparerReviewer, subjectCodeFromRule or voucherNoFromRule"));
+    saved = *settings;
+    return vouchers.save_settings(caller.org_id, *settings, now_ms());
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_json(res, 200, settings_json(saved));
 }
 
+// The number a new voucher would get: the books' own next number, or, while they number from the
+// coding rule, the rule's next code as a preview (issued only when the voucher is saved).
 void handle_next_number(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
@@ -652,11 +748,22 @@ void handle_next_number(const Request& req, Response& res, const Caller& caller,
   PeriodRepository periods(db);
   auto period = open_period_for(periods, caller.org_id, *date);
   if (!period) return http::reply_error(res, period.error());
-  auto highest = VoucherRepository(db).highest_number(caller.org_id, period->id, *word);
+  VoucherRepository vouchers(db);
+  auto from_rule = numbers_from_rule(vouchers, caller.org_id);
+  if (!from_rule) return http::reply_error(res, from_rule.error());
+  if (*from_rule) {
+    auto code = code::preview_code_for(db, caller.org_id, code::kVoucherRule, actor_of(req, caller),
+                                       tr("凭证 ", "Voucher ") + *word, voucher_code_for(caller.org_id, *period, *word, *date));
+    if (!code) return http::reply_error(res, code.error());
+    auto number = as_voucher_number(*code);
+    if (!number) return http::reply_error(res, number.error());
+    return http::reply_json(res, 200, {{"voucherNo", format_voucher_no(*number)}, {"periodCode", period->code}, {"fromRule", true}});
+  }
+  auto highest = vouchers.highest_number(caller.org_id, period->id, *word);
   if (!highest) return http::reply_error(res, highest.error());
   if (*highest >= 999'999)
     return http::reply_error(res, 409, tr("本期凭证号已用完", "All voucher numbers of this period are used"));
-  http::reply_json(res, 200, {{"voucherNo", format_voucher_no(*highest + 1)}, {"periodCode", period->code}});
+  http::reply_json(res, 200, {{"voucherNo", format_voucher_no(*highest + 1)}, {"periodCode", period->code}, {"fromRule", false}});
 }
 
 void handle_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {

@@ -351,19 +351,35 @@ Result<VoucherRepository::Neighbours> VoucherRepository::neighbours(std::int64_t
   return out;
 }
 
-Result<bool> VoucherRepository::separate_preparer_reviewer(std::int64_t org_id) {
-  auto row = sql_.query_one("SELECT separate_preparer_reviewer FROM voucher_settings WHERE org_id = ?", org_id);
+Result<VoucherRepository::Settings> VoucherRepository::settings(std::int64_t org_id) {
+  auto row = sql_.query_one(
+      "SELECT separate_preparer_reviewer, subject_code_from_rule, voucher_no_from_rule FROM voucher_settings WHERE org_id = ?",
+      org_id);
   if (!row) return row.error();
-  return row->has_value() && (*row)->integer(0) != 0;
+  Settings out;
+  if (*row) {
+    out.separate_preparer_reviewer = (*row)->integer(0) != 0;
+    out.subject_code_from_rule = (*row)->integer(1) != 0;
+    out.voucher_no_from_rule = (*row)->integer(2) != 0;
+  }
+  return out;
 }
 
-Result<void> VoucherRepository::set_separate_preparer_reviewer(std::int64_t org_id, bool on, std::int64_t now_ms) {
-  auto done = sql_.execute("INSERT INTO voucher_settings (org_id, separate_preparer_reviewer, updated_at) VALUES (?, ?, ?)"
-                           " ON CONFLICT (org_id) DO UPDATE SET separate_preparer_reviewer = excluded.separate_preparer_reviewer,"
-                           " updated_at = excluded.updated_at",
-                           org_id, on ? 1 : 0, now_ms);
+Result<void> VoucherRepository::save_settings(std::int64_t org_id, const Settings& s, std::int64_t now_ms) {
+  auto done = sql_.execute(
+      "INSERT INTO voucher_settings (org_id, separate_preparer_reviewer, subject_code_from_rule, voucher_no_from_rule, updated_at)"
+      " VALUES (?, ?, ?, ?, ?) ON CONFLICT (org_id) DO UPDATE SET separate_preparer_reviewer = excluded.separate_preparer_reviewer,"
+      " subject_code_from_rule = excluded.subject_code_from_rule, voucher_no_from_rule = excluded.voucher_no_from_rule,"
+      " updated_at = excluded.updated_at",
+      org_id, s.separate_preparer_reviewer ? 1 : 0, s.subject_code_from_rule ? 1 : 0, s.voucher_no_from_rule ? 1 : 0, now_ms);
   if (!done) return done.error();
   return {};
+}
+
+Result<bool> VoucherRepository::separate_preparer_reviewer(std::int64_t org_id) {
+  auto s = settings(org_id);
+  if (!s) return s.error();
+  return s->separate_preparer_reviewer;
 }
 
 Result<void> VoucherRepository::mark_posted(std::int64_t org_id, const std::vector<std::int64_t>& ids,

@@ -130,9 +130,15 @@ class VoucherRepository {
   };
   Result<Neighbours> neighbours(std::int64_t org_id, const VoucherHeader& voucher);
 
-  // The organisation's choice that a voucher's preparer may not review it (off when never set).
+  // The organisation's choices for its books (all off when never set).
+  struct Settings {
+    bool separate_preparer_reviewer = false;  // a voucher's preparer may not review it
+    bool subject_code_from_rule = false;      // a new subject's empty code comes from a coding rule
+    bool voucher_no_from_rule = false;        // voucher numbers come from a coding rule
+  };
+  Result<Settings> settings(std::int64_t org_id);
+  Result<void> save_settings(std::int64_t org_id, const Settings& settings, std::int64_t now_ms);
   Result<bool> separate_preparer_reviewer(std::int64_t org_id);
-  Result<void> set_separate_preparer_reviewer(std::int64_t org_id, bool on, std::int64_t now_ms);
 
   // The name a user is shown under in vouchers: the display name, else the login name.
   Result<std::string> user_name(std::int64_t org_id, std::int64_t user_id);

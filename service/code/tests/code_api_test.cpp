@@ -320,5 +320,140 @@ TEST_F(CodeApi, ReceiptsTakeTheirNumberFromARuleWhileOneIsEnabled) {
   EXPECT_EQ(receipt().substr(0, 2), "SK");
 }
 
+// Subject codes and voucher numbers handed to the rules SUBJECT and VOUCHER by the books' settings.
+// A suite of its own, so the settings it turns on meet no other test.
+class CodeNumbering : public CodeApi {
+ protected:
+  Reply settings(const json& body) { return put("finance/accounting/vouchers/settings", body, admin); }
+  Reply subject(const json& body) { return c.post("finance/accounting/subjects", body, admin.auth()); }
+  json child_of(const std::string& parent, const std::string& name, int direction = 1) {
+    json body = {{"subjectName", name}, {"parentCode", parent}, {"subjectType", 1}, {"direction", direction}};
+    if (direction == 0) body.erase("direction");
+    return body;
+  }
+  Reply voucher(const std::string& number, const std::string& word = "记") {
+    return c.post("finance/accounting/vouchers",
+                  {{"voucherType", word}, {"voucherNo", number}, {"voucherDate", "2031-03-10"}, {"voucherStatus", 0}, {"entries", json::array()}},
+                  admin.auth());
+  }
+  Reply next_no(const std::string& word = "记") {
+    return c.post("finance/accounting/vouchers/nextVoucherNo", {{"voucherType", word}, {"voucherDate", "2031-03-10"}}, admin.auth());
+  }
+  std::size_t logged(const std::string& rule) { return rows_of("finance/code/log/list?ruleCode=" + rule, admin).size(); }
+};
+
+TEST_F(CodeNumbering, SettingsAreOffUntilSetAndEachSwitchIsSavedAlone) {
+  auto initial = c.get("finance/accounting/vouchers/settings", admin.auth());
+  ASSERT_EQ(initial.status, 200) << initial.body;
+  EXPECT_EQ(initial.json, (json{{"separatePreparerReviewer", false}, {"subjectCodeFromRule", false}, {"voucherNoFromRule", false}}));
+  auto one = settings({{"voucherNoFromRule", true}});
+  ASSERT_EQ(one.status, 200) << one.body;
+  auto two = settings({{"separatePreparerReviewer", true}});
+  EXPECT_EQ(two.json, (json{{"separatePreparerReviewer", true}, {"subjectCodeFromRule", false}, {"voucherNoFromRule", true}}));
+  EXPECT_EQ(c.get("finance/accounting/vouchers/settings", admin.auth()).json, two.json);
+  for (const json& bad : {json::object(), json{{"subjectCodeFromRule", 1}}, json{{"voucherNoFromRule", "true"}}})
+    EXPECT_EQ(settings(bad).status, 400) << bad.dump();
+  EXPECT_EQ(c.get("finance/accounting/vouchers/settings", admin.auth()).json, two.json);
+}
+
+TEST_F(CodeNumbering, SubjectCodesComeFromTheRuleWhileTheSettingIsOn) {
+  ASSERT_EQ(subject({{"subjectCode", "1950"}, {"subjectName", "编码测试"}, {"subjectType", 1}, {"direction", 1}}).status, 201);
+  auto code_of = [](const Reply& r) { return r.json.value("subjectCode", ""); };
+  // Off: the chart's own next child code, whatever rule exists.
+  create_rule(rule_body("SUBJECT", "4-2-2"));
+  auto own = subject(child_of("1950", "自编一"));
+  ASSERT_EQ(own.status, 201) << own.body;
+  EXPECT_EQ(code_of(own), "195001");
+  EXPECT_EQ(logged("SUBJECT"), 0u);
+
+  ASSERT_EQ(settings({{"subjectCodeFromRule", true}}).status, 200);
+  // On: the rule's level code under the parent; 195001 is held by the chart and passed over.
+  auto first = subject(child_of("1950", "规则一"));
+  ASSERT_EQ(first.status, 201) << first.body;
+  EXPECT_EQ(code_of(first), "195002");
+  // A save refused after the code was drawn (no balance direction) issues nothing.
+  auto refused = subject(child_of("1950", "缺方向", 0));
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  auto second = subject(child_of("1950", "规则二"));
+  ASSERT_EQ(second.status, 201) << second.body;
+  EXPECT_EQ(code_of(second), "195003");
+  // A code typed in is kept; the rule only fills an empty one.
+  auto typed = subject({{"subjectCode", "195050"}, {"subjectName", "手填"}, {"parentCode", "1950"}, {"subjectType", 1}, {"direction", 1}});
+  EXPECT_EQ(code_of(typed), "195050") << typed.body;
+  auto grandchild = subject(child_of("195003", "三级"));
+  EXPECT_EQ(code_of(grandchild), "19500301") << grandchild.body;
+  EXPECT_EQ(logged("SUBJECT"), 3u);
+
+  // On with the rule disabled: a refusal naming the rule, not the chart's numbering.
+  auto off_rule = rule("SUBJECT", admin);
+  off_rule["status"] = "0";
+  ASSERT_EQ(put("finance/code/rule", off_rule, admin).status, 204);
+  auto no_rule = subject(child_of("1950", "无规则"));
+  EXPECT_EQ(no_rule.status, 409) << no_rule.body;
+  EXPECT_NE(no_rule.body.find("SUBJECT"), std::string::npos) << no_rule.body;
+  EXPECT_EQ(logged("SUBJECT"), 3u);
+
+  ASSERT_EQ(settings({{"subjectCodeFromRule", false}}).status, 200);
+  auto back = subject(child_of("1950", "自编二"));
+  ASSERT_EQ(back.status, 201) << back.body;
+  EXPECT_EQ(code_of(back), "195051");
+}
+
+TEST_F(CodeNumbering, VoucherNumbersComeFromTheRuleWhileTheSettingIsOn) {
+  ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2031", admin.auth()).status, 200);
+  auto number_of = [](const Reply& r) { return r.json.value("voucherNo", ""); };
+  // Off: the period's own numbering.
+  auto own_next = next_no();
+  ASSERT_EQ(own_next.status, 200) << own_next.body;
+  EXPECT_EQ(number_of(own_next), "001");
+  EXPECT_EQ(own_next.json.value("fromRule", true), false);
+  ASSERT_EQ(voucher("1").status, 201);
+
+  ASSERT_EQ(settings({{"voucherNoFromRule", true}}).status, 200);
+  // On without a rule: both the preview and the save say which rule is missing.
+  for (const Reply& r : {next_no(), voucher("2")}) {
+    EXPECT_EQ(r.status, 409) << r.body;
+    EXPECT_NE(r.body.find("VOUCHER"), std::string::npos) << r.body;
+  }
+
+  create_rule(rule_body("VOUCHER", "SEQ"));
+  // The preview issues nothing: asked twice, it offers the same number; 记-001 is passed over.
+  for (int i = 0; i < 2; ++i) {
+    auto preview = next_no();
+    ASSERT_EQ(preview.status, 200) << preview.body;
+    EXPECT_EQ(number_of(preview), "002");
+    EXPECT_EQ(preview.json.value("fromRule", false), true);
+  }
+  EXPECT_EQ(logged("VOUCHER"), 0u);
+  // The saved number is the rule's, whatever the editor sent.
+  auto first = voucher("77");
+  ASSERT_EQ(first.status, 201) << first.body;
+  EXPECT_EQ(number_of(first), "002");
+  auto second = voucher("");
+  ASSERT_EQ(second.status, 201) << second.body;
+  EXPECT_EQ(number_of(second), "003");
+
+  // A code that cannot be a voucher number is refused after it was drawn, and nothing is issued.
+  auto lettered = rule("VOUCHER", admin);
+  lettered["prefix"] = "V";
+  ASSERT_EQ(put("finance/code/rule", lettered, admin).status, 204);
+  auto refused = voucher("");
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_NE(refused.body.find("V0004"), std::string::npos) << refused.body;
+  EXPECT_EQ(logged("VOUCHER"), 2u);
+  lettered = rule("VOUCHER", admin);
+  lettered["prefix"] = nullptr;
+  ASSERT_EQ(put("finance/code/rule", lettered, admin).status, 204);
+  auto third = voucher("");
+  ASSERT_EQ(third.status, 201) << third.body;
+  EXPECT_EQ(number_of(third), "004");
+  EXPECT_EQ(logged("VOUCHER"), 3u);
+
+  // Off again: the period's numbering continues after the highest number used.
+  ASSERT_EQ(settings({{"voucherNoFromRule", false}}).status, 200);
+  EXPECT_EQ(number_of(next_no()), "005");
+  EXPECT_EQ(voucher("").status, 400);
+}
+
 }  // namespace
 }  // namespace tovrel::testing

@@ -47,10 +47,14 @@ export interface VoucherRecord {
   entries?: VoucherEntryRecord[] | null;
 }
 
-/** The organisation's voucher rules. */
+/** The organisation's choices for its books. */
 export interface VoucherSettings {
   /** The preparer of a voucher may not review it. */
   separatePreparerReviewer: boolean;
+  /** A new subject saved without a code takes one from the coding rule SUBJECT. */
+  subjectCodeFromRule: boolean;
+  /** Voucher numbers come from the coding rule VOUCHER. */
+  voucherNoFromRule: boolean;
 }
 
 /** One page of vouchers, `total` counting vouchers rather than entry rows. */
@@ -306,9 +310,14 @@ export const accountingApi = {
 
     async settings(signal?: AbortSignal): Promise<VoucherSettings> {
       const answer = await api.request<Partial<VoucherSettings> | null>(`${VOUCHERS}/settings`, { signal });
-      return { separatePreparerReviewer: answer?.separatePreparerReviewer === true };
+      return {
+        separatePreparerReviewer: answer?.separatePreparerReviewer === true,
+        subjectCodeFromRule: answer?.subjectCodeFromRule === true,
+        voucherNoFromRule: answer?.voucherNoFromRule === true,
+      };
     },
-    saveSettings(settings: VoucherSettings): Promise<VoucherSettings> {
+    /** Only the switches sent change; the service keeps the others. */
+    saveSettings(settings: Partial<VoucherSettings>): Promise<VoucherSettings> {
       return api.request<VoucherSettings>(`${VOUCHERS}/settings`, { method: 'PUT', body: settings });
     },
 

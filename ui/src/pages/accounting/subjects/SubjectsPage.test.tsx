@@ -86,4 +86,22 @@ describe('subjects page', { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole('button', { name: '全部展开' }));
     expect(screen.getByText('科目100101')).toBeInTheDocument();
   });
+
+  it('turns rule-made codes on with only its own switch, leaving the voucher settings as they are', async () => {
+    const SETTINGS = 'finance/accounting/vouchers/settings';
+    const stored = { separatePreparerReviewer: true, subjectCodeFromRule: false, voucherNoFromRule: true };
+    service.on('GET', SETTINGS, json(stored), json({ ...stored, subjectCodeFromRule: true }));
+    service.on('PUT', SETTINGS, json({ ...stored, subjectCodeFromRule: true }));
+    await render();
+    expect(service.callsTo('GET', SETTINGS)).toEqual([]);
+    await userEvent.click(screen.getByRole('button', { name: '科目设置' }));
+    const fromRule = await screen.findByRole('checkbox', { name: /科目编码留空时按编码规则生成/ });
+    await waitFor(() => expect(fromRule).toBeEnabled());
+    expect(fromRule).not.toBeChecked();
+    await userEvent.click(fromRule);
+    await waitFor(() => expect(service.callsTo('PUT', SETTINGS)).toHaveLength(1));
+    expect(service.callsTo('PUT', SETTINGS)[0].body).toEqual({ subjectCodeFromRule: true });
+    await waitFor(() => expect(fromRule).toBeChecked());
+    expect(await screen.findByText('科目设置已保存')).toBeInTheDocument();
+  });
 });

@@ -7,6 +7,7 @@ import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { BooksSettingsMenu } from '../vouchers/BooksSettingsMenu';
 import { SubjectDialog } from './SubjectDialog';
 import type { SubjectRecord } from './subjectsApi';
 import { acceptsDrop, moveTargets } from './subjectTree';
@@ -61,6 +62,12 @@ export function SubjectsPage() {
             <Button size="sm" variant="outline" onClick={s.toggleAll}>
               {t(s.expandAll ? 'subjects.collapseAll' : 'subjects.expandAll')}
             </Button>
+            <BooksSettingsMenu
+              label={t('subjects.settings.title')}
+              saved={t('subjects.settings.saved')}
+              failed={t('subjects.settings.failed')}
+              options={[{ key: 'subjectCodeFromRule', label: t('subjects.settings.codeFromRule'), hint: t('subjects.settings.codeFromRuleHint') }]}
+            />
             <Button size="sm" onClick={s.openNew}>
               {t('subjects.addSubject')}
             </Button>
