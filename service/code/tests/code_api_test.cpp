@@ -3,6 +3,7 @@
 // are read strictly, and another organisation sees none of it. Runs on PostgreSQL as well when
 // TOVREL_TEST_DATABASE_URL names a server.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -340,6 +341,23 @@ class CodeNumbering : public CodeApi {
     return c.post("finance/accounting/vouchers/nextVoucherNo", {{"voucherType", word}, {"voucherDate", "2031-03-10"}}, admin.auth());
   }
   std::size_t logged(const std::string& rule) { return rows_of("finance/code/log/list?ruleCode=" + rule, admin).size(); }
+  // A sale of 2031-03-10 brought to posted, numbered however the books number now.
+  Reply posted_sale() {
+    std::map<std::string, json> ids;
+    for (const auto& s : c.get("finance/accounting/subjects/list", admin.auth()).json) ids[s["subjectCode"]] = s["subjectId"];
+    json entries = json::array({
+        {{"summary", "收到货款"}, {"subjectId", ids.at("100201")}, {"debitAmount", "50.00"}},
+        {{"summary", "销售收入"}, {"subjectId", ids.at("6001")}, {"creditAmount", "50.00"}},
+    });
+    Reply made = c.post("finance/accounting/vouchers",
+                        {{"voucherType", "记"}, {"voucherNo", "900"}, {"voucherDate", "2031-03-10"}, {"voucherStatus", 1}, {"entries", entries}},
+                        admin.auth());
+    EXPECT_EQ(made.status, 201) << made.body;
+    const json id = json::array({made.json.value("voucherId", "")});
+    EXPECT_EQ(c.post("finance/accounting/vouchers/approve", id, admin.auth()).status, 200);
+    EXPECT_EQ(c.post("finance/accounting/vouchers/passVouchers", id, admin.auth()).status, 200);
+    return made;
+  }
 };
 
 TEST_F(CodeNumbering, SettingsAreOffUntilSetAndEachSwitchIsSavedAlone) {
@@ -449,9 +467,20 @@ TEST_F(CodeNumbering, VoucherNumbersComeFromTheRuleWhileTheSettingIsOn) {
   EXPECT_EQ(number_of(third), "004");
   EXPECT_EQ(logged("VOUCHER"), 3u);
 
+  // A reversal, made in the current period, is numbered by the rule too: the code just logged.
+  auto sale = posted_sale();
+  EXPECT_EQ(number_of(sale), "005");
+  auto reversal = c.post("finance/accounting/vouchers/reverse", {{"voucherId", sale.json.value("voucherId", "")}}, admin.auth());
+  ASSERT_EQ(reversal.status, 201) << reversal.body;
+  auto log = rows_of("finance/code/log/list?ruleCode=VOUCHER", admin);
+  ASSERT_EQ(log.size(), 5u);
+  std::vector<int> issued;
+  for (const auto& row : log) issued.push_back(std::stoi(row["generatedCode"].get<std::string>()));
+  EXPECT_NE(std::find(issued.begin(), issued.end(), std::stoi(number_of(reversal))), issued.end()) << reversal.body;
+
   // Off again: the period's numbering continues after the highest number used.
   ASSERT_EQ(settings({{"voucherNoFromRule", false}}).status, 200);
-  EXPECT_EQ(number_of(next_no()), "005");
+  EXPECT_EQ(number_of(next_no()), "006");
   EXPECT_EQ(voucher("").status, 400);
 }
 
