@@ -241,7 +241,10 @@ Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path&
   auto connection = std::make_unique<Connection>(handle);
   sqlite3_busy_timeout(handle, 5000);
   sqlite3_extended_result_codes(handle, 1);
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+  // synchronous=FULL syncs the WAL at every commit. With NORMAL a commit reaches the disk only at
+  // the next checkpoint, so a power cut or a system crash could take back writes already answered
+  // as done; a killed process alone loses nothing either way.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=FULL"}) {
     if (auto ok = connection->exec(pragma); !ok) return ok.error();
   }
   return connection;

@@ -70,6 +70,7 @@ struct Line {
   std::string code;
   std::int64_t debit = 0, credit = 0;
   bool operator==(const Line&) const = default;
+  friend void PrintTo(const Line& l, std::ostream* out) { *out << l.code << " " << l.debit << "/" << l.credit; }
 };
 
 // What a client knows of a record: the status last confirmed (or read back after a restart), and
