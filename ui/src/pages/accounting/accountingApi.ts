@@ -280,10 +280,17 @@ export const accountingApi = {
       return voucher && typeof voucher === 'object' ? voucher : null;
     },
 
-    /** The number the next voucher of this word in the date's period would get; "" when the answer has none. */
-    async nextNumber(word: { voucherType: string; voucherDate: string }, signal?: AbortSignal): Promise<string> {
-      const answer = await api.request<{ voucherNo?: unknown; msg?: unknown } | null>(`${VOUCHERS}/nextVoucherNo`, { method: 'POST', body: word, signal });
-      return textOf(answer?.voucherNo) || textOf(answer?.msg);
+    /**
+     * The number the next voucher of this word in the date's period would get ("" when the answer has
+     * none), and whether the coding rule gives it on saving, which makes it a preview.
+     */
+    async nextNumber(word: { voucherType: string; voucherDate: string }, signal?: AbortSignal): Promise<{ voucherNo: string; fromRule: boolean }> {
+      const answer = await api.request<{ voucherNo?: unknown; msg?: unknown; fromRule?: unknown } | null>(`${VOUCHERS}/nextVoucherNo`, {
+        method: 'POST',
+        body: word,
+        signal,
+      });
+      return { voucherNo: textOf(answer?.voucherNo) || textOf(answer?.msg), fromRule: answer?.fromRule === true };
     },
 
     /** Creates or updates; a create answers with the stored voucher (its id and number). */

@@ -135,6 +135,23 @@ describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
     expect(service.callsTo('POST', NEXT_NUMBER)[1].body).toEqual({ voucherType: '付', voucherDate: todayText() });
   });
 
+  it("shows the coding rule's number as a preview that cannot be typed over, then the number the save gave", async () => {
+    service.on('POST', NEXT_NUMBER, json({ voucherNo: '007', fromRule: true }));
+    service.on('POST', VOUCHERS, json({ voucherId: '78', voucherNo: '011', voucherStatus: 0 }, 201));
+    await openEditor();
+    await waitFor(() => expect(numberField().value).toBe('007'));
+    expect(numberField()).toHaveAttribute('readonly');
+    expect(numberField()).toHaveAttribute('title', '凭证号由编码规则 VOUCHER 在保存时给出，此处为预览');
+    await userEvent.type(numberField(), '5');
+    expect(numberField().value).toBe('007');
+
+    await userEvent.type(screen.getByLabelText('第 1 行摘要'), '预付房租');
+    await userEvent.click(screen.getByRole('button', { name: '暂存' }));
+    await waitFor(() => expect(numberField().value).toBe('011'));
+    // Stored, the voucher's number is its own again, editable as any stored draft's.
+    expect(numberField()).not.toHaveAttribute('readonly');
+  });
+
   it('saving a draft twice creates one voucher and then updates it', async () => {
     service.on('POST', NEXT_NUMBER, json({ voucherNo: '004' }));
     service.on('POST', VOUCHERS, json({ voucherId: '77', voucherNo: '004', voucherStatus: 0 }, 201));

@@ -173,6 +173,7 @@ function VoucherEditor(input: VoucherEditorInput) {
             header={header}
             periodLabel={periodLabel}
             readOnly={editor.headerReadOnly}
+            numberFromRule={editor.numberFromRule}
             onWordChange={editor.changeWord}
             onNumberChange={editor.changeNumber}
             onDateChange={editor.changeDate}

@@ -9,6 +9,8 @@ export interface VoucherHeaderFieldsProps {
   header: EditorHeader;
   periodLabel: string;
   readOnly: boolean;
+  /** The number is the coding rule's preview: shown, not typed. */
+  numberFromRule?: boolean;
   onWordChange: (word: VoucherWord) => void;
   onNumberChange: (voucherNo: string) => void;
   onDateChange: (voucherDate: string) => void;
@@ -35,7 +37,7 @@ const selectClass =
 /** Digits only, at most four: the count of paper documents behind the voucher. */
 const attachmentCountOf = (text: string): number | null => (/^\d{0,4}$/.test(text.trim()) ? Number(text.trim() || '0') : null);
 
-export function VoucherHeaderFields({ header, periodLabel, readOnly, onWordChange, onNumberChange, onDateChange, onFieldChange, extra }: VoucherHeaderFieldsProps) {
+export function VoucherHeaderFields({ header, periodLabel, readOnly, numberFromRule = false, onWordChange, onNumberChange, onDateChange, onFieldChange, extra }: VoucherHeaderFieldsProps) {
   const { t } = useTranslation('vouchers');
   return (
     <>
@@ -62,9 +64,10 @@ export function VoucherHeaderFields({ header, periodLabel, readOnly, onWordChang
             id={id}
             value={header.voucherNo}
             placeholder={t('create.voucherNoPlaceholder')}
-            readOnly={readOnly}
+            readOnly={readOnly || numberFromRule}
+            title={numberFromRule ? t('create.voucherNoFromRule') : undefined}
             onChange={(event) => onNumberChange(event.target.value)}
-            className={cn(readOnly && 'bg-default-50')}
+            className={cn((readOnly || numberFromRule) && 'bg-default-50')}
           />
         )}
       </Field>

@@ -81,6 +81,8 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
   const [savedSignature, setSavedSignature] = useState(() => (copied ? signatureOf(newHeader(), blankLines(MIN_LINES)) : signatureOf(header, lines)));
   // Only the newest number request may fill the field; a save or a newer request retires older ones.
   const numberRequest = useRef(0);
+  // The books number new vouchers from a coding rule: the number shown is a preview the save replaces.
+  const [numberFromRule, setNumberFromRule] = useState(false);
 
   const saving = useExclusiveMutation({
     mutationKey: accountingMutations.voucherSave(orgId),
@@ -106,7 +108,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
       const request = ++numberRequest.current;
       if (!voucherDate) return;
       try {
-        const voucherNo = await client.fetchQuery({
+        const { voucherNo, fromRule } = await client.fetchQuery({
           queryKey: accountingKeys.nextVoucherNumber(orgId, voucherType, voucherDate),
           queryFn: ({ signal }) => accountingApi.vouchers.nextNumber({ voucherType, voucherDate }, signal),
           staleTime: 0,
@@ -114,6 +116,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
         });
         // A save started meanwhile (or a newer request) has the last word; a stored voucher keeps its number.
         if (request !== numberRequest.current || inFlight()) return;
+        setNumberFromRule(fromRule);
         setHeader((current) => (current.voucherId !== null ? current : { ...current, voucherNo }));
       } catch (failure) {
         if (request === numberRequest.current && !(failure instanceof CancelledError)) showError(failure, tRef.current('create.getVoucherNoFailed'));
@@ -318,6 +321,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
     saving: saving.pending,
     readOnly,
     headerReadOnly,
+    numberFromRule: numberFromRule && !isStored,
     isNew: openedId === null,
     changeWord,
     changeDate,
