@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
   hooks.on_second_launch = [pending_links](HostApp& app, std::vector<std::string> second_args) {
     deep_link::take_in_forwarded_launch(app, *pending_links, second_args);
   };
+  hooks.on_page_link = [pending_links](HostApp& app, const std::string& url, bool interface_shown) {
+    return deep_link::take_in_page_link(app, *pending_links, url, interface_shown);
+  };
   GtkHostOptions options{testing_aid_file(args, "--smoke-probe="), testing_aid_file(args, "--link-probe="),
                          testing_aid_file(args, "--print-to-pdf="), testing_aid_file(args, "--test-script=")};
   return run_gtk_host(std::move(*context), registry, std::move(hooks), std::move(options));

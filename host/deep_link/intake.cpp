@@ -66,4 +66,17 @@ void take_in_forwarded_launch(HostApp& app, PendingLinks& pending, const std::ve
   take_in_texts(app, pending, others, true);
 }
 
+PageLinkOutcome take_in_page_link(HostApp& app, PendingLinks& pending, std::string_view url, bool interface_shown) {
+  if (!is_own_scheme_url(url)) return PageLinkOutcome::not_ours;
+  const std::string text(url);
+  if (interface_shown) {
+    take_in_forwarded_launch(app, pending, {"", text});
+    return PageLinkOutcome::taken;
+  }
+  const auto link = classify_link(text);
+  if (!link) return PageLinkOutcome::taken;
+  take_in_launch_links(app, pending, {text});
+  return PageLinkOutcome::reload_interface;
+}
+
 }  // namespace tovrel::host::deep_link

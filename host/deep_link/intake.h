@@ -39,4 +39,19 @@ void take_in_second_launch(HostApp& app, PendingLinks& pending, const std::vecto
  */
 void take_in_forwarded_launch(HostApp& app, PendingLinks& pending, const std::vector<std::string>& args);
 
+/** What the window does after the page itself was sent to an address of the program's scheme. */
+enum class PageLinkOutcome {
+  not_ours,          // another address: the page goes there as usual
+  taken,             // the interface heard it at once; the page stays where it is
+  reload_interface,  // queued for the interface, which is not showing: load it again to take it
+};
+
+/**
+ * A link the page itself was sent to rather than one the system delivered: the last step of a
+ * single sign-on runs in the window, and the service's page ends by going to the result link. Such
+ * a link never loads as a page. While the interface shows, it is announced like any new link;
+ * otherwise (the window shows the service's page) a recognised one is queued for the interface.
+ */
+PageLinkOutcome take_in_page_link(HostApp& app, PendingLinks& pending, std::string_view url, bool interface_shown);
+
 }  // namespace tovrel::host::deep_link

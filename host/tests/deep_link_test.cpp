@@ -236,3 +236,37 @@ TEST(Intake, LaunchLinksAreTheOwnSchemeUrlsAfterTheProgramPath) {
                           "TOVREL-FINANCE://sso/result?x=1"}),
             (std::vector<std::string>{"tovrel-finance://business/a", "TOVREL-FINANCE://sso/result?x=1"}));
 }
+
+TEST(Intake, ALinkThePageIsSentToIsTakenInAndNeverLoaded) {
+  const std::string sso = "tovrel-finance://sso/result?ok=1&ticket=" + T + "&state=s";
+  const std::string sso_query = "ok=1&ticket=" + T + "&state=s";
+  const std::string handoff_url = "tovrel-finance://launch?ticket=" + T;
+  const std::string business = "tovrel-finance://business/period-detail?shop=7";
+  struct Case {
+    std::string name, url;
+    bool interface_shown;
+    PageLinkOutcome outcome;
+    std::vector<std::string> log, sso_queue, ticket_queue;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"a result reaching the service's page is queued and the interface loaded again", sso, false,
+            PageLinkOutcome::reload_interface, {"present"}, {sso_query}, {}},
+           {"a result while the interface shows is announced at once", sso, true, PageLinkOutcome::taken,
+            {"emit deep-link://new-url [\"" + sso + "\"]", "emit sso-result \"" + sso_query + "\"", "present"}, {sso_query}, {}},
+           {"a hand-off link on the service's page", handoff_url, false, PageLinkOutcome::reload_interface, {"present"}, {}, {T}},
+           {"a business link on the service's page is dropped", business, false, PageLinkOutcome::taken, {}, {}, {}},
+           {"a business link while the interface shows reaches it raw", business, true, PageLinkOutcome::taken,
+            {"emit deep-link://new-url [\"" + business + "\"]"}, {}, {}},
+           {"another address is not the program's", "http://127.0.0.1:8787/api/v1/auth/sso/feishu/authorize", false,
+            PageLinkOutcome::not_ours, {}, {}, {}},
+           {"nor is an address that only mentions the scheme", "https://x.example/?u=tovrel-finance://sso/result?a=1", true,
+            PageLinkOutcome::not_ours, {}, {}, {}},
+       }) {
+    FakeApp app;
+    PendingLinks pending;
+    EXPECT_EQ(take_in_page_link(app, pending, c.url, c.interface_shown), c.outcome) << c.name;
+    EXPECT_EQ(app.log, c.log) << c.name;
+    EXPECT_EQ(pending.sso_results.take_all(), c.sso_queue) << c.name;
+    EXPECT_EQ(pending.handoff_tickets.take_all(), c.ticket_queue) << c.name;
+  }
+}

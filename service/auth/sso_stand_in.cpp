@@ -3,7 +3,10 @@
 // person is (here with the e-mail on the company roster and that person's password, never with
 // an e-mail alone), and the service then ends the flow with the program's own link,
 // "tovrel-finance://sso/result?…", carrying a one-time ticket that "auth/sso/exchange" redeems.
+// A page opened in a browser (a web origin as returnTo) is sent to its own result route instead,
+// since that browser has no program to hand the link to.
 #include <map>
+#include <regex>
 
 #include "auth/auth_routes.h"
 #include "http/body.h"
@@ -51,7 +54,7 @@ std::string encode_query_value(std::string_view text) {
 }
 
 struct Flow {
-  std::string provider, provider_name, company, return_to, app;
+  std::string provider, provider_name, company, return_to, app, state;
 };
 
 // returnTo is where the interface goes after the exchange; only the interface's own origins are
@@ -69,6 +72,11 @@ Flow read_flow(const AuthContext& auth, const Request& req) {
   f.company = http::trim(req.query("slug").value_or(""));
   f.return_to = safe_return_to(auth, req.query("returnTo").value_or(""));
   f.app = req.query("app").value_or("finance");
+  // The interface's proof that it started this sign-on; handed back untouched with the result. Only a
+  // plain token is carried, so it can be put into the link and the form without further encoding.
+  static const std::regex state_pattern("[A-Za-z0-9_-]{1,128}");
+  const std::string state = req.query("state").value_or("");
+  if (std::regex_match(state, state_pattern)) f.state = state;
   return f;
 }
 
@@ -78,7 +86,9 @@ void reply_page(Response& res, int status, const std::string& title, const std::
   res.set_header("Content-Security-Policy",
                  "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Referrer-Policy", "no-referrer");
+  // Not "no-referrer": a browser then sends its form with the origin "null", which the service
+  // refuses like any foreign origin. Other sites still learn nothing of these pages.
+  res.set_header("Referrer-Policy", "same-origin");
   // The browser sends its Accept-Language with the page request, so the page speaks the language
   // the interface's refusals would.
   const std::string lang = request_language() == Language::en ? "en-US" : "zh-CN";
@@ -102,8 +112,15 @@ void reply_page(Response& res, int status, const std::string& title, const std::
       "text/html; charset=utf-8");
 }
 
-void reply_result(Response& res, const Flow& flow, const std::string& query) {
-  const std::string link = "tovrel-finance://sso/result?" + query;
+bool is_web_origin(const std::string& origin) {
+  return origin.starts_with("http://") || origin.starts_with("https://");
+}
+
+void reply_result(Response& res, const Flow& flow, std::string query) {
+  if (!flow.state.empty()) query += "&state=" + flow.state;
+  // return_to is already one of the interface's own origins (safe_return_to).
+  const std::string link = is_web_origin(flow.return_to) ? flow.return_to + "/sso/result?" + query
+                                                         : "tovrel-finance://sso/result?" + query;
   const std::string back = tr("返回 Tovrel Finance", "Back to Tovrel Finance");
   reply_page(res, 200, back,
              "<h1>" + escape_html(flow.provider_name) + "</h1><p>" +
@@ -130,6 +147,7 @@ void reply_form(Response& res, const Flow& flow, const std::string& email, const
              "<input type=\"hidden\" name=\"slug\" value=\"" + escape_html(flow.company) + "\">"
              "<input type=\"hidden\" name=\"returnTo\" value=\"" + escape_html(flow.return_to) + "\">"
              "<input type=\"hidden\" name=\"app\" value=\"" + escape_html(flow.app) + "\">"
+             "<input type=\"hidden\" name=\"state\" value=\"" + escape_html(flow.state) + "\">"
              "<label for=\"email\">" + tr("邮箱", "Email") +
              "</label><input id=\"email\" name=\"email\" type=\"email\" required "
              "autocomplete=\"username\" value=\"" + escape_html(email) + "\">"

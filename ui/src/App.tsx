@@ -4,6 +4,8 @@ import { AuthorizationGate } from './core/gate/AuthorizationGate';
 import { SignedInRoute } from './core/gate/SignedInRoute';
 import { SignedOutRoute } from './core/gate/SignedOutRoute';
 import { LoginPage } from './core/login/LoginPage';
+import { SsoResultPage } from './core/sso/SsoResultPage';
+import { DeepLinkListener } from './core/startup/DeepLinkListener';
 import { HostBridgeProbe } from './core/startup/HostBridgeProbe';
 import { StartupScreen } from './core/startup/StartupScreen';
 import { startOnce } from './core/startup/startupSequence';
@@ -11,20 +13,27 @@ import { AppShell } from './shell/AppShell';
 
 const routes: RouteObject[] = [
   {
-    path: '/login',
-    element: (
-      <SignedOutRoute>
-        <LoginPage />
-      </SignedOutRoute>
-    ),
-  },
-  {
-    path: '*',
-    element: (
-      <SignedInRoute>
-        <AppShell />
-      </SignedInRoute>
-    ),
+    element: <DeepLinkListener />,
+    children: [
+      // The sign-on result is shown whoever is signed in: it is where a sign-on ends either way.
+      { path: '/sso/result', element: <SsoResultPage /> },
+      {
+        path: '/login',
+        element: (
+          <SignedOutRoute>
+            <LoginPage />
+          </SignedOutRoute>
+        ),
+      },
+      {
+        path: '*',
+        element: (
+          <SignedInRoute>
+            <AppShell />
+          </SignedInRoute>
+        ),
+      },
+    ],
   },
 ];
 

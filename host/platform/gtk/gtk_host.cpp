@@ -453,10 +453,26 @@ Result<void> GtkHost::create_window() {
 
   // Links meant for a new window leave the webview: addresses the system can open go there, others are dropped.
   g_signal_connect(webview_, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) -> gboolean {
                      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                     auto* host = static_cast<GtkHost*>(self);
                      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     // The sign-on's last page sends the window to the program's own link; the
+                     // window never loads it, the interface takes it in.
+                     if (uri && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && host->hooks_.on_page_link) {
+                       const char* current = webkit_web_view_get_uri(view);
+                       const bool shown = current && std::string_view(current).starts_with(host->context_.trusted_origin + "/");
+                       const auto outcome = host->hooks_.on_page_link(*host, uri, shown);
+                       if (outcome != deep_link::PageLinkOutcome::not_ours) {
+                         webkit_policy_decision_ignore(decision);
+                         if (outcome == deep_link::PageLinkOutcome::reload_interface)
+                           host->on_main([host] {
+                             if (host->webview_) webkit_web_view_load_uri(host->webview_, host->context_.start_url.c_str());
+                           });
+                         return TRUE;
+                       }
+                     }
                      // The upgrade prompt sends the page to the launcher's address: only that one
                      // address of the scheme goes to the system, and the page itself stays.
                      if (uri && deep_link::is_launcher_scheme(uri)) {
@@ -469,7 +485,7 @@ Result<void> GtkHost::create_window() {
                      webkit_policy_decision_ignore(decision);
                      return TRUE;
                    }),
-                   nullptr);
+                   this);
 
   window_ = GTK_WINDOW(gtk_application_window_new(app_));
   gtk_widget_set_name(GTK_WIDGET(window_), std::string(config::window_label).c_str());

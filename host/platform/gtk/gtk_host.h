@@ -9,6 +9,7 @@
 #include "common/result.h"
 #include "host/app_context.h"
 #include "host/commands.h"
+#include "host/deep_link/intake.h"
 #include "host/platform/host_app.h"
 
 namespace tovrel::host {
@@ -21,6 +22,8 @@ struct GtkHostHooks {
   std::function<void(HostApp&)> after_window;
   // A second launch handed over its arguments (program path first).
   std::function<void(HostApp&, std::vector<std::string> args)> on_second_launch;
+  // The page itself was sent to `url`; `interface_shown` says whether it shows the interface now.
+  std::function<deep_link::PageLinkOutcome(HostApp&, const std::string& url, bool interface_shown)> on_page_link;
   // Register commands that need the running application (window operations, event emission).
   std::function<void(HostApp&, CommandRegistry&)> add_app_commands;
 };

@@ -129,6 +129,38 @@ TEST_F(SsoApi, StandInReportsFailuresAsResultLinks) {
   EXPECT_EQ(client().get("auth/sso/myspace/authorize?slug=x").status, 404);
 }
 
+TEST_F(SsoApi, StandInHandsBackTheInterfacesStateAndSendsBrowserPagesToTheirResultRoute) {
+  struct Case {
+    std::string name, return_to, state, link_start, state_part;
+  };
+  const std::vector<Case> cases = {
+      {"the desktop interface gets the program's link", "tovrel://app", "s-1_A", "tovrel-finance://sso/result?ok=1&amp;", "&amp;state=s-1_A\""},
+      {"a browser page is sent to its result route", "http://localhost:5111", "s2", "http://localhost:5111/sso/result?ok=1&amp;",
+       "&amp;state=s2\""},
+      {"a state that is not a plain token is dropped", "tovrel://app", "a\"b<c", "tovrel-finance://sso/result?ok=1&amp;", ""},
+  };
+  for (const auto& c : cases) {
+    Reply form = client().get("auth/sso/feishu/authorize?" +
+                              form_encode({{"returnTo", c.return_to}, {"slug", "演示公司"}, {"app", "finance"}, {"state", c.state}}));
+    ASSERT_EQ(form.status, 200) << c.name;
+    if (!c.state_part.empty())
+      EXPECT_NE(form.body.find("name=\"state\" value=\"" + c.state + "\""), std::string::npos) << c.name << ": " << form.body;
+    Reply done = client().post_raw("auth/sso/feishu/authorize",
+                                   form_encode({{"slug", "演示公司"},
+                                                {"returnTo", c.return_to},
+                                                {"state", c.state},
+                                                {"email", "admin@demo.tovrel.example"},
+                                                {"password", kDemoPassword}}),
+                                   "application/x-www-form-urlencoded");
+    ASSERT_EQ(done.status, 200) << c.name;
+    EXPECT_NE(done.body.find("url=" + c.link_start + "ticket="), std::string::npos) << c.name << ": " << done.body;
+    if (c.state_part.empty()) EXPECT_EQ(done.body.find("state="), std::string::npos) << c.name << ": " << done.body;
+    else EXPECT_NE(done.body.find(c.state_part), std::string::npos) << c.name << ": " << done.body;
+  }
+  Reply refused = client().get("auth/sso/dingtalk/authorize?slug=nobody&state=s3");
+  EXPECT_NE(refused.body.find("tovrel-finance://sso/result?ok=0&amp;reason=no_company&amp;state=s3\""), std::string::npos) << refused.body;
+}
+
 TEST_F(SsoApi, StandInDropsForeignReturnAddressesAndEscapesWhatItShows) {
   Reply done = client().post_raw("auth/sso/wecom/authorize",
                                  form_encode({{"slug", "演示公司"},

@@ -5,3 +5,8 @@
 export function loadPageAddress(path: string): void {
   window.location.assign(path);
 }
+
+/** Like `loadPageAddress`, but the loaded page takes the current history entry's place. */
+export function replacePageAddress(path: string): void {
+  window.location.replace(path);
+}

@@ -12,6 +12,7 @@ import { SavePasswordPrompt } from './SavePasswordPrompt';
 import { readLoginHistory, recordLogin } from './loginHistory';
 import { answerSavePassword } from './savePasswordPrompt';
 import { loadSavedPassword, savePassword } from './savedPasswords';
+import { claimSsoState } from './sso/ssoState';
 
 vi.mock('@/core/auth/pageAddress', () => ({ loadPageAddress: vi.fn() }));
 
@@ -228,7 +229,11 @@ describe('single sign-on', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     const url = new URL(vi.mocked(loadPageAddress).mock.calls[0][0]);
     expect(url.pathname).toBe('/api/v1/auth/sso/dingtalk/authorize');
-    expect(Object.fromEntries(url.searchParams)).toEqual({ returnTo: window.location.origin, slug: '演示公司', app: 'finance' });
+    const { state, ...rest } = Object.fromEntries(url.searchParams);
+    expect(rest).toEqual({ returnTo: window.location.origin, slug: '演示公司', app: 'finance' });
+    // The state sent along is the one the result page will accept back, once.
+    expect(claimSsoState(state)).toBe(true);
+    expect(claimSsoState(state)).toBe(false);
     for (const name of ['使用飞书登录', '使用钉钉登录', '使用企业微信登录']) expect(screen.getByRole('button', { name })).toBeDisabled();
   });
 

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
 import { loadPageAddress } from '@/core/auth/pageAddress';
 import { SSO_PROVIDERS, ssoAuthorizeUrl, type SsoProviderId } from '../sso/ssoProviders';
+import { beginSsoState } from '../sso/ssoState';
 
 export interface SsoButtonsProps {
   company: string;
@@ -30,7 +31,7 @@ export function SsoButtons({ company, onError }: SsoButtonsProps) {
     }
     onError('');
     setInProgress(provider);
-    loadPageAddress(ssoAuthorizeUrl(provider, slug));
+    loadPageAddress(ssoAuthorizeUrl(provider, slug, beginSsoState()));
   };
 
   return (

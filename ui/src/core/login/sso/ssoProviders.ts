@@ -20,9 +20,12 @@ export const SSO_PROVIDERS: readonly SsoProvider[] = [
   { id: 'wecom', name: 'WeCom', colour: '#07C160', logo: wecomLogo },
 ];
 
-/** Where the page goes to start a sign-on; the service's page leads on to the provider. */
-export function ssoAuthorizeUrl(provider: SsoProviderId, company: string, origin: string = window.location.origin): string {
-  const query = new URLSearchParams({ returnTo: origin, slug: company, app: PRODUCT_ID });
+/**
+ * Where the page goes to start a sign-on; the service's page leads on to the provider. `state` comes
+ * back with the result and proves that this page started it.
+ */
+export function ssoAuthorizeUrl(provider: SsoProviderId, company: string, state: string, origin: string = window.location.origin): string {
+  const query = new URLSearchParams({ returnTo: origin, slug: company, app: PRODUCT_ID, state });
   return `${apiBase()}/auth/sso/${encodeURIComponent(provider)}/authorize?${query}`;
 }
 
