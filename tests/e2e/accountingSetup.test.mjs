@@ -1,6 +1,7 @@
 // The books set up in the program against the real service: a year of periods initialised on the
 // periods page, January closed once its voucher is posted and reopened again; on the subjects page
-// a child subject added and moved under another parent by dragging, and back by the menu.
+// a child subject added and moved under another parent by dragging, and back by the menu, and an
+// empty code refused while codes come from a coding rule that is not there.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
@@ -157,5 +158,27 @@ test('a child subject is added and moved under another parent by dragging, and b
   await toast(page, '已更新父级科目').last().waitFor();
   await table.locator('tr[data-subject="101204"]').filter({ hasText: '1012' }).waitFor();
   assert.equal(await row('101204').getByRole('cell').nth(3).textContent(), '1012');
+
+  // Codes from a coding rule switched on with no rule SUBJECT kept: an empty code is refused, not
+  // made up by the chart, and the dialog stays open.
+  await panel.getByRole('button', { name: '科目设置' }).click();
+  // The switch is enabled once the settings have been read, and shows a change once it is saved.
+  const fromRule = (state) => page.getByRole('checkbox', { name: /科目编码留空时按编码规则生成/, disabled: false, ...state });
+  await fromRule({ checked: false }).click();
+  await toast(page, '科目设置已保存').waitFor();
+  await fromRule({ checked: true }).waitFor();
+  await screenshot(page, 'accounting-setup-5-subject-settings-zh-light');
+  await page.keyboard.press('Escape');
+  await row('1012').getByRole('button', { name: '新增', exact: true }).click();
+  await dialog.getByLabel('科目名称').fill('规则编码');
+  await dialog.getByLabel('借方').check();
+  await dialog.getByRole('button', { name: '确定' }).click();
+  await toast(page, '没有启用的该编码规则').waitFor();
+  assert.equal(await dialog.isVisible(), true);
+  await dialog.getByRole('button', { name: '取消' }).click();
+  assert.equal(await table.locator('tr').filter({ hasText: '规则编码' }).count(), 0);
+  await panel.getByRole('button', { name: '科目设置' }).click();
+  await fromRule({ checked: true }).click();
+  await fromRule({ checked: false }).waitFor();
   pass();
 });
