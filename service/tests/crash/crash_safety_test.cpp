@@ -40,7 +40,6 @@ using nlohmann::json;
 constexpr const char* kPeriod = "203103";
 const std::vector<std::string> kSubjectCodes = {"1001", "100201", "6001", "660202"};
 constexpr int kClients = 4;
-constexpr int kRequests = 600;
 constexpr std::int64_t kOpeningCents = 90'000'000'00;
 
 std::int64_t env_number(const char* name, std::int64_t fallback) {
@@ -443,9 +442,9 @@ std::string paying_account(ApiClient& api, const Auth& auth) {
 }
 
 // Requests pending review, brought in through the data-migration import as a user would.
-std::vector<TrackedRequest> imported_requests(ApiClient& api, const Auth& auth, std::mt19937_64& rng) {
+std::vector<TrackedRequest> imported_requests(ApiClient& api, const Auth& auth, int count, std::mt19937_64& rng) {
   std::string csv = "源记录 ID,申请单号,供应商,申请金额,付款方式\n";
-  for (int i = 1; i <= kRequests; ++i) {
+  for (int i = 1; i <= count; ++i) {
     char row[128];
     std::snprintf(row, sizeof row, "c%d,QK-KILL-%04d,并发测试供应商,%s,银行卡\n", i, i,
                   amount_text(1 + static_cast<std::int64_t>(rng() % 2'000'000)).c_str());
@@ -467,7 +466,7 @@ std::vector<TrackedRequest> imported_requests(ApiClient& api, const Auth& auth, 
     }
     if (r.json["records"].size() < 200) break;
   }
-  EXPECT_EQ(requests.size(), static_cast<std::size_t>(kRequests));
+  EXPECT_EQ(requests.size(), static_cast<std::size_t>(count));
   return requests;
 }
 
@@ -497,7 +496,9 @@ TEST(CrashSafety, KilledAtRandomMomentsTheServiceLosesNothingConfirmed) {
   for (const auto& code : kSubjectCodes) ASSERT_TRUE(run.subject_ids.contains(code)) << code;
   const std::string account = paying_account(setup, run.auth);
   RequestPool pool;
-  pool.all = imported_requests(setup, run.auth, rng);
+  // About fifteen requests are taken between two kills; enough for every round but a long soak's.
+  const int requests = std::clamp(kills * 25, 300, 3000);
+  pool.all = imported_requests(setup, run.auth, requests, rng);
   ASSERT_FALSE(HasFailure());
 
   std::vector<ClientState> clients(kClients);
@@ -547,7 +548,8 @@ TEST(CrashSafety, KilledAtRandomMomentsTheServiceLosesNothingConfirmed) {
   std::cout << "crash run: " << survived << " of " << kills << " kills survived; " << confirmed
             << " writes confirmed and found; " << unanswered_calls << " calls cut off by a kill ("
             << unanswered.committed_unanswered << " new vouchers among them stored whole, " << unanswered.lost_unanswered
-            << " not stored); " << pool.next.load() << " of " << kRequests << " payment requests taken" << std::endl;
+            << " not stored); " << std::min(pool.next.load(), pool.all.size()) << " of " << requests << " payment requests taken"
+            << std::endl;
   EXPECT_EQ(survived, kills);
 }
 
