@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "accounting/setup/books.h"
@@ -125,6 +126,20 @@ TEST_F(Books, DemoVouchersBalanceAndShowEveryWordAndStatus) {
         "SELECT COUNT(*) FROM vouchers v JOIN accounting_periods p ON p.id = v.period_id"
         " WHERE v.org_id = ? AND p.status = 3 AND v.status <> 3", orgs.demo_org_id);
     EXPECT_EQ(unposted_in_closed->integer(0), 0);
+    // Banks, receivables and stock never dip below zero on any day: a demo balance sheet
+    // with an overdrawn bank reads as a fault, not as a going company.
+    auto moves = *fresh.db().query(
+        "SELECT s.subject_code, s.direction, v.voucher_date, SUM(e.debit_cents - e.credit_cents)"
+        " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id JOIN accounting_subjects s ON s.id = e.subject_id"
+        " WHERE v.org_id = ? AND v.status <> 4 AND s.subject_type = 1"
+        " GROUP BY s.subject_code, s.direction, v.voucher_date ORDER BY s.subject_code, v.voucher_date",
+        orgs.demo_org_id);
+    ASSERT_FALSE(moves.empty());
+    std::map<std::string, std::int64_t> running;
+    for (const auto& r : moves) {
+      const std::int64_t natural = r.integer(1) == 1 ? r.integer(3) : -r.integer(3);
+      EXPECT_GE(running[r.text(0)] += natural, 0) << r.text(0) << " on " << r.text(2);
+    }
     EXPECT_EQ(SubjectRepository(fresh.db()).list(orgs.second_org_id)->size(), standard_chart().size())
         << "both organisations have books";
   }

@@ -52,6 +52,18 @@ const std::vector<DemoVoucher>& month_template() {
   return vouchers;
 }
 
+// The books start with the capital the owners put in, so the banks, receivables and stock of the
+// months that follow read as a going company's (positive) balances rather than from zero.
+const DemoVoucher& opening_voucher() {
+  static const DemoVoucher opening = {
+      "记", 1, 240'000'000,
+      {{"期初建账：工商银行基本户", "100201", 33, 0}, {"期初建账：招商银行一般户", "100202", 12, 0},
+       {"期初建账：中国银行美元户", "100203", 7, 0}, {"期初建账：亚马逊平台应收", "112201", 21, 0},
+       {"期初建账：库存商品", "1405", 17, 0}, {"期初建账：固定资产", "1601", 10, 0},
+       {"期初建账：实收资本", "4001", 0, 100}}};
+  return opening;
+}
+
 // Amounts differ a little from month to month, the same way on every installation.
 std::int64_t varied(std::int64_t base, int month_index, int voucher_index) {
   const int percent = 88 + (month_index * 7 + voucher_index * 13) % 25;
@@ -110,10 +122,14 @@ Result<void> seed_demo_accounting_on(db::Sql& tx, const demo::DemoOrgs& orgs, st
     if (!period) return period.error();
     if (!*period) return make_error("internal", "demo period " + period_code(m.year, m.month) + " is missing");
     std::map<std::string_view, int> numbers;
-    const auto& plan = month_template();
+    std::vector<const DemoVoucher*> plan;
+    if (back == kMonths - 1) plan.push_back(&opening_voucher());
+    for (const auto& t : month_template()) plan.push_back(&t);
+    const std::size_t opening = plan.size() - month_template().size();
     for (std::size_t i = 0; i < plan.size(); ++i) {
-      const auto& t = plan[i];
-      const std::int64_t amount = varied(t.base_cents, m.month, static_cast<int>(i));
+      const auto& t = *plan[i];
+      const std::int64_t amount =
+          i < opening ? t.base_cents : varied(t.base_cents, m.month, static_cast<int>(i - opening));
       std::vector<EntryLine> lines;
       std::size_t last_credit = 0;
       for (const auto& l : t.lines) {
@@ -130,7 +146,7 @@ Result<void> seed_demo_accounting_on(db::Sql& tx, const demo::DemoOrgs& orgs, st
       if (auto ok = check_complete(lines, by_id); !ok)
         return make_error("internal", "demo voucher does not balance: " + ok.error().message);
 
-      const VoucherStatus status = status_for(back, i, plan.size());
+      const VoucherStatus status = i < opening ? VoucherStatus::posted : status_for(back, i - opening, plan.size() - opening);
       VoucherHeader h;
       h.period_id = (*period)->id;
       h.word = t.word;
@@ -140,7 +156,7 @@ Result<void> seed_demo_accounting_on(db::Sql& tx, const demo::DemoOrgs& orgs, st
       h.status = status == VoucherStatus::draft || status == VoucherStatus::voided ? status : VoucherStatus::pending;
       h.preparer_name = *user;
       h.attachment_count = static_cast<std::int64_t>(i % 3);
-      if (t.word == "付") h.original_doc_no = "FK" + period_code(m.year, m.month) + "-" + std::to_string(100 + i);
+      if (t.word == "付") h.original_doc_no = "FK" + period_code(m.year, m.month) + "-" + std::to_string(100 + i - opening);
       if (status == VoucherStatus::voided) h.remark = "重复录入，已作废";
       auto id = vouchers.insert(org, h, orgs.demo_admin_id, lines, now_ms);
       if (!id) return id.error();
