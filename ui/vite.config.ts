@@ -11,8 +11,13 @@ import { resolve } from 'node:path';
 const localesDir = fileURLToPath(new URL('./locales', import.meta.url));
 
 function localeFiles() {
+  // Wherever this build writes (--outDir), never into another build's dist folder.
+  let outDir = fileURLToPath(new URL('./dist', import.meta.url));
   return {
     name: 'tovrel-locales',
+    configResolved(config: { root: string; build: { outDir: string } }) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
     configureServer(server: { middlewares: { use: (path: string, fn: (req: { url?: string }, res: { setHeader: (k: string, v: string) => void; end: (b: Buffer) => void }, next: () => void) => void) => void } }) {
       server.middlewares.use('/locales', (req, res, next) => {
         const file = resolve(localesDir, '.' + decodeURIComponent((req.url ?? '').split('?')[0]));
@@ -24,7 +29,7 @@ function localeFiles() {
       });
     },
     closeBundle() {
-      if (existsSync(localesDir)) cpSync(localesDir, fileURLToPath(new URL('./dist/locales', import.meta.url)), { recursive: true });
+      if (existsSync(localesDir)) cpSync(localesDir, resolve(outDir, 'locales'), { recursive: true });
     },
   };
 }
