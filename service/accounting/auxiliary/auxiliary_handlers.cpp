@@ -46,15 +46,15 @@ std::string item_missing() { return tr("辅助核算项目不存在", "Auxiliary
 
 // ---- types ---------------------------------------------------------------------------------
 
-AuxiliaryTypeFilter type_filter_from(const json& body) {
+// Read like the item filter: a text past the limit is refused, not handed to LIKE (SQLite fails
+// a pattern longer than its limit, which would answer a fault).
+Result<AuxiliaryTypeFilter> type_filter_from(const json& body) {
   AuxiliaryTypeFilter f;
-  const auto text = [&](std::string_view key) -> std::optional<std::string> {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string() || http::trim(it->get<std::string>()).empty()) return std::nullopt;
-    return http::trim(it->get<std::string>());
-  };
-  f.name_part = text("typeName");
-  f.code_part = text("typeCode");
+  for (auto [key, target] : {std::pair{"typeName", &f.name_part}, std::pair{"typeCode", &f.code_part}}) {
+    auto text = http::optional_text(body, key, 200);
+    if (!text) return text.error();
+    if (*text && !http::trim(**text).empty()) *target = http::trim(**text);
+  }
   return f;
 }
 
@@ -148,7 +148,9 @@ void handle_type_delete(const Request& req, Response& res, const Caller& caller,
 void handle_type_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
-  auto types = AuxiliaryRepository(db).types(caller.org_id, type_filter_from(*body), kMaxTypes);
+  auto filter = type_filter_from(*body);
+  if (!filter) return http::reply_error(res, filter.error());
+  auto types = AuxiliaryRepository(db).types(caller.org_id, *filter, kMaxTypes);
   if (!types) return http::reply_error(res, types.error());
   auto sheet = xlsx::SheetWriter::create(tr("辅助核算类别", "Auxiliary categories"),
                                          {{tr("类型名称", "Category Name"), 24}, {tr("类型编码", "Category Code"), 16}});
