@@ -173,6 +173,13 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
          to_given = true;
          return {};
        }},
+      {"--max-body-bytes", "TOVREL_MAX_BODY_BYTES",
+       [&](const std::string& v) -> Result<void> {
+         auto n = whole_number(v, "--max-body-bytes", 64 * 1024, 1024 * 1024 * 1024);
+         if (!n) return n.error();
+         config.max_body_bytes = *n;
+         return {};
+       }},
       {"--threads", "TOVREL_THREADS",
        [&](const std::string& v) -> Result<void> {
          auto n = whole_number(v, "--threads", 4, 512);
@@ -202,6 +209,7 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
     if (arg == "--help" || arg == "-h") { config.action = Config::Action::help; return config; }
     if (arg == "--version") { config.action = Config::Action::version; return config; }
     if (arg == "--quiet") { config.quiet = true; continue; }
+    if (arg == "--list-routes") { config.list_routes = true; continue; }
     const auto eq = arg.find('=');
     const std::string flag = arg.substr(0, eq);
     auto setting = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) { return s.flag == flag; });
@@ -288,7 +296,12 @@ command line wins.
   --sign-in-failures N       failed sign-ins allowed per user in 15 minutes, four times as many
                              per address [TOVREL_SIGN_IN_FAILURES] (default 5)
   --threads N                request threads [TOVREL_THREADS] (default 32; event streams hold one each)
+  --max-body-bytes N         largest request body, file uploads aside [TOVREL_MAX_BODY_BYTES]
+                             (default 16777216)
   --quiet                    do not log each request
+  --list-routes              print every call the service answers ("route METHOD ACCESS
+                             BODY-LIMIT PATH"),
+                             then serve as usual
   --version                  print the version and exit
   --help                     print this text and exit
 )";

@@ -35,7 +35,9 @@ struct Config {
   int sign_in_failures_per_user = 5;
   int sign_in_failures_per_address = 20;
   int threads = 32;
+  std::int64_t max_body_bytes = 16 * 1024 * 1024;  // file uploads take their own, larger limit
   bool quiet = false;
+  bool list_routes = false;  // print every route before serving (the route sweep reads it)
 
   bool tls() const { return !tls_cert.empty(); }
 };

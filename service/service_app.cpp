@@ -174,11 +174,15 @@ int run_service(const Config& config) noexcept {
                                http::OriginPolicy::hosts_for(config.listen_host, port, config.public_url));
     http::Router router(*server,
                         [&tokens](std::string_view token) { return tokens.verify_access_token(token); },
-                        std::move(origins), config.tls());
+                        std::move(origins), config.tls(), static_cast<std::size_t>(config.max_body_bytes));
     if (config.quiet) server->set_logger([](const httplib::Request&, const httplib::Response&) {});
     AppContext app{**db, auth, hub, public_url};
     register_all_routes(router, app);
     router.refuse_unknown_paths();
+    if (config.list_routes)
+      for (const auto& route : router.routes())
+        std::cout << "route " << route.method << ' ' << route.access << (route.event_stream ? ",stream" : "") << ' '
+                  << route.max_body_bytes << ' ' << route.path << '\n';
 
     std::thread stopper([&] {
       int signal_number = 0;

@@ -1,6 +1,7 @@
 #include "http/router.h"
 #include "i18n.h"
 
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -140,6 +141,14 @@ void Router::public_post(std::string_view p, PublicHandler h) {
 void Router::add(Method method, std::string_view path, Inner inner, bool is_public, RouteOptions options) {
   auto names = std::make_shared<std::vector<std::string>>();
   const std::string pattern = to_pattern(path, *names);
+  static constexpr const char* kMethodNames[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+  routes_.push_back({.method = kMethodNames[static_cast<int>(method)],
+                     .path = std::string(path),
+                     .access = is_public ? "public" : options.access == Access::finance ? "finance" : "signed-in",
+                     .event_stream = options.token_in_query,
+                     .max_body_bytes = method == Method::get ? 0
+                                       : options.max_body_bytes ? options.max_body_bytes
+                                                                : max_body_bytes_});
 
   auto handler = [this, names, inner = std::move(inner), is_public, options](const httplib::Request& raw,
                                                                               httplib::Response& res) {
@@ -178,6 +187,17 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
   auto with_body = [this, handler, limit](const httplib::Request& raw, httplib::Response& res,
                                           const httplib::ContentReader& reader) {
     httplib::Request whole = raw;
+    // Without a length and without chunks a request has no body (HTTP/1.1); asking the reader
+    // would wait for the caller to close the connection, holding a thread until the read timeout.
+    if (!raw.has_header("Content-Length") && !raw.has_header("Transfer-Encoding"))
+      return handler(whole, res);
+    // The server refuses a declared length only above the largest limit of any route; this
+    // route's own limit is known before a byte is read, so the caller need not send them all.
+    const std::string declared = raw.get_header_value("Content-Length");
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    if (error == std::errc::result_out_of_range || (error == std::errc() && length > limit))
+      return refuse_body(res, 413, tr("请求内容过大", "The request is too large"));
     switch (read_body(raw, reader, limit, res, whole)) {
       case BodyRead::ok: return handler(whole, res);
       case BodyRead::too_large: return refuse_body(res, 413, tr("请求内容过大", "The request is too large"));

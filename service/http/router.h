@@ -36,6 +36,16 @@ struct RouteOptions {
   std::size_t max_body_bytes = 0;
 };
 
+// One registered route, as the router keeps it: lets tests and the service's --list-routes walk
+// every call the service answers without anyone keeping a second list.
+struct RouteInfo {
+  std::string method;  // "GET", "POST", "PUT", "PATCH", "DELETE"
+  std::string path;    // as registered, relative to "/api/v1/", with its "{name}" segments
+  std::string access;  // "finance", "signed-in" or "public"
+  bool event_stream = false;  // answers with an open event stream (token_in_query)
+  std::size_t max_body_bytes = 0;
+};
+
 using Handler = std::function<void(const Request&, Response&, const Caller&)>;
 using PublicHandler = std::function<void(const Request&, Response&)>;
 // Verifies a bearer token; an Error (code unauthorized) refuses the request.
@@ -65,6 +75,9 @@ class Router {
   void public_get(std::string_view path, PublicHandler handler);
   void public_post(std::string_view path, PublicHandler handler);
 
+  // Every route registered so far, in registration order.
+  const std::vector<RouteInfo>& routes() const { return routes_; }
+
   // The product every Access::finance route requires.
   static constexpr std::string_view kProductId = "finance";
 
@@ -80,6 +93,7 @@ class Router {
   bool tls_;
   std::size_t max_body_bytes_;
   std::size_t largest_body_limit_;
+  std::vector<RouteInfo> routes_;
 };
 
 }  // namespace tovrel::http

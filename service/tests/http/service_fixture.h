@@ -8,6 +8,7 @@
 
 #include "auth/crypto.h"
 #include "demo/demo_seed.h"
+#include "tests/http/log_secrets.h"
 #include "tests/support/api_client.h"
 #include "tests/support/service_process.h"
 
@@ -49,6 +50,10 @@ class ServiceSuite : public ::testing::Test {
     ASSERT_NE(service_, nullptr) << why;
   }
   static void TearDownTestSuite() {
+    // Whatever the suite sent, the log its service wrote names no password, token or ticket.
+    if (service_)
+      for (const auto& leak : secrets_in_log(service_->log_text(), {kDemoPassword, token_secret()}))
+        ADD_FAILURE() << "the service log shows " << leak;
     delete service_;
     service_ = nullptr;
   }

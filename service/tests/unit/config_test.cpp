@@ -77,6 +77,8 @@ TEST(Config, RefusesUnsafeOrMalformedSettings) {
       {{"--to", "postgresql://h/books"}, home},
       {{"--demo-password", "short"}, home},
       {{"--access-token-ttl", "5"}, home},
+      {{"--max-body-bytes", "1000"}, home},  // too small for any call's JSON
+      {{"--max-body-bytes", "16M"}, home},
       {{"--no-such-flag", "1"}, home},
       {{"--data-dir"}, home},
       {{}, {}},  // nowhere to keep data
