@@ -3,8 +3,10 @@
 // broken and deeply nested JSON, wrong types, huge numbers and sums, long texts, control
 // characters, bad ids and paging, oversized and bodyless requests. A new route is swept without
 // anyone adding it here. Each suite prints what it sent, so a run shows the sweep's reach.
+#include <atomic>
 #include <chrono>
 #include <regex>
+#include <thread>
 
 #include "auth/jwt.h"
 #include "tests/http/log_secrets.h"
@@ -344,63 +346,75 @@ TEST_F(RouteSweep, BadInputIsRefusedWithAMessageAndNeverFailsTheService) {
       {"largest 64-bit", "9223372036854775807"}, {"zero", "0"},
   };
 
-  std::size_t swept = 0;
-  auto send = [&](const Route& r, const std::string& path, const std::string& body, const std::string& what) {
-    Sent s = sender.send(r.method, path, as(admin), body);
-    sweep::expect_sound(s, r.name() + " with " + what);
-    // A route that ends the session (sign-out) must not blind the rest of the sweep.
-    if (s.status == 401) admin = demo_admin();
-  };
-  for (const auto& r : routes) {
-    // An open event stream is answered by never finishing; the guards and foreign ids cover it.
-    if (r.event_stream) continue;
-    ++swept;
-    std::map<std::string, std::string> real;
-    const auto near = owned.ids_near(r.path, 1);
-    for (const auto& p : r.params) real[p] = near.empty() ? "1" : std::to_string(near.front());
-    const std::string path = sweep::fill(r, real, "1");
+  // Two callers at once, each with half the routes and a session of its own: the sweep takes
+  // about half the time, and the service meets bad input from two callers as it would in use.
+  constexpr std::size_t kCallers = 2;
+  std::atomic<std::size_t> swept = 0, sent = 0;
+  auto sweep_part = [&](std::size_t part) {
+    sweep::Sender sender(service().base_url());
+    SignedIn admin = demo_admin();
+    auto send = [&](const Route& r, const std::string& path, const std::string& body, const std::string& what) {
+      Sent s = sender.send(r.method, path, as(admin), body);
+      sweep::expect_sound(s, r.name() + " with " + what);
+      // A route that ends the session (sign-out) must not blind the rest of the sweep.
+      if (s.status == 401) admin = demo_admin();
+    };
+    for (std::size_t i = part; i < routes.size(); i += kCallers) {
+      const Route& r = routes[i];
+      // An open event stream is answered by never finishing; the guards and foreign ids cover it.
+      if (r.event_stream) continue;
+      ++swept;
+      std::map<std::string, std::string> real;
+      const auto near = owned.ids_near(r.path, 1);
+      for (const auto& p : r.params) real[p] = near.empty() ? "1" : std::to_string(near.front());
+      const std::string path = sweep::fill(r, real, "1");
 
-    for (const auto& p : r.params)
-      for (const auto& [name, value] : bad_path_values) {
-        auto values_here = real;
-        values_here[p] = value;
-        send(r, sweep::fill(r, values_here, value), r.takes_body() ? "{}" : "", name + " {" + p + "}");
+      for (const auto& p : r.params)
+        for (const auto& [name, value] : bad_path_values) {
+          auto values_here = real;
+          values_here[p] = value;
+          send(r, sweep::fill(r, values_here, value), r.takes_body() ? "{}" : "", name + " {" + p + "}");
+        }
+
+      for (const auto& [name, value] : bad_paging) {
+        std::string query;
+        for (const auto& key : kPagingKeys) query += (query.empty() ? "?" : "&") + key + "=" + url_encode(value);
+        for (const auto& key : owned.id_keys) query += "&" + key + "=" + url_encode(value);
+        send(r, path + query, r.takes_body() ? "{}" : "", name + " paging and ids in the query");
       }
+      const std::string control = url_encode(std::string("\x01\n\r\x1b[0m", 7) + std::string(1, '\0'));
+      send(r, path + "?keyword=" + control + "&summary=" + control + "&name=" + control + "&month=" + control +
+                  "&date=" + control,
+           r.takes_body() ? "{}" : "", "control characters in the query");
+      send(r, path + "?keyword=" + std::string(6000, 'k'), r.takes_body() ? "{}" : "", "a long query text");
 
-    for (const auto& [name, value] : bad_paging) {
-      std::string query;
-      for (const auto& key : kPagingKeys) query += (query.empty() ? "?" : "&") + key + "=" + url_encode(value);
-      for (const auto& key : owned.id_keys) query += "&" + key + "=" + url_encode(value);
-      send(r, path + query, r.takes_body() ? "{}" : "", name + " paging and ids in the query");
+      if (!r.takes_body()) continue;
+      for (const auto& [name, body] : broken_bodies) send(r, path, body, name + " body");
+
+      // Bodies shaped like the organisation's own records near this route, with every field wrong in
+      // one way at a time, and with every amount at the cap and every list long enough to overflow.
+      std::vector<json> shapes = owned.records_near(r.path, 1);
+      json by_keys = json::object();
+      for (const auto& key : owned.id_keys) by_keys[key] = 1;
+      for (const auto& key : kPagingKeys) by_keys[key] = 1;
+      for (const auto& key : {"name", "summary", "remark", "keyword", "date", "month"}) by_keys[key] = "x";
+      by_keys["amount"] = "1.00";
+      by_keys["ids"] = json::array({1});
+      for (const auto& key : {"entries", "rows"}) by_keys[key] = json::array({{{"amount", "1.00"}, {"summary", "x"}}});
+      shapes.push_back(by_keys);
+      for (const auto& shape : shapes) {
+        for (const auto& [name, value] : values)
+          send(r, path, with_every_field(shape, value).dump(-1, ' ', false, json::error_handler_t::replace), name + " in every field");
+        send(r, path, overflowing_sums(shape).dump(), "overflowing sums");
+      }
     }
-    const std::string control = url_encode(std::string("\x01\n\r\x1b[0m", 7) + std::string(1, '\0'));
-    send(r, path + "?keyword=" + control + "&summary=" + control + "&name=" + control + "&month=" + control +
-                "&date=" + control,
-         r.takes_body() ? "{}" : "", "control characters in the query");
-    send(r, path + "?keyword=" + std::string(6000, 'k'), r.takes_body() ? "{}" : "", "a long query text");
-
-    if (!r.takes_body()) continue;
-    for (const auto& [name, body] : broken_bodies) send(r, path, body, name + " body");
-
-    // Bodies shaped like the organisation's own records near this route, with every field wrong in
-    // one way at a time, and with every amount at the cap and every list long enough to overflow.
-    std::vector<json> shapes = owned.records_near(r.path, 1);
-    json by_keys = json::object();
-    for (const auto& key : owned.id_keys) by_keys[key] = 1;
-    for (const auto& key : kPagingKeys) by_keys[key] = 1;
-    for (const auto& key : {"name", "summary", "remark", "keyword", "date", "month"}) by_keys[key] = "x";
-    by_keys["amount"] = "1.00";
-    by_keys["ids"] = json::array({1});
-    for (const auto& key : {"entries", "rows"}) by_keys[key] = json::array({{{"amount", "1.00"}, {"summary", "x"}}});
-    shapes.push_back(by_keys);
-    for (const auto& shape : shapes) {
-      for (const auto& [name, value] : values)
-        send(r, path, with_every_field(shape, value).dump(-1, ' ', false, json::error_handler_t::replace), name + " in every field");
-      send(r, path, overflowing_sums(shape).dump(), "overflowing sums");
-    }
-  }
+    sent += sender.sent();
+  };
+  std::vector<std::thread> callers;
+  for (std::size_t part = 0; part < kCallers; ++part) callers.emplace_back(sweep_part, part);
+  for (auto& caller : callers) caller.join();
   EXPECT_EQ(sender.send("GET", "health", {}).status, 200) << "the service must survive the sweep";
-  report("bad input", swept, sender.sent());
+  report("bad input", swept, sent + sender.sent());
 }
 
 std::string head_of(const Route& r, int port, const std::string& extra) {
