@@ -58,7 +58,8 @@ export async function signIn(companyName: string, username: string, password: st
   return tokens;
 }
 
-async function readJson(response: Response): Promise<unknown> {
+/** The answer body as JSON, or null when it is empty or not JSON (a proxy's error page). */
+export async function readJson(response: Response): Promise<unknown> {
   try {
     const text = await response.text();
     return text ? JSON.parse(text) : null;

@@ -3,7 +3,7 @@ import { replacePageAddress } from '@/core/auth/pageAddress';
 import { PRODUCT_ID } from '@/core/auth/productId';
 import { checkProductScopes } from '@/core/auth/scopeRule';
 import { SESSION_CHANGED } from '@/core/auth/sessionSync';
-import { storeAfterSignIn } from '@/core/auth/signIn';
+import { readJson, storeAfterSignIn } from '@/core/auth/signIn';
 import { expiryFromNow, scopeList, textOrEmpty, type TokenAnswer, type Tokens } from '@/core/auth/tokens';
 import { advanceSessionGeneration, sessionGeneration } from '@/core/auth/tokenStore';
 import { claimSsoState } from '@/core/login/sso/ssoState';
@@ -74,15 +74,6 @@ async function exchange(ticket: string, state: string, returnTo: string): Promis
     return { ok: true, path };
   } catch (error) {
     return { ok: false, message: error instanceof Error && error.message ? error.message : SSO_FAILED };
-  }
-}
-
-async function readJson(response: Response): Promise<unknown> {
-  try {
-    const text = await response.text();
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
   }
 }
 
