@@ -8,6 +8,10 @@
 
 namespace tovrel::code {
 
+Actor actor_of(const http::Request& req, const http::Caller& caller) {
+  return {caller.username, req.remote_addr(), req.header("User-Agent")};
+}
+
 namespace {
 
 using nlohmann::json;

@@ -14,6 +14,8 @@
 #include "code/code_rules.h"
 #include "code/code_tables.h"
 #include "db/db.h"
+#include "http/caller.h"
+#include "http/request.h"
 
 namespace tovrel::code {
 
@@ -23,6 +25,8 @@ struct Actor {
   std::string ip;
   std::string user_agent;
 };
+
+Actor actor_of(const http::Request& req, const http::Caller& caller);
 
 // Whether a composed code is already held elsewhere (a subject, a voucher), beyond the rule's own
 // log; such a code is passed over as an issued one is. Asked inside the issuing transaction.

@@ -22,10 +22,6 @@ using http::Request;
 using http::Response;
 using nlohmann::json;
 
-Actor actor_of(const Request& req, const Caller& caller) {
-  return {caller.username, req.remote_addr(), req.header("User-Agent")};
-}
-
 FilterValues filters_from_query(const Request& req, const Table& t) {
   FilterValues f;
   for (const auto& flt : t.filters)

@@ -208,7 +208,7 @@ void handle_detail(const Request& req, Response& res, const Caller& caller, db::
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
   auto in = parse_subject(req, update);
   if (!in) return http::reply_error(res, in.error());
-  reply_saved(res, save_subject(db, caller, {caller.username, req.remote_addr(), req.header("User-Agent")}, std::move(*in), update),
+  reply_saved(res, save_subject(db, caller, code::actor_of(req, caller), std::move(*in), update),
               update);
 }
 

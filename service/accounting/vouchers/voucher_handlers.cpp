@@ -228,10 +228,6 @@ Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, D
   return **period;
 }
 
-code::Actor actor_of(const Request& req, const Caller& caller) {
-  return {caller.username, req.remote_addr(), req.header("User-Agent")};
-}
-
 Result<bool> numbers_from_rule(VoucherRepository& vouchers, std::int64_t org_id) {
   auto settings = vouchers.settings(org_id);
   if (!settings) return settings.error();
@@ -629,7 +625,7 @@ void handle_load(const Request& req, Response& res, const Caller& caller, db::Db
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db, bool update) {
   auto in = parse_voucher(req, update);
   if (!in) return http::reply_error(res, in.error());
-  reply_saved(res, save_voucher(db, caller, actor_of(req, caller), std::move(*in)), update);
+  reply_saved(res, save_voucher(db, caller, code::actor_of(req, caller), std::move(*in)), update);
 }
 
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -675,7 +671,7 @@ void handle_reverse(const Request& req, Response& res, const Caller& caller, db:
   auto id = http::optional_id(*body, "voucherId");
   if (!id) return http::reply_error(res, id.error());
   if (!*id) return http::reply_error(res, 400, tr("缺少凭证 voucherId", "Missing the voucher's voucherId"));
-  auto made = reverse_voucher(db, caller, actor_of(req, caller), **id);
+  auto made = reverse_voucher(db, caller, code::actor_of(req, caller), **id);
   if (!made) return http::reply_error(res, made.error());
   http::reply_json(res, 201, to_json(*made));
 }
@@ -752,7 +748,7 @@ void handle_next_number(const Request& req, Response& res, const Caller& caller,
   auto from_rule = numbers_from_rule(vouchers, caller.org_id);
   if (!from_rule) return http::reply_error(res, from_rule.error());
   if (*from_rule) {
-    auto code = code::preview_code_for(db, caller.org_id, code::kVoucherRule, actor_of(req, caller),
+    auto code = code::preview_code_for(db, caller.org_id, code::kVoucherRule, code::actor_of(req, caller),
                                        tr("凭证 ", "Voucher ") + *word, voucher_code_for(caller.org_id, *period, *word, *date));
     if (!code) return http::reply_error(res, code.error());
     auto number = as_voucher_number(*code);

@@ -167,7 +167,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
       if (auto ok = repo.check_account(caller.org_id, *fields->account_id); !ok) return ok.error();
     if (!*id) {
       // A coding rule named RECEIPT, when the organisation keeps one, numbers its receipts.
-      auto ruled = code::next_code_for(tx, caller.org_id, "RECEIPT", {caller.username, req.remote_addr(), req.header("User-Agent")},
+      auto ruled = code::next_code_for(tx, caller.org_id, code::kReceiptRule, code::actor_of(req, caller),
                                        tr("收款单", "Receipt"));
       if (!ruled) return ruled.error();
       auto made = repo.add(caller.org_id, *fields, caller.user_id, now, *ruled);
