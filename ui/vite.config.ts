@@ -12,11 +12,12 @@ const localesDir = fileURLToPath(new URL('./locales', import.meta.url));
 
 function localeFiles() {
   // Wherever this build writes (--outDir), never into another build's dist folder.
-  let outDir = fileURLToPath(new URL('./dist', import.meta.url));
+  // Only a build has an output folder; the test runner also closes the bundle, with a made-up one.
+  let outDir: string | null = null;
   return {
     name: 'tovrel-locales',
-    configResolved(config: { root: string; build: { outDir: string } }) {
-      outDir = resolve(config.root, config.build.outDir);
+    configResolved(config: { root: string; command: string; build: { outDir: string } }) {
+      outDir = config.command === 'build' ? resolve(config.root, config.build.outDir) : null;
     },
     configureServer(server: { middlewares: { use: (path: string, fn: (req: { url?: string }, res: { setHeader: (k: string, v: string) => void; end: (b: Buffer) => void }, next: () => void) => void) => void } }) {
       server.middlewares.use('/locales', (req, res, next) => {
@@ -29,7 +30,7 @@ function localeFiles() {
       });
     },
     closeBundle() {
-      if (existsSync(localesDir)) cpSync(localesDir, resolve(outDir, 'locales'), { recursive: true });
+      if (outDir && existsSync(localesDir)) cpSync(localesDir, resolve(outDir, 'locales'), { recursive: true });
     },
   };
 }
