@@ -5,6 +5,7 @@ import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath, URL } from 'node:url';
 import { cpSync, existsSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { availableParallelism } from 'node:os';
 
 // Locale files live in ui/locales (one file per namespace) and are served at /locales/<lng>/<ns>.json,
 // in development straight from the folder and in the build copied next to index.html so the host embeds them.
@@ -45,5 +46,7 @@ export default defineConfig({
     setupFiles: ['./src/testSetup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // The runner's default leaves one core idle, which on a two-core machine ran the files one by one.
+    maxWorkers: availableParallelism(),
   },
 });

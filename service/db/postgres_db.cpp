@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace tovrel::db {
@@ -123,8 +124,10 @@ class Connection {
         formats[i] = 1;  // bytes as they are
       }
     }
-    if (!PQsendQueryParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                           lengths.data(), formats.data(), 0))
+    auto name = prepared(text, static_cast<int>(params.size()));
+    if (!name) return name.error();
+    if (!PQsendQueryPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
+                             formats.data(), 0))
       return pg_error(nullptr, conn_);
     PQsetSingleRowMode(conn_);
 
@@ -171,15 +174,37 @@ class Connection {
   }
 
  private:
+  // Statements are prepared once per connection and kept: parsing and planning each one anew took
+  // the server more time than running it (a demo company's first start: N s of M). The cache is
+  // bounded because list filters compose their text from the filters given.
+  Result<std::string> prepared(const std::string& text, int parameters) {
+    if (auto found = prepared_.find(text); found != prepared_.end()) return found->second;
+    if (prepared_.size() >= kMaxPrepared) {
+      if (auto ok = exec("DEALLOCATE ALL"); !ok) return ok.error();
+      prepared_.clear();
+    }
+    std::string name = "s" + std::to_string(++statements_);
+    PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), parameters, nullptr);
+    Result<std::string> outcome = name;
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) outcome = pg_error(r, conn_);
+    else prepared_.emplace(text, name);
+    PQclear(r);
+    return outcome;
+  }
+
   // A server restart or a dropped connection is mended on the next use, not on every request.
   Result<void> ensure_open() {
     if (PQstatus(conn_) == CONNECTION_OK) return {};
+    prepared_.clear();  // a new session holds none of them
     PQreset(conn_);
     if (PQstatus(conn_) == CONNECTION_OK) return {};
     return make_error("db", "database connection lost: " + std::string(PQerrorMessage(conn_)));
   }
 
+  static constexpr std::size_t kMaxPrepared = 512;
   PGconn* conn_;
+  std::unordered_map<std::string, std::string> prepared_;  // statement text -> its name
+  std::uint64_t statements_ = 0;
 };
 
 class ConnectionSql final : public Sql {
