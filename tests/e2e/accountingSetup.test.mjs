@@ -116,6 +116,8 @@ test('a child subject is added and moved under another parent by dragging, and b
   const panel = shown(page);
   const table = panel.getByRole('table', { name: '会计科目' });
   const row = (code) => table.locator(`tr[data-subject="${code}"]`);
+  // By the parent's own cell: the row's text holds its code too, and "101204" contains "1012".
+  const underParent = (code, parent) => row(code).filter({ has: page.getByRole('cell', { name: parent, exact: true }) });
   await row('1012').waitFor();
   await screenshot(page, 'accounting-setup-3-subjects-zh-light');
 
@@ -142,7 +144,7 @@ test('a child subject is added and moved under another parent by dragging, and b
   await toast(page, '已更新父级科目').waitFor();
   // The tree stays collapsed as it was left: 1002 is opened by hand to show its new child.
   await row('1002').getByRole('button', { name: '1002' }).click();
-  await table.locator('tr[data-subject="101204"]').filter({ hasText: '1002' }).waitFor();
+  await underParent('101204', '1002').waitFor();
   assert.equal((await row('101204').getByRole('cell').nth(3).textContent()), '1002');
   await screenshot(page, 'accounting-setup-4-subject-moved-zh-light');
 
@@ -156,7 +158,7 @@ test('a child subject is added and moved under another parent by dragging, and b
   await move.getByLabel('新的父级科目').selectOption('1012');
   await move.getByRole('button', { name: '确定' }).click();
   await toast(page, '已更新父级科目').last().waitFor();
-  await table.locator('tr[data-subject="101204"]').filter({ hasText: '1012' }).waitFor();
+  await underParent('101204', '1012').waitFor();
   assert.equal(await row('101204').getByRole('cell').nth(3).textContent(), '1012');
 
   // Codes from a coding rule switched on with no rule SUBJECT kept: an empty code is refused, not
