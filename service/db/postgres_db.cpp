@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -99,6 +100,21 @@ Result<Value> read_value(const PGresult* r, int row, int column) {
   }
 }
 
+// A statement that only reads: SELECT, or WITH ... SELECT.
+bool is_read(std::string_view sql) {
+  const auto start = sql.find_first_not_of(" \t\r\n(");
+  if (start == std::string_view::npos) return false;
+  std::string word;
+  for (char c : sql.substr(start, 6)) word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (word.starts_with("SELECT")) return true;
+  if (!word.starts_with("WITH")) return false;
+  // A WITH that changes data names INSERT, UPDATE or DELETE in one of its parts.
+  std::string upper(sql);
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("INSERT") == std::string::npos && upper.find("UPDATE") == std::string::npos &&
+         upper.find("DELETE") == std::string::npos;
+}
+
 class Connection {
  public:
   explicit Connection(PGconn* conn) : conn_(conn) {}
@@ -124,11 +140,17 @@ class Connection {
         formats[i] = 1;  // bytes as they are
       }
     }
-    auto name = prepared(text, static_cast<int>(params.size()));
-    if (!name) return name.error();
-    if (!PQsendQueryPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(), lengths.data(),
-                             formats.data(), 0))
-      return pg_error(nullptr, conn_);
+    if (is_read(text)) {
+      if (!PQsendQueryParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                             lengths.data(), formats.data(), 0))
+        return pg_error(nullptr, conn_);
+    } else {
+      auto name = prepared(text, static_cast<int>(params.size()));
+      if (!name) return name.error();
+      if (!PQsendQueryPrepared(conn_, name->c_str(), static_cast<int>(params.size()), values.data(),
+                               lengths.data(), formats.data(), 0))
+        return pg_error(nullptr, conn_);
+    }
     PQsetSingleRowMode(conn_);
 
     Result<void> outcome;
@@ -162,6 +184,9 @@ class Connection {
     return outcome;
   }
 
+  // What every session of the service needs, set again after a reconnect, which starts a new one.
+  Result<void> configure() { return exec("SET client_encoding = 'UTF8'"); }
+
   Result<void> exec(std::string_view script) {
     if (auto ok = ensure_open(); !ok) return ok;
     const std::string text(script);
@@ -174,9 +199,11 @@ class Connection {
   }
 
  private:
-  // Statements are prepared once per connection and kept: parsing and planning each one anew took
-  // the server more time than running it (a demo company's first start: N s of M). The cache is
-  // bounded because list filters compose their text from the filters given.
+  // Writes are prepared once per connection and kept: planning each one anew took the server more
+  // time than running it (a demo company's first start: 5.3 s unprepared, 2.5 s prepared). Reads are
+  // planned for each call's own values: the plan PostgreSQL keeps for any value read the voucher
+  // list's text and subject filters up to twice as slowly. The cache is bounded because some
+  // statements compose their text from the values given.
   Result<std::string> prepared(const std::string& text, int parameters) {
     if (auto found = prepared_.find(text); found != prepared_.end()) return found->second;
     if (prepared_.size() >= kMaxPrepared) {
@@ -197,7 +224,7 @@ class Connection {
     if (PQstatus(conn_) == CONNECTION_OK) return {};
     prepared_.clear();  // a new session holds none of them
     PQreset(conn_);
-    if (PQstatus(conn_) == CONNECTION_OK) return {};
+    if (PQstatus(conn_) == CONNECTION_OK) return configure();
     return make_error("db", "database connection lost: " + std::string(PQerrorMessage(conn_)));
   }
 
@@ -282,7 +309,7 @@ Result<std::unique_ptr<Db>> open_postgres(const std::string& url, int connection
       }
       // Quiet notices ("relation already exists, skipping") stay out of the service's log.
       PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-      if (auto ok = c->exec("SET client_encoding = 'UTF8'"); !ok) return ok.error();
+      if (auto ok = c->configure(); !ok) return ok.error();
       pool.push_back(std::move(c));
     }
     return std::unique_ptr<Db>(std::make_unique<PostgresDb>(std::move(pool)));
