@@ -200,7 +200,7 @@ class Connection {
 
  private:
   // Writes are prepared once per connection and kept: planning each one anew took the server more
-  // time than running it (a demo company's first start: 5.3 s unprepared, 2.5 s prepared). Reads are
+  // time than running it (the demo companies' first start: 5.3 s unprepared, 3.4 s). Reads are
   // planned for each call's own values: the plan PostgreSQL keeps for any value read the voucher
   // list's text and subject filters up to twice as slowly. The cache is bounded because some
   // statements compose their text from the values given.

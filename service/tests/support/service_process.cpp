@@ -75,10 +75,10 @@ std::string template_name() {
   return std::string("tovrel_schema_") + hex;
 }
 
-// Migrating a new PostgreSQL database takes the service about five seconds, longer than most tests
-// themselves; so each test's database is a copy of one that this build migrated once. Test programs
-// run side by side, so the first to come builds it under a server-wide lock while the others wait,
-// and it gets its name only when complete.
+// Migrating a new PostgreSQL database takes the service a few tenths of a second, paid by each of
+// some two hundred tests; so each test's database is a copy of one that this build migrated once.
+// Test programs run side by side, so the first to come builds it under a server-wide lock while the
+// others wait, and it gets its name only when complete.
 std::optional<std::string> migrated_template(const std::string& server, std::string& why) {
   const std::string name = template_name();
   PGconn* conn = PQconnectdb(server.c_str());
