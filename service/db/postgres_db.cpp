@@ -100,19 +100,14 @@ Result<Value> read_value(const PGresult* r, int row, int column) {
   }
 }
 
-// A statement that only reads: SELECT, or WITH ... SELECT.
+// A read: it begins with SELECT or WITH. (A WITH that also writes would only be planned anew on
+// each call, which changes its speed, never its result.)
 bool is_read(std::string_view sql) {
   const auto start = sql.find_first_not_of(" \t\r\n(");
   if (start == std::string_view::npos) return false;
   std::string word;
   for (char c : sql.substr(start, 6)) word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (word.starts_with("SELECT")) return true;
-  if (!word.starts_with("WITH")) return false;
-  // A WITH that changes data names INSERT, UPDATE or DELETE in one of its parts.
-  std::string upper(sql);
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.find("INSERT") == std::string::npos && upper.find("UPDATE") == std::string::npos &&
-         upper.find("DELETE") == std::string::npos;
+  return word.starts_with("SELECT") || word.starts_with("WITH");
 }
 
 class Connection {

@@ -16,9 +16,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "db/migrate.h"
-#include "db/postgres_db.h"
-
 namespace tovrel::testing {
 
 namespace {
@@ -53,92 +50,16 @@ std::string database_name(const std::filesystem::path& data_dir) {
   return name + "_" + hash;
 }
 
-std::string url_of(const std::string& server, const std::string& database) {
-  return server.substr(0, server.rfind('/') + 1) + database;
-}
-
-// Named after every migration this build holds, so a server kept between builds never hands out a
-// copy of an older schema.
-std::string template_name() {
-  std::uint64_t h = 14695981039346656037ull;  // FNV-1a: the same name in every test program
-  const auto mix = [&h](std::string_view text) {
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    h = (h ^ 0xff) * 1099511628211ull;
-  };
-  for (const auto& m : db::all_migrations()) {
-    mix(std::to_string(m.number));
-    mix(m.name);
-    mix(m.sql);
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return std::string("tovrel_schema_") + hex;
-}
-
-// Migrating a new PostgreSQL database takes the service a few tenths of a second, paid by each of
-// some two hundred tests; so each test's database is a copy of one that this build migrated once.
-// Test programs run side by side, so the first to come builds it under a server-wide lock while the
-// others wait, and it gets its name only when complete.
-std::optional<std::string> migrated_template(const std::string& server, std::string& why) {
-  const std::string name = template_name();
-  PGconn* conn = PQconnectdb(server.c_str());
-  const auto sql = [&](const std::string& statement, ExecStatusType want, const char* param = nullptr) {
-    PGresult* r = PQexecParams(conn, statement.c_str(), param ? 1 : 0, nullptr, &param, nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(r) == want;
-    const bool found = ok && want == PGRES_TUPLES_OK && PQntuples(r) > 0;
-    if (!ok) why = statement + ": " + PQresultErrorMessage(r);
-    PQclear(r);
-    return ok && (want != PGRES_TUPLES_OK || found);
-  };
-  std::optional<std::string> result;
-  if (PQstatus(conn) != CONNECTION_OK) {
-    why = "cannot reach the test database server: " + std::string(PQerrorMessage(conn));
-  } else if (sql("SELECT pg_advisory_lock(7245871)", PGRES_TUPLES_OK)) {
-    if (sql("SELECT 1 FROM pg_database WHERE datname = $1", PGRES_TUPLES_OK, name.c_str())) {
-      result = name;
-    } else {
-      why.clear();
-      const std::string building = name + "_building";
-      if (sql("DROP DATABASE IF EXISTS " + building + " WITH (FORCE)", PGRES_COMMAND_OK) &&
-          sql("CREATE DATABASE " + building, PGRES_COMMAND_OK)) {
-        bool migrated = false;
-        {
-          auto store = db::open_postgres(url_of(server, building), 1);
-          if (!store) why = "template database: " + store.error().message;
-          else if (auto applied = db::migrate(**store, db::all_migrations(), 0); !applied)
-            why = "template database: " + applied.error().message;
-          else migrated = true;
-        }  // closed here: a database is renamed only when nobody is connected to it
-        if (migrated && sql("ALTER DATABASE " + building + " RENAME TO " + name, PGRES_COMMAND_OK)) result = name;
-      }
-    }
-    sql("SELECT pg_advisory_unlock(7245871)", PGRES_TUPLES_OK);
-  }
-  PQfinish(conn);
-  return result;
-}
-
 // The URL of the data folder's own database on server, created when it is not there yet (a test
-// that restarts a service on the same folder finds its data again). From_template: created as a
-// copy of the migrated schema rather than empty.
+// that restarts a service on the same folder finds its data again).
 std::optional<std::string> database_for(const std::string& server, const std::filesystem::path& data_dir,
-                                        std::string& why, bool from_template = false) {
-  std::string create = "CREATE DATABASE " + database_name(data_dir);
-  if (from_template) {
-    auto source = migrated_template(server, why);
-    if (!source) return std::nullopt;
-    create += " TEMPLATE " + *source;
-  }
-  for (int attempt = 0;; ++attempt) {
-    std::string state;
-    if (run_admin(server, create, why, &state)) break;
-    // 42P04: the database is there already. 55006: another program is copying the same template
-    // at this moment; it takes a fraction of a second.
-    if (state == "42P04") break;
-    if (state != "55006" || attempt == 50) return std::nullopt;
-    usleep(100'000);
-  }
-  return url_of(server, database_name(data_dir));
+                                        std::string& why) {
+  const std::string name = database_name(data_dir);
+  std::string state;
+  // 42P04: the database is there already.
+  if (!run_admin(server, "CREATE DATABASE " + name, why, &state) && state != "42P04") return std::nullopt;
+  const auto slash = server.rfind('/');
+  return server.substr(0, slash + 1) + name;
 }
 
 }  // namespace
@@ -175,7 +96,7 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
   std::vector<std::string> args = {TOVREL_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
                                    p->data_dir_.string()};
   if (auto server = test_database_server(); server && !options.sqlite) {
-    auto url = database_for(*server, p->data_dir_, why, /*from_template=*/true);
+    auto url = database_for(*server, p->data_dir_, why);
     if (!url) return nullptr;
     p->database_url_ = *url;
     args.insert(args.end(), {"--database", *url});
