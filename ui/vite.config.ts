@@ -3,7 +3,7 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath, URL } from 'node:url';
-import { cpSync, existsSync, readdirSync } from 'node:fs';
+import { cpSync, existsSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { availableParallelism } from 'node:os';
 
@@ -32,20 +32,6 @@ function localeFiles() {
     },
     closeBundle() {
       if (outDir && existsSync(localesDir)) cpSync(localesDir, resolve(outDir, 'locales'), { recursive: true });
-    },
-    // The translator asks for every zh-CN file (the fallback of any language) only once the script
-    // has run; announced in the page, they arrive while the script is still being read.
-    transformIndexHtml() {
-      const folder = resolve(localesDir, 'zh-CN');
-      if (!existsSync(folder)) return [];
-      return readdirSync(folder)
-        .filter((name) => name.endsWith('.json'))
-        .sort()
-        .map((name) => ({
-          tag: 'link',
-          attrs: { rel: 'preload', as: 'fetch', crossorigin: 'anonymous', href: `/locales/zh-CN/${name}` },
-          injectTo: 'head' as const,
-        }));
     },
   };
 }

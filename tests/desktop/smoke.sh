@@ -39,7 +39,20 @@ start_once() {
   done
   echo "smoke: the page never reported (60 s)"; cat "$work/host-$n.log"; exit 1
 }
-stop() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+# Waits for the webview's own processes too (up to 5 s): a start timed while the last one's web
+# process is still winding down shares the two cores with it.
+stop() {
+  local helpers
+  helpers=$(pgrep -P "$pid" || true)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    local left=0
+    for helper in $helpers; do [[ -e /proc/$helper && $(awk '{print $3}' "/proc/$helper/stat" 2>/dev/null) != Z ]] && left=1; done
+    [[ $left == 0 ]] && break
+    sleep 0.1
+  done
+}
 field() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"; }
 
 # The first run also checks what the window shows.
@@ -47,11 +60,14 @@ start_once 1
 sleep 0.5
 import -window root "$artifacts/desktop-smoke.png"
 rss_kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+# The window's process draws with cairo; a GL driver loaded there costs memory and start-up time.
+gl_driver=$(grep -oE '[^/ ]*(_dri\.so|libLLVM)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ' || true)
 stop
 status=$(field "$probe" status)
 text=$(field "$probe" text)
 echo "smoke: bridge status=$status, host RSS $((rss_kb / 1024)) MiB, binary $(($(stat -c %s "$binary") / 1024)) KiB"
 echo "smoke: screenshot $artifacts/desktop-smoke.png"
+[[ -z $gl_driver ]] || { echo "smoke: the window's process loaded a GL driver: $gl_driver"; exit 1; }
 [[ $status == answered ]] || { echo "smoke: bridge did not answer: $text"; cat "$work/host-1.log"; exit 1; }
 grep -q "Tovrel Finance" <<<"$text" || { echo "smoke: page text lacks the product name: $text"; exit 1; }
 grep -q "$binary" <<<"$text" || { echo "smoke: page did not show the program path from get_launch_args: $text"; exit 1; }

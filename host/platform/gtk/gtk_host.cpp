@@ -121,6 +121,8 @@ constexpr std::string_view smoke_probe_script = R"JS((() => {
         ['script run (DOMContentLoaded)', navigation ? navigation.domContentLoadedEventEnd : 0],
         ['texts loaded', lastEnd(/\/locales\//)],
         ['first paint', paint ? paint.startTime : 0],
+        ...performance.getEntriesByType('mark').filter((entry) => entry.name.startsWith('tovrel:'))
+          .map((entry) => [entry.name.slice(7), entry.startTime]),
       ],
     }));
   };
@@ -621,10 +623,35 @@ void GtkHost::on_command_line_thunk(GApplication*, GApplicationCommandLine* cmdl
   static_cast<GtkHost*>(self)->on_command_line(cmdline);
 }
 
+// The first GPU render node, or the name the first would have: with the DMA-BUF renderer off the web
+// process never opens it, so a machine without a GPU loses nothing by a name that is not there.
+std::string first_render_node() {
+  std::string first;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string path = entry.path().string();
+    if (entry.path().filename().string().rfind("renderD", 0) == 0 && (first.empty() || path < first)) first = path;
+  }
+  return first.empty() ? "/dev/dri/renderD128" : first;
+}
+
+// With the DMA-BUF renderer off, the web process hands each frame over in shared memory and the window
+// only copies it with cairo: the window's process has no use for OpenGL. Still, GTK opens GLX to choose
+// its visuals and WebKit opens an EGL display to learn the GPU's render node, and each loads the
+// system's GL driver (with Mesa, LLVM too): about 18 MiB (PSS), and the page load started 40-70 ms
+// later, measured. Both are told not to, unless the user turned the DMA-BUF renderer back on or set these themselves.
+void leave_opengl_to_the_web_process() {
+  const char* dmabuf_off = g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+  if (!dmabuf_off || std::string_view(dmabuf_off) == "0") return;
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", first_render_node().c_str(), FALSE);
+}
+
 int GtkHost::run() {
   // The DMA-BUF renderer draws nothing on machines without a usable GPU (virtual machines, Xvfb),
   // leaving a white window; the shared-memory path works everywhere. A user's own setting still wins.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  leave_opengl_to_the_web_process();
   // Single instance needs the session bus; without one (a bare CI shell) the program still runs, alone.
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;

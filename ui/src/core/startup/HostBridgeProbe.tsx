@@ -9,6 +9,11 @@ const SMOKE_PROBE_ARGUMENT = '--smoke-probe=';
 /** Resolves once the page the start-up chose has been painted, not merely rendered. */
 const nextPaint = () => new Promise<void>((painted) => requestAnimationFrame(() => requestAnimationFrame(() => painted())));
 
+/** The smoke test reads these marks to show where start-up time goes after the script has run. */
+const mark = (name: string) => () => {
+  performance.mark(`tovrel:${name}`);
+};
+
 /**
  * What the desktop smoke test reads: proof that the window rendered and the host answered through the
  * bridge. Shown only when the host was started for that test, and only once start-up has settled, so
@@ -20,7 +25,7 @@ export function HostBridgeProbe() {
   useEffect(() => {
     if (!hasHost()) return;
     let mounted = true;
-    Promise.all([getLaunchArgs(), getHostAppInfo(), startOnce().then(nextPaint)])
+    Promise.all([getLaunchArgs(), getHostAppInfo(), startOnce().then(mark('session decided')).then(nextPaint).then(mark('start page painted'))])
       .then(([args, info]) => {
         if (mounted && args.some((arg) => arg.startsWith(SMOKE_PROBE_ARGUMENT))) setProbe({ status: 'answered', args, version: info?.version ?? '' });
       })
