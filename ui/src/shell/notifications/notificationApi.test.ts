@@ -70,6 +70,27 @@ describe('stream', () => {
     expect(source.closed).toBe(true);
   });
 
+  it('shares one stream among its listeners and closes it after the last one leaves', () => {
+    const bell: string[] = [];
+    const centre: string[] = [];
+    const leaveBell = api.subscribe({ onNotification: (r) => bell.push(r.id) });
+    vi.runAllTimers();
+    const leaveCentre = api.subscribe({ onNotification: (r) => centre.push(r.id) });
+    vi.runAllTimers();
+    const [source] = FakeEventSource.opened;
+    expect(FakeEventSource.opened).toHaveLength(1);
+
+    source.push({ kind: 'notification', payload: { id: '1' } });
+    leaveCentre();
+    source.push({ kind: 'notification', payload: { id: '2' } });
+    expect({ bell, centre, closed: source.closed }).toEqual({ bell: ['1', '2'], centre: ['1'], closed: false });
+
+    leaveCentre();
+    expect(source.closed).toBe(false);
+    leaveBell();
+    expect(source.closed).toBe(true);
+  });
+
   it('never opens when unsubscribed before it opened', () => {
     api.subscribe({})();
     vi.runAllTimers();

@@ -72,11 +72,31 @@ export function streamUrl(token: string | null): string {
   return token ? `${url}?access_token=${encodeURIComponent(token)}` : url;
 }
 
+// Every part of the page that listens (the bell, the open centre) shares one stream: each stream holds
+// one of the service's worker threads for as long as it stays open.
+const listeners = new Set<StreamHandlers>();
+let closeSharedStream: (() => void) | null = null;
+
+/** Listens to the live stream, opening it for the first listener and closing it after the last. */
+export function subscribe(handlers: StreamHandlers): () => void {
+  const listener = { ...handlers };
+  listeners.add(listener);
+  closeSharedStream ??= openStream({
+    onNotification: (record) => listeners.forEach((each) => each.onNotification?.(record)),
+    onUnread: (count) => listeners.forEach((each) => each.onUnread?.(count)),
+  });
+  return () => {
+    if (!listeners.delete(listener) || listeners.size > 0) return;
+    closeSharedStream?.();
+    closeSharedStream = null;
+  };
+}
+
 /**
  * Opens the live stream. The token rides in the address, so a renewed token means a new stream:
  * the old one would be refused at its next reconnect once the old token expired.
  */
-export function subscribe(handlers: StreamHandlers): () => void {
+function openStream(handlers: StreamHandlers): () => void {
   let source: EventSource | null = null;
   let closed = false;
   let openedWith: string | null = null;
