@@ -40,11 +40,41 @@ std::string Date::to_string() const {
 Date first_day_of_month(int year, int month) { return {year, month, 1}; }
 Date last_day_of_month(int year, int month) { return {year, month, days_in_month(year, month)}; }
 
-Date today_local() {
-  const std::time_t now = std::time(nullptr);
+namespace {
+// Seconds and the milliseconds past them, rounded down, so an instant before 1970 keeps its own second.
+std::tm calendar_of(std::int64_t ms, bool utc, int* millis = nullptr) {
+  const std::int64_t seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+  if (millis) *millis = static_cast<int>(ms - seconds * 1000);
+  const auto t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  localtime_r(&now, &tm);
+  if (utc) gmtime_r(&t, &tm);
+  else localtime_r(&t, &tm);
+  return tm;
+}
+}  // namespace
+
+Date today_local() { return local_date_of(static_cast<std::int64_t>(std::time(nullptr)) * 1000); }
+
+Date local_date_of(std::int64_t ms) {
+  const std::tm tm = calendar_of(ms, false);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::string local_time_text(std::int64_t ms) {
+  const std::tm tm = calendar_of(ms, false);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+std::string iso_utc_text(std::int64_t ms) {
+  int millis = 0;
+  const std::tm tm = calendar_of(ms, true, &millis);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
+  return text;
 }
 
 // H. Hinnant's civil-date algorithms.

@@ -24,6 +24,12 @@ Date last_day_of_month(int year, int month);
 
 // Today on the service's calendar (its local time zone).
 Date today_local();
+// The day of an instant (milliseconds since 1970) on the service's calendar.
+Date local_date_of(std::int64_t ms);
+// An instant as "YYYY-MM-DD HH:MM:SS" on the service's calendar and clock, as the pages show times.
+std::string local_time_text(std::int64_t ms);
+// An instant in UTC with milliseconds, ISO 8601: "2024-03-05T08:09:10.123Z".
+std::string iso_utc_text(std::int64_t ms);
 
 // Days since 1970-01-01 on the proleptic Gregorian calendar and back, for any year; the one home of
 // calendar arithmetic.

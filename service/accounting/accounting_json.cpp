@@ -1,22 +1,11 @@
 #include "accounting/accounting_json.h"
+#include "date.h"
 
 #include <charconv>
-#include <cstdio>
-#include <ctime>
 
 namespace tovrel::accounting {
 
 using nlohmann::json;
-
-std::string iso_utc(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
-  return text;
-}
 
 json amount_json(Money m) {
   // cents / 100 is correctly rounded, and its shortest spelling is the two-decimal amount itself.
@@ -81,7 +70,7 @@ json to_json(const StoredEntry& e) {
           {"creditCents", e.credit.cents},
           {"auxiliaryType", optional_int(e.auxiliary_type)},
           {"auxiliaryId", optional_int(e.auxiliary_id)},
-          {"createdTime", iso_utc(e.created_at_ms)}};
+          {"createdTime", iso_utc_text(e.created_at_ms)}};
 }
 
 json to_json(const Voucher& v) {
@@ -106,8 +95,8 @@ json to_json(const Voucher& v) {
           {"creditTotal", amount_json(h.credit_total)},
           {"debitTotalCents", h.debit_total.cents},
           {"creditTotalCents", h.credit_total.cents},
-          {"createdTime", iso_utc(h.created_at_ms)},
-          {"updatedTime", iso_utc(h.updated_at_ms)},
+          {"createdTime", iso_utc_text(h.created_at_ms)},
+          {"updatedTime", iso_utc_text(h.updated_at_ms)},
           {"reversalOfId", h.reversal_of ? json(std::to_string(*h.reversal_of)) : json(nullptr)},
           {"reversalOfLabel", h.reversal_of_label ? json(*h.reversal_of_label) : json(nullptr)},
           {"reversedById", h.reversed_by ? json(std::to_string(*h.reversed_by)) : json(nullptr)},

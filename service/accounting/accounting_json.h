@@ -23,6 +23,5 @@ nlohmann::json to_json(const Voucher& voucher);  // header fields and entries
 nlohmann::json amount_json(Money m);
 
 
-std::string iso_utc(std::int64_t ms);
 
 }  // namespace tovrel::accounting

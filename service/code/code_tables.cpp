@@ -212,16 +212,6 @@ Result<std::int64_t> parse_local_time(std::string_view text) {
   return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
 }
 
-std::string local_time(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                tm.tm_min, tm.tm_sec);
-  return text;
-}
-
 Result<Values> read_form(const Table& t, const json& body) {
   if (!body.is_object()) return invalid(tr("请求内容必须是对象", "The request must be an object"));
   Values out;
@@ -292,12 +282,12 @@ json record_json(const Table& t, const db::Row& row) {
     const auto& fd = t.fields[i];
     const std::size_t at = i + 1;
     if (row.is_null(at)) out[std::string(fd.key)] = nullptr;
-    else if (fd.kind == Kind::time_ms) out[std::string(fd.key)] = local_time(row.integer(at));
+    else if (fd.kind == Kind::time_ms) out[std::string(fd.key)] = local_time_text(row.integer(at));
     else if (fd.kind == Kind::whole || fd.kind == Kind::flag) out[std::string(fd.key)] = std::to_string(row.integer(at));
     else out[std::string(fd.key)] = row.text(at);
   }
-  out["createdTime"] = local_time(row.integer(t.fields.size() + 1));
-  out["updatedTime"] = local_time(row.integer(t.fields.size() + 2));
+  out["createdTime"] = local_time_text(row.integer(t.fields.size() + 1));
+  out["updatedTime"] = local_time_text(row.integer(t.fields.size() + 2));
   return out;
 }
 

@@ -75,9 +75,8 @@ const db::Value& value_of(const Table& t, const Values& v, std::string_view key)
 std::optional<std::string> text_of(const Table& t, const Values& v, std::string_view key);
 std::optional<std::int64_t> whole_of(const Table& t, const Values& v, std::string_view key);
 
-// "YYYY-MM-DD[ HH:MM:SS]" in the service's local zone and back.
+// "YYYY-MM-DD[ HH:MM:SS]" in the service's local zone (written back by local_time_text).
 Result<std::int64_t> parse_local_time(std::string_view text);
-std::string local_time(std::int64_t ms);
 
 // "1,2,3" from a path segment: positive ids, at most 500, duplicates dropped.
 Result<std::vector<std::int64_t>> parse_id_list(std::string_view text);

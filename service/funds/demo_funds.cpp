@@ -117,13 +117,12 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
   for (const auto& r : *item_rows) items[r.text(1)] = r.integer(0);
 
   // The year, oldest first, in memory: its net decides each opening balance.
-  const Date today = local_day_of(now_ms);
   const std::int64_t day_ms = 86'400'000;
   std::vector<PostingInput> year;
   std::uint64_t seed = 20260101;
   int doc_no = 0;
   for (int back = 364; back >= 0; --back) {
-    const Date day = local_day_of(now_ms - back * day_ms);
+    const Date day = local_date_of(now_ms - back * day_ms);
     const int ordinal = 365 - back;
     for (const auto& f : kFlows) {
       if (!accounts.contains(f.account)) continue;
@@ -143,7 +142,7 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
         std::snprintf(number, sizeof number, "%s%04d%02d%02d-%03d", f.doc_prefix, day.year, day.month, day.day, ++doc_no % 1000);
         p.doc_no = number;
         p.sku = kSkus[lcg(seed) % std::size(kSkus)];
-        if (f.direction == Direction::in) p.settle_date = local_day_of(p.posted_at_ms - 2 * day_ms).to_string();
+        if (f.direction == Direction::in) p.settle_date = local_date_of(p.posted_at_ms - 2 * day_ms).to_string();
       } else if (f.item == std::string_view("办公费用")) {
         const char* const remarks[] = {"打印纸和墨盒", "快递费", "团队午餐", "办公用品", "样品寄送"};
         p.remark = remarks[lcg(seed) % std::size(remarks)];
@@ -155,7 +154,7 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
   for (const auto& p : year) net[p.account_id] += signed_amount(p.direction, p.amount).cents;
 
   JournalRepository journal(sql);
-  const Date opening_day = local_day_of(now_ms - 365 * day_ms);
+  const Date opening_day = local_date_of(now_ms - 365 * day_ms);
   for (const auto& [name, account] : accounts) {
     std::int64_t opening = account.second - net[account.first];
     if (opening < 0) opening = 100'000'00 - opening % 100'000'00;  // a year that spent more than the account holds
@@ -197,7 +196,7 @@ Result<void> seed_demo_payment_platforms(db::Sql& sql, const demo::DemoOrgs& org
     auto account = repo.add_account(orgs.demo_org_id, spec.account, orgs.demo_admin_id, now_ms);
     if (!account) return account.error();
     for (const auto& p : spec.payouts) {
-      const Date day = local_day_of(now_ms - p.days_ago * day_ms);
+      const Date day = local_date_of(now_ms - p.days_ago * day_ms);
       char number[32];
       std::snprintf(number, sizeof number, "%s%04d%02d%02d%04d", spec.prefix, day.year, day.month, day.day,
                     static_cast<int>(p.cents % 10'000));

@@ -1,20 +1,9 @@
 #include "notifications/notification_repository.h"
-
-#include <ctime>
+#include "date.h"
 
 namespace tovrel::notifications {
 
 namespace {
-
-std::string iso_utc(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
-  return text;
-}
 
 constexpr std::string_view kColumns =
     "SELECT id, title, body, severity, category, type, data_json, is_read, created_at FROM notifications ";
@@ -39,7 +28,7 @@ Notification read(const db::Row& r) {
 nlohmann::json to_json(const Notification& n) {
   nlohmann::json out = {{"id", std::to_string(n.id)}, {"title", n.title},          {"body", n.body},
                         {"severity", n.severity},      {"type", n.type},            {"isRead", n.is_read},
-                        {"createdAt", iso_utc(n.created_at_ms)}};
+                        {"createdAt", iso_utc_text(n.created_at_ms)}};
   if (n.category) out["category"] = *n.category;
   if (n.data.is_object()) out["data"] = n.data;
   return out;

@@ -3,6 +3,7 @@
 #include "funds/journal/journal_rules.h"
 #include "rates/rate_repository.h"
 #include "rates/rate_routes.h"
+#include "date.h"
 
 namespace tovrel::rates {
 
@@ -23,7 +24,7 @@ constexpr std::array kWalks{Walk{"USD", 7'135'000, 25, 100}, Walk{"EUR", 8'240'0
 }  // namespace
 
 Result<void> seed_demo_rates(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t now_ms) {
-  const Date today = funds::local_day_of(now_ms);
+  const Date today = local_date_of(now_ms);
   const int days = 731;
   std::uint64_t seed = 71'000'2024;
   auto next = [&seed] {

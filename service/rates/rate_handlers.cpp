@@ -11,6 +11,7 @@
 #include "rates/rate_repository.h"
 #include "rates/rate_routes.h"
 #include "xlsx/sheet_writer.h"
+#include "date.h"
 
 namespace tovrel::rates {
 
@@ -44,7 +45,7 @@ Result<Date> day_query(const Request& req, std::string_view key = "byday") {
 // When the rate shown took effect: the moment the company set its own, else the start of the rate
 // day (an official rate is the day's, whenever the import brought it in).
 std::string effective_time(const DayRate& d) {
-  if (d.own && d.own_at) return funds::local_time_text(*d.own_at);
+  if (d.own && d.own_at) return local_time_text(*d.own_at);
   return d.day.to_string() + " 00:00:00";
 }
 

@@ -11,6 +11,7 @@
 #include "http/paging.h"
 #include "i18n.h"
 #include "xlsx/sheet_writer.h"
+#include "date.h"
 
 namespace tovrel::accounting {
 
@@ -38,7 +39,7 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   return std::string(http::trim(*text));
 }
 
-json time_or_null(std::int64_t ms) { return ms ? json(iso_utc(ms)) : json(nullptr); }
+json time_or_null(std::int64_t ms) { return ms ? json(iso_utc_text(ms)) : json(nullptr); }
 
 bool same_day(std::int64_t ms, const std::optional<Date>& day) {
   if (!day) return true;
@@ -259,7 +260,7 @@ json detail_json(const DetailRow& d) {
           {"balance", amount_json(d.balance)},
           {"balanceCents", d.balance.cents},
           {"balanceDirection", direction_text(d.direction, d.balance)},
-          {"createdTime", iso_utc(d.created_at_ms)}};
+          {"createdTime", iso_utc_text(d.created_at_ms)}};
 }
 
 void handle_detail_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "accounting/setup/period_rules.h"
 #include "accounting/setup/subject_rules.h"
 #include "accounting/vouchers/voucher_rules.h"
+#include "date.h"
 
 namespace tovrel::accounting {
 namespace {
@@ -133,6 +139,32 @@ TEST(Calendar, DatesExistOrAreRefused) {
            {"2024-02-29", true}, {"2023-02-29", false}, {"2024-04-31", false}, {"2024-4-01", false},
            {"2024/04/01", false}, {"2024-04-01T00:00", false}, {"0000-01-01", false}})
     EXPECT_EQ(Date::parse(text).has_value(), ok) << text;
+}
+
+// Instants as the pages show them: on the service's clock (here eight hours east of UTC, no daylight
+// saving) and in UTC; an instant before 1970 keeps its own second and day.
+TEST(Calendar, InstantsReadOnTheServiceClockAndInUtc) {
+  const char* saved = std::getenv("TZ");
+  const std::optional<std::string> zone = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TZ", "XST-8", 1);
+  tzset();
+  struct Case {
+    std::int64_t ms;
+    const char *local, *day, *utc;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1'781'136'000'000, "2026-06-11 08:00:00", "2026-06-11", "2026-06-11T00:00:00.000Z"},
+           {1'781'193'599'999, "2026-06-11 23:59:59", "2026-06-11", "2026-06-11T15:59:59.999Z"},
+           {1'781'193'600'000, "2026-06-12 00:00:00", "2026-06-12", "2026-06-11T16:00:00.000Z"},
+           {-1, "1970-01-01 07:59:59", "1970-01-01", "1969-12-31T23:59:59.999Z"},
+           {-57'600'001, "1969-12-31 15:59:59", "1969-12-31", "1969-12-31T07:59:59.999Z"}}) {
+    EXPECT_EQ(local_time_text(c.ms), c.local) << c.ms;
+    EXPECT_EQ(local_date_of(c.ms).to_string(), c.day) << c.ms;
+    EXPECT_EQ(iso_utc_text(c.ms), c.utc) << c.ms;
+  }
+  if (zone) setenv("TZ", zone->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(SubjectRules, PlacementKeepsTheTreeFiveLevelsDeepOneTypeAndWithoutLoops) {

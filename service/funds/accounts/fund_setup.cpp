@@ -61,7 +61,7 @@ Result<void> ensure_fund_setup(db::Sql& sql, std::int64_t org_id, std::int64_t n
     PostingInput p{.account_id = a.integer(0), .fee_item_id = (*opening)->integer(0), .direction = d,
                    .amount = gap.cents > 0 ? gap : -gap, .posted_at_ms = a.integer(2), .source_kind = "opening"};
     // The balance already holds this amount: only the posting and its day are written, by hand.
-    const std::string day = local_day_of(p.posted_at_ms).to_string();
+    const std::string day = local_date_of(p.posted_at_ms).to_string();
     auto made = sql.execute(
         "INSERT INTO fund_postings (org_id, account_id, fee_item_id, direction, amount_cents, posted_at, day, source_kind,"
         " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'opening', ?)",

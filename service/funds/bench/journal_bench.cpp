@@ -47,7 +47,7 @@ Result<void> fill(db::Db& db, std::int64_t org, int count) {
       const std::int64_t cents = 100 + static_cast<std::int64_t>(next_random(seed) % (in ? 3'000'000 : 1'000'000));
       const std::int64_t item = (*items)[next_random(seed) % items->size()].integer(0);
       const bool from_document = next_random(seed) % 4 == 0;
-      const std::string day = funds::local_day_of(at).to_string();
+      const std::string day = local_date_of(at).to_string();
       auto made = tx.execute(
           "INSERT INTO fund_postings (org_id, account_id, fee_item_id, direction, amount_cents, posted_at, day, doc_no, sku,"
           " remark, source_kind, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)",

@@ -59,7 +59,7 @@ Result<std::int64_t> JournalRepository::add(std::int64_t org_id, const PostingIn
     if (!item) return item.error();
     if (!*item || (*item)->integer(0) != 0) return not_found(tr("收支项目不存在", "Income/expense item not found"));
   }
-  const std::string day = local_day_of(p.posted_at_ms).to_string();
+  const std::string day = local_date_of(p.posted_at_ms).to_string();
   auto row = sql_.query_one(
       "INSERT INTO fund_postings (org_id, account_id, fee_item_id, direction, amount_cents, posted_at, day, settle_date,"
       " doc_no, sku, remark, source_kind, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",

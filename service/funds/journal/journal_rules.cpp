@@ -1,8 +1,5 @@
 #include "funds/journal/journal_rules.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
@@ -29,23 +26,6 @@ Result<Money> posting_amount(const nlohmann::json& value) {
   if (!amount) return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
   if (amount->cents < 0) return invalid(tr("请输入金额必须为正数！", "The amount must be a positive number!"));
   return amount;
-}
-
-Date local_day_of(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
-
-std::string local_time_text(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&seconds, &tm);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
 }
 
 Source source_of(std::string_view source_kind) {

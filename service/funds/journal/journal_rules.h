@@ -28,10 +28,6 @@ Money signed_amount(Direction d, Money amount);
 // is refused as well: a posting of nothing typed is a slip, not a zero.
 Result<Money> posting_amount(const nlohmann::json& value);
 
-// The local calendar day (the service's time zone) of an instant in milliseconds.
-Date local_day_of(std::int64_t ms);
-// "YYYY-MM-DD HH:MM:SS" in local time.
-std::string local_time_text(std::int64_t ms);
 
 // Where a posting came from. Only manual postings can be reversed: one from a document is undone
 // by changing the document, which keeps the two in step.

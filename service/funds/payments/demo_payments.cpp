@@ -53,7 +53,7 @@ Result<void> seed_demo_payment_requests(db::Sql& sql, const demo::DemoOrgs& orgs
   for (int i = 0; i < count; ++i) {
     const int days_back = 120 - i * 120 / count;  // oldest first, the last two days ago
     const std::int64_t created = now_ms - days_back * day_ms - static_cast<std::int64_t>(next() % 28'800'000);
-    const Date day = local_day_of(created);
+    const Date day = local_date_of(created);
     const std::size_t s = next() % std::size(kSuppliers);
     const Product& product = kProducts[s];
     NewRequest r;
@@ -66,7 +66,7 @@ Result<void> seed_demo_payment_requests(db::Sql& sql, const demo::DemoOrgs& orgs
     r.product_name = product.name;
     r.sku = product.sku;
     r.method_id = i % 5 == 3 ? *alipay : *bank;
-    r.expected_pay_date = local_day_of(created + 7 * day_ms).to_string();
+    r.expected_pay_date = local_date_of(created + 7 * day_ms).to_string();
     r.created_by = orgs.demo_admin_id;
     r.created_at = created;
     const std::int64_t quantity = 50 + static_cast<std::int64_t>(next() % 450);

@@ -247,7 +247,7 @@ void handle_save_record(const Request&, Response& res, const Caller& caller, db:
                      (*account)->currency + tr(" 不一致", ""));
     r.currency = *currency;
     if (r.reconcile_status == "unmatched") {
-      auto payout = match_settlement(repo, caller.org_id, {r.currency, r.amount, local_day_of(r.posted_at_ms)});
+      auto payout = match_settlement(repo, caller.org_id, {r.currency, r.amount, local_date_of(r.posted_at_ms)});
       if (!payout) return payout.error();
       if (*payout) {
         r.settlement_id = *payout;

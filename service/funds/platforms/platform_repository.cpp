@@ -128,7 +128,7 @@ Result<std::int64_t> PlatformRepository::add_record(std::int64_t org_id, const P
   auto row = sql_.query_one(
       "INSERT INTO payment_platform_records (org_id, account_id, record_no, amount_cents, currency_code, posted_at, posted_day,"
       " settlement_id, reconcile_status, remark, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-      org_id, r.account_id, r.record_no, r.amount.cents, r.currency, r.posted_at_ms, local_day_of(r.posted_at_ms).to_string(),
+      org_id, r.account_id, r.record_no, r.amount.cents, r.currency, r.posted_at_ms, local_date_of(r.posted_at_ms).to_string(),
       r.settlement_id, r.reconcile_status, r.remark, user_id, now_ms);
   if (!row) return row.error();
   return (*row)->integer(0);

@@ -54,7 +54,7 @@ Result<void> seed_demo_receipts(db::Sql& sql, const demo::DemoOrgs& orgs, std::i
   const int count = 36;
   for (int i = 0; i < count; ++i) {
     const int back = 90 - i * 88 / count;  // oldest first, the newest two days ago
-    const Date day = local_day_of(now_ms - back * day_ms);
+    const Date day = local_date_of(now_ms - back * day_ms);
     const Kind& k = kKinds[static_cast<std::size_t>(i) % kKinds.size()];
     ReceiptFields f;
     f.account_id = bank;

@@ -224,7 +224,7 @@ void handle_void(const Request& req, Response& res, const Caller& caller, db::Db
 
 Result<Confirmation> confirm_receipt(db::Sql& tx, std::int64_t org_id, const Receipt& r, std::int64_t user_id,
                                      std::int64_t now) {
-  const Date today = local_day_of(now);
+  const Date today = local_date_of(now);
   const Date day = r.fields.receipt_date.value_or(today);
   auto converted = rates::convert_detailed(tx, org_id, r.fields.amount, r.fields.currency, rates::kBookCurrency, day);
   if (!converted) return converted.error();

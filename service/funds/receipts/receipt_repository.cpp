@@ -83,7 +83,7 @@ Result<std::pair<std::int64_t, std::string>> ReceiptRepository::add(std::int64_t
                                                                      std::int64_t user_id, std::int64_t now_ms,
                                                                      const std::optional<std::string>& given) {
   if (given) return insert_numbered(org_id, *given, r, user_id, now_ms);
-  const Date today = local_day_of(now_ms);
+  const Date today = local_date_of(now_ms);
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "SK%04d%02d%02d", today.year, today.month, today.day);
   // Longest first: past 9999 in a day the sequence grows a digit, and "…10000" sorts before "…9999".

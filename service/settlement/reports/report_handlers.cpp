@@ -9,6 +9,7 @@
 #include "http/reply.h"
 #include "i18n.h"
 #include "settlement/reports/report_repository.h"
+#include "date.h"
 
 namespace tovrel::settlement::reports {
 
@@ -42,7 +43,7 @@ Result<std::vector<std::string>> deferred_types(const json& body) {
 }
 
 json day_or_null(const std::optional<std::int64_t>& ms) { return ms ? json(utc_date_of(*ms).to_string()) : json(nullptr); }
-json time_or_null(const std::optional<std::int64_t>& ms) { return ms ? json(funds::local_time_text(*ms)) : json(nullptr); }
+json time_or_null(const std::optional<std::int64_t>& ms) { return ms ? json(local_time_text(*ms)) : json(nullptr); }
 
 json line_json(const ReportLine& l) {
   return {{"id", std::to_string(l.id)},

@@ -17,7 +17,7 @@ namespace tovrel::funds {
 namespace {
 
 std::string local_day_of_ms_text(std::int64_t ms) {
-  const Date d = local_day_of(ms);
+  const Date d = local_date_of(ms);
   char text[16];
   std::snprintf(text, sizeof text, "%04d%02d%02d", d.year, d.month, d.day);
   return text;
