@@ -623,8 +623,9 @@ void GtkHost::on_command_line_thunk(GApplication*, GApplicationCommandLine* cmdl
   static_cast<GtkHost*>(self)->on_command_line(cmdline);
 }
 
-// The first GPU render node, or the name the first would have: with the DMA-BUF renderer off the web
-// process never opens it, so a machine without a GPU loses nothing by a name that is not there.
+// The first GPU render node, or the name the first would have. A machine without a GPU gets a name that
+// is not there: WebKit's own probe would have found none either, and the web process opens the node
+// only for GPU buffers, which the shared-memory path never asks for.
 std::string first_render_node() {
   std::string first;
   std::error_code error;
@@ -638,8 +639,9 @@ std::string first_render_node() {
 // With the DMA-BUF renderer off, the web process hands each frame over in shared memory and the window
 // only copies it with cairo: the window's process has no use for OpenGL. Still, GTK opens GLX to choose
 // its visuals and WebKit opens an EGL display to learn the GPU's render node, and each loads the
-// system's GL driver (with Mesa, LLVM too): about 18 MiB (PSS), and the page load started 40-70 ms
-// later, measured. Both are told not to, unless the user turned the DMA-BUF renderer back on or set these themselves.
+// system's GL driver (with Mesa, LLVM too): about 24 MiB (PSS), and the page's load was asked for
+// 40-70 ms later, measured. Neither happens now, unless the user turned the DMA-BUF renderer back on
+// or set these variables themselves.
 void leave_opengl_to_the_web_process() {
   const char* dmabuf_off = g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
   if (!dmabuf_off || std::string_view(dmabuf_off) == "0") return;
