@@ -5,6 +5,7 @@
 #include "accounting/vouchers/voucher_repository.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "clock.h"
+#include "code/code_engine.h"
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
@@ -203,7 +204,7 @@ void handle_post(const Request& req, Response& res, const Caller& caller, db::Db
   if (!body) return http::reply_error(res, body.error());
   auto id = http::required_text(*body, "settlementId", 64);
   if (!id) return http::reply_error(res, id.error());
-  auto posted = post_settlement(db, caller.org_id, caller.user_id, http::trim(*id));
+  auto posted = post_settlement(db, caller.org_id, caller.user_id, code::actor_of(req, caller), http::trim(*id));
   if (!posted) return http::reply_error(res, posted.error());
   http::reply_json(res, 200, {{"voucherId", std::to_string(posted->voucher_id)}, {"voucherLabel", posted->label}});
 }

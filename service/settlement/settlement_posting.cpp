@@ -4,6 +4,7 @@
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/period_rules.h"
 #include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/voucher_numbering.h"
 #include "accounting/vouchers/voucher_repository.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "clock.h"
@@ -73,7 +74,8 @@ Result<void> save_subject_map(db::Sql& sql, std::int64_t org_id, std::int64_t sh
   return {};
 }
 
-Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, std::string_view settlement_id) {
+Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                      std::string_view settlement_id) {
   if (auto books = accounting::ensure_books(db, org_id, now_ms()); !books) return books.error();
   PostedVoucher posted;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
@@ -138,14 +140,14 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
     }
     if (auto complete = accounting::check_complete(lines, chart); !complete) return complete;
 
-    auto highest = vouchers.highest_number(org_id, (*period)->id, "记");
-    if (!highest) return highest.error();
+    auto number = accounting::next_voucher_number(tx, org_id, actor, **period, "记", day);
+    if (!number) return number.error();
     auto preparer = vouchers.user_name(org_id, user_id);
     if (!preparer) return preparer.error();
     accounting::VoucherHeader h;
     h.period_id = (*period)->id;
     h.word = "记";
-    h.number = *highest + 1;
+    h.number = *number;
     h.date = day;
     h.status = accounting::VoucherStatus::draft;
     h.original_doc_no = head.settlement_id;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code/code_engine.h"
 #include "common/result.h"
 #include "db/db.h"
 #include "settlement/settlement_rules.h"
@@ -31,6 +32,8 @@ struct PostedVoucher {
   std::int64_t voucher_id = 0;
   std::string label;  // "记-007"
 };
-Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, std::string_view settlement_id);
+// Numbered as the books number every new voucher: from the code rule VOUCHER while that setting is on.
+Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                      std::string_view settlement_id);
 
 }  // namespace tovrel::settlement

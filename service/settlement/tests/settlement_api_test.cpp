@@ -190,5 +190,44 @@ TEST_F(SettlementApi, SubjectMappingTakesOnlyEnabledLeafSubjects) {
     if (row["bucket"] == "fba") EXPECT_EQ(row["subjectCode"], "660104");
 }
 
+// Posting numbers its voucher as the books number every new one: from the code rule VOUCHER while
+// that setting is on. A suite of its own (and a service of its own), so the setting meets no other test.
+class SettlementNumbering : public SettlementApi {
+ protected:
+  static void SetUpTestSuite() {
+    SettlementApi::SetUpTestSuite();
+    imported = false;
+  }
+  Reply settings(const json& body) { return client().put("finance/accounting/vouchers/settings", body, admin.auth()); }
+};
+
+TEST_F(SettlementNumbering, APostedSettlementTakesTheRulesNumberWhileTheSettingIsOn) {
+  ASSERT_EQ(settings({{"voucherNoFromRule", true}}).status, 200);
+  // On without an enabled rule: refused, naming the rule, and nothing is posted.
+  auto refused = post("settlement/post", {{"settlementId", "S-US-1"}});
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_NE(refused.message().find("VOUCHER"), std::string::npos) << refused.body;
+
+  auto rule = client().post("finance/code/rule",
+                            {{"ruleCode", "VOUCHER"}, {"ruleName", "凭证号"}, {"ruleType", "VOUCHER"}, {"ruleStructure", "SEQ"},
+                             {"separator", ""}, {"prefix", ""}, {"suffix", ""}, {"currentValue", "40"}},
+                            admin.auth());
+  ASSERT_EQ(rule.status, 204) << rule.body;
+  auto posted = post("settlement/post", {{"settlementId", "S-US-1"}});
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  auto logged = client().get("finance/code/log/list?ruleCode=VOUCHER", admin.auth());
+  ASSERT_EQ(logged.status, 200) << logged.body;
+  ASSERT_EQ(logged.json["rows"].size(), 1u) << logged.body;
+  EXPECT_EQ(logged.json["rows"][0]["generatedCode"], "0041");
+  EXPECT_EQ(posted.json["voucherLabel"], "记-041") << "the period's own numbering would give 记-001";
+
+  // Off again: the period's own next number.
+  ASSERT_EQ(settings({{"voucherNoFromRule", false}}).status, 200);
+  auto own = post("settlement/post", {{"settlementId", "S-DE-1"}});
+  ASSERT_EQ(own.status, 200) << own.body;
+  auto next = client().get("finance/code/log/list?ruleCode=VOUCHER", admin.auth());
+  EXPECT_EQ(next.json["rows"].size(), 1u) << "nothing issued with the setting off";
+}
+
 }  // namespace
 }  // namespace tovrel::testing

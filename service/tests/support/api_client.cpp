@@ -40,6 +40,10 @@ Reply ApiClient::post(const std::string& path, const nlohmann::json& body, const
   return to_reply(client_.Post("/api/v1/" + path, headers_for(auth, extra), body.dump(), "application/json"));
 }
 
+Reply ApiClient::put(const std::string& path, const nlohmann::json& body, const Auth& auth) {
+  return to_reply(client_.Put("/api/v1/" + path, headers_for(auth, {}), body.dump(), "application/json"));
+}
+
 Reply ApiClient::patch(const std::string& path, const Auth& auth) {
   return to_reply(client_.Patch("/api/v1/" + path, headers_for(auth, {}), "", "application/json"));
 }

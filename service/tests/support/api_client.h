@@ -28,6 +28,7 @@ class ApiClient {
   Reply get(const std::string& path, const Auth& auth = {}, const httplib::Headers& extra = {});
   Reply post(const std::string& path, const nlohmann::json& body, const Auth& auth = {},
              const httplib::Headers& extra = {});
+  Reply put(const std::string& path, const nlohmann::json& body, const Auth& auth = {});
   Reply patch(const std::string& path, const Auth& auth = {});
   Reply del(const std::string& path, const Auth& auth = {});
   Reply post_raw(const std::string& path, const std::string& body, const std::string& content_type,
