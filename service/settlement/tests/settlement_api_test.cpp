@@ -225,6 +225,7 @@ TEST_F(SettlementNumbering, APostedSettlementTakesTheRulesNumberWhileTheSettingI
   ASSERT_EQ(settings({{"voucherNoFromRule", false}}).status, 200);
   auto own = post("settlement/post", {{"settlementId", "S-DE-1"}});
   ASSERT_EQ(own.status, 200) << own.body;
+  EXPECT_EQ(own.json["voucherLabel"], "记-042");
   auto next = client().get("finance/code/log/list?ruleCode=VOUCHER", admin.auth());
   EXPECT_EQ(next.json["rows"].size(), 1u) << "nothing issued with the setting off";
 }
