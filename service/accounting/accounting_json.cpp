@@ -1,7 +1,8 @@
 #include "accounting/accounting_json.h"
-#include "date.h"
 
 #include <charconv>
+
+#include "date.h"
 
 namespace tovrel::accounting {
 

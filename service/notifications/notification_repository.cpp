@@ -1,4 +1,5 @@
 #include "notifications/notification_repository.h"
+
 #include "date.h"
 
 namespace tovrel::notifications {

@@ -1,9 +1,8 @@
 #include <array>
 
-#include "funds/journal/journal_rules.h"
+#include "date.h"
 #include "rates/rate_repository.h"
 #include "rates/rate_routes.h"
-#include "date.h"
 
 namespace tovrel::rates {
 

@@ -3,15 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "clock.h"
+#include "date.h"
 #include "errors.h"
-#include "funds/journal/journal_rules.h"
 #include "http/body.h"
 #include "http/reply.h"
 #include "i18n.h"
 #include "rates/rate_repository.h"
 #include "rates/rate_routes.h"
 #include "xlsx/sheet_writer.h"
-#include "date.h"
 
 namespace tovrel::rates {
 

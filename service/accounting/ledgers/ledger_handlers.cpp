@@ -8,10 +8,10 @@
 #include "accounting/ledgers/ledger_books.h"
 #include "accounting/setup/period_repository.h"
 #include "accounting/vouchers/voucher_rules.h"
+#include "date.h"
 #include "http/paging.h"
 #include "i18n.h"
 #include "xlsx/sheet_writer.h"
-#include "date.h"
 
 namespace tovrel::accounting {
 

@@ -2,14 +2,13 @@
 #include "settlement/reports/report_routes.h"
 
 #include "clock.h"
+#include "date.h"
 #include "errors.h"
-#include "funds/journal/journal_rules.h"
 #include "http/body.h"
 #include "http/paging.h"
 #include "http/reply.h"
 #include "i18n.h"
 #include "settlement/reports/report_repository.h"
-#include "date.h"
 
 namespace tovrel::settlement::reports {
 
