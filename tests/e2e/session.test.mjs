@@ -64,7 +64,12 @@ test('a sign-in is renewed from the stored refresh token when the page starts ag
   assert.deepEqual((await readSession(page)).tokens, signedIn.tokens);
   assert.ok(!serviceCalls.includes('POST /api/v1/auth/refresh'), `no renewal on a plain reload: ${serviceCalls}`);
 
-  // A new run has local storage but no session storage.
+  // A new run has local storage but no session storage. Tokens carry their issue time in whole
+  // seconds, so a renewal within the sign-in's own second could give back the very same access
+  // token: the new run starts in the next second.
+  const issuedAt = JSON.parse(Buffer.from(signedIn.tokens.accessToken.split('.')[1], 'base64url').toString()).iat;
+  const nextSecond = (issuedAt + 1) * 1000 - Date.now();
+  if (nextSecond > 0) await page.waitForTimeout(nextSecond);
   serviceCalls.length = 0;
   await page.evaluate(() => sessionStorage.clear());
   await page.reload();
