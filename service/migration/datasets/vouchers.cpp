@@ -1,6 +1,7 @@
 // Vouchers of the former books: each file row is one line, and the lines sharing a voucher key form
 // one voucher, which must balance. They arrive pending review, numbered as written or next free,
 // through the same checks the voucher editor's saving applies; posting them is the reviewer's step.
+#include <charconv>
 #include <map>
 
 #include "accounting/setup/period_repository.h"
@@ -36,9 +37,16 @@ void check_rows(std::vector<PreviewRow>& rows) {
     if (!accounting::is_voucher_word(word_of(row.data)))
       row.errors.push_back(tr("凭证字须是 记、收、付、转", "The voucher word must be 记, 收, 付 or 转"));
     if (row.data.contains("number") && !accounting::parse_voucher_no(text_of(row.data, "number")))
-      row.errors.push_back(tr("凭证号须是 1 到 9999 的整数", "The voucher number must be a whole number from 1 to 9999"));
-    if (row.data.contains("attachments") && text_of(row.data, "attachments").starts_with("-"))
-      row.errors.push_back(tr("附件数不能为负数", "The attachment count cannot be negative"));
+      row.errors.push_back(tr("凭证号须是 1 到 999999 的整数", "The voucher number must be a whole number from 1 to 999999"));
+    // The same bound as the voucher editor's: a larger count would go in here and then make the
+    // voucher impossible to save again.
+    if (row.data.contains("attachments")) {
+      const std::string count = text_of(row.data, "attachments");
+      long long n = -1;
+      std::from_chars(count.data(), count.data() + count.size(), n);
+      if (n < 0 || n > 9999)
+        row.errors.push_back(tr("附件数须是 0 到 9999 的整数", "The attachment count must be a whole number from 0 to 9999"));
+    }
     if (row.data.contains("voucherKey")) groups[text_of(row.data, "voucherKey")].push_back(i);
   }
   for (const auto& [key, group] : groups) {

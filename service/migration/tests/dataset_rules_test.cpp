@@ -183,6 +183,27 @@ TEST(HistoricalVouchers, LinesFormVouchersThatMustBalance) {
   EXPECT_EQ(rows[0].data["date"], "2026-03-05");  // 2026/3/5 read as a calendar day
 }
 
+TEST(HistoricalVouchers, NumbersAndAttachmentsStayWithinWhatTheEditorSaves) {
+  const auto rows = classify("vouchers",
+                             "分录ID,凭证键,凭证日期,凭证字,凭证号,摘要,科目编码,借方金额,贷方金额,附件数\n"
+                             "e1,V1,2026-03-05,记,999999,大号,1002,1.00,,0009999\n"  // both at their limits
+                             "e2,V1,2026-03-05,记,999999,大号,1122,,1.00,0009999\n"
+                             "e3,V2,2026-03-06,记,1000000,过大,1002,1.00,,0\n"       // a number past the limit
+                             "e4,V2,2026-03-06,记,1000000,过大,1122,,1.00,0\n"
+                             "e5,V3,2026-03-07,记,8,附件多,1002,1.00,,10000\n"       // more attachments than the editor keeps
+                             "e6,V3,2026-03-07,记,8,附件多,1122,,1.00,10000\n"
+                             "e7,V4,2026-03-08,记,9,附件负,1002,1.00,,-1\n"
+                             "e8,V4,2026-03-08,记,9,附件负,1122,,1.00,-1\n");
+  expect_rows(rows, {{"valid", ""},
+                     {"valid", ""},
+                     {"invalid", "凭证号须是 1 到 999999 的整数"},
+                     {"invalid", "凭证号须是"},
+                     {"invalid", "附件数须是 0 到 9999 的整数"},
+                     {"invalid", "附件数须是"},
+                     {"invalid", "附件数须是"},
+                     {"invalid", "附件数须是"}});
+}
+
 TEST(OpeningBalances, AFileMustBalanceAsItsTrialBalanceDid) {
   const std::string header = "源记录 ID,科目编码,期初借方,期初贷方\n";
   expect_rows(classify("opening_balances", header + "o1,1002,1000.00,\no2,4001,,1000.00\n"), {{"valid", ""}, {"valid", ""}});
