@@ -16,7 +16,10 @@ root.render(<BootScreen />);
 
 // Every namespace is in before the first real render; a file that fails to load only empties its
 // namespace, so this never rejects on a missing text.
-void initI18n().then((i18n) =>
+void initI18n().then((i18n) => {
+  // The start-up timings read this mark: the custom scheme the desktop program serves from leaves no
+  // resource timings behind for the locale files.
+  performance.mark('tovrel:texts loaded');
   root.render(
     <StrictMode>
       <I18nextProvider i18n={i18n}>
@@ -26,5 +29,5 @@ void initI18n().then((i18n) =>
         </ThemeProvider>
       </I18nextProvider>
     </StrictMode>,
-  ),
-);
+  );
+});

@@ -108,8 +108,6 @@ WebKitMemoryPressureSettings* web_memory_pressure_settings() {
 constexpr std::string_view smoke_probe_script = R"JS((() => {
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovrelSmoke;
   if (!channel) return;
-  const lastEnd = (pattern) => Math.max(0, ...performance.getEntriesByType('resource')
-    .filter((entry) => pattern.test(entry.name)).map((entry) => entry.responseEnd));
   const send = (status) => {
     const navigation = performance.getEntriesByType('navigation')[0];
     const paint = performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint');
@@ -119,7 +117,6 @@ constexpr std::string_view smoke_probe_script = R"JS((() => {
         ['page started', 1],
         ['html received', navigation ? navigation.responseEnd : 0],
         ['script run (DOMContentLoaded)', navigation ? navigation.domContentLoadedEventEnd : 0],
-        ['texts loaded', lastEnd(/\/locales\//)],
         ['first paint', paint ? paint.startTime : 0],
         ...performance.getEntriesByType('mark').filter((entry) => entry.name.startsWith('tovrel:'))
           .map((entry) => [entry.name.slice(7), entry.startTime]),
