@@ -13,16 +13,7 @@ class AuxiliaryApi : public ServiceSuite<DefaultService> {
     admin = demo_admin();
   }
 
-  Reply put(const std::string& path, const json& body, const SignedIn& who) {
-    httplib::Headers h{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
-    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
-    Reply reply;
-    if (!r) return reply;
-    reply.status = r->status;
-    reply.body = r->body;
-    reply.json = json::parse(r->body, nullptr, false);
-    return reply;
-  }
+  Reply put(const std::string& path, const json& body, const SignedIn& who) { return c.put(path, body, who.auth()); }
 
   std::string make_type(const std::string& code, const std::string& name) {
     Reply r = c.post("finance/accounting/auxiliary-types", {{"typeCode", code}, {"typeName", name}}, admin.auth());

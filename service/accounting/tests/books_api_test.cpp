@@ -16,16 +16,7 @@ class BooksApi : public ServiceSuite<DefaultService> {
     yunfan = second_admin();
   }
 
-  Reply put(const std::string& path, const json& body) {
-    httplib::Headers h{{"Authorization", "Bearer " + yunfan.access_token}, {"X-Enterprise-Id", yunfan.org_id}};
-    auto r = c.raw().Put("/api/v1/finance/accounting/" + path, h, body.dump(), "application/json");
-    Reply reply;
-    if (!r) return reply;
-    reply.status = r->status;
-    reply.body = r->body;
-    reply.json = json::parse(r->body, nullptr, false);
-    return reply;
-  }
+  Reply put(const std::string& path, const json& body) { return c.put("finance/accounting/" + path, body, yunfan.auth()); }
   Reply get(const std::string& path) { return c.get("finance/accounting/" + path, yunfan.auth()); }
   Reply post(const std::string& path, const json& body) { return c.post("finance/accounting/" + path, body, yunfan.auth()); }
   Reply del(const std::string& path) { return c.del("finance/accounting/" + path, yunfan.auth()); }

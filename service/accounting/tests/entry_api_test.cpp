@@ -17,16 +17,7 @@ class EntryApi : public ServiceSuite<DefaultService> {
     ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2031", admin.auth()).status, 200);
   }
 
-  Reply put(const std::string& path, const json& body, const SignedIn& who) {
-    httplib::Headers h{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
-    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
-    Reply reply;
-    if (!r) return reply;
-    reply.status = r->status;
-    reply.body = r->body;
-    reply.json = json::parse(r->body, nullptr, false);
-    return reply;
-  }
+  Reply put(const std::string& path, const json& body, const SignedIn& who) { return c.put(path, body, who.auth()); }
 
   std::string subject(const std::string& code) {
     if (subjects.empty()) {

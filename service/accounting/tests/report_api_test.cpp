@@ -95,16 +95,7 @@ class ReportApi : public ServiceSuite<DefaultService> {
       out[i["itemCode"]] = i;
     return out;
   }
-  Reply put(const std::string& path, const json& body) {
-    httplib::Headers h{{"Authorization", "Bearer " + books.access_token}, {"X-Enterprise-Id", books.org_id}};
-    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
-    Reply reply;
-    if (!r) return reply;
-    reply.status = r->status;
-    reply.body = r->body;
-    reply.json = json::parse(r->body, nullptr, false);
-    return reply;
-  }
+  Reply put(const std::string& path, const json& body) { return c.put(path, body, books.auth()); }
   json item(const std::string& template_id, const std::string& code, const std::string& parent, const std::string& rule,
             const std::string& data_type = "FORMULA") {
     return {{"templateId", template_id}, {"itemCode", code},     {"itemName", "测试 " + code}, {"parentCode", parent},

@@ -21,16 +21,7 @@ class VoucherCorrection : public ServiceSuite<DefaultService> {
     for (const auto& s : all.json) subjects[s["subjectCode"]] = s["subjectId"];
   }
 
-  Reply put(const std::string& path, const json& body, const SignedIn& who) {
-    httplib::Headers h{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
-    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
-    Reply reply;
-    if (!r) return reply;
-    reply.status = r->status;
-    reply.body = r->body;
-    reply.json = json::parse(r->body, nullptr, false);
-    return reply;
-  }
+  Reply put(const std::string& path, const json& body, const SignedIn& who) { return c.put(path, body, who.auth()); }
 
   // Bank receives, revenue is earned.
   json sale(const std::string& number, const std::string& date, const std::string& amount = "100.00") {

@@ -21,16 +21,7 @@ class CodeApi : public ServiceSuite<DefaultService> {
     admin = demo_admin();
   }
 
-  Reply put(const std::string& path, const json& body, const SignedIn& who) {
-    httplib::Headers h{{"Authorization", "Bearer " + who.access_token}, {"X-Enterprise-Id", who.org_id}};
-    auto r = c.raw().Put("/api/v1/" + path, h, body.dump(), "application/json");
-    Reply reply;
-    if (!r) return reply;
-    reply.status = r->status;
-    reply.body = r->body;
-    reply.json = json::parse(r->body, nullptr, false);
-    return reply;
-  }
+  Reply put(const std::string& path, const json& body, const SignedIn& who) { return c.put(path, body, who.auth()); }
 
   json rule_body(const std::string& code, const std::string& structure) {
     return {{"ruleCode", code}, {"ruleName", code + " 名称"}, {"ruleType", "VOUCHER"}, {"ruleStructure", structure},
@@ -325,6 +316,12 @@ TEST_F(CodeApi, ReceiptsTakeTheirNumberFromARuleWhileOneIsEnabled) {
 // A suite of its own, so the settings it turns on meet no other test.
 class CodeNumbering : public CodeApi {
  protected:
+  // The suite's tests share one service when the binary runs them together; each starts with the
+  // books numbering on their own.
+  void TearDown() override {
+    EXPECT_EQ(settings({{"separatePreparerReviewer", false}, {"subjectCodeFromRule", false}, {"voucherNoFromRule", false}}).status, 200);
+    CodeApi::TearDown();
+  }
   Reply settings(const json& body) { return put("finance/accounting/vouchers/settings", body, admin); }
   Reply subject(const json& body) { return c.post("finance/accounting/subjects", body, admin.auth()); }
   json child_of(const std::string& parent, const std::string& name, int direction = 1) {
