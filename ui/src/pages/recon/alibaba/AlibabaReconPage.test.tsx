@@ -30,6 +30,7 @@ beforeEach(() => {
   service.on('POST', `${BASE}/orderList`, json(orders));
   service.on('POST', `${BASE}/payList`, json({ rows: [], total: 0 }));
   service.on('POST', `${BASE}/orderReturnList`, json({ data: [] }));
+  service.on('POST', `${BASE}/returnPayList`, json({ data: [] }));
   service.on('POST', `${BASE}/paymentList`, json({ records: [{ number: 'PO1', paystatus: 1, payprice: -35, name: '王磊' }], total: 1, totalpayprice: '-35.00' }));
   service.on('POST', `${BASE}/delete`, new Response(null, { status: 204 }));
 });
@@ -39,8 +40,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const render = async () => {
-  await renderPages([{ path: '/recon/alibaba', element: <AlibabaReconPage /> }], '/recon/alibaba');
+const render = async (language?: string) => {
+  await renderPages([{ path: '/recon/alibaba', element: <AlibabaReconPage /> }], '/recon/alibaba', { language });
   await screen.findByText('123');
 };
 const lastBody = (list: string) => service.callsTo('POST', `${BASE}/${list}`).at(-1)?.body as Record<string, unknown> | undefined;
@@ -78,6 +79,29 @@ describe('1688 reconciliation page', { timeout: 20_000 }, () => {
     expect(await screen.findByPlaceholderText('请输入 SKU')).toBeInTheDocument();
     await userEvent.click(tab('还款记录'));
     await waitFor(() => expect(lastBody('payList')).toEqual({ settlementid: 7, currentpage: 1, pagesize: 20, ischeck: 1 }));
+  });
+
+  // The tabs share field names (paytime, returntype, amount…) that mean different things on each.
+  it.each([
+    { language: 'zh-CN', tab: '账单明细', headers: ['订单号', '订单支付时间', '订单名称', '支付金额(元)', '确认收货金额(元)', '确认收货时间', '账期类型', '是否有退款', '退款金额(元)'] },
+    { language: 'zh-CN', tab: '还款记录', headers: ['还款时间', '还款方式', '还款类型', '还款金额(元)'] },
+    { language: 'zh-CN', tab: '退款记录', headers: ['订单号', '订单名称', '订单支付金额(元)', '退款时间', '退款金额(元)', '退款类型', '退款资金去向'] },
+    { language: 'zh-CN', tab: '充退记录', headers: ['充退时间', '充退金额(元)', '充退去向', '充退支付宝流水号'] },
+    { language: 'en-US', tab: 'Repayment Records', headers: ['Repayment Time', 'Repayment Method', 'Repayment Type', 'Repayment Amount (CNY)'] },
+    {
+      language: 'en-US',
+      tab: 'Refund Records',
+      headers: ['Order No.', 'Order Name', 'Order Payment Amount (CNY)', 'Refund Time', 'Refund Amount (CNY)', 'Refund Type', 'Refund Destination'],
+    },
+    {
+      language: 'en-US',
+      tab: 'Recharge Refund Records',
+      headers: ['Recharge Refund Time', 'Recharge Refund Amount (CNY)', 'Recharge Refund Destination', 'Recharge Refund Alipay Transaction No.'],
+    },
+  ])('heads the $tab tab with its own columns ($language)', async ({ language, tab: name, headers }) => {
+    await render(language);
+    await userEvent.click(tab(name));
+    await waitFor(() => expect(screen.getAllByRole('columnheader').map((h) => h.textContent)).toEqual(headers));
   });
 
   it('reloads the bills when the start date changes and selects the first of the new list', async () => {

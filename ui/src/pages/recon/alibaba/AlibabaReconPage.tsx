@@ -133,16 +133,26 @@ export function AlibabaReconPage() {
     setTab('record');
   };
 
-  const col = (key: string, cell?: (r: Row) => ReactNode, align?: 'start' | 'center' | 'end'): ColumnDef<Row> => ({
-    id: key,
-    header: t(`alibaba.column.${key}`),
-    meta: align ? { align } : undefined,
-    cell: ({ row }) => (cell ? cell(row.original) : shown(row.original[key])),
-  });
-  const moneyCol = (key: string) => col(key, (r) => money(r[key]), 'end');
+  // The tabs reuse field names with other meanings (a repayment's paytype is not a bill's), so each tab
+  // but the bill details, which owns the plain keys, has its headers in a group of its own.
+  const columnsOf = (group: Exclude<TabKey, 'record'>) => {
+    const prefix = group === 'order' ? 'alibaba.column' : `alibaba.column.${group}`;
+    const col = (key: string, cell?: (r: Row) => ReactNode, align?: 'start' | 'center' | 'end'): ColumnDef<Row> => ({
+      id: key,
+      header: t(`${prefix}.${key}`),
+      meta: align ? { align } : undefined,
+      cell: ({ row }) => (cell ? cell(row.original) : shown(row.original[key])),
+    });
+    const moneyCol = (key: string) => col(key, (r) => money(r[key]), 'end');
+    return { col, moneyCol };
+  };
+  const order = columnsOf('order');
+  const pay = columnsOf('pay');
+  const returnOrder = columnsOf('returnorder');
+  const returnPay = columnsOf('returnpay');
   const columns: Record<Exclude<TabKey, 'record'>, ColumnDef<Row>[]> = {
     order: [
-      col('orderid', (r) => (
+      order.col('orderid', (r) => (
         <div className="flex flex-col">
           <button
             type="button"
@@ -155,26 +165,31 @@ export function AlibabaReconPage() {
           {typeof r.remark === 'string' && r.remark && <span className="text-xs text-danger">{r.remark}</span>}
         </div>
       )),
-      col('paytime'),
-      col('name'),
-      moneyCol('payamount'),
-      moneyCol('confirmamount'),
-      col('confirmtime'),
-      col('paytype', undefined, 'center'),
-      col('returntype', undefined, 'center'),
-      moneyCol('returnamount'),
+      order.col('paytime'),
+      order.col('name'),
+      order.moneyCol('payamount'),
+      order.moneyCol('confirmamount'),
+      order.col('confirmtime'),
+      order.col('paytype', undefined, 'center'),
+      order.col('returntype', undefined, 'center'),
+      order.moneyCol('returnamount'),
     ],
-    pay: [col('paytime'), col('paymethod'), col('paytype'), moneyCol('amount')],
+    pay: [pay.col('paytime'), pay.col('paymethod'), pay.col('paytype'), pay.moneyCol('amount')],
     returnorder: [
-      col('orderid'),
-      col('name'),
-      moneyCol('payamount'),
-      col('returntime'),
-      moneyCol('returnamount'),
-      col('returntype', undefined, 'center'),
-      col('returnto', undefined, 'center'),
+      returnOrder.col('orderid'),
+      returnOrder.col('name'),
+      returnOrder.moneyCol('payamount'),
+      returnOrder.col('returntime'),
+      returnOrder.moneyCol('returnamount'),
+      returnOrder.col('returntype', undefined, 'center'),
+      returnOrder.col('returnto', undefined, 'center'),
     ],
-    returnpay: [col('returntime'), moneyCol('amount'), col('returntype', undefined, 'center'), col('number')],
+    returnpay: [
+      returnPay.col('returntime'),
+      returnPay.moneyCol('amount'),
+      returnPay.col('returntype', undefined, 'center'),
+      returnPay.col('number'),
+    ],
   };
   const small = (text: ReactNode) => <span className="text-xs text-default-500">{text}</span>;
   const pcol = (key: string, cell: (r: Row) => ReactNode, align?: 'end'): ColumnDef<Row> => ({
