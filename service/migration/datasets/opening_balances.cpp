@@ -1,5 +1,7 @@
 // Balances each subject carried into the books from before its first period: the ledgers' opening
 // table. A file must balance, as the trial balance it came from did.
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/period_rules.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/setup/books.h"
 #include "clock.h"
@@ -52,7 +54,21 @@ Result<Verdict> subject_for(db::Sql& sql, const Scope& s, const nlohmann::json& 
   return accept();
 }
 
+// An opening balance counts in the figures of every period, so it may come in only while none is
+// closed (or closing): a closed period's figures are final, as its vouchers are.
+Result<Verdict> books_still_open(db::Sql& sql, const Scope& s) {
+  auto periods = accounting::PeriodRepository(sql).list(s.org_id);
+  if (!periods) return periods.error();
+  for (const auto& p : *periods)
+    if (!accounting::accepts_changes(p))
+      return clash(tr("会计期间 " + p.name + " 已结账，期初余额会改变已结账期间的数字；请先反结账",
+                      "The accounting period " + p.name + " is closed, and an opening balance would change its figures; reopen it first"));
+  return accept();
+}
+
 Result<Verdict> check(db::Sql& sql, const Scope& s, const nlohmann::json& d) {
+  auto open = books_still_open(sql, s);
+  if (!open || !open->status.empty()) return open;
   accounting::Subject subject;
   auto verdict = subject_for(sql, s, d, subject);
   if (!verdict || !verdict->status.empty()) return verdict;
@@ -65,6 +81,9 @@ Result<Verdict> check(db::Sql& sql, const Scope& s, const nlohmann::json& d) {
 
 Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std::vector<nlohmann::json>& rows,
                                          std::int64_t now) {
+  auto open = books_still_open(sql, s);
+  if (!open) return open.error();
+  if (!open->status.empty()) return conflict(open->reason);
   return insert_each(rows, [&](const nlohmann::json& d) -> Result<std::int64_t> {
     accounting::Subject subject;
     auto verdict = subject_for(sql, s, d, subject);
@@ -94,8 +113,9 @@ Result<void> each_current(db::Sql& sql, std::int64_t org_id, const CellVisitor& 
 
 Dataset opening_balances_dataset() {
   DatasetDef def{"opening_balances", "科目期初余额", "Subject opening balances",
-                 "末级科目的期初借方、贷方余额（启用账套前的余额）；全部行借贷合计须平衡",
-                 "Opening debit and credit balances of leaf subjects (before the books' first period); the file must balance",
+                 "末级科目的期初借方、贷方余额（启用账套前的余额）；全部行借贷合计须平衡，且只能在尚无会计期间结账时导入",
+                 "Opening debit and credit balances of leaf subjects (before the books' first period); the file must balance, "
+                 "and it goes in only while no accounting period is closed",
                  {source_id_field(),
                   field("subjectCode", "科目编码", "Subject code", true, FieldKind::text, {"科目代码", "subject code", "code"}),
                   field("subjectName", "科目名称", "Subject name", false, FieldKind::text, {"科目", "subject name"}),

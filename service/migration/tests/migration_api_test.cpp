@@ -353,8 +353,9 @@ TEST_F(MigrationApi, HistoricalVouchersArrivePendingReviewAndNumbered) {
   EXPECT_NE(taken.json["rows"][2]["errors"].dump().find("不在任何会计期间"), std::string::npos) << taken.body;
 }
 
-TEST_F(MigrationApi, OpeningBalancesReachTheLedgers) {
-  auto admin = demo_admin();
+TEST_F(MigrationApi, OpeningBalancesReachTheLedgersWhileNoPeriodIsClosed) {
+  // The second organisation: the demo one has closed periods, whose figures no opening may change.
+  auto admin = second_admin();
   ASSERT_EQ(client().get("finance/accounting/periods/initByYear?year=2034", admin.auth()).status, 200);
   auto begin = [&](const char* code) {
     auto r = client().get(std::string("finance/accounting/subject-balance/balance?period=203401&subjectCode=") + code +
@@ -375,6 +376,24 @@ TEST_F(MigrationApi, OpeningBalancesReachTheLedgers) {
   // A parent subject holds no balance of its own.
   auto parent = preview(admin, "opening.csv", "源记录 ID,科目编码,期初借方,期初贷方\np1,1122,1.00,\np2,2202,,1.00\n", form);
   EXPECT_NE(parent.body.find("不是末级科目"), std::string::npos) << parent.body;
+
+  // Once a period is closed, its opening figures are final: the preview names it, and a batch
+  // previewed before the closing does not go in either.
+  const std::string more = "源记录 ID,科目编码,期初借方,期初贷方\nc1,100202,7.00,\nc2,660102,,7.00\n";
+  auto early = preview(admin, "more.csv", more, form);
+  ASSERT_EQ(early.json["status"], "ready") << early.body;
+  // Periods close in date order, so the closed one is the organisation's first.
+  ASSERT_EQ(client().get("finance/accounting/periods/initByYear?year=2000", admin.auth()).status, 200);
+  auto closing = client().get("finance/accounting/periods/closing?period=200001", admin.auth());
+  ASSERT_EQ(closing.status, 204) << closing.body;
+  auto late = preview(admin, "more.csv", more, form);
+  ASSERT_EQ(late.status, 200) << late.body;
+  EXPECT_EQ(row_status(late.json, 2), "conflict");
+  EXPECT_NE(late.json["rows"][0]["errors"].dump().find("2000年1月 已结账"), std::string::npos) << late.body;
+  auto refused = commit(admin, early.json);
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_NEAR(begin("4001") - capital, 5000.25, 0.001);
+  ASSERT_EQ(client().get("finance/accounting/periods/unclosing?period=200001&reason=" + url_encode("补录期初"), admin.auth()).status, 204);
 }
 
 TEST_F(MigrationApi, FundPostingsMoveTheAccountBalanceAndPaymentRequestsWaitForReview) {
