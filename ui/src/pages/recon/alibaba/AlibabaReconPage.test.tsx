@@ -147,6 +147,8 @@ describe('1688 reconciliation page', { timeout: 20_000 }, () => {
     const call = service.callsTo('POST', `${BASE}/uploadPayDate`)[0];
     expect(call.headers['x-org-id']).toBe(fakeTokens().orgId);
     expect(call.headers.authorization).toMatch(/^Bearer /);
+    // The service words its refusals in this language, English when none is asked for.
+    expect(call.headers['accept-language']).toBe('zh-CN');
     expect(names).toEqual(shown === '导入完成，存在异常单据' ? ['error.xlsx'] : []);
     if (reloads) await waitFor(() => expect(service.callsTo('POST', `${BASE}/list`).length).toBeGreaterThan(loads));
     else expect(service.callsTo('POST', `${BASE}/list`)).toHaveLength(loads);

@@ -1,5 +1,6 @@
 import { api, serviceUrl } from '@/core/api/api';
 import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
+import { requestLanguage } from '@/core/i18n/i18n';
 
 const BASE = 'finance/erp/purchaseAlibabaSettlement';
 const URL_LIFETIME_MS = 10_000;
@@ -116,7 +117,8 @@ export const alibabaApi = {
    * company "x-org-id". An error workbook in the answer is saved as error.xlsx.
    */
   async upload(file: File, httpFailed: (status: number) => string): Promise<ImportOutcome> {
-    const headers: Record<string, string> = {};
+    // The service words its refusals in the asked-for language, English when none is asked for.
+    const headers: Record<string, string> = { 'Accept-Language': requestLanguage() };
     const token = getAccessToken();
     if (token) headers.Authorization = `Bearer ${token}`;
     const orgId = getOrgId();

@@ -4,6 +4,7 @@ import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
+import { LANGUAGE_STORAGE_KEY } from '@/core/i18n/languages';
 import { installFakeFetch, json, text, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { ExchangeRatePage } from './ExchangeRatePage';
@@ -25,11 +26,12 @@ afterEach(() => {
   // The toast store outlives each test's page; a notice left over must not answer the next test.
   toast.dismiss();
   clearTokens();
+  localStorage.removeItem(LANGUAGE_STORAGE_KEY);
   vi.restoreAllMocks();
 });
 
-const render = async () => {
-  await renderPages([{ path: '/recon/exchange-rate', element: <ExchangeRatePage /> }], '/recon/exchange-rate');
+const render = async (language?: string) => {
+  await renderPages([{ path: '/recon/exchange-rate', element: <ExchangeRatePage /> }], '/recon/exchange-rate', { language });
   await screen.findByText('USD');
 };
 const rowOf = (code: string) => screen.getByText(code).closest('tr')!;
@@ -118,7 +120,7 @@ describe('exchange rate page', { timeout: 20_000 }, () => {
     expect(screen.queryByRole('note')).toBeNull();
   });
 
-  it('exports with the token and x-org-id, and words a failure without a message by its status', async () => {
+  it('exports with the token, x-org-id and the interface language, and words a failure without a message by its status', async () => {
     service.on('GET', `${RATE}/downFinRate`, text('<html>bad gateway</html>', 502));
     await render();
     await userEvent.click(screen.getByRole('button', { name: '导出' }));
@@ -127,6 +129,17 @@ describe('exchange rate page', { timeout: 20_000 }, () => {
     expect(call.headers.authorization).toMatch(/^Bearer /);
     expect(call.headers['x-org-id']).toBe(fakeTokens().orgId);
     expect(call.headers['x-enterprise-id']).toBeUndefined();
+    // Without it the service heads the workbook in English.
+    expect(call.headers['accept-language']).toBe('zh-CN');
+  });
+
+  it('asks for the workbook in English when the interface is in English', async () => {
+    localStorage.setItem(LANGUAGE_STORAGE_KEY, 'en-US');
+    service.on('GET', `${RATE}/downFinRate`, text('<html>bad gateway</html>', 502));
+    await render('en-US');
+    await userEvent.click(screen.getByRole('button', { name: 'Export' }));
+    await waitFor(() => expect(service.callsTo('GET', `${RATE}/downFinRate`)).toHaveLength(1));
+    expect(service.callsTo('GET', `${RATE}/downFinRate`)[0].headers['accept-language']).toBe('en-US');
   });
 
   it('saves the export under the day’s name', async () => {

@@ -1,5 +1,6 @@
 import { api, serviceUrl } from '@/core/api/api';
 import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
+import { requestLanguage } from '@/core/i18n/i18n';
 
 const RATE = 'finance/erp/exchangeRate';
 const URL_LIFETIME_MS = 10_000;
@@ -63,7 +64,8 @@ export const exchangeRateApi = {
    * httpFailed words a failure whose body carries no readable message.
    */
   async export(byday: string, fileName: string, httpFailed: (status: number) => string): Promise<void> {
-    const headers: Record<string, string> = {};
+    // The workbook's headings follow the asked-for language, English when none is asked for.
+    const headers: Record<string, string> = { 'Accept-Language': requestLanguage() };
     const token = getAccessToken();
     if (token) headers.Authorization = `Bearer ${token}`;
     const orgId = getOrgId();
