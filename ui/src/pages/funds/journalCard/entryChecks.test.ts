@@ -7,9 +7,12 @@ describe('entry checks', () => {
   it.each([
     { name: 'a complete entry', change: {}, account: '9', problem: null },
     { name: 'zero', change: { amount: '0' }, account: '9', problem: null },
+    { name: 'zero with a minus sign', change: { amount: '-0' }, account: '9', problem: null },
+    { name: 'zero with a minus sign and decimals', change: { amount: '-0.00' }, account: '9', problem: null },
     { name: 'no project before anything else', change: { projectid: '', amount: '' }, account: null, problem: 'selectFeeType' },
     { name: 'nothing typed', change: { amount: '  ' }, account: '9', problem: 'amountRequired' },
     { name: 'below zero', change: { amount: '-1' }, account: '9', problem: 'amountPositive' },
+    { name: 'a cent below zero', change: { amount: '-0.01' }, account: '9', problem: 'amountPositive' },
     { name: 'not a number', change: { amount: 'abc' }, account: '9', problem: 'amountPositive' },
     { name: 'no account last', change: {}, account: '', problem: 'selectAccount' },
   ])('$name → $problem', ({ change, account, problem }) => {

@@ -1,4 +1,4 @@
-import { readDecimal } from '@/components/format/readDecimal';
+import { isZero, readDecimal } from '@/components/format/readDecimal';
 
 export interface EntryForm {
   ftype: 'in' | 'out';
@@ -21,7 +21,8 @@ export function entryProblem(form: EntryForm, accountId: string | null | undefin
   if (!form.projectid) return 'selectFeeType';
   if (!form.amount.trim()) return 'amountRequired';
   const amount = readDecimal(form.amount.trim());
-  if (!amount || amount.negative) return 'amountPositive';
+  // "-0" is zero, and zero passes.
+  if (!amount || (amount.negative && !isZero(amount))) return 'amountPositive';
   if (!accountId) return 'selectAccount';
   return null;
 }
