@@ -2,12 +2,14 @@
 // them, and the summary in US dollars. A save sends the whole account or record; only its id and
 // the fields a user may change are read, so a body never sets an organisation, a settlement link
 // or a figure the service works out.
+#include "date.h"
 #include "errors.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_rules.h"
 #include "funds/platforms/platform_repository.h"
 #include "http/paging.h"
 #include "i18n.h"
+#include "rates/rate_repository.h"
 
 namespace tovrel::funds {
 
@@ -87,6 +89,23 @@ void handle_records(const Request&, Response& res, const Caller& caller, db::Db&
   http::reply_json(res, 200, http::page_json(std::move(rows), *total, "records"));
 }
 
+// A currency the page keeps no dollar rate of its own for is taken at the books' exchange rates of
+// the day (the company's own rate winning over the official one), as every other dollar figure is;
+// a currency without a rate there either stays as it is, for the total to name as unconverted.
+Result<std::vector<CurrencyAmount>> dollars_where_rated(db::Sql& tx, std::int64_t org_id, std::vector<CurrencyAmount> amounts,
+                                                        const std::map<std::string, std::int64_t>& own_rates, const Date& day) {
+  for (auto& a : amounts) {
+    if (a.currency == "USD" || own_rates.contains(a.currency)) continue;
+    auto usd = rates::convert(tx, org_id, a.amount, a.currency, "USD", day);
+    if (!usd) {
+      if (usd.error().code == "conflict") continue;
+      return usd.error();
+    }
+    a = {"USD", *usd};
+  }
+  return amounts;
+}
+
 // The record form offers every account; a thousand is far beyond what a seller holds.
 constexpr http::Paging kSummaryAccounts{.page = 1, .size = 1000};
 
@@ -104,9 +123,14 @@ void handle_summary(const Request&, Response& res, const Caller& caller, db::Db&
     if (!records) return records.error();
     auto counts = repo.reconcile_counts(caller.org_id);
     if (!counts) return counts.error();
-    auto balance_usd = usd_total(*balances, *rates);
+    const Date today = today_local();
+    auto rated_balances = dollars_where_rated(tx, caller.org_id, std::move(*balances), *rates, today);
+    if (!rated_balances) return rated_balances.error();
+    auto rated_records = dollars_where_rated(tx, caller.org_id, std::move(*records), *rates, today);
+    if (!rated_records) return rated_records.error();
+    auto balance_usd = usd_total(*rated_balances, *rates);
     if (!balance_usd) return balance_usd.error();
-    auto record_usd = usd_total(*records, *rates);
+    auto record_usd = usd_total(*rated_records, *rates);
     if (!record_usd) return record_usd.error();
 
     json choices = json::array();
@@ -266,7 +290,7 @@ void handle_save_record(const Request&, Response& res, const Caller& caller, db:
                     {"settlementId", r.settlement_id ? json(*r.settlement_id) : json(nullptr)}});
 }
 
-// ---- USD rates: kept here until the service has a rate source of its own ----------------------
+// ---- USD rates of the page's own, which win over the books' exchange rates -------------------
 
 void handle_rates(const Request&, Response& res, const Caller& caller, db::Db& db, const json&) {
   auto rates = PlatformRepository(db).usd_rates(caller.org_id);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "date.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
@@ -260,29 +261,44 @@ TEST_F(PlatformApi, ARecordWithoutAPostingDateIsPostedOnTheServicesLocalDay) {
 }
 
 TEST_F(PlatformApi, ForeignCurrencyCountsInUsdOnlyAtARateAndIsNamedUntilThen) {
-  const std::string acct = add_account({{"accountName", "欧元账号"}, {"currency", "eur"}, {"balance", "1000.00"}});
-  EXPECT_EQ(find("accounts", acct)["currency"], "EUR");
+  // Francs: the books keep no rate for them, so only the page's own dollar rate counts them.
+  const std::string acct = add_account({{"accountName", "瑞郎账号"}, {"currency", "chf"}, {"balance", "1000.00"}});
+  EXPECT_EQ(find("accounts", acct)["currency"], "CHF");
   Reply rec = add_record(acct, {{"amount", "200.00"}, {"currency", ""}});
   ASSERT_EQ(rec.status, 200) << rec.body;
-  EXPECT_EQ(find("records", rec.json["id"])["currency"], "EUR") << "a record without a currency takes its account's";
+  EXPECT_EQ(find("records", rec.json["id"])["currency"], "CHF") << "a record without a currency takes its account's";
 
   const json without = summary();
-  EXPECT_EQ(without["unconvertedCurrencies"], json::array({"EUR"}));
-  ASSERT_EQ(post("usd-rates/save", {{"currency", "EUR"}, {"usdRate", "1.08"}}).status, 204);
+  EXPECT_EQ(without["unconvertedCurrencies"], json::array({"CHF"}));
+  ASSERT_EQ(post("usd-rates/save", {{"currency", "CHF"}, {"usdRate", "1.08"}}).status, 204);
   const json with = summary();
   EXPECT_EQ(with["unconvertedCurrencies"], json::array());
   EXPECT_EQ(cents(with["totalBalance"]) - cents(without["totalBalance"]), 1080'00);
   EXPECT_EQ(cents(with["recordTotal"]) - cents(without["recordTotal"]), 216'00);
-  EXPECT_EQ(post("usd-rates/list", json::object()).json, json::array({{{"currency", "EUR"}, {"usdRate", "1.08"}}}));
+  EXPECT_EQ(post("usd-rates/list", json::object()).json, json::array({{{"currency", "CHF"}, {"usdRate", "1.08"}}}));
 
-  EXPECT_EQ(post("usd-rates/save", {{"currency", "EUR"}, {"usdRate", "1.123456789"}}).status, 400);
+  EXPECT_EQ(post("usd-rates/save", {{"currency", "CHF"}, {"usdRate", "1.123456789"}}).status, 400);
   EXPECT_EQ(post("usd-rates/save", {{"currency", "USD"}, {"usdRate", "2"}}).status, 400);
-  EXPECT_EQ(post("accounts/save", {{"id", acct}, {"accountName", "欧元账号"}, {"currency", "GBP"}}).status, 409)
+  EXPECT_EQ(post("accounts/save", {{"id", acct}, {"accountName", "瑞郎账号"}, {"currency", "GBP"}}).status, 409)
       << "an account with records keeps its currency";
   const SignedIn other = second_admin();
   EXPECT_EQ(post("usd-rates/list", json::object(), &other).json, json::array()) << "rates belong to one organisation";
-  ASSERT_EQ(post("usd-rates/save", {{"currency", "EUR"}, {"usdRate", ""}}).status, 204);
-  EXPECT_EQ(summary()["unconvertedCurrencies"], json::array({"EUR"}));
+  ASSERT_EQ(post("usd-rates/save", {{"currency", "CHF"}, {"usdRate", ""}}).status, 204);
+  EXPECT_EQ(summary()["unconvertedCurrencies"], json::array({"CHF"}));
+}
+
+TEST_F(PlatformApi, ACurrencyTheBooksRateCountsAtTodaysExchangeRates) {
+  // The company's own rates of today win over the official ones: euros at 8 yuan, dollars at 7.
+  const std::string today = today_local().to_string();
+  for (const auto& [currency, yuan] : {std::pair{"EUR", "8"}, std::pair{"USD", "7"}})
+    ASSERT_EQ(client().post("finance/erp/exchangeRate/saveMyCurrencyRate", {{"name", currency}, {"myprice", yuan}, {"byday", today}}, admin.auth()).status, 204);
+  const json before = summary();
+  const std::string acct = add_account({{"accountName", "欧元账号"}, {"currency", "EUR"}, {"balance", "1000.00"}});
+  ASSERT_EQ(add_record(acct, {{"amount", "70.00"}, {"currency", ""}}).status, 200);
+  const json after = summary();
+  EXPECT_EQ(after["unconvertedCurrencies"], before["unconvertedCurrencies"]) << after;
+  EXPECT_EQ(cents(after["totalBalance"]) - cents(before["totalBalance"]), 1142'86);  // 1000 × 8 / 7, to the cent
+  EXPECT_EQ(cents(after["recordTotal"]) - cents(before["recordTotal"]), 80'00);
 }
 
 // Three dollar payouts of 80.00 of the second company, deposited on 05-01, 05-10 and 05-12 (UTC).
