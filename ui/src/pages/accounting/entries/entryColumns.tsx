@@ -28,7 +28,8 @@ export const entryColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, delet
   { accessorKey: 'summary', header: t('entries.summary'), cell: (c) => raw(c.getValue()) },
   { accessorKey: 'auxiliaryType', header: t('entries.auxiliaryType'), cell: (c) => raw(c.getValue()) },
   { accessorKey: 'auxiliaryId', header: t('entries.auxiliaryId'), cell: (c) => raw(c.getValue()) },
-  { accessorKey: 'createdTime', header: t('entries.createdTime'), cell: (c) => formatDate(c.getValue()) },
+  // A day never breaks over two lines, however narrow the window leaves the column.
+  { accessorKey: 'createdTime', header: t('entries.createdTime'), cell: (c) => <span className="whitespace-nowrap">{formatDate(c.getValue())}</span> },
   {
     id: 'ops',
     header: t('common.actions'),
