@@ -1,5 +1,5 @@
 import type { ColumnDef } from '@tanstack/react-table';
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { confirmAction } from '@/components/feedback/confirmAction';
@@ -16,6 +16,8 @@ import { AuditDialog, BatchPayDialog, PayMethodDialog } from './RequestDialogs';
 import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
 
 type RowDialog = { kind: 'audit' | 'pay' | 'void'; form: PaymentForm } | null;
+
+const OneLine = ({ children }: { children: ReactNode }) => <span className="whitespace-nowrap">{children}</span>;
 
 /** Payment requests by status: review, pay, void and change the payment method, one by one or in bulk. */
 export function PaymentRequestPage() {
@@ -53,15 +55,18 @@ export function PaymentRequestPage() {
     { accessorKey: 'paymethod', header: t('paymentRequest.cols.payMethod') },
     { id: 'status', header: t('paymentRequest.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="paymentRequest" /> },
     { id: 'price', header: t('paymentRequest.cols.amount'), meta: { width: 160, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
-    { accessorKey: 'creatorname', header: t('paymentRequest.cols.applicant') },
-    { id: 'createtime', header: t('paymentRequest.cols.applyDate'), cell: ({ row }) => formatDate(row.original.createtime) },
-    { id: 'auditorname', header: t('paymentRequest.cols.auditor'), cell: ({ row }) => orDash(row.original.auditorname) },
-    { id: 'audittime', header: t('paymentRequest.cols.auditDate'), cell: ({ row }) => formatDate(row.original.audittime) },
-    { id: 'remark', header: t('paymentRequest.cols.remark'), cell: ({ row }) => orDash(row.original.remark) },
+    // Names and days stay on one line and a remark keeps a readable width: squeezed into the window,
+    // Chinese text broke after every character. The table scrolls sideways instead.
+    { id: 'creatorname', header: t('paymentRequest.cols.applicant'), cell: ({ row }) => <OneLine>{row.original.creatorname}</OneLine> },
+    { id: 'createtime', header: t('paymentRequest.cols.applyDate'), cell: ({ row }) => <OneLine>{formatDate(row.original.createtime)}</OneLine> },
+    { id: 'auditorname', header: t('paymentRequest.cols.auditor'), cell: ({ row }) => <OneLine>{orDash(row.original.auditorname)}</OneLine> },
+    { id: 'audittime', header: t('paymentRequest.cols.auditDate'), cell: ({ row }) => <OneLine>{formatDate(row.original.audittime)}</OneLine> },
+    { id: 'remark', header: t('paymentRequest.cols.remark'), cell: ({ row }) => <span className="block min-w-40">{orDash(row.original.remark)}</span> },
     {
       id: 'actions',
       header: t('paymentRequest.cols.actions'),
-      meta: { width: 240 },
+      // The table may now be wider than the window; the actions stay in reach at its right edge.
+      meta: { width: 240, pin: 'end' },
       cell: ({ row }) => {
         const form = row.original;
         return (
