@@ -51,6 +51,8 @@ export const itemColumns = (t: TFunction<'ledger'>, onEdit: (row: ItemRow) => vo
   {
     id: 'ops',
     header: t('templates.col.ops'),
+    // Long formulas push the table past the window's edge; editing an item stays in reach.
+    meta: { pin: 'end' },
     enableSorting: false,
     cell: ({ row }) => (
       <span className="flex gap-1">
