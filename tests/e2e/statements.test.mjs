@@ -134,9 +134,16 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   // On paper: the statement with its page number, and white below it rather than the theme's colour.
   // In the dark theme, whose page colour is furthest from paper.
   const pdf = join(artifactsDir, 'statements-4-printed.pdf');
-  await page.evaluate(() => document.documentElement.classList.add('dark'));
+  // As the theme switch leaves the root: the class and the colour scheme.
+  await page.evaluate(() => {
+    document.documentElement.classList.replace('light', 'dark') || document.documentElement.classList.add('dark');
+    document.documentElement.style.colorScheme = 'dark';
+  });
   await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
-  await page.evaluate(() => document.documentElement.classList.remove('dark'));
+  await page.evaluate(() => {
+    document.documentElement.classList.replace('dark', 'light');
+    document.documentElement.style.colorScheme = 'light';
+  });
   const pdfText = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
   assert.match(pdfText, /资产负债表/);
   assert.match(pdfText, /\b1 ?\/ ?\d+\b/, 'the sheet carries its page number');
@@ -155,6 +162,11 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   const below = [];
   for (let y = Math.floor(h * 0.8); y < Math.floor(h * 0.9); y++) for (let x = Math.floor(w * 0.1); x < Math.floor(w * 0.9); x++) below.push(pixels[y * w + x]);
   assert.ok(below.every((v) => v >= 250), `white below the statement (darkest ${Math.min(...below)})`);
+  // And the sheet's side margins, which the page's root paints (the bottom one holds the page number).
+  const margins = [];
+  const strip = Math.floor(w * 0.04);
+  for (let y = 0; y < h; y++) for (const x of [...Array(strip).keys()].flatMap((i) => [i, w - 1 - i])) margins.push(pixels[y * w + x]);
+  assert.ok(margins.every((v) => v >= 250), `white margins (darkest ${Math.min(...margins)})`);
   await page.emulateMedia({ media: 'screen' });
   await page.evaluate(() => window.printedCopy.remove());
   assert.equal(await page.locator('.statement-print').count(), 0, 'the copy is gone once printed');
