@@ -39,6 +39,18 @@ describe('user menu', () => {
     expect(await screen.findByText(toast, { exact: true })).toBeInTheDocument();
   });
 
+  it('reads the profile again when the tokens change, but not once they are gone', async () => {
+    const service = installFakeFetch();
+    service.on('GET', 'users/me', json({ displayName: '王会计' }));
+    await renderMenu();
+    expect(await screen.findByTestId('user-avatar')).toHaveTextContent('王');
+    storeTokens(fakeTokens(), undefined, false);
+    await waitFor(() => expect(service.callsTo('GET', 'users/me')).toHaveLength(2));
+    clearTokens();
+    await new Promise((settle) => setTimeout(settle, 50));
+    expect(service.callsTo('GET', 'users/me')).toHaveLength(2);
+  });
+
   it('keeps the dialog open when saving the avatar fails, and shows the new one when it works', async () => {
     const service = installFakeFetch();
     service.on('GET', 'users/me', json({ displayName: '王会计', avatarUrl: null }));

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { getUserClaims, onTokensChanged } from '@/core/auth/tokenStore';
+import { getAccessToken, getUserClaims, onTokensChanged } from '@/core/auth/tokenStore';
 import { platformRequest } from '@/shell/platform/platformRequest';
 import type { Profile } from './displayName';
 
@@ -23,6 +23,11 @@ export function useProfile(): ProfileState {
     const reload = () => {
       const mine = ++generation;
       setClaims(getUserClaims());
+      // Signed out: nobody's profile to read, and the service would only refuse the request.
+      if (!getAccessToken()) {
+        setProfile(null);
+        return;
+      }
       platformRequest<Profile>('/users/me').then(
         (answer) => mine === generation && setProfile(answer ?? null),
         () => undefined,
