@@ -238,15 +238,21 @@ void handle_delete(const json& body, Response& res, const Caller& caller, db::Db
 // The rows that could not be read, with their line and reason first and then their cells as the
 // file had them, so they can be corrected and imported again.
 Result<std::filesystem::path> error_workbook(const std::vector<BadRow>& bad) {
+  // A file's rows come as wide as its widest; the workbook keeps each up to its last filled cell.
+  auto filled = [](const std::vector<std::string>& cells) {
+    std::size_t n = cells.size();
+    while (n > 0 && cells[n - 1].empty()) --n;
+    return n;
+  };
   std::size_t width = 0;
-  for (const auto& b : bad) width = std::max(width, b.cells.size());
+  for (const auto& b : bad) width = std::max(width, filled(b.cells));
   std::vector<xlsx::Column> columns = {{tr("行号", "Line"), 8}, {tr("区段", "Section"), 12}, {tr("原因", "Reason"), 40}};
   for (std::size_t c = 0; c < width; ++c) columns.push_back({tr("第 " + std::to_string(c + 1) + " 列", "Column " + std::to_string(c + 1)), 16});
   auto sheet = xlsx::SheetWriter::create(tr("异常行", "Rows with errors"), columns);
   if (!sheet) return sheet.error();
   for (const auto& b : bad) {
     std::vector<xlsx::Cell> cells = {static_cast<std::int64_t>(b.line), b.section, b.reason};
-    for (const auto& c : b.cells) cells.push_back(c);
+    cells.insert(cells.end(), b.cells.begin(), b.cells.begin() + static_cast<std::ptrdiff_t>(filled(b.cells)));
     cells.resize(columns.size());
     if (auto ok = (*sheet)->add_row(cells); !ok) return ok.error();
   }

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "migration/tabular_file.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
@@ -185,7 +186,7 @@ TEST_F(ReconApi, RowsThatCannotBeReadComeBackAsAWorkbookAndTheRestIsKept) {
       "订单明细\n"
       "订单号,订单名称,订单支付时间,支付金额\n"
       "E1,good one,2026-12-01 10:00:00,100.00\n"
-      "E2,bad amount,2026-12-02 10:00:00,12.345\n"
+      "E2,bad amount,2026-12-02 10:00:00,12.345,,,,,,,,,,,,\n"  // a spreadsheet's empty cells to its widest column
       "E3,good two,2026-12-03 10:00:00,200.00\n"
       ",no order number,2026-12-04 10:00:00,50.00\n";
   auto r = upload(admin, "errors.csv", csv, admin.org_id);
@@ -193,6 +194,13 @@ TEST_F(ReconApi, RowsThatCannotBeReadComeBackAsAWorkbookAndTheRestIsKept) {
   EXPECT_EQ(r.headers.find("X-Has-Error") != r.headers.end() ? r.headers.find("X-Has-Error")->second : "", "1");
   EXPECT_NE(r.headers.find("Content-Type")->second.find("spreadsheetml"), std::string::npos);
   EXPECT_EQ(r.body.substr(0, 2), "PK");
+  // Line, section and reason, then the file's cells up to the last one filled: four here.
+  auto workbook = migration::read_xlsx(r.body, {});
+  ASSERT_TRUE(workbook) << workbook.error().message;
+  EXPECT_EQ(workbook->headers.size(), 7u);
+  ASSERT_EQ(workbook->rows.size(), 2u);
+  EXPECT_EQ(workbook->rows[0][3], "E2");
+  EXPECT_EQ(workbook->rows[0][6], "12.345");
   const auto id = bill_id(admin, "2026-12-12");
   ASSERT_NE(id, 0);
   auto got = records(admin, "orderList", {{"settlementid", id}});
