@@ -153,7 +153,8 @@ export function AlibabaReconPage() {
   const columns: Record<Exclude<TabKey, 'record'>, ColumnDef<Row>[]> = {
     order: [
       order.col('orderid', (r) => (
-        <div className="flex flex-col">
+        // Wide enough for the service's note on the order to read as a sentence, not a column of words.
+        <div className="flex min-w-48 flex-col">
           <button
             type="button"
             className="text-left text-primary hover:underline"
