@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "db/sql_text.h"
 #include "rates/rate_repository.h"
+#include "settlement/listing_costs.h"
 #include "settlement/ledgers/ledger_repository.h"
 
 namespace tovrel::settlement {
@@ -68,28 +69,6 @@ std::optional<Dimension> dimension_from(std::string_view v) {
 
 Money SummaryRow::profit() const { return Money{sums.net()} - cost_of_goods; }
 
-Result<Money> YuanConverter::convert(Money amount, const std::string& currency, const Date& day) {
-  if (currency == rates::kBookCurrency || amount.cents == 0) return amount;
-  const auto key = std::make_pair(currency, day.to_string());
-  auto it = rate_micros_.find(key);
-  if (it == rate_micros_.end()) {
-    auto found = rates::convert_detailed(sql_, org_id_, Money{0}, currency, rates::kBookCurrency, day);
-    if (!found) return found.error();
-    it = rate_micros_.emplace(key, found->from.rate.micros).first;
-  }
-  return rates::convert_amount(amount, rates::Rate{it->second}, rates::Rate::one());
-}
-
-Result<BucketSums> YuanConverter::convert(const BucketSums& sums, const std::string& currency, const Date& day) {
-  BucketSums out;
-  for (std::size_t i = 0; i < kBucketCount; ++i) {
-    auto m = convert(Money{sums.cents[i]}, currency, day);
-    if (!m) return m.error();
-    out.cents[i] = m->cents;
-  }
-  return out;
-}
-
 Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std::string> from_month,
                                           std::optional<std::string> to_month) {
   auto range = range_of(sql_, org_id, from_month, to_month);
@@ -143,34 +122,6 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
 
 namespace {
 
-// What a seller SKU of a store's marketplace is: its listing (local SKU, ASIN, category, owner) and
-// the local SKU's unit cost.
-struct Listed {
-  std::string local_sku, asin, parent_asin, category, owner;
-  std::optional<std::int64_t> unit_cost;
-  std::string cost_currency;
-};
-
-std::string listing_key(std::int64_t shop_id, const std::string& marketplace, const std::string& msku) {
-  return std::to_string(shop_id) + "\x1f" + marketplace + "\x1f" + msku;
-}
-
-Result<std::unordered_map<std::string, Listed>> load_listings(db::Sql& sql, std::int64_t org_id) {
-  std::unordered_map<std::string, Listed> listings;
-  auto listed = sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        listings[listing_key(r.integer(0), r.text(1), r.text(2))] =
-            Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10)};
-        return {};
-      },
-      "SELECT l.shop_id, l.marketplace_code, l.platform_sku, l.local_sku, l.asin, l.parent_asin, l.category, l.owner_name,"
-      " p.unit_cost_cents, COALESCE(p.category, ''), COALESCE(p.currency_code, '') FROM listings l"
-      " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ?",
-      org_id);
-  if (!listed) return listed.error();
-  return listings;
-}
-
 // Names what the month figures are built from: the settlements, the rates (official and the
 // company's own), the listings and the products. Any import or rate change gives another name.
 Result<std::string> summary_version(db::Sql& sql, std::int64_t org_id) {
@@ -218,17 +169,9 @@ Result<void> build_summary_months(db::Db& db, std::int64_t org_id, const std::st
         m.orders += r.integer(5);
         m.units += r.integer(6);
         if (auto ok = m.sums.add(*cny); !ok) return ok;
-        auto it = listings->find(listing_key(r.integer(2), r.text(3), r.text(4)));
-        if (it != listings->end() && it->second.unit_cost && r.integer(6) != 0) {
-          const auto& l = it->second;
-          auto unit = yuan.convert(Money{*l.unit_cost}, l.cost_currency.empty() ? "CNY" : l.cost_currency, date);
-          if (!unit) return unit.error();
-          std::int64_t cents = 0;
-          if (__builtin_mul_overflow(unit->cents, r.integer(6), &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
-            return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
-          if (auto ok = add_cost(m.cost, Money{cents}); !ok) return ok;
-        }
-        return {};
+        auto cost = cost_of_goods(yuan, find_listing(*listings, r.integer(2), r.text(3), r.text(4)), r.integer(6), date);
+        if (!cost) return cost.error();
+        return add_cost(m.cost, *cost);
       },
       std::string("SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
           " FROM settlement_day_sums WHERE org_id = ?",
@@ -305,8 +248,7 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, const std
   auto read = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
         const std::string month = r.text(0), msku = r.text(3);
-        auto it = listings->find(listing_key(r.integer(1), r.text(2), msku));
-        const Listed* l = it == listings->end() ? nullptr : &it->second;
+        const Listed* l = find_listing(*listings, r.integer(1), r.text(2), msku);
         std::string key;
         switch (dimension) {
           case Dimension::sku: key = l && !l->local_sku.empty() ? l->local_sku : msku; break;

@@ -12,6 +12,8 @@
 #include "db/db.h"
 #include "db/list_query.h"
 #include "money.h"
+#include "rates/rate_rules.h"
+#include "settlement/day_converter.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
@@ -94,17 +96,10 @@ class SettlementRepository {
 // and products, built first when any of them changed; answers the version to read.
 Result<std::string> ensure_summary_months(db::Db& db, std::int64_t org_id);
 
-// Converts amounts to yuan at a day's rate, asking the rate function once per currency and day.
-class YuanConverter {
+// Converts amounts to yuan, the books' currency, at a day's rate.
+class YuanConverter : public DayConverter {
  public:
-  YuanConverter(db::Sql& sql, std::int64_t org_id) : sql_(sql), org_id_(org_id) {}
-  Result<Money> convert(Money amount, const std::string& currency, const Date& day);
-  Result<BucketSums> convert(const BucketSums& sums, const std::string& currency, const Date& day);
-
- private:
-  db::Sql& sql_;
-  std::int64_t org_id_;
-  std::map<std::pair<std::string, std::string>, std::int64_t> rate_micros_;
+  YuanConverter(db::Sql& sql, std::int64_t org_id) : DayConverter(sql, org_id, std::string(rates::kBookCurrency)) {}
 };
 
 }  // namespace tovrel::settlement

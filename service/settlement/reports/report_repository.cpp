@@ -113,18 +113,6 @@ db::ListQuery shipment_query(std::int64_t org_id, const std::optional<std::strin
 
 }  // namespace
 
-Result<Money> DayConverter::convert(Money amount, const std::string& currency, const Date& day) {
-  if (amount.cents == 0 || lower(currency) == lower(target_)) return amount;
-  const auto key = std::make_pair(currency, day.to_string());
-  auto it = rates_.find(key);
-  if (it == rates_.end()) {
-    auto found = rates::convert_detailed(sql_, org_id_, Money{0}, currency, target_, day);
-    if (!found) return found.error();
-    it = rates_.emplace(key, std::make_pair(found->from.rate.micros, found->to.rate.micros)).first;
-  }
-  return rates::convert_amount(amount, rates::Rate{it->second.first}, rates::Rate{it->second.second});
-}
-
 Result<std::int64_t> ReportRepository::count_lines(std::int64_t org_id, const LineFilter& f) {
   return line_query(org_id, f, sql_.dialect()).count(sql_, "FROM amazon_settlement_lines l");
 }

@@ -13,6 +13,7 @@
 #include "db/db.h"
 #include "db/list_query.h"
 #include "money.h"
+#include "settlement/day_converter.h"
 
 namespace tovrel::settlement::reports {
 
@@ -73,20 +74,6 @@ struct ShipmentSummary {
 };
 
 inline constexpr std::string_view kReportCurrency = "USD";
-
-// Converts amounts to one currency at a day's rate, asking the rate function once per currency
-// and day, so a report over thousands of lines does not read the rates thousands of times.
-class DayConverter {
- public:
-  DayConverter(db::Sql& sql, std::int64_t org_id, std::string target) : sql_(sql), org_id_(org_id), target_(std::move(target)) {}
-  Result<Money> convert(Money amount, const std::string& currency, const Date& day);
-
- private:
-  db::Sql& sql_;
-  std::int64_t org_id_;
-  std::string target_;
-  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> rates_;  // from, to micros
-};
 
 class ReportRepository {
  public:

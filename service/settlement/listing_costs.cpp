@@ -1,0 +1,43 @@
+#include "settlement/listing_costs.h"
+
+#include "errors.h"
+#include "i18n.h"
+
+namespace tovrel::settlement {
+
+std::string listing_key(std::int64_t shop_id, const std::string& marketplace, const std::string& msku) {
+  return std::to_string(shop_id) + "\x1f" + marketplace + "\x1f" + msku;
+}
+
+Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id) {
+  Listings listings;
+  auto listed = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        listings[listing_key(r.integer(0), r.text(1), r.text(2))] =
+            Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10)};
+        return {};
+      },
+      "SELECT l.shop_id, l.marketplace_code, l.platform_sku, l.local_sku, l.asin, l.parent_asin, l.category, l.owner_name,"
+      " p.unit_cost_cents, COALESCE(p.category, ''), COALESCE(p.currency_code, '') FROM listings l"
+      " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ?",
+      org_id);
+  if (!listed) return listed.error();
+  return listings;
+}
+
+const Listed* find_listing(const Listings& listings, std::int64_t shop_id, const std::string& marketplace, const std::string& msku) {
+  auto it = listings.find(listing_key(shop_id, marketplace, msku));
+  return it == listings.end() ? nullptr : &it->second;
+}
+
+Result<Money> cost_of_goods(DayConverter& converter, const Listed* listing, std::int64_t units, const Date& day) {
+  if (!listing || !listing->unit_cost || units == 0) return Money{};
+  auto unit = converter.convert(Money{*listing->unit_cost}, listing->cost_currency.empty() ? "CNY" : listing->cost_currency, day);
+  if (!unit) return unit.error();
+  std::int64_t cents = 0;
+  if (__builtin_mul_overflow(unit->cents, units, &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
+    return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
+  return Money{cents};
+}
+
+}  // namespace tovrel::settlement

@@ -1,0 +1,34 @@
+#pragma once
+// What a seller SKU of a store's marketplace is (its listing and the local SKU's unit cost) and the
+// cost of the goods sold under it. The settlement summary and the business dashboard both count
+// cost of goods through here, so their profits agree for the same days.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "date.h"
+#include "db/db.h"
+#include "money.h"
+#include "settlement/day_converter.h"
+
+namespace tovrel::settlement {
+
+struct Listed {
+  std::string local_sku, asin, parent_asin, category, owner;
+  std::optional<std::int64_t> unit_cost;  // cents of cost_currency; none when the product has no cost
+  std::string cost_currency;
+};
+
+using Listings = std::unordered_map<std::string, Listed>;  // by listing_key
+
+std::string listing_key(std::int64_t shop_id, const std::string& marketplace, const std::string& msku);
+Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id);
+// The listing of a store's marketplace seller SKU, nullptr when there is none.
+const Listed* find_listing(const Listings& listings, std::int64_t shop_id, const std::string& marketplace, const std::string& msku);
+
+// units × the unit cost converted into the converter's currency at the day's rate (a cost without
+// a currency is in yuan); 0 when the SKU has no listing or no unit cost. Refused beyond Money's range.
+Result<Money> cost_of_goods(DayConverter& converter, const Listed* listing, std::int64_t units, const Date& day);
+
+}  // namespace tovrel::settlement
