@@ -27,35 +27,10 @@ constexpr std::string_view kReportCurrency = "USD";
 
 json day_or_null(const std::optional<std::int64_t>& ms) { return ms ? json(utc_date_of(*ms).to_string()) : json(nullptr); }
 
-// The day the period ended, which the aging counts from and the dollar figures are taken at.
-Date period_end_of(const ReceivableSettlement& s) {
-  for (const auto& ms : {s.end_at, s.deposit_at, s.start_at})
-    if (ms) return utc_date_of(*ms);
-  return today_local();
-}
-
 Result<Money> to_currency(db::Sql& sql, std::int64_t org_id, Money amount, const std::string& from, std::string_view to,
                           const Date& day) {
   if (from == to || amount.cents == 0) return amount;
   return rates::convert(sql, org_id, amount, from, to, day);
-}
-
-// Paid out per settlement row, in each settlement's currency.
-Result<std::map<std::int64_t, Money>> paid_of(db::Sql& sql, std::int64_t org_id, const std::vector<ReceivableSettlement>& settlements,
-                                              const std::vector<SettlementPayment>& payouts) {
-  std::map<std::int64_t, const ReceivableSettlement*> by_ref;
-  for (const auto& s : settlements) by_ref[s.id] = &s;
-  std::map<std::int64_t, Money> paid;
-  for (const auto& p : payouts) {
-    auto s = by_ref.find(p.settlement_ref);
-    if (s == by_ref.end()) continue;
-    auto amount = to_currency(sql, org_id, p.amount, p.currency, s->second->currency, p.day);
-    if (!amount) return amount.error();
-    auto sum = checked_add(paid[p.settlement_ref], *amount);
-    if (!sum) return sum.error();
-    paid[p.settlement_ref] = *sum;
-  }
-  return paid;
 }
 
 void handle_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -74,7 +49,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   for (const auto& s : *settlements) refs.push_back(s.id);
   auto payouts = repo.payouts(caller.org_id, refs);
   if (!payouts) return http::reply_error(res, payouts.error());
-  auto paid = paid_of(db, caller.org_id, *settlements, *payouts);
+  auto paid = paid_per_settlement(db, caller.org_id, *settlements, *payouts);
   if (!paid) return http::reply_error(res, paid.error());
   json rows = json::array();
   for (const auto& s : *settlements) {
@@ -113,7 +88,7 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!settlements) return http::reply_error(res, settlements.error());
   auto payouts = repo.payouts(caller.org_id, std::nullopt);
   if (!payouts) return http::reply_error(res, payouts.error());
-  auto paid = paid_of(db, caller.org_id, *settlements, *payouts);
+  auto paid = paid_per_settlement(db, caller.org_id, *settlements, *payouts);
   if (!paid) return http::reply_error(res, paid.error());
 
   Money total, payout, outstanding;

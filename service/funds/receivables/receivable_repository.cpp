@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "i18n.h"
+#include "rates/rate_repository.h"
 
 namespace tovrel::funds {
 
@@ -94,6 +95,34 @@ Result<std::vector<SettlementPayment>> ReceivableRepository::payouts(std::int64_
   });
   if (!read) return read.error();
   return out;
+}
+
+Date period_end_of(const ReceivableSettlement& s) {
+  for (const auto& ms : {s.end_at, s.deposit_at, s.start_at})
+    if (ms) return utc_date_of(*ms);
+  return today_local();
+}
+
+Result<std::map<std::int64_t, Money>> paid_per_settlement(db::Sql& sql, std::int64_t org_id,
+                                                          const std::vector<ReceivableSettlement>& settlements,
+                                                          const std::vector<SettlementPayment>& payouts) {
+  std::map<std::int64_t, const ReceivableSettlement*> by_ref;
+  for (const auto& s : settlements) by_ref[s.id] = &s;
+  std::map<std::int64_t, Money> paid;
+  for (const auto& p : payouts) {
+    auto s = by_ref.find(p.settlement_ref);
+    if (s == by_ref.end()) continue;
+    Money amount = p.amount;
+    if (p.currency != s->second->currency && amount.cents != 0) {
+      auto converted = rates::convert(sql, org_id, p.amount, p.currency, s->second->currency, p.day);
+      if (!converted) return converted.error();
+      amount = *converted;
+    }
+    auto sum = checked_add(paid[p.settlement_ref], amount);
+    if (!sum) return sum.error();
+    paid[p.settlement_ref] = *sum;
+  }
+  return paid;
 }
 
 }  // namespace tovrel::funds

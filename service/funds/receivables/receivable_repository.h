@@ -3,6 +3,7 @@
 // that paid them out (confirmed receipts and matched platform records naming the settlement),
 // each in its own currency and with its own day. Scoped to one organisation; read only.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,5 +46,15 @@ class ReceivableRepository {
  private:
   db::Sql& sql_;
 };
+
+// The day a settlement's period ended, else its deposit or start day (today when it names none):
+// the aging counts from it and the report's dollar figures are taken at it.
+Date period_end_of(const ReceivableSettlement& s);
+
+// Paid out per settlement row, in each settlement's currency, every payout converted at its own
+// day; payouts towards settlements not in the list are left out.
+Result<std::map<std::int64_t, Money>> paid_per_settlement(db::Sql& sql, std::int64_t org_id,
+                                                          const std::vector<ReceivableSettlement>& settlements,
+                                                          const std::vector<SettlementPayment>& payouts);
 
 }  // namespace tovrel::funds
