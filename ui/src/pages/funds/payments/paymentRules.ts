@@ -1,4 +1,4 @@
-import { readDecimal, roundDecimal } from '@/components/format/readDecimal';
+export { sumAmounts } from '@/components/format/sumAmounts';
 
 /** The status chip of a form: its text key (under the page's prefix) and colour; null for an unknown status. */
 export type ChipTone = 'warning' | 'primary' | 'success' | 'danger';
@@ -17,21 +17,6 @@ export const statusChip = (status: unknown) => (typeof status === 'number' ? (CH
 export function currentStep(status: unknown): number {
   if (typeof status !== 'number') return 1;
   return status <= 1 ? status + 1 : status + 2;
-}
-
-/** Sums amounts exactly in cents; values that are not numbers count as 0. */
-export function sumAmounts(values: unknown[]): string {
-  let cents = 0n;
-  for (const value of values) {
-    const d = readDecimal(value);
-    if (!d) continue;
-    const r = roundDecimal(d, 2);
-    const amount = BigInt(r.whole) * 100n + BigInt(r.fraction);
-    cents += r.negative ? -amount : amount;
-  }
-  const negative = cents < 0n;
-  const abs = negative ? -cents : cents;
-  return `${negative ? '-' : ''}${abs / 100n}.${String(abs % 100n).padStart(2, '0')}`;
 }
 
 /** The key a pool group expands by: its supplier, or one shared key for every group without one. */
