@@ -1,0 +1,70 @@
+import { readDecimal } from '@/components/format/readDecimal';
+import { amountCents, centsAmount, sumAmounts } from '@/components/format/sumAmounts';
+import type { AccountBalance, MonthTotals, PeriodEntry } from './homeApi';
+
+/** The four groups of figures; each loads, and fails, on its own. */
+export type FigureGroup = 'accounts' | 'month' | 'vouchers' | 'periods';
+
+export interface AccountFigures {
+  /** Plain decimal text, exact to the cent. */
+  total: string;
+  count: number;
+}
+
+export interface MonthFigures {
+  income: string;
+  expense: string;
+  net: string;
+  negative: boolean;
+}
+
+export interface PeriodFigures {
+  /** The name of the current period; null when none is marked current. */
+  current: string | null;
+  unclosed: number;
+}
+
+export interface HomeFigures {
+  accounts: AccountFigures;
+  month: MonthFigures;
+  draftVouchers: number;
+  periods: PeriodFigures;
+  failed: Record<FigureGroup, boolean>;
+}
+
+/** A count as the service sends it, number or text with separators; anything unreadable is 0. */
+export function readCount(value: unknown): number {
+  const read = readDecimal(value);
+  if (!read) return 0;
+  const n = Number(`${read.negative ? '-' : ''}${read.whole}.${read.fraction || '0'}`);
+  return Number.isFinite(n) ? n : 0;
+}
+
+export function accountFigures(accounts: AccountBalance[]): AccountFigures {
+  return { total: sumAmounts(accounts.map((a) => a?.balance)), count: accounts.length };
+}
+
+export function monthFigures(totals: MonthTotals): MonthFigures {
+  const income = amountCents(totals.insum);
+  const expense = amountCents(totals.outsum);
+  return { income: centsAmount(income), expense: centsAmount(expense), net: centsAmount(income - expense), negative: income < expense };
+}
+
+// As this figure is defined: periods in code 2 (closing) or 3 (closed) are the ones counted.
+const UNCLOSED_STATUSES = new Set([2, 3]);
+
+export function periodFigures(periods: PeriodEntry[]): PeriodFigures {
+  const current = periods.find((p) => readCount(p?.isCurrent) === 1);
+  return {
+    current: current ? String(current.periodName ?? '') : null,
+    unclosed: periods.filter((p) => UNCLOSED_STATUSES.has(readCount(p?.periodStatus))).length,
+  };
+}
+
+export const EMPTY_FIGURES: HomeFigures = {
+  accounts: { total: '0.00', count: 0 },
+  month: { income: '0.00', expense: '0.00', net: '0.00', negative: false },
+  draftVouchers: 0,
+  periods: { current: null, unclosed: 0 },
+  failed: { accounts: false, month: false, vouchers: false, periods: false },
+};
