@@ -21,7 +21,8 @@ const notBuilt = (...paths: string[]): RouteEntry[] => paths.map((path) => ({ pa
  * `{ path, page: lazyPage(...) }`; a path missing here redirects to "/" inside its tab.
  */
 export const routeTable: RouteEntry[] = [
-  ...notBuilt('/', '/dashboard'),
+  { path: '/', page: lazyPage(() => import('@/pages/dashboard/home/HomeOverviewPage'), 'HomeOverviewPage') },
+  ...notBuilt('/dashboard'),
   { path: '/migration', page: lazyPage(() => import('@/pages/migration/MigrationPage'), 'MigrationPage') },
   { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
   { path: '/funds/journal', page: lazyPage(() => import('@/pages/funds/journal/FundJournalPage'), 'FundJournalPage') },
