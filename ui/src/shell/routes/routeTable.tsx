@@ -22,7 +22,7 @@ const notBuilt = (...paths: string[]): RouteEntry[] => paths.map((path) => ({ pa
  */
 export const routeTable: RouteEntry[] = [
   { path: '/', page: lazyPage(() => import('@/pages/dashboard/home/HomeOverviewPage'), 'HomeOverviewPage') },
-  ...notBuilt('/dashboard'),
+  { path: '/dashboard', page: lazyPage(() => import('@/pages/dashboard/overview/BusinessDashboardPage'), 'BusinessDashboardPage') },
   { path: '/migration', page: lazyPage(() => import('@/pages/migration/MigrationPage'), 'MigrationPage') },
   { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
   { path: '/funds/journal', page: lazyPage(() => import('@/pages/funds/journal/FundJournalPage'), 'FundJournalPage') },
