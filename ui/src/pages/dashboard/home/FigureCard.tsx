@@ -36,7 +36,7 @@ export function FigureCard({ icon: Icon, label, value, hint, loading, failed, va
       ) : (
         <div className="min-w-0">
           <p className={cn('truncate text-2xl font-semibold tabular-nums text-foreground', valueClassName)}>{value}</p>
-          <p className="mt-1 truncate text-xs text-default-500">{hint}</p>
+          <p className="mt-1 text-xs break-words text-default-500">{hint}</p>
         </div>
       )}
     </div>
