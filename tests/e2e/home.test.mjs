@@ -62,7 +62,7 @@ async function expectedFigures(page) {
     expense: written(cents(month.outsum)),
     drafts: vouchers.total,
     current: periods.find((p) => p.isCurrent === 1)?.periodName,
-    unclosed: periods.filter((p) => p.periodStatus === 2 || p.periodStatus === 3).length,
+    unclosed: periods.filter((p) => p.periodStatus === 1 || p.periodStatus === 2).length,
     days: days.records,
   };
 }

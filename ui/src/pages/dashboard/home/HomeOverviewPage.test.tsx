@@ -113,7 +113,7 @@ describe('home overview', { timeout: 20_000 }, () => {
     await render();
     expect(within(card('本月净收支')).getByText('(¥250.40)')).toHaveClass('text-danger');
     expect(within(card('当前会计期间')).getByText('未设置当前期间')).toHaveClass('text-default-400');
-    expect(card('当前会计期间')).toHaveTextContent('未结账期间 0 个');
+    expect(card('当前会计期间')).toHaveTextContent('未结账期间 1 个');
   });
 
   it('lists the recent days with the date as sent and the amounts at the right', async () => {

@@ -34,7 +34,7 @@ describe('overview figures', () => {
 
   it.each([
     {
-      name: 'the first of two current periods, counting codes 2 and 3',
+      name: 'the first of two current periods, counting open and closing ones',
       periods: [
         { periodName: '2024年1月', periodStatus: 3, isCurrent: 0 },
         { periodName: '2024年2月', periodStatus: 2, isCurrent: 1 },
@@ -42,9 +42,9 @@ describe('overview figures', () => {
         { periodName: '2024年4月', periodStatus: '3', isCurrent: '0' },
       ],
       current: '2024年2月',
-      unclosed: 3,
+      unclosed: 2,
     },
-    { name: 'no period marked current', periods: [{ periodName: '2024年1月', periodStatus: 1, isCurrent: 0 }], current: null, unclosed: 0 },
+    { name: 'no period marked current', periods: [{ periodName: '2024年1月', periodStatus: 1, isCurrent: 0 }], current: null, unclosed: 1 },
     { name: 'no periods', periods: [], current: null, unclosed: 0 },
   ])('periods: $name', ({ periods, current, unclosed }) => expect(periodFigures(periods)).toEqual({ current, unclosed }));
 

@@ -50,8 +50,9 @@ export function monthFigures(totals: MonthTotals): MonthFigures {
   return { income: centsAmount(income), expense: centsAmount(expense), net: centsAmount(income - expense), negative: income < expense };
 }
 
-// As this figure is defined: periods in code 2 (closing) or 3 (closed) are the ones counted.
-const UNCLOSED_STATUSES = new Set([2, 3]);
+// Open (1) and closing (2) periods are the ones still to close; a closed period (3) is done, so the
+// card's "未结账" count leaves it out.
+const UNCLOSED_STATUSES = new Set([1, 2]);
 
 export function periodFigures(periods: PeriodEntry[]): PeriodFigures {
   const current = periods.find((p) => readCount(p?.isCurrent) === 1);
