@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "dashboard/dashboard_routes.h"
 #include "masterdata/masterdata_routes.h"
 #include "migration/migration_routes.h"
 #include "accounting/routes.h"
@@ -28,6 +29,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   settlement::register_settlement_routes(router, app.db);
   recon::register_recon_routes(router, app.db);
   code::register_code_routes(router, app.db);
+  dashboard::register_dashboard_routes(router, app.db);
 }
 
 }  // namespace tovrel::service
