@@ -204,15 +204,19 @@ Result<json> cash_flow(Context& c, Money revenue, Receivable& receivable) {
   if (!payable) return payable.error();
 
   json trend_json = json::array();
-  for (const auto& [bucket, f] : trend)
-    trend_json.push_back({{"bucket", bucket}, {"inflow", f.in.to_string()}, {"outflow", f.out.to_string()},
-                          {"net", (f.in - f.out).to_string()}});
+  for (const auto& [bucket, f] : trend) {
+    auto net = checked_add(f.in, -f.out);
+    if (!net) return net.error();
+    trend_json.push_back({{"bucket", bucket}, {"inflow", f.in.to_string()}, {"outflow", f.out.to_string()}, {"net", net->to_string()}});
+  }
+  auto net = checked_add(total.in, -total.out);
+  if (!net) return net.error();
   json aging = json::object();
   for (auto key : kAgingKeys) aging[std::string(key)] = receivable.aging[key].to_string();
   const std::int64_t dso = dso_tenths(receivable.total, revenue, days_in_range(c.query.from, c.query.to));
   return json{{"inflow", {{"total", total.in.to_string()}}},
               {"outflow", {{"total", total.out.to_string()}}},
-              {"net", (total.in - total.out).to_string()},
+              {"net", net->to_string()},
               {"receivable", {{"total", receivable.total.to_string()}, {"aging", aging}}},
               {"dso", static_cast<double>(dso) / 10},
               {"cashBalance", cash.to_string()},
