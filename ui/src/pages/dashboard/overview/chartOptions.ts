@@ -29,7 +29,7 @@ export interface ComboSeries {
 export const comboOption =
   (categories: string[], bars: ComboSeries[], line: ComboSeries) =>
   (dark: boolean): EChartsCoreOption => ({
-    grid: { left: 8, right: 16, top: 36, bottom: 8, containLabel: true },
+    grid: { left: 8, right: 36, top: 36, bottom: 8, containLabel: true },
     tooltip: { trigger: 'axis' },
     legend: { top: 0, textStyle: { color: look(dark).text } },
     xAxis: { type: 'category', data: categories, axisLabel: axisLabel(dark), splitLine: dashedGrid(dark) },
