@@ -36,7 +36,8 @@ async function signIn(page) {
   page.on('response', noteAnswer);
   const started = Date.now();
   await page.locator('#login-password').press('Enter');
-  await page.locator('[data-testid="app-shell"] [role="tabpanel"] [data-testid="not-built"]').first().waitFor();
+  // Matched by CSS, not by role: the save-password offer hides the shell from role queries.
+  await page.locator('[data-testid="app-shell"] [role="tabpanel"]').locator('h1', { hasText: '财务概览' }).first().waitFor();
   const shown = Date.now();
   page.off('response', noteAnswer);
   const offer = page.getByRole('dialog', { name: '是否保存密码到本设备？' });
