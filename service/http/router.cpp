@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 
 #include "http/reply.h"
 #include "log.h"
@@ -142,6 +143,12 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
   auto names = std::make_shared<std::vector<std::string>>();
   const std::string pattern = to_pattern(path, *names);
   static constexpr const char* kMethodNames[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+  // Several pages share some calls; a second handler for one of them would never be reached, so
+  // the pages that send it would silently get the first one's answer. Refuse it at start instead.
+  for (const auto& known : routes_)
+    if (known.method == kMethodNames[static_cast<int>(method)] && known.path == path)
+      throw std::logic_error("route " + known.method + " " + std::string(path) +
+                             " is registered twice: extend the handler that already answers it");
   routes_.push_back({.method = kMethodNames[static_cast<int>(method)],
                      .path = std::string(path),
                      .access = is_public ? "public" : options.access == Access::finance ? "finance" : "signed-in",

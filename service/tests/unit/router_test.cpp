@@ -80,6 +80,14 @@ TEST_F(RouterTest, BusinessRoutesNeedTokenOrganisationAndProduct) {
   for (const auto& c : cases) EXPECT_EQ(status_of(c.path, c.token, c.enterprise), c.status) << c.name;
 }
 
+TEST_F(RouterTest, ASecondHandlerForOneCallIsRefusedAtStart) {
+  auto again = [](const Request&, Response& res, const Caller&) { reply_json(res, 200, {{"second", true}}); };
+  EXPECT_THROW(router->get("finance/things/{id}", again), std::logic_error);
+  EXPECT_THROW(router->public_get("open", [](const Request&, Response&) {}), std::logic_error);
+  EXPECT_EQ(status_of("finance/things/7", "finance-user"), 200);
+  EXPECT_EQ(last_body, R"({"id":"7","org":10})");
+}
+
 TEST_F(RouterTest, PathParametersAndFailuresAnswerJson) {
   ASSERT_EQ(status_of("finance/things/%E5%87%AD%E8%AF%81", "finance-user"), 200);
   EXPECT_EQ(nlohmann::json::parse(last_body)["id"], "凭证");
