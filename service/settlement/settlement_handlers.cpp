@@ -11,6 +11,7 @@
 #include "http/paging.h"
 #include "http/reply.h"
 #include "i18n.h"
+#include "settlement/monthly_profit_handlers.h"
 #include "settlement/settlement_posting.h"
 #include "settlement/settlement_repository.h"
 #include "settlement/ledgers/ledger_routes.h"
@@ -69,6 +70,8 @@ void handle_board(const Request& req, Response& res, const Caller& caller, db::D
   if (!from) return http::reply_error(res, from.error());
   auto to = month_field(*body, "endDate");
   if (!to) return http::reply_error(res, to.error());
+  // The monthly profit report reads the same call with a currency; the centre's board never sends one.
+  if (body->contains("currency")) return reply_monthly_profit(*body, *from, *to, res, caller, db);
   auto board = SettlementRepository(db).board(caller.org_id, *from, *to);
   if (!board) return http::reply_error(res, board.error());
   json maps = json::object();

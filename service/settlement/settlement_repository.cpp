@@ -18,16 +18,6 @@ namespace {
 
 Date day_of(const std::string& text) { return Date::parse(text).value_or(Date{1970, 1, 1}); }
 
-// "YYYY-MM" a number of months from another.
-std::string add_months(const std::string& month, int delta) {
-  int y = std::stoi(month.substr(0, 4)), m = std::stoi(month.substr(5, 2)) - 1 + delta;
-  y += m >= 0 ? m / 12 : (m - 11) / 12;
-  m = ((m % 12) + 12) % 12;
-  char out[8];
-  std::snprintf(out, sizeof out, "%04d-%02d", y, m + 1);
-  return out;
-}
-
 BucketSums sums_at(const db::Row& r, std::size_t first) {
   BucketSums s;
   for (std::size_t i = 0; i < kBucketCount; ++i) s.cents[i] = r.integer(first + i);

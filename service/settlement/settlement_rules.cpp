@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 #include "errors.h"
@@ -115,6 +116,15 @@ Result<void> BucketSums::add(const BucketSums& other) {
 std::int64_t BucketSums::costs() const {
   std::int64_t out = 0;
   for (Bucket b : {Bucket::commission, Bucket::fba, Bucket::advertising, Bucket::refund, Bucket::other}) out -= (*this)[b];
+  return out;
+}
+
+std::string add_months(const std::string& month, int delta) {
+  int y = std::stoi(month.substr(0, 4)), m = std::stoi(month.substr(5, 2)) - 1 + delta;
+  y += m >= 0 ? m / 12 : (m - 11) / 12;
+  m = ((m % 12) + 12) % 12;
+  char out[8];
+  std::snprintf(out, sizeof out, "%04d-%02d", y, m + 1);
   return out;
 }
 

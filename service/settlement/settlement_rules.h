@@ -49,4 +49,7 @@ struct BucketSums {
 // → "UK", "Amazon.de" → "DE"); "" for a name not known.
 std::string_view marketplace_country(std::string_view marketplace_name);
 
+// "YYYY-MM" a number of months from another ("2024-01", -1 → "2023-12").
+std::string add_months(const std::string& month, int delta);
+
 }  // namespace tovrel::settlement
