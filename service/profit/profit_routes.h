@@ -1,0 +1,12 @@
+#pragma once
+#include "db/db.h"
+#include "http/router.h"
+
+namespace tovrel::profit {
+
+// Every call of the profit area.
+void register_profit_routes(http::Router& router, db::Db& db);
+
+void register_custom_fee_items_routes(http::Router& router, db::Db& db);
+
+}  // namespace tovrel::profit
