@@ -48,6 +48,16 @@ Result<JournalFilter> parse_filter(const Request& req, const json& body, bool wi
   return f;
 }
 
+// The fund journal pages by page/limit, the expense day book over the same days by
+// currentpage/pagesize; either pair is read, and not a mix of the two.
+Result<http::Paging> day_paging(const json& body) {
+  const bool day_book = body.contains("currentpage") || body.contains("pagesize");
+  return http::read_paging(body, {.page_key = day_book ? "currentpage" : "page",
+                                  .size_key = day_book ? "pagesize" : "limit",
+                                  .default_size = 20,
+                                  .max_size = 200});
+}
+
 json day_json(const DayRow& d) {
   return {{"createtime", d.day}, {"insum", d.in.to_string()}, {"outsum", d.out.to_string()}, {"balance", d.balance.to_string()}};
 }
@@ -73,7 +83,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   if (!body) return http::reply_error(res, body.error());
   auto filter = parse_filter(req, *body, true);
   if (!filter) return http::reply_error(res, filter.error());
-  auto paging = http::read_paging(*body, {.page_key = "page", .size_key = "limit", .default_size = 20, .max_size = 200});
+  auto paging = day_paging(*body);
   if (!paging) return http::reply_error(res, paging.error());
   auto page = JournalRepository(db).days(caller.org_id, *filter, *paging);
   if (!page) return http::reply_error(res, page.error());

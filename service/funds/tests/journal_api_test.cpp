@@ -167,6 +167,27 @@ TEST_F(FundsApi, DocumentPostingsCannotBeReversedAndAnotherOrganisationSeesAndRe
   EXPECT_EQ(post("account/updateAccountDelete", {{"id", doc_posting["accountId"]}}, &other).status, 404);
 }
 
+TEST_F(FundsApi, TheDayListPagesTheSameByPageLimitAndByCurrentpagePagesize) {
+  // The fund journal sends page/limit, the expense day book currentpage/pagesize.
+  json all = days({{"page", 1}, {"limit", 200}});
+  ASSERT_GE(all["total"].get<int>(), 4) << "the demo year has days";
+  for (const auto& [page, size] : std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {2, 1}}) {
+    json by_limit = days({{"page", page}, {"limit", size}});
+    json by_pagesize = days({{"currentpage", page}, {"pagesize", size}});
+    ASSERT_EQ(by_pagesize["records"].size(), static_cast<std::size_t>(size)) << page << "/" << size;
+    EXPECT_EQ(by_pagesize["records"], by_limit["records"]) << page << "/" << size;
+    EXPECT_EQ(by_pagesize["records"][0]["createtime"], all["records"][(page - 1) * size]["createtime"]);
+    EXPECT_EQ(by_pagesize["total"], all["total"]);
+  }
+  EXPECT_EQ(days({{"currentpage", 1}})["records"].size(), std::min<std::size_t>(20, all["total"].get<std::size_t>()));
+  for (const json& bad : {json{{"currentpage", 0}, {"pagesize", 20}}, json{{"currentpage", 1}, {"pagesize", 201}}})
+    EXPECT_EQ(post("journal/list", bad).status, 400) << bad.dump();
+  // The day book's entries of a day carry the day as the list sent it, without an account.
+  Reply day = post("journal/findDetailByCondition", {{"createdate", all["records"][0]["createtime"]}});
+  ASSERT_EQ(day.status, 200) << day.body;
+  EXPECT_FALSE(day.json.empty());
+}
+
 TEST_F(FundsApi, DemoAccountsBalanceIsTheirNewestDayClosingAndTheTotalCardAddsUp) {
   std::int64_t total = 0;
   for (const auto& a : get("account/getAccountAll").json) {
