@@ -6,7 +6,7 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
-import { entryProblem, newEntryForm, type EntryForm } from './entryChecks';
+import { entryProblem, newEntryForm, type EntryForm } from '@/components/journal/entryChecks';
 import type { Journal } from './useJournal';
 
 export interface EntryDialogProps {

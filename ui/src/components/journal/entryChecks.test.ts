@@ -19,6 +19,14 @@ describe('entry checks', () => {
     expect(entryProblem(form(change), account)).toBe(problem);
   });
 
+  it.each([
+    { name: 'no account needed', change: {}, problem: null },
+    { name: 'still no project first', change: { projectid: '' }, problem: 'selectFeeType' },
+    { name: 'still no negative amount', change: { amount: '-5' }, problem: 'amountPositive' },
+  ])('without an account choice: $name → $problem', ({ change, problem }) => {
+    expect(entryProblem(form(change), null, { needsAccount: false })).toBe(problem);
+  });
+
   it('starts as income on the first project, or on none when there are no projects', () => {
     expect(newEntryForm([{ id: '5' }, { id: '6' }])).toEqual({ ftype: 'in', projectid: '5', amount: '', remark: '' });
     expect(newEntryForm([]).projectid).toBe('');
