@@ -34,9 +34,9 @@ export const routeTable: RouteEntry[] = [
   { path: '/funds/receipt', page: lazyPage(() => import('@/pages/funds/receipt/ReceiptPage'), 'ReceiptPage') },
   { path: '/funds/receivable-report', page: lazyPage(() => import('@/pages/funds/receivable/ReceivablePage'), 'ReceivablePage') },
   ...notBuilt('/business'),
+  { path: '/profit/monthly', page: lazyPage(() => import('@/pages/profit/monthly/MonthlyProfitPage'), 'MonthlyProfitPage') },
   ...notBuilt(
     '/profit/report',
-    '/profit/monthly',
     '/profit/performance',
     '/profit/expense',
     '/profit/inventory-value',

@@ -42,7 +42,7 @@ export function MonthlyProfitTable({ layout }: MonthlyProfitTableProps) {
         <tbody>
           {rows.map((row) => (
             <tr key={row.key} className={rowClass[row.kind]}>
-              <th scope="row" className={cn(cell, 'text-left font-[inherit]')}>
+              <th scope="row" className={cn(cell, 'text-left')} style={{ fontWeight: 'inherit' }}>
                 {t(`monthly.rows.${row.label}`)}
               </th>
               {row.cells.map((value, i) => (
