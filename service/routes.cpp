@@ -8,6 +8,7 @@
 #include "funds/routes.h"
 #include "notifications/notifications.h"
 #include "platform/platform_routes.h"
+#include "profit/profit_report_routes.h"
 #include "profit/profit_routes.h"
 #include "rates/rate_routes.h"
 #include "recon/recon_routes.h"
@@ -32,6 +33,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   code::register_code_routes(router, app.db);
   dashboard::register_dashboard_routes(router, app.db);
   profit::register_profit_routes(router, app.db);
+  profit::register_profit_report_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

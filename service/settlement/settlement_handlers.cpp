@@ -11,6 +11,7 @@
 #include "http/paging.h"
 #include "http/reply.h"
 #include "i18n.h"
+#include "profit/profit_report_routes.h"
 #include "settlement/monthly_profit_handlers.h"
 #include "settlement/settlement_posting.h"
 #include "settlement/settlement_repository.h"
@@ -97,6 +98,8 @@ void handle_board(const Request& req, Response& res, const Caller& caller, db::D
 void handle_summary(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
+  // The profit report reads the same call in a currency of its choice; the centre never sends one.
+  if (profit::is_profit_report_query(*body)) return profit::reply_profit_report(*body, res, caller, db);
   auto type = http::optional_text(*body, "charttype", 20);
   if (!type) return http::reply_error(res, type.error());
   const auto dimension = dimension_from(type->value_or("sku"));

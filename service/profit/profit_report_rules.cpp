@@ -1,0 +1,241 @@
+#include "profit/profit_report_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "errors.h"
+#include "i18n.h"
+
+namespace tovrel::profit {
+
+namespace {
+
+using settlement::Bucket;
+
+// Kinds compared the way the settlement rules compare them: without case, blanks or punctuation.
+std::string folded(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text)
+    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+  return out;
+}
+
+bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Error beyond_range() { return invalid(tr("利润报告金额超出金额范围", "The profit report's amounts go beyond the amount limit")); }
+
+// q rounded half away from zero.
+std::int64_t rounded_quotient(__int128 num, __int128 den) {
+  if (den < 0) num = -num, den = -den;
+  __int128 q = num / den;
+  const __int128 r = num % den;
+  if ((r < 0 ? -r : r) * 2 >= den) q += num < 0 ? -1 : 1;
+  return static_cast<std::int64_t>(q);
+}
+
+}  // namespace
+
+std::optional<ReportView> report_view_from(std::string_view v) {
+  static const std::pair<std::string_view, ReportView> known[] = {
+      {"sku", ReportView::sku},      {"msku", ReportView::msku},         {"asin", ReportView::asin},
+      {"parentasin", ReportView::parent_asin}, {"categoryid", ReportView::category}, {"groupid", ReportView::store}};
+  for (const auto& [name, view] : known)
+    if (name == v) return view;
+  return std::nullopt;
+}
+
+std::optional<SearchField> search_field_from(std::string_view v) {
+  static const std::pair<std::string_view, SearchField> known[] = {{"msku", SearchField::msku},
+                                                                   {"asin", SearchField::asin},
+                                                                   {"parentasin", SearchField::parent_asin},
+                                                                   {"sku", SearchField::sku},
+                                                                   {"name", SearchField::name}};
+  for (const auto& [name, field] : known)
+    if (name == v) return field;
+  return std::nullopt;
+}
+
+Result<void> Figures::add(Column c, std::int64_t amount) {
+  auto& slot = cents[static_cast<std::size_t>(c)];
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(slot, amount, &sum) || sum > Money::kMaxCents || sum < -Money::kMaxCents) return beyond_range();
+  slot = sum;
+  return {};
+}
+
+Result<void> Figures::add(const Figures& other) {
+  for (std::size_t i = 0; i < kColumnCount; ++i)
+    if (auto ok = add(static_cast<Column>(i), other.cents[i]); !ok) return ok;
+  // Counts stay far below these bounds: every one of them is a settlement line or less.
+  orders += other.orders;
+  units += other.units;
+  refund_units += other.refund_units;
+  return {};
+}
+
+std::int64_t Figures::settlement() const {
+  std::int64_t sum = 0;
+  for (auto c = static_cast<std::size_t>(Column::principal); c <= static_cast<std::size_t>(Column::other); ++c) sum += cents[c];
+  return sum;
+}
+
+std::int64_t Figures::store_shares() const {
+  std::int64_t sum = 0;
+  for (auto c = static_cast<std::size_t>(kFirstShare); c <= static_cast<std::size_t>(kLastShare); ++c) sum += cents[c];
+  return sum;
+}
+
+std::optional<Column> store_line_column(const settlement::LineKind& line, Bucket bucket) {
+  if (bucket == Bucket::transfer) return std::nullopt;
+  if (bucket == Bucket::advertising) return Column::share_adv_spend;
+  const std::string type = folded(line.transaction_type), amount = folded(line.amount_type), what = folded(line.amount_description);
+  if (has(what, "longterm")) return Column::share_long_storage;
+  if (has(what, "storage")) return Column::share_storage;
+  if (has(what, "coupon") || has(amount, "coupon")) return Column::share_coupon;
+  if (has(what, "reserve")) return Column::share_reserve;
+  if (has(type, "reimburse") || has(what, "reimburse") || what == "warehousedamage" || what == "warehouselost")
+    return Column::share_reimbursement;
+  if (has(what, "disposal") || has(what, "removal")) return Column::share_disposal;
+  return Column::share_shop_other;
+}
+
+std::optional<Column> sku_line_column(const settlement::LineKind& line, Bucket bucket) {
+  const std::string amount = folded(line.amount_type), what = folded(line.amount_description);
+  if (bucket == Bucket::principal && amount == "itemprice" && has(what, "shipping")) return Column::shipping;
+  if (bucket == Bucket::other && amount == "promotion") return Column::promotion;
+  return std::nullopt;
+}
+
+bool is_refunded_unit(const settlement::LineKind& line, Bucket bucket) {
+  return bucket == Bucket::refund && folded(line.transaction_type) == "refund" && folded(line.amount_type) == "itemprice" &&
+         folded(line.amount_description) == "principal";
+}
+
+std::optional<Column> bucket_column(Bucket bucket) {
+  switch (bucket) {
+    case Bucket::principal: return Column::principal;
+    case Bucket::commission: return Column::commission;
+    case Bucket::fba: return Column::fba;
+    case Bucket::refund: return Column::refund;
+    // A SKU's own advertising and other lines are what its settlement shows as other income and
+    // expense; the store's advertising has a column of its own.
+    case Bucket::advertising:
+    case Bucket::other: return Column::other;
+    case Bucket::transfer: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::int64_t> allocate(std::int64_t amount, std::span<const std::int64_t> weights) {
+  std::vector<std::int64_t> shares(weights.size(), 0);
+  if (weights.empty()) return shares;
+  std::vector<__int128> w(weights.size());
+  __int128 total = 0;
+  for (std::size_t i = 0; i < weights.size(); ++i) total += w[i] = std::max<std::int64_t>(weights[i], 0);
+  if (total == 0) {
+    std::fill(w.begin(), w.end(), 1);
+    total = static_cast<__int128>(w.size());
+  }
+  std::size_t largest = 0;
+  std::int64_t given = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    shares[i] = static_cast<std::int64_t>(static_cast<__int128>(amount) * w[i] / total);
+    given += shares[i];
+    if (w[i] > w[largest]) largest = i;
+  }
+  shares[largest] += amount - given;
+  return shares;
+}
+
+LabelValues formula_labels_of(const Figures& f) {
+  return {{std::string(kSettlementIncome), Money{f.settlement()}},
+          {std::string(kProcurementCost), Money{-f[Column::cost_of_goods]}},
+          {std::string(kAdSpend), Money{-f[Column::share_adv_spend]}},
+          {std::string(kStorageFee), Money{-f[Column::share_storage]}},
+          {std::string(kLongStorageFee), Money{-f[Column::share_long_storage]}}};
+}
+
+Result<Money> gross_profit(const Figures& f, const ProfitFormula* formula) {
+  if (!formula) {
+    auto profit = checked_add(Money{f.settlement()}, Money{f[Column::cost_of_goods]});
+    if (!profit) return beyond_range();
+    return *profit;
+  }
+  auto deducted = evaluate_profit_formula(*formula, formula_labels_of(f));
+  if (!deducted) return deducted.error();
+  auto profit = checked_add(Money{f.settlement()}, Money{-deducted->cents});
+  if (!profit) return beyond_range();
+  return *profit;
+}
+
+bool matches_search(const RowIdentity& id, SearchField field, std::string_view text) {
+  const std::string* value = nullptr;
+  switch (field) {
+    case SearchField::msku: value = &id.msku; break;
+    case SearchField::asin: value = &id.asin; break;
+    case SearchField::parent_asin: value = &id.parent_asin; break;
+    case SearchField::sku: value = &id.local_sku; break;
+    case SearchField::name: value = &id.product_name; break;
+  }
+  // A literal part of the text, whatever characters it holds; letters without case.
+  return lower(*value).find(lower(text)) != std::string::npos;
+}
+
+std::string group_key(const RowIdentity& id, ReportView view) {
+  std::string key;
+  switch (view) {
+    case ReportView::sku: key = id.local_sku.empty() ? id.msku : id.local_sku; break;
+    case ReportView::msku: key = id.msku; break;
+    case ReportView::asin: key = id.asin; break;
+    case ReportView::parent_asin: key = id.parent_asin; break;
+    case ReportView::category: key = id.category; break;
+    case ReportView::store: key = std::to_string(id.shop_id); break;
+  }
+  return key + "\x1f" + id.currency;
+}
+
+Result<std::vector<ReportGroup>> group_rows(const std::vector<ReportRow>& rows, ReportView view) {
+  std::map<std::string, ReportGroup> groups;
+  std::map<std::string, std::int64_t> lead_sales;
+  for (const auto& row : rows) {
+    const std::string key = group_key(row.id, view);
+    auto [it, fresh] = groups.try_emplace(key);
+    ReportGroup& g = it->second;
+    if (fresh || row.figures[Column::principal] > lead_sales[key]) g.lead = row.id, lead_sales[key] = row.figures[Column::principal];
+    if (auto ok = g.figures.add(row.figures); !ok) return ok.error();
+    auto profit = checked_add(g.profit, row.profit);
+    if (!profit) return beyond_range();
+    g.profit = *profit;
+  }
+  std::vector<ReportGroup> out;
+  out.reserve(groups.size());
+  for (auto& [key, g] : groups) {
+    g.key = key.substr(0, key.find('\x1f'));
+    out.push_back(std::move(g));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const ReportGroup& a, const ReportGroup& b) {
+    return a.figures[Column::principal] > b.figures[Column::principal];
+  });
+  return out;
+}
+
+std::optional<std::string> percent_text(std::int64_t part, std::int64_t whole) {
+  if (whole == 0) return std::nullopt;
+  const std::int64_t tenths = rounded_quotient(static_cast<__int128>(part) * 1000, whole);
+  const std::int64_t a = tenths < 0 ? -tenths : tenths;
+  return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10) + "%";
+}
+
+std::optional<Money> average_price(std::int64_t cents, std::int64_t units) {
+  if (units == 0) return std::nullopt;
+  return Money{rounded_quotient(cents, units)};
+}
+
+}  // namespace tovrel::profit

@@ -1,0 +1,362 @@
+// The profit report against the real service, over a small fixture of the second company imported
+// through the data migration (March 2023, rates USD 7 and EUR 8 yuan throughout):
+//
+//   S-PR-1  云帆美国店 US, USD:
+//           YF-MUG-US (YF-MUG 马克杯, cost 10.00 yuan) 2 units 100.00, buyer shipping 6.00, commission -15.00,
+//                     promotion -4.00
+//           YF-CUP-US (YF-CUP 杯垫, cost 5.00 yuan) 1 unit 50.00, FBA fee -5.00, refunded -50.00
+//           the store's own lines: advertising -20.00, storage fee -10.01
+//   S-PR-2  a seller account with no store, EUR: YF-X-DE 1 unit 40.00, FBA fee -5.00
+//
+// In yuan: MUG sales 700.00, settlement 609.00, cost -20.00, profit 589.00; CUP sales 350.00,
+// settlement -35.00, cost -5.00, profit -40.00; X-DE sales 320.00, settlement 280.00. The store's
+// advertising -140.00 and storage -70.07 go two thirds to MUG and one third to CUP, the odd cent to
+// MUG: -93.34 / -46.66 and -46.72 / -23.35. The demo company sells in the same month.
+#include "migration/tabular_file.h"
+#include "tests/http/service_fixture.h"
+#include "tests/support/migration_import.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+const char* kReportHeader =
+    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
+
+const char* kRates =
+    "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-01,7\nr2,USD,2023-03-10,7\nr3,USD,2023-03-20,7\nr4,USD,2023-03-31,7\n"
+    "r5,EUR,2023-03-01,8\nr6,EUR,2023-03-10,8\nr7,EUR,2023-03-20,8\nr8,EUR,2023-03-31,8\n";
+
+// Amounts as the service writes them ("-12.30"), summed exactly.
+std::string cents_sum(const json& rows, const std::string& key) {
+  long long cents = 0;
+  for (const auto& r : rows) {
+    const std::string text = r.at(key);
+    const bool negative = text.front() == '-';
+    const auto dot = text.find('.');
+    cents += (negative ? -1 : 1) * (std::stoll(text.substr(negative, dot - negative)) * 100 + std::stoll(text.substr(dot + 1)));
+  }
+  char out[32];
+  std::snprintf(out, sizeof out, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100, std::llabs(cents) % 100);
+  return out;
+}
+
+void import_fixture(ApiClient api, const SignedIn& seller, const SignedIn& demo) {
+  const std::vector<ImportFile> files = {
+      {"exchange_rates", "rates.csv", kRates},
+      {"products", "products.csv", "源记录 ID,SKU,品名,单位成本,币种\np1,YF-MUG,马克杯,10.00,CNY\np2,YF-CUP,杯垫,5.00,CNY\n"},
+      {"listings", "listings.csv",
+       "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,父 ASIN,分类,负责人\n"
+       "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,B0YFPARENT,杯具,周敏\n"
+       "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,B0YFPARENT,杯具,林涛\n"},
+      {"amazon_settlement", "s1.csv",
+       std::string(kReportHeader) +
+           "S-PR-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t51.99\tUSD\t\t\t\t\t\t\t\t\t\n"
+           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
+           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tShipping\t6.00\t2023-03-02\tYF-MUG-US\t\n"
+           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
+           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tPromotion\tPrincipal\t-4.00\t2023-03-02\tYF-MUG-US\t\n"
+           "S-PR-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
+           "S-PR-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-5.00\t2023-03-03\tYF-CUP-US\t\n"
+           "S-PR-1\t\t\t\t\t\tRefund\t111-2\tAmazon.com\tItemPrice\tPrincipal\t-50.00\t2023-03-06\tYF-CUP-US\t\n"
+           "S-PR-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n"
+           "S-PR-1\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tStorage Fee\t-10.01\t2023-03-07\t\t\n",
+       "amazon", "云帆美国店"},
+      {"amazon_settlement", "s2.csv",
+       std::string(kReportHeader) +
+           "S-PR-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+           "S-PR-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
+           "S-PR-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
+       "amazon", "云帆欧洲旧账号"},
+  };
+  for (const auto& f : files) {
+    auto result = import_file(api, seller.auth(), f);
+    ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
+  }
+  for (const auto& f : std::vector<ImportFile>{
+           {"exchange_rates", "rates.csv", kRates},
+           {"amazon_settlement", "demo.csv",
+            std::string(kReportHeader) +
+                "S-DEMO-P1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t900.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+                "S-DEMO-P1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-PROFIT-US\t1\n"
+                "S-DEMO-P1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-100.00\t2023-03-05\t\t\n",
+            "amazon", "Tovrel Home 北美店"}}) {
+    auto result = import_file(api, demo.auth(), f);
+    ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
+  }
+}
+
+json march(json extra = json::object()) {
+  json body = {{"charttype", "sku"}, {"currency", "CNY"}, {"fatype", "msku"}, {"fromDate", "2023-03"},
+               {"endDate", "2023-03"}, {"currentpage", 1},  {"pagesize", 20}};
+  body.update(extra);
+  return body;
+}
+
+std::vector<std::string> values_of(const json& records, const std::string& key) {
+  std::vector<std::string> out;
+  for (const auto& r : records) out.push_back(r.value(key, "—"));
+  return out;
+}
+
+class ProfitReportApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    seller = second_admin();
+    if (prepared) return;
+    ASSERT_NO_FATAL_FAILURE(import_fixture(client(), seller, demo_admin()));
+    prepared = true;
+  }
+  Reply list(const json& body, const SignedIn* who = nullptr) {
+    return client().post("finance/erp/settlementSummarySkuMonth/list", body, (who ? *who : seller).auth());
+  }
+
+  SignedIn seller;
+  static inline bool prepared = false;
+};
+
+TEST_F(ProfitReportApi, SkuRowsInYuanWithTheStoreLinesAllocatedAndTheTotals) {
+  Reply r = list(march());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["total"], 3);
+  const json& records = r.json["records"];
+  EXPECT_EQ(values_of(records, "sku"), (std::vector<std::string>{"YF-MUG", "YF-CUP", "YF-X-DE"})) << "largest sales first";
+  const json& mug = records[0];
+  for (const auto& [key, value] : std::vector<std::pair<std::string, json>>{
+           {"pname", "马克杯"}, {"asin", "B0YFMUG001"}, {"groupname", "云帆美国店"}, {"marketname", "US"}, {"currency", "CNY"},
+           {"principal", "700.00"}, {"sales", 2}, {"order_amount", 1}, {"avgprice", "350.00"}, {"shipping", "42.00"},
+           {"commission", "-105.00"}, {"promotion", "-28.00"}, {"fbafee", "0.00"}, {"setincome", "609.00"},
+           {"share_adv_spend_fee", "-93.34"}, {"share_storage_fee", "-46.72"}, {"income", "468.94"},
+           {"local_price", "-20.00"}, {"profit", "589.00"}, {"profitrate", "84.1%"}})
+    EXPECT_EQ(mug[key], value) << key;
+  for (const char* absent : {"rpt_adv_sales", "profit_vat", "local_shipment_item_fee", "local_return_tax", "fin_sum_fee"})
+    EXPECT_FALSE(mug.contains(absent)) << absent << " has no source in the books";
+  const json& cup = records[1];
+  EXPECT_EQ(cup["refund"], "-350.00");
+  EXPECT_EQ(cup["refundsales"], 1);
+  EXPECT_EQ(cup["refundrate"], "100.0%");
+  EXPECT_EQ(cup["profit"], "-40.00");
+  EXPECT_EQ(records[2]["setincome"], "280.00");
+  EXPECT_FALSE(records[2].contains("groupname")) << "the seller account has no store";
+
+  ASSERT_TRUE(records[0].contains("summary"));
+  EXPECT_FALSE(records[1].contains("summary"));
+  const json& s = records[0]["summary"];
+  EXPECT_EQ(s["principal"], "1370.00");
+  EXPECT_EQ(s["setincome"], "854.00");
+  EXPECT_EQ(s["share_adv_spend_fee"], "-140.00");
+  EXPECT_EQ(s["share_storage_fee"], "-70.07");
+  EXPECT_EQ(s["income"], "643.93");
+  EXPECT_EQ(s["profit"], "829.00");
+  EXPECT_EQ(s["sales"], 4);
+}
+
+TEST_F(ProfitReportApi, EachViewGroupsTheSameRows) {
+  struct Case {
+    const char* view;
+    const char* key;
+    std::vector<std::string> keys;
+    std::vector<std::string> principals;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"msku", "msku", {"YF-MUG-US", "YF-CUP-US", "YF-X-DE"}, {"700.00", "350.00", "320.00"}},
+           {"asin", "asin", {"B0YFMUG001", "B0YFCUP001", "—"}, {"700.00", "350.00", "320.00"}},
+           {"parentasin", "parentasin", {"B0YFPARENT", "—"}, {"1050.00", "320.00"}},
+           {"categoryid", "categoryname", {"杯具", "—"}, {"1050.00", "320.00"}},
+           {"groupid", "groupname", {"云帆美国店", "—"}, {"1050.00", "320.00"}},
+       }) {
+    Reply r = list(march({{"charttype", c.view}}));
+    ASSERT_EQ(r.status, 200) << c.view << ": " << r.body;
+    EXPECT_EQ(values_of(r.json["records"], c.key), c.keys) << c.view;
+    EXPECT_EQ(values_of(r.json["records"], "principal"), c.principals) << c.view;
+    EXPECT_EQ(r.json["records"][0]["share_adv_spend_fee"], c.principals.size() == 2 ? "-140.00" : "-93.34") << c.view;
+    EXPECT_EQ(r.json["records"][0]["summary"]["profit"], "829.00") << c.view << ": every view adds up to the same profit";
+  }
+  EXPECT_EQ(list(march({{"charttype", "month"}})).status, 400);
+}
+
+TEST_F(ProfitReportApi, CurrenciesConvertAndTheAllocationAddsUpToTheCent) {
+  struct Case {
+    const char* currency;
+    std::string mug_principal, mug_cost, advertising, storage;
+  };
+  for (const auto& c : std::vector<Case>{{"CNY", "700.00", "-20.00", "-140.00", "-70.07"}, {"USD", "100.00", "-2.86", "-20.00", "-10.01"}}) {
+    Reply r = list(march({{"currency", c.currency}, {"charttype", "msku"}}));
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json& records = r.json["records"];
+    EXPECT_EQ(records[0]["principal"], c.mug_principal) << c.currency;
+    EXPECT_EQ(records[0]["local_price"], c.mug_cost) << c.currency << ": 10.00 yuan a unit at the day's rate";
+    EXPECT_EQ(cents_sum(records, "share_adv_spend_fee"), c.advertising) << c.currency;
+    EXPECT_EQ(cents_sum(records, "share_storage_fee"), c.storage) << c.currency;
+    EXPECT_EQ(records[0]["summary"]["share_adv_spend_fee"], c.advertising) << c.currency;
+  }
+  Reply usd = list(march({{"currency", "USD"}}));
+  EXPECT_EQ(usd.json["records"][2]["principal"], "45.71") << "40.00 euros at 8 / 7";
+
+  // Each marketplace in its own currency: the totals of two currencies would mean nothing, so only
+  // the counts are totalled.
+  Reply market = list(march({{"currency", "MARKET"}}));
+  ASSERT_EQ(market.status, 200) << market.body;
+  const json& records = market.json["records"];
+  EXPECT_EQ(values_of(records, "currency"), (std::vector<std::string>{"USD", "USD", "EUR"}));
+  EXPECT_EQ(records[2]["principal"], "40.00");
+  EXPECT_EQ(records[0]["summary"]["sales"], 4);
+  EXPECT_FALSE(records[0]["summary"].contains("principal"));
+
+  EXPECT_EQ(list(march({{"currency", "XX1"}})).status, 400);
+}
+
+TEST_F(ProfitReportApi, SearchIsLiteralAndKeepsTheRowsAllocation) {
+  struct Case {
+    const char* field;
+    const char* text;
+    std::vector<std::string> mskus;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"msku", "mug", {"YF-MUG-US"}},
+           {"asin", "B0YFCUP", {"YF-CUP-US"}},
+           {"parentasin", "B0YFPARENT", {"YF-MUG-US", "YF-CUP-US"}},
+           {"sku", "YF-", {"YF-MUG-US", "YF-CUP-US"}},
+           {"name", "马克杯", {"YF-MUG-US"}},
+           {"msku", "%", {}},
+           {"msku", "YF_MUG", {}},
+           {"msku", "' OR 1=1 --", {}},
+       }) {
+    Reply r = list(march({{"charttype", "msku"}, {"fatype", c.field}, {"search", c.text}}));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(values_of(r.json["records"], "msku"), c.mskus) << c.field << " " << c.text;
+    EXPECT_EQ(r.json["total"], c.mskus.size());
+  }
+  Reply mug = list(march({{"charttype", "msku"}, {"search", "MUG"}}));
+  EXPECT_EQ(mug.json["records"][0]["share_adv_spend_fee"], "-93.34") << "the share is the store's, whatever is searched";
+  EXPECT_EQ(mug.json["records"][0]["summary"]["principal"], "700.00") << "the totals are the search's";
+}
+
+TEST_F(ProfitReportApi, PagesCarryTheWholeQuerysTotals) {
+  Reply second = list(march({{"currentpage", 2}, {"pagesize", 2}}));
+  ASSERT_EQ(second.status, 200) << second.body;
+  EXPECT_EQ(second.json["total"], 3);
+  ASSERT_EQ(second.json["records"].size(), 1u);
+  EXPECT_EQ(second.json["records"][0]["sku"], "YF-X-DE");
+  EXPECT_EQ(second.json["records"][0]["summary"]["principal"], "1370.00");
+
+  Reply beyond = list(march({{"currentpage", 5}, {"pagesize", 2}}));
+  ASSERT_EQ(beyond.status, 200);
+  EXPECT_TRUE(beyond.json["records"].empty());
+  EXPECT_EQ(beyond.json["total"], 3);
+
+  Reply empty = list(march({{"fromDate", "2022-01"}, {"endDate", "2022-02"}}));
+  ASSERT_EQ(empty.status, 200);
+  EXPECT_EQ(empty.json["total"], 0);
+  EXPECT_EQ(list(march({{"fromDate", "2023-04"}, {"endDate", "2023-03"}})).status, 400);
+  EXPECT_EQ(list(march({{"pagesize", 0}})).status, 400);
+}
+
+TEST_F(ProfitReportApi, AnotherCompanysFiguresNeverShow) {
+  SignedIn demo = demo_admin();
+  Reply theirs = list(march({{"charttype", "msku"}}), &demo);
+  ASSERT_EQ(theirs.status, 200) << theirs.body;
+  EXPECT_EQ(values_of(theirs.json["records"], "msku"), std::vector<std::string>{"TX-PROFIT-US"});
+  EXPECT_EQ(theirs.json["records"][0]["share_adv_spend_fee"], "-700.00");
+  Reply ours = list(march({{"charttype", "groupid"}}));
+  EXPECT_EQ(ours.json["records"][0]["summary"]["principal"], "1370.00");
+}
+
+TEST_F(ProfitReportApi, TheSettlementCentreStillGetsItsSummary) {
+  Reply r = client().post("finance/erp/settlementSummarySkuMonth/list",
+                          {{"charttype", "owner"}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}, {"currentpage", 1}, {"pagesize", 20}},
+                          seller.auth());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_TRUE(r.json.contains("totalRow"));
+  EXPECT_TRUE(r.json["records"][0].contains("dimension"));
+}
+
+TEST_F(ProfitReportApi, ExportHoldsEveryRowAndTheTotals) {
+  Reply r = client().post("finance/erp/settlementSummarySkuMonth/downloadList", march({{"pagesize", 1}}), seller.auth());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.body.substr(0, 2), "PK");
+  auto table = migration::read_xlsx(r.body, {});
+  ASSERT_TRUE(table) << table.error().message;
+  ASSERT_EQ(table->rows.size(), 4u) << "three SKUs and the totals, whatever the page size";
+  EXPECT_EQ(table->headers[0], "SKU");
+  EXPECT_EQ(table->rows[0][0], "YF-MUG");
+  EXPECT_EQ(table->rows[3][0], "合计");
+  const auto profit = std::find(table->headers.begin(), table->headers.end(), "毛利润") - table->headers.begin();
+  ASSERT_LT(profit, static_cast<long>(table->headers.size()));
+  const std::string total = table->rows[3][static_cast<std::size_t>(profit)];
+  EXPECT_TRUE(total == "829" || total == "829.00") << total;
+}
+
+// The formula changes every profit of the company, so it has a service of its own.
+class ProfitFormulaApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    seller = second_admin();
+    if (prepared) return;
+    ASSERT_NO_FATAL_FAILURE(import_fixture(client(), seller, demo_admin()));
+    prepared = true;
+  }
+  Reply save(const std::string& formula, const std::string& price_type = "1", const SignedIn* who = nullptr) {
+    return client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=" + url_encode(formula) + "&pricetype=" + price_type,
+                        (who ? *who : seller).auth());
+  }
+  Reply load(const SignedIn* who = nullptr) { return client().get("finance/erp/fin/settlementFormula/loadformula", (who ? *who : seller).auth()); }
+  std::string mug_profit() {
+    Reply r = client().post("finance/erp/settlementSummarySkuMonth/list", march(), seller.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["records"][0].value("profit", "");
+  }
+
+  SignedIn seller;
+  static inline bool prepared = false;
+};
+
+TEST_F(ProfitFormulaApi, SavedFormulaIsLoadedAndComputesTheProfit) {
+  Reply before = load();
+  ASSERT_EQ(before.status, 200) << before.body;
+  EXPECT_EQ(before.json, (json{{"formulaData", ""}, {"pricetype", 1}}));
+  EXPECT_EQ(mug_profit(), "589.00") << "without a formula: settlement less the cost of goods";
+
+  ASSERT_EQ(save(" 采购成本 + 广告费用 + 仓储费 ", "2").status, 200);
+  EXPECT_EQ(load().json, (json{{"formulaData", "采购成本 + 广告费用 + 仓储费"}, {"pricetype", 2}}));
+  EXPECT_EQ(mug_profit(), "448.94") << "609.00 - (20.00 + 93.34 + 46.72)";
+
+  ASSERT_EQ(save("（采购成本+仓储费）*1.5", "3").status, 200);
+  EXPECT_EQ(mug_profit(), "508.92") << "609.00 - 66.72 × 1.5";
+
+  SignedIn demo = demo_admin();
+  EXPECT_EQ(load(&demo).json["formulaData"], "") << "one company's formula is its own";
+}
+
+TEST_F(ProfitFormulaApi, CustomFeeItemsAreLabelsOfTheirOwnCompanyOnly) {
+  EXPECT_EQ(save("采购成本 + 海运分摊").status, 400) << "no such item yet";
+  Reply item = client().post("finance/erp/fin/userItem/saveFinItemName", {{"id", nullptr}, {"name", "海运分摊"}}, seller.auth());
+  ASSERT_LT(item.status, 300) << item.body;
+  ASSERT_EQ(save("采购成本 + 海运分摊").status, 200);
+  EXPECT_EQ(mug_profit(), "589.00") << "the books hold no amounts for a custom item: it counts as 0";
+  SignedIn demo = demo_admin();
+  Reply theirs = save("采购成本 + 海运分摊", "1", &demo);
+  EXPECT_EQ(theirs.status, 400) << "another company's item is unknown here";
+}
+
+TEST_F(ProfitFormulaApi, ABadFormulaIsRefusedAndTheSavedOneStays) {
+  ASSERT_EQ(save("采购成本").status, 200);
+  struct Case {
+    std::string formula, price_type, says;
+  };
+  for (const auto& c : std::vector<Case>{{"采购成本 + 运费", "1", "运费"},
+                                         {"采购成本 +", "1", "公式有误"},
+                                         {"   ", "1", "请填写公式"},
+                                         {"采购成本", "4", "pricetype"}}) {
+    Reply r = save(c.formula, c.price_type);
+    EXPECT_EQ(r.status, 400) << c.formula;
+    EXPECT_NE(r.message().find(c.says), std::string::npos) << c.formula << " → " << r.message();
+  }
+  EXPECT_EQ(load().json["formulaData"], "采购成本");
+  EXPECT_EQ(client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=x").status, 401) << "a GET that saves needs the token";
+}
+
+}  // namespace
+}  // namespace tovrel::testing

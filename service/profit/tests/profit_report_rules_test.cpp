@@ -1,0 +1,153 @@
+// The profit report's formula and rules without a database: what a formula may say and what it
+// comes to, how a store's own lines are sorted and spread over its SKUs, and the ratios.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "profit/profit_report_rules.h"
+
+namespace tovrel::profit {
+namespace {
+
+using settlement::Bucket;
+
+TEST(ProfitFormula, EvaluatesLabelsAndItemsExactly) {
+  const std::vector<std::string> items = {"仓储费用", "Sea freight"};
+  const LabelValues values = {{"采购成本", Money{1000}}, {"广告费用", Money{300}}, {"仓储费", Money{250}},
+                              {"结算收入", Money{6090}}, {"仓储费用", Money{500}}, {"Sea freight", Money{125}}};
+  struct Case {
+    const char* text;
+    std::int64_t cents;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"采购成本+仓储费", 1250},
+           {"(采购成本 + 广告费用) × 1.1", 1430},
+           {"（采购成本＋仓储费）*2", 2500},
+           {"采购成本 / 3", 333},             // 3.333… rounds down
+           {"20 / 3", 667},                    // 6.666… rounds up
+           {"-采购成本 - -1", -900},
+           {"仓储费用 + 仓储费", 750},         // the longer item name is not read as 仓储费 followed by 用
+           {"Sea freight + 1", 225},           // a blank inside an item's name belongs to it
+           {"SKU结算收入 * 0.1", 609},         // the name the dialog shows for 结算收入
+           {"VAT税费 + 预估运费 + 其他成本", 0},  // labels without a source count as 0
+       }) {
+    auto f = compile_profit_formula(c.text, items);
+    ASSERT_TRUE(f) << c.text << ": " << f.error().message;
+    auto v = evaluate_profit_formula(*f, values);
+    ASSERT_TRUE(v) << c.text << ": " << v.error().message;
+    EXPECT_EQ(v->cents, c.cents) << c.text;
+  }
+}
+
+TEST(ProfitFormula, RefusesWhatItCannotReadNamingTheProblem) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"   ", "请填写公式"},
+           {"采购成本 + 运费", "“运费”"},
+           {"采购成本 + 仓储费用", "“仓储费用”"},  // no such item in this organisation
+           {"NET(1001)", "“NET”"},                 // the engine's own syntax stays out
+           {"[x] + 1", "“[x]”"},
+           {"采购成本 +", "公式有误"},
+           {"(采购成本", "公式有误"},
+           {"采购成本 仓储费", "公式有误"},
+       }) {
+    auto f = compile_profit_formula(c.text, {});
+    ASSERT_FALSE(f) << c.text;
+    EXPECT_EQ(f.error().code, "invalid") << c.text;
+    EXPECT_NE(f.error().message.find(c.says), std::string::npos) << c.text << " → " << f.error().message;
+    EXPECT_EQ(f.error().message.find("profit"), std::string::npos) << "the engine's item name leaks: " << f.error().message;
+  }
+}
+
+TEST(ProfitFormula, DivisionByAZeroLabelIsRefusedNotGuessed) {
+  auto f = compile_profit_formula("采购成本 / 仓储费", {});
+  ASSERT_TRUE(f);
+  auto v = evaluate_profit_formula(*f, {{"采购成本", Money{1000}}});
+  ASSERT_FALSE(v);
+  EXPECT_NE(v.error().message.find("除数为零"), std::string::npos) << v.error().message;
+}
+
+TEST(ProfitRules, AllocationAddsUpWithTheRestOnTheLargestRow) {
+  struct Case {
+    std::int64_t amount;
+    std::vector<std::int64_t> weights, shares;
+  };
+  for (const auto& c : std::vector<Case>{
+           {-14000, {70000, 35000}, {-9334, -4666}},
+           {-7007, {70000, 35000}, {-4672, -2335}},
+           {100, {1, 1, 1}, {34, 33, 33}},             // equals: the first takes the cent
+           {1001, {1, 2}, {333, 668}},
+           {500, {0, 0}, {250, 250}},                  // nothing sold: spread evenly
+           {7, {-500, 1000}, {0, 7}},                  // a row refunding more than it sold takes none
+           {-7, {1, 1}, {-4, -3}},
+           {999'999'999'999'999, {3, 7}, {299'999'999'999'999, 700'000'000'000'000}},
+       }) {
+    const auto shares = allocate(c.amount, c.weights);
+    EXPECT_EQ(shares, c.shares) << c.amount;
+    EXPECT_EQ(std::accumulate(shares.begin(), shares.end(), std::int64_t{0}), c.amount);
+  }
+  EXPECT_TRUE(allocate(100, {}).empty());
+}
+
+TEST(ProfitRules, StoreLinesAreSortedIntoTheirColumns) {
+  struct Case {
+    settlement::LineKind kind;
+    std::optional<Column> column;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{"other-transaction", "other-transaction", "Storage Fee"}, Column::share_storage},
+           {{"other-transaction", "FBA Inventory Reimbursement", "FBA Long-Term Storage Fee"}, Column::share_long_storage},
+           {{"ServiceFee", "Cost of Advertising", "TransactionTotalAmount"}, Column::share_adv_spend},
+           {{"CouponRedemptionFee", "Coupon Redemption Fee", "Coupon Redemption Fee"}, Column::share_coupon},
+           {{"other-transaction", "other-transaction", "Current Reserve Amount"}, Column::share_reserve},
+           {{"other-transaction", "FBA Inventory Reimbursement", "WAREHOUSE_DAMAGE"}, Column::share_reimbursement},
+           {{"other-transaction", "other-transaction", "FBA Disposal Fee"}, Column::share_disposal},
+           {{"other-transaction", "other-transaction", "Subscription Fee"}, Column::share_shop_other},
+           {{"other-transaction", "other-transaction", "Payable to Amazon"}, std::nullopt},
+       }) {
+    EXPECT_EQ(store_line_column(c.kind, settlement::classify(c.kind)), c.column) << c.kind.amount_description;
+  }
+}
+
+TEST(ProfitRules, SkuLinesMoveShippingAndPromotionsOutOfTheirBuckets) {
+  const settlement::LineKind shipping{"Order", "ItemPrice", "Shipping"}, promotion{"Order", "Promotion", "Principal"},
+      principal{"Order", "ItemPrice", "Principal"}, refund{"Refund", "ItemPrice", "Principal"},
+      refunded_shipping{"Refund", "ItemPrice", "Shipping"};
+  EXPECT_EQ(sku_line_column(shipping, settlement::classify(shipping)), Column::shipping);
+  EXPECT_EQ(sku_line_column(promotion, settlement::classify(promotion)), Column::promotion);
+  EXPECT_EQ(sku_line_column(principal, settlement::classify(principal)), std::nullopt);
+  EXPECT_EQ(sku_line_column(refunded_shipping, settlement::classify(refunded_shipping)), std::nullopt) << "stays a refund";
+  EXPECT_TRUE(is_refunded_unit(refund, settlement::classify(refund)));
+  EXPECT_FALSE(is_refunded_unit(refunded_shipping, settlement::classify(refunded_shipping)));
+}
+
+TEST(ProfitRules, GrossProfitWithAndWithoutAFormula) {
+  Figures f;
+  ASSERT_TRUE(f.add(Column::principal, 70000));
+  ASSERT_TRUE(f.add(Column::commission, -10500));
+  ASSERT_TRUE(f.add(Column::share_adv_spend, -9334));
+  ASSERT_TRUE(f.add(Column::cost_of_goods, -2000));
+  EXPECT_EQ(f.settlement(), 59500);
+  EXPECT_EQ(f.store_settlement(), 50166);
+  EXPECT_EQ(gross_profit(f, nullptr)->cents, 57500);
+  auto formula = compile_profit_formula("采购成本 + 广告费用", {});
+  ASSERT_TRUE(formula);
+  EXPECT_EQ(gross_profit(f, &*formula)->cents, 59500 - 2000 - 9334);
+}
+
+TEST(ProfitRules, RatiosAsTheReportWritesThem) {
+  struct Case {
+    std::int64_t part, whole;
+    std::optional<std::string> text;
+  };
+  for (const auto& c : std::vector<Case>{{1, 8, "12.5%"}, {2, 3, "66.7%"}, {-1, 3, "-33.3%"}, {58900, 70000, "84.1%"}, {5, 0, std::nullopt}})
+    EXPECT_EQ(percent_text(c.part, c.whole), c.text) << c.part << "/" << c.whole;
+  EXPECT_EQ(average_price(1001, 2)->cents, 501);
+  EXPECT_FALSE(average_price(1000, 0));
+}
+
+}  // namespace
+}  // namespace tovrel::profit
