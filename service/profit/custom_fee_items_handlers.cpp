@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "profit/custom_fee_items_repository.h"
 #include "profit/custom_fee_items_rules.h"
+#include "profit/profit_report_repository.h"
 #include "profit/profit_routes.h"
 
 namespace tovrel::profit {
@@ -33,8 +34,13 @@ Result<std::optional<std::int64_t>> id_of(const Request& req, const json& body) 
   return http::optional_id(body, "id");
 }
 
-// The gross-profit formulas saved in the organisation, which name items by their names.
-Result<std::vector<std::string>> saved_formulas(db::Sql& sql, std::int64_t org_id);
+// The organisation's saved gross-profit formula, which names items by their names.
+Result<std::vector<std::string>> saved_formulas(db::Sql& sql, std::int64_t org_id) {
+  auto saved = load_formula(sql, org_id);
+  if (!saved) return saved.error();
+  if (!*saved) return std::vector<std::string>{};
+  return std::vector<std::string>{(*saved)->text};
+}
 
 bool used_by_any(const std::vector<std::string>& formulas, const std::string& name) {
   for (const auto& f : formulas)
@@ -117,12 +123,6 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
   });
   if (!done) return http::reply_error(res, done.error());
   http::reply_no_content(res);
-}
-
-Result<std::vector<std::string>> saved_formulas(db::Sql&, std::int64_t) {
-  // The profit report does not keep a gross-profit formula yet, so no item is in use. When it
-  // does, this reads the organisation's saved formula texts.
-  return std::vector<std::string>{};
 }
 
 }  // namespace

@@ -17,14 +17,6 @@ Result<CustomFeeItemPage> CustomFeeItemsRepository::page(std::int64_t org_id, co
   return out;
 }
 
-Result<std::vector<std::string>> CustomFeeItemsRepository::names(std::int64_t org_id) {
-  auto rows = sql_.query("SELECT name FROM custom_fee_items WHERE org_id = ? ORDER BY id", org_id);
-  if (!rows) return rows.error();
-  std::vector<std::string> out;
-  for (const auto& r : *rows) out.push_back(r.text(0));
-  return out;
-}
-
 Result<void> CustomFeeItemsRepository::check_name_free(std::int64_t org_id, const std::string& name, std::int64_t except_id) {
   auto same = sql_.query_one("SELECT id FROM custom_fee_items WHERE org_id = ? AND name = ? AND id <> ?", org_id, name, except_id);
   if (!same) return same.error();

@@ -28,8 +28,6 @@ class CustomFeeItemsRepository {
 
   // Newest first, so an item just added shows on the first page.
   Result<CustomFeeItemPage> page(std::int64_t org_id, const db::Paging& paging);
-  // Every item's name, for the formula check.
-  Result<std::vector<std::string>> names(std::int64_t org_id);
   // name is already checked (checked_fee_item_name). A name another item has is a conflict.
   Result<std::int64_t> add(std::int64_t org_id, const std::string& name, std::int64_t now_ms);
   Result<void> rename(std::int64_t org_id, std::int64_t id, const std::string& name, std::int64_t now_ms);

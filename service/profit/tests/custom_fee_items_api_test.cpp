@@ -107,6 +107,29 @@ TEST_F(CustomFeeItemsApi, AnotherOrganisationNeitherSeesNorChangesTheItems) {
   EXPECT_EQ(remove(mine, admin).status, 204);
 }
 
+TEST_F(CustomFeeItemsApi, AnItemTheSavedFormulaUsesIsShownInUseAndNeitherDeletedNorRenamed) {
+  const std::string used = add("公式运费", admin), unused = add("公式运费用", admin);
+  auto save_formula = [&](const std::string& formula) {
+    return client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=" + url_encode(formula) + "&pricetype=1", admin.auth());
+  };
+  ASSERT_EQ(save_formula("采购成本+公式运费*2").status, 200);
+  EXPECT_EQ(find(used, admin)["isused"], true);
+  EXPECT_EQ(find(unused, admin)["isused"], false) << "a longer name is another term";
+
+  Reply refused = remove(used, admin);
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_NE(refused.json.value("message", "").find("公式运费"), std::string::npos) << refused.body;
+  EXPECT_EQ(save(used, "改名运费", admin).status, 409);
+  EXPECT_EQ(find(used, admin)["name"], "公式运费");
+  EXPECT_EQ(remove(unused, admin).status, 204);
+  // Nothing of this shows in another organisation.
+  EXPECT_TRUE(find(used, other).is_null());
+
+  ASSERT_EQ(save_formula("采购成本").status, 200);
+  EXPECT_EQ(find(used, admin)["isused"], false);
+  EXPECT_EQ(remove(used, admin).status, 204);
+}
+
 TEST_F(CustomFeeItemsApi, TheIdMayComeInTheQuery) {
   const std::string id = add("查询删除", admin);
   EXPECT_EQ(client().post("finance/erp/fin/userItem/deleteFinItem?id=" + id, json::object(), admin.auth()).status, 204);
