@@ -1,0 +1,153 @@
+import { X } from 'lucide-react';
+import { useId, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { DataTable } from '@/components/dataTable/DataTable';
+import { PageHeader } from '@/components/PageHeader';
+import { Spinner } from '@/components/Spinner';
+import { Button } from '@/components/ui/Button';
+import { cn } from '@/components/ui/cn';
+import { FormulaDialog } from './FormulaDialog';
+import { PROFIT_PAGE_SIZE, REPORT_CURRENCIES, REPORT_VIEWS, SEARCH_TYPES, type ReportCurrency, type SearchType } from './profitReportApi';
+import { FIGURE_KEYS, hasTotals, totalText } from './reportCells';
+import { FIGURE_COLUMN_WIDTH, FIRST_COLUMN_WIDTH, reportColumns } from './reportColumns';
+import { useProfitReport } from './useProfitReport';
+
+const control = 'h-8 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground';
+
+/** Sales, every Amazon fee, the store's allocated costs and the gross profit per product or store over months. */
+export function ProfitReportPage() {
+  const { t } = useTranslation('profit');
+  const ids = { from: useId(), to: useId() };
+  const report = useProfitReport();
+  const { filters } = report;
+  const [formulaOpen, setFormulaOpen] = useState(false);
+  const columns = useMemo(() => reportColumns(t, filters.charttype), [t, filters.charttype]);
+
+  const toolbar = (
+    <div className="flex flex-wrap items-center gap-2">
+      <select
+        aria-label={t('report.currencyAria')}
+        className={control}
+        value={filters.currency}
+        onChange={(e) => report.edit({ currency: e.target.value as ReportCurrency })}
+      >
+        {REPORT_CURRENCIES.map((c) => (
+          <option key={c} value={c}>
+            {t(`report.currencies.${c}`)}
+          </option>
+        ))}
+      </select>
+      <label htmlFor={ids.from} className="sr-only">
+        {t('common.fromMonth')}
+      </label>
+      <input id={ids.from} type="month" className={control} value={filters.fromDate} onChange={(e) => report.edit({ fromDate: e.target.value })} />
+      <span className="text-default-500">~</span>
+      <label htmlFor={ids.to} className="sr-only">
+        {t('common.endMonth')}
+      </label>
+      <input id={ids.to} type="month" className={control} value={filters.endDate} onChange={(e) => report.edit({ endDate: e.target.value })} />
+      <select
+        aria-label={t('report.searchTypeAria')}
+        className={control}
+        value={filters.fatype}
+        onChange={(e) => report.edit({ fatype: e.target.value as SearchType })}
+      >
+        {SEARCH_TYPES.map((s) => (
+          <option key={s} value={s}>
+            {t(`report.searchTypes.${s}`)}
+          </option>
+        ))}
+      </select>
+      <div className="relative">
+        <input
+          type="text"
+          aria-label={t('report.searchPlaceholder')}
+          placeholder={t('report.searchPlaceholder')}
+          className={cn(control, 'w-48 pr-7')}
+          value={filters.search}
+          onChange={(e) => report.edit({ search: e.target.value })}
+          onKeyDown={(e) => e.key === 'Enter' && report.query()}
+        />
+        {filters.search && (
+          <button
+            type="button"
+            aria-label={t('report.clearSearch')}
+            className="absolute top-1/2 right-1.5 -translate-y-1/2 rounded p-0.5 text-default-500 hover:bg-default-100"
+            onClick={report.clearSearch}
+          >
+            <X className="size-3.5" aria-hidden />
+          </button>
+        )}
+      </div>
+      <Button size="sm" onClick={report.query}>
+        {t('common.query')}
+      </Button>
+      <Button size="sm" variant="outline" disabled={report.exporting} aria-busy={report.exporting} onClick={report.exportReport}>
+        {report.exporting && <Spinner className="size-3.5" />}
+        {t('common.export')}
+      </Button>
+      <Button size="sm" variant="outline" onClick={() => setFormulaOpen(true)}>
+        {t('report.formulaButton')}
+      </Button>
+    </div>
+  );
+
+  const totals = report.totals;
+  return (
+    <div className="flex flex-col gap-6">
+      <PageHeader title={t('report.title')} description={t('report.description')} />
+      <section className="flex min-w-0 flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
+        <div role="tablist" aria-label={t('report.tabsAria')} className="flex gap-4 border-b border-divider text-sm">
+          {REPORT_VIEWS.map((view) => (
+            <button
+              key={view}
+              type="button"
+              role="tab"
+              aria-selected={filters.charttype === view}
+              onClick={() => filters.charttype !== view && report.setView(view)}
+              className={cn(
+                '-mb-px border-b-2 px-1 pb-2',
+                filters.charttype === view ? 'border-primary font-medium text-primary' : 'border-transparent text-default-500 hover:text-foreground',
+              )}
+            >
+              {t(`report.viewTabs.${view}`)}
+            </button>
+          ))}
+        </div>
+        {report.error && (
+          <p role="alert" className="rounded-lg border border-danger/30 bg-danger/10 px-4 py-2 text-sm text-danger">
+            {report.error}
+          </p>
+        )}
+        <DataTable
+          columns={columns}
+          rows={report.rows}
+          loading={report.loading}
+          emptyText={t('common.emptyData')}
+          ariaLabel={t('report.ariaLabel')}
+          toolbar={toolbar}
+          page={report.page}
+          pageSize={PROFIT_PAGE_SIZE}
+          total={report.total}
+          onPageChange={report.setPage}
+          maxHeight="60vh"
+        />
+        {hasTotals(totals) && (
+          <div className="overflow-x-auto rounded-lg border border-divider" role="group" aria-label={t('report.summaryLabel')}>
+            <div className="flex w-max text-sm font-semibold tabular-nums">
+              <div className="shrink-0 px-3 py-2" style={{ width: FIRST_COLUMN_WIDTH }}>
+                {t('report.summaryLabel')}
+              </div>
+              {FIGURE_KEYS.map((key) => (
+                <div key={key} data-key={key} className="shrink-0 px-3 py-2 text-right" style={{ minWidth: FIGURE_COLUMN_WIDTH, width: FIGURE_COLUMN_WIDTH }}>
+                  {totalText(totals, key)}
+                </div>
+              ))}
+            </div>
+          </div>
+        )}
+      </section>
+      <FormulaDialog open={formulaOpen} onOpenChange={setFormulaOpen} />
+    </div>
+  );
+}

@@ -1,0 +1,77 @@
+import { api } from '@/core/api/api';
+
+export type ReportView = 'sku' | 'msku' | 'asin' | 'parentasin' | 'categoryid' | 'groupid';
+export type ReportCurrency = 'CNY' | 'USD' | 'MARKET';
+export type SearchType = 'msku' | 'asin' | 'parentasin' | 'sku' | 'name';
+export type PriceType = 1 | 2 | 3;
+
+export const REPORT_VIEWS: ReportView[] = ['sku', 'msku', 'asin', 'parentasin', 'categoryid', 'groupid'];
+export const REPORT_CURRENCIES: ReportCurrency[] = ['CNY', 'USD', 'MARKET'];
+export const SEARCH_TYPES: SearchType[] = ['msku', 'asin', 'parentasin', 'sku', 'name'];
+export const PROFIT_PAGE_SIZE = 20;
+
+/** A figure as the service sends it: a number or a decimal text, absent when the books have no source for it. */
+export type Figure = number | string | null | undefined;
+export type Figures = Record<string, unknown>;
+
+export interface ProfitRow {
+  [figure: string]: unknown;
+  image?: string | null;
+  sku?: string | null;
+  pname?: string | null;
+  msku?: string | null;
+  mname?: string | null;
+  ownername?: string | null;
+  asin?: string | null;
+  parentasin?: string | null;
+  categoryname?: string | null;
+  groupname?: string | null;
+  marketname?: string | null;
+  summary?: Figures | null;
+}
+
+export interface ReportQuery {
+  charttype: ReportView;
+  currency: ReportCurrency;
+  fatype: SearchType;
+  search: string;
+  fromDate: string;
+  endDate: string;
+}
+
+export interface SavedFormula {
+  formulaData: string;
+  pricetype: PriceType;
+}
+
+/** The body of the list and of the export: the search text trimmed, and left out when empty. */
+export function queryBody(query: ReportQuery, currentpage: number) {
+  const { search, ...rest } = query;
+  const trimmed = search.trim();
+  return { ...rest, ...(trimmed ? { search: trimmed } : {}), currentpage, pagesize: PROFIT_PAGE_SIZE };
+}
+
+const LIST = 'finance/erp/settlementSummarySkuMonth/list';
+const EXPORT = 'finance/erp/settlementSummarySkuMonth/downloadList';
+const FORMULA = 'finance/erp/fin/settlementFormula';
+
+export const profitReportApi = {
+  async list(query: ReportQuery, page: number): Promise<{ records: ProfitRow[]; total: number }> {
+    const answer = await api.post<{ records?: unknown; total?: unknown } | null>(LIST, queryBody(query, page));
+    return {
+      records: Array.isArray(answer?.records) ? (answer.records as ProfitRow[]) : [],
+      total: typeof answer?.total === 'number' ? answer.total : 0,
+    };
+  },
+  export: (query: ReportQuery, fileName: string) => api.download(EXPORT, queryBody(query, 1), fileName),
+  async loadFormula(): Promise<SavedFormula> {
+    const answer = await api.get<{ formulaData?: unknown; pricetype?: unknown } | null>(`${FORMULA}/loadformula`);
+    const price = Number(answer?.pricetype);
+    return {
+      formulaData: typeof answer?.formulaData === 'string' ? answer.formulaData : '',
+      pricetype: price === 2 || price === 3 ? price : 1,
+    };
+  },
+  saveFormula: (formula: string, pricetype: PriceType) =>
+    api.get(`${FORMULA}/formulaSave`, { formuladata: formula.trim(), pricetype: String(pricetype) }),
+};

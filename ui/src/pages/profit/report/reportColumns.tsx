@@ -1,0 +1,65 @@
+import type { ColumnDef } from '@tanstack/react-table';
+import type { TFunction } from 'i18next';
+import { cn } from '@/components/ui/cn';
+import type { ProfitRow, ReportView } from './profitReportApi';
+import { FIGURE_KEYS, figureText, isLoss, shown } from './reportCells';
+
+export type Row = ProfitRow & { id: string };
+
+export const FIRST_COLUMN_WIDTH = 260;
+export const FIGURE_COLUMN_WIDTH = 110;
+
+const firstColKey = (view: ReportView) => (view === 'sku' ? 'default' : view);
+
+function ProductCell({ row, view, t }: { row: ProfitRow; view: ReportView; t: TFunction<'profit'> }) {
+  const place = [row.groupname, row.marketname].filter((part) => part && part.trim()).join('-');
+  const lines: Record<'sku' | 'msku' | 'asin' | 'parentasin', [string, string, string]> = {
+    sku: [shown(row.sku), shown(row.pname), t('report.skuSubAsin', { asin: shown(row.asin), group: row.groupname ?? '', market: row.marketname ?? '' })],
+    msku: [shown(row.msku), shown(row.mname), t('report.ownerLabel', { name: shown(row.ownername) })],
+    asin: [shown(row.asin), shown(row.pname), place],
+    parentasin: [shown(row.parentasin), shown(row.pname), place],
+  };
+  const [main, second, third] = lines[view as keyof typeof lines];
+  return (
+    <div className="flex items-center gap-2">
+      {row.image ? (
+        <img src={row.image} alt="" className="size-10 shrink-0 rounded object-cover" />
+      ) : (
+        <span className="size-10 shrink-0 rounded bg-default-200" aria-hidden />
+      )}
+      <div className="min-w-0 text-xs leading-5">
+        <p className="truncate text-sm font-medium text-foreground">{main}</p>
+        <p className="truncate text-default-600">{second}</p>
+        <p className="truncate text-default-500">{third}</p>
+      </div>
+    </div>
+  );
+}
+
+/** The first column per view, then every figure right-aligned. */
+export function reportColumns(t: TFunction<'profit'>, view: ReportView): ColumnDef<Row>[] {
+  const first: ColumnDef<Row> = {
+    id: 'first',
+    header: t(`report.firstCol.${firstColKey(view)}`),
+    meta: { width: FIRST_COLUMN_WIDTH },
+    cell: ({ row }) => {
+      if (view === 'categoryid') return row.original.categoryname || t('report.noLocalCategory');
+      if (view === 'groupid') return shown(row.original.groupname);
+      return <ProductCell row={row.original} view={view} t={t} />;
+    },
+  };
+  return [
+    first,
+    ...FIGURE_KEYS.map(
+      (key): ColumnDef<Row> => ({
+        id: key,
+        header: t(`report.cols.${key}`),
+        meta: { width: FIGURE_COLUMN_WIDTH, align: 'end' },
+        cell: ({ row }) => {
+          const text = figureText(row.original, key);
+          return key === 'profit' ? <span className={cn(isLoss(row.original.profit) && 'text-danger')}>{text}</span> : text;
+        },
+      }),
+    ),
+  ];
+}
