@@ -35,10 +35,10 @@ export const routeTable: RouteEntry[] = [
   { path: '/funds/receivable-report', page: lazyPage(() => import('@/pages/funds/receivable/ReceivablePage'), 'ReceivablePage') },
   ...notBuilt('/business'),
   { path: '/profit/monthly', page: lazyPage(() => import('@/pages/profit/monthly/MonthlyProfitPage'), 'MonthlyProfitPage') },
+  { path: '/profit/report', page: lazyPage(() => import('@/pages/profit/report/ProfitReportPage'), 'ProfitReportPage') },
   { path: '/profit/expense', page: lazyPage(() => import('@/pages/profit/expense/ExpensePage'), 'ExpensePage') },
   { path: '/profit/custom-fee-items', page: lazyPage(() => import('@/pages/profit/customFeeItems/CustomFeeItemsPage'), 'CustomFeeItemsPage') },
   ...notBuilt(
-    '/profit/report',
     '/profit/performance',
     '/profit/inventory-value',
     '/profit/analysis',

@@ -42,11 +42,18 @@ export function reportColumns(t: TFunction<'profit'>, view: ReportView): ColumnD
     id: 'first',
     header: t(`report.firstCol.${firstColKey(view)}`),
     meta: { width: FIRST_COLUMN_WIDTH },
-    cell: ({ row }) => {
-      if (view === 'categoryid') return row.original.categoryname || t('report.noLocalCategory');
-      if (view === 'groupid') return shown(row.original.groupname);
-      return <ProductCell row={row.original} view={view} t={t} />;
-    },
+    // The cell holds its width: beside forty figure columns the table would squeeze a store's name.
+    cell: ({ row }) => (
+      <div className="w-[236px]">
+        {view === 'categoryid' ? (
+          row.original.categoryname || t('report.noLocalCategory')
+        ) : view === 'groupid' ? (
+          shown(row.original.groupname)
+        ) : (
+          <ProductCell row={row.original} view={view} t={t} />
+        )}
+      </div>
+    ),
   };
   return [
     first,
