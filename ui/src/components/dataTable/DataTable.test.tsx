@@ -48,6 +48,25 @@ describe('data table', () => {
     expect(screen.getByText(foot)).toBeInTheDocument();
   });
 
+  it('draws the totals in a foot row under their own columns, and no foot row without totals', async () => {
+    const withTotals: ColumnDef<Row>[] = [
+      { ...columns[0], footer: '合计' },
+      { ...columns[1], footer: '1,234.50' },
+      columns[2],
+    ];
+    const { unmount } = await renderWithI18n(
+      <DataTable columns={withTotals} rows={rowsOf(2)} selectionMode="multiple" footerLabel="合计" />,
+    );
+    const foot = screen.getByRole('rowgroup', { name: '合计' });
+    const cells = within(foot).getAllByRole('cell');
+    expect(cells.map((cell) => cell.textContent)).toEqual(['', '合计', '1,234.50', '']);
+    expect(cells[2]).toHaveAttribute('data-key', 'amount');
+    expect(cells[2]).toHaveClass('text-right');
+    unmount();
+    await renderWithI18n(<DataTable columns={columns} rows={rowsOf(2)} footerLabel="合计" />);
+    expect(screen.queryByRole('rowgroup', { name: '合计' })).toBeNull();
+  });
+
   it('pages through the pager, never past either end', async () => {
     const onPageChange = vi.fn();
     await renderWithI18n(<DataTable columns={columns} rows={rowsOf(20)} page={3} pageSize={20} total={45} onPageChange={onPageChange} />);

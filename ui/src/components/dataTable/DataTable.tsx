@@ -74,6 +74,11 @@ export interface DataTableProps<T extends { id: string | number }> {
   onPageChange?: (page: number) => void;
   /** Height limit of the scrolling body; long lists scroll inside it and only the visible rows are drawn. */
   maxHeight?: number | string;
+  /**
+   * The accessible name of the totals row, drawn at the foot of the table when any column has a
+   * `footer`: in the table itself, so each total stays under its own column however wide the table scrolls.
+   */
+  footerLabel?: string;
   className?: string;
 }
 
@@ -113,6 +118,7 @@ export function DataTable<T extends { id: string | number }>({
   total,
   onPageChange,
   maxHeight = 'min(70vh, 640px)',
+  footerLabel,
   className,
 }: DataTableProps<T>) {
   const { t } = useTranslation('common');
@@ -171,6 +177,7 @@ export function DataTable<T extends { id: string | number }>({
   const shownRows = windowRows ? windowRows.map((item) => tableRows[item.index]) : tableRows;
 
   const withSelection = selectionMode !== 'none';
+  const withFooter = table.getVisibleLeafColumns().some((column) => column.columnDef.footer !== undefined);
   const columnCount = table.getVisibleLeafColumns().length + (withSelection ? 1 : 0);
   const paged = page !== undefined && pageSize !== undefined && total !== undefined && onPageChange !== undefined;
   const range = paged ? rowRange(page, pageSize, total) : undefined;
@@ -314,6 +321,30 @@ export function DataTable<T extends { id: string | number }>({
                 </tr>
               )}
             </tbody>
+          )}
+          {withFooter && (
+            <tfoot aria-label={footerLabel} className="sticky bottom-0 z-10 bg-default-100 font-semibold">
+              <tr className="border-t border-divider">
+                {withSelection && <td className="w-10 px-3" />}
+                {table.getFooterGroups()[0].headers.map((header) => {
+                  const meta = header.column.columnDef.meta;
+                  return (
+                    <td
+                      key={header.id}
+                      data-key={header.column.id}
+                      className={cn(
+                        'whitespace-nowrap px-3 py-2 text-foreground',
+                        alignClass[meta?.align ?? 'start'],
+                        meta?.align === 'end' && 'tabular-nums',
+                        meta?.pin === 'end' && pinnedHeader,
+                      )}
+                    >
+                      {flexRender(header.column.columnDef.footer, header.getContext())}
+                    </td>
+                  );
+                })}
+              </tr>
+            </tfoot>
           )}
         </table>
         {loading && tableRows.length > 0 && (

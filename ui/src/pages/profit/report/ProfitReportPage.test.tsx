@@ -27,7 +27,7 @@ afterEach(() => clearTokens());
 
 const render = () => renderPages([{ path: '/profit/report', element: <ProfitReportPage /> }], '/profit/report');
 const bodies = () => service.callsTo('POST', LIST).map((c) => c.body as Record<string, unknown>);
-const totalsRow = () => screen.queryByRole('group', { name: '合计' });
+const totalsRow = () => screen.queryByRole('rowgroup', { name: '合计' });
 
 describe('profit report page', { timeout: 20_000 }, () => {
   it('loads this month by SKU in yuan and shows the row, its loss and the totals', async () => {
@@ -92,7 +92,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
     await render();
     await screen.findByRole('table', { name: '利润报告列表' });
     const user = userEvent.setup();
-    await user.click(screen.getByRole('button', { name: '第 2 页' }));
+    await user.click(await screen.findByRole('button', { name: '第 2 页' }));
     await screen.findByText('P2');
     expect(bodies()[1]).toMatchObject({ currentpage: 2 });
     expect(totalsRow()).not.toBeNull();

@@ -8,8 +8,7 @@ import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { FormulaDialog } from './FormulaDialog';
 import { PROFIT_PAGE_SIZE, REPORT_CURRENCIES, REPORT_VIEWS, SEARCH_TYPES, type ReportCurrency, type SearchType } from './profitReportApi';
-import { FIGURE_KEYS, hasTotals, totalText } from './reportCells';
-import { FIGURE_COLUMN_WIDTH, FIRST_COLUMN_WIDTH, reportColumns } from './reportColumns';
+import { reportColumns } from './reportColumns';
 import { useProfitReport } from './useProfitReport';
 
 const control = 'h-8 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground';
@@ -21,7 +20,8 @@ export function ProfitReportPage() {
   const report = useProfitReport();
   const { filters } = report;
   const [formulaOpen, setFormulaOpen] = useState(false);
-  const columns = useMemo(() => reportColumns(t, filters.charttype), [t, filters.charttype]);
+  const { totals } = report;
+  const columns = useMemo(() => reportColumns(t, filters.charttype, totals), [t, filters.charttype, totals]);
 
   const toolbar = (
     <div className="flex flex-wrap items-center gap-2">
@@ -92,7 +92,6 @@ export function ProfitReportPage() {
     </div>
   );
 
-  const totals = report.totals;
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('report.title')} description={t('report.description')} />
@@ -131,21 +130,8 @@ export function ProfitReportPage() {
           total={report.total}
           onPageChange={report.setPage}
           maxHeight="60vh"
+          footerLabel={t('report.summaryLabel')}
         />
-        {hasTotals(totals) && (
-          <div className="overflow-x-auto rounded-lg border border-divider" role="group" aria-label={t('report.summaryLabel')}>
-            <div className="flex w-max text-sm font-semibold tabular-nums">
-              <div className="shrink-0 px-3 py-2" style={{ width: FIRST_COLUMN_WIDTH }}>
-                {t('report.summaryLabel')}
-              </div>
-              {FIGURE_KEYS.map((key) => (
-                <div key={key} data-key={key} className="shrink-0 px-3 py-2 text-right" style={{ minWidth: FIGURE_COLUMN_WIDTH, width: FIGURE_COLUMN_WIDTH }}>
-                  {totalText(totals, key)}
-                </div>
-              ))}
-            </div>
-          </div>
-        )}
       </section>
       <FormulaDialog open={formulaOpen} onOpenChange={setFormulaOpen} />
     </div>

@@ -1,8 +1,8 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
 import { cn } from '@/components/ui/cn';
-import type { ProfitRow, ReportView } from './profitReportApi';
-import { FIGURE_KEYS, figureText, isLoss, shown } from './reportCells';
+import type { Figures, ProfitRow, ReportView } from './profitReportApi';
+import { FIGURE_KEYS, figureText, hasTotals, isLoss, shown, totalText } from './reportCells';
 
 export type Row = ProfitRow & { id: string };
 
@@ -36,11 +36,13 @@ function ProductCell({ row, view, t }: { row: ProfitRow; view: ReportView; t: TF
   );
 }
 
-/** The first column per view, then every figure right-aligned. */
-export function reportColumns(t: TFunction<'profit'>, view: ReportView): ColumnDef<Row>[] {
+/** The first column per view, then every figure right-aligned; with totals, each column's total at its foot. */
+export function reportColumns(t: TFunction<'profit'>, view: ReportView, totals?: Figures | null): ColumnDef<Row>[] {
+  const shownTotals = hasTotals(totals) ? totals : undefined;
   const first: ColumnDef<Row> = {
     id: 'first',
     header: t(`report.firstCol.${firstColKey(view)}`),
+    footer: shownTotals ? t('report.summaryLabel') : undefined,
     meta: { width: FIRST_COLUMN_WIDTH },
     // The cell holds its width: beside forty figure columns the table would squeeze a store's name.
     cell: ({ row }) => (
@@ -61,6 +63,7 @@ export function reportColumns(t: TFunction<'profit'>, view: ReportView): ColumnD
       (key): ColumnDef<Row> => ({
         id: key,
         header: t(`report.cols.${key}`),
+        footer: shownTotals ? totalText(shownTotals, key) : undefined,
         meta: { width: FIGURE_COLUMN_WIDTH, align: 'end' },
         cell: ({ row }) => {
           const text = figureText(row.original, key);
