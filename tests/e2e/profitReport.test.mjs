@@ -75,7 +75,7 @@ test('last month by SKU shows the service’s figures; the store view and a save
   await firstRow.getByText(top.sku, { exact: true }).waitFor();
   // Columns: the product, then 销售额 (sales) first among the figures.
   assert.equal(await firstRow.getByRole('cell').nth(1).textContent(), amountText(top.principal));
-  const totals = panel.getByRole('group', { name: '合计' });
+  const totals = panel.getByRole('rowgroup', { name: '合计' });
   assert.equal(await totals.locator('[data-key="principal"]').textContent(), amountText(top.summary.principal));
   await screenshot(page, 'profitReport-1-sku-zh-light');
 
