@@ -1,5 +1,6 @@
 import { useEffect, useMemo } from 'react';
 import { AppToaster } from '@/components/feedback/toasts';
+import { attachDestinationOpener, takeParkedDestination } from '@/core/startup/businessDestination';
 import { useNavigation } from './navigation/useNavigation';
 import { breadcrumbsOf, findActiveGroup, splitPath } from './navigation/navigationRules';
 import { IconRail } from './rail/IconRail';
@@ -11,19 +12,6 @@ import { NotificationBell } from './notifications/NotificationBell';
 import { TopBar } from './topbar/TopBar';
 import { UpgradePrompt } from './upgrade/UpgradePrompt';
 import { UserMenu } from './user/UserMenu';
-
-/** Where a business link that arrived before sign-in waits for the shell. */
-const PARKED_DESTINATION_KEY = 'ops-business-destination';
-
-function takeParkedDestination(): string | null {
-  try {
-    const path = window.sessionStorage.getItem(PARKED_DESTINATION_KEY);
-    window.sessionStorage.removeItem(PARKED_DESTINATION_KEY);
-    return path && path.startsWith('/') ? path : null;
-  } catch {
-    return null;
-  }
-}
 
 function ShellFrame() {
   const tabs = useTabs()!;
@@ -38,6 +26,7 @@ function ShellFrame() {
   useEffect(() => {
     const parked = takeParkedDestination();
     if (parked) openTab(parked);
+    return attachDestinationOpener(openTab);
   }, [openTab]);
 
   return (
