@@ -12,6 +12,7 @@
 #include "profit/profit_routes.h"
 #include "rates/rate_routes.h"
 #include "recon/recon_routes.h"
+#include "report_center/report_center_routes.h"
 #include "settlement/settlement_routes.h"
 #include "users/user_routes.h"
 
@@ -34,6 +35,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   dashboard::register_dashboard_routes(router, app.db);
   profit::register_profit_routes(router, app.db);
   profit::register_profit_report_routes(router, app.db);
+  report_center::register_report_center_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

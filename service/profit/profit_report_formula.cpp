@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "accounting/reports/formula_spelling.h"
 #include "errors.h"
 #include "http/body.h"
 #include "i18n.h"
@@ -14,30 +15,13 @@ namespace {
 
 using accounting::ItemKind;
 using accounting::Measure;
+using accounting::formula_error_reason;
+using accounting::wide_operator_at;
 
 // The formula dialog's body reads "利润 = SKU结算收入 - …", so users write that name too.
 constexpr std::string_view kSettlementIncomeAlias = "SKU结算收入";
 
-// Operators and brackets as users type them on a Chinese keyboard, spelt the way the engine reads.
-const std::pair<std::string_view, std::string_view> kWideOperators[] = {
-    {"（", "("}, {"）", ")"}, {"＋", "+"}, {"－", "-"}, {"×", "×"}, {"÷", "÷"}, {"−", "−"}, {"＊", "*"}, {"／", "/"}};
-
 bool is_ascii_operator(char c) { return std::string_view("+-*/()").find(c) != std::string_view::npos; }
-
-std::size_t wide_operator_at(std::string_view text, std::size_t at) {
-  for (const auto& [wide, ascii] : kWideOperators)
-    if (text.substr(at, wide.size()) == wide) return wide.size();
-  return 0;
-}
-
-// The engine's messages name the report item and a position in the text it was given, which here
-// is the rewritten text; only the reason after the last colon means something to the user.
-std::string reason_of(const std::string& message) {
-  std::size_t cut = std::string::npos, skip = 0;
-  if (auto wide = message.rfind("："); wide != std::string::npos) cut = wide, skip = std::string_view("：").size();
-  if (auto ascii = message.rfind(": "); ascii != std::string::npos && (cut == std::string::npos || ascii > cut)) cut = ascii, skip = 2;
-  return cut == std::string::npos ? message : message.substr(cut + skip);
-}
 
 }  // namespace
 
@@ -86,14 +70,13 @@ Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::v
       at += word->first.size();
       continue;
     }
-    if (const std::size_t wide = wide_operator_at(t, at)) {
-      for (const auto& [spelt, ascii] : kWideOperators)
-        if (t.substr(at, wide) == spelt) rewritten += ascii;
-      term = at += wide;
+    if (const auto wide = wide_operator_at(t, at); wide.length) {
+      rewritten += wide.ascii;
+      term = at += wide.length;
       continue;
     }
     std::size_t end = at;
-    while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end])) && !is_ascii_operator(t[end]) && !wide_operator_at(t, end))
+    while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end])) && !is_ascii_operator(t[end]) && !wide_operator_at(t, end).length)
       ++end;
     return invalid(tr("公式中的“", "The formula names \"") + std::string(t.substr(term, end - term)) +
                    tr("”既不是系统标签，也不是自定义费用项", "\", which is neither a system label nor a custom fee item"));
@@ -105,7 +88,7 @@ Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::v
     return code.size() > 1 && code[0] == 'L' && std::all_of(code.begin() + 1, code.end(), [](char d) { return std::isdigit(static_cast<unsigned char>(d)); }) &&
            std::stoul(std::string(code.substr(1))) < label_count;
   });
-  if (!compiled) return invalid(tr("公式有误：", "The formula is not valid: ") + reason_of(compiled.error().message));
+  if (!compiled) return invalid(tr("公式有误：", "The formula is not valid: ") + formula_error_reason(compiled.error().message));
   out.compiled = std::move(*compiled);
   return out;
 }
@@ -117,7 +100,7 @@ Result<Money> evaluate_profit_formula(const ProfitFormula& formula, const LabelV
     if (auto it = values.find(label); it != values.end()) f.net = it->second;
     return f;
   });
-  if (!amounts) return invalid(tr("毛利润公式无法计算：", "The gross-profit formula cannot be worked out: ") + reason_of(amounts.error().message));
+  if (!amounts) return invalid(tr("毛利润公式无法计算：", "The gross-profit formula cannot be worked out: ") + formula_error_reason(amounts.error().message));
   return amounts->front().value_or(Money{});
 }
 
