@@ -91,17 +91,6 @@ bool in_scope(const ScopeFilter& scope, const Place& place) {
   return true;
 }
 
-Result<void> ProfitFigures::add(const ProfitFigures& other) {
-  if (auto ok = sums.add(other.sums); !ok) return ok;
-  // Kept within Money's range like every bucket, so expense and profit below never overflow.
-  auto cost = checked_add(cost_of_goods, other.cost_of_goods);
-  if (!cost) return cost.error();
-  if (cost->cents > Money::kMaxCents || cost->cents < -Money::kMaxCents)
-    return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
-  cost_of_goods = *cost;
-  return {};
-}
-
 std::optional<std::int64_t> margin_ten_thousandths(Money profit, Money revenue) {
   if (revenue.cents == 0) return std::nullopt;
   __int128 numerator = static_cast<__int128>(profit.cents) * 10'000, denominator = revenue.cents;

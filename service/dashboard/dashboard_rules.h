@@ -12,6 +12,7 @@
 #include "common/result.h"
 #include "date.h"
 #include "money.h"
+#include "settlement/profit_figures.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::dashboard {
@@ -58,18 +59,8 @@ struct Place {
 // only figures whose listing names one of the chosen owners.
 bool in_scope(const ScopeFilter& scope, const Place& place);
 
-// Settlement sums and cost of goods in the overview's currency, and the profit they make: the same
-// definition as the settlement summary's (income less the five costs less cost of goods).
-struct ProfitFigures {
-  settlement::BucketSums sums;
-  Money cost_of_goods;
-
-  Result<void> add(const ProfitFigures& other);
-  Money revenue() const { return Money{sums.income()}; }
-  // The costs as a positive figure, with the cost of goods.
-  Money expense() const { return Money{sums.costs()} + cost_of_goods; }
-  Money profit() const { return revenue() - expense(); }
-};
+// The overview's settlement figures and their profit, counted as the brand analysis counts them.
+using settlement::ProfitFigures;
 
 // profit ÷ revenue in ten-thousandths, halves away from zero; nullopt when there is no revenue.
 std::optional<std::int64_t> margin_ten_thousandths(Money profit, Money revenue);

@@ -14,11 +14,13 @@ Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id) {
   auto listed = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         listings[listing_key(r.integer(0), r.text(1), r.text(2))] =
-            Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10)};
+            Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10),
+                   r.text(11).empty() ? r.text(12) : r.text(11)};
         return {};
       },
       "SELECT l.shop_id, l.marketplace_code, l.platform_sku, l.local_sku, l.asin, l.parent_asin, l.category, l.owner_name,"
-      " p.unit_cost_cents, COALESCE(p.category, ''), COALESCE(p.currency_code, '') FROM listings l"
+      " p.unit_cost_cents, COALESCE(p.category, ''), COALESCE(p.currency_code, ''), l.brand,"
+      " COALESCE(p.brand, '') FROM listings l"
       " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ?",
       org_id);
   if (!listed) return listed.error();

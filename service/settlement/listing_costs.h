@@ -18,6 +18,7 @@ struct Listed {
   std::string local_sku, asin, parent_asin, category, owner;
   std::optional<std::int64_t> unit_cost;  // cents of cost_currency; none when the product has no cost
   std::string cost_currency;
+  std::string brand;  // the listing's own, else the local SKU's product's; "" when neither names one
 };
 
 using Listings = std::unordered_map<std::string, Listed>;  // by listing_key
