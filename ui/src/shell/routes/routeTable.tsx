@@ -84,5 +84,6 @@ export const routeTable: RouteEntry[] = [
     path: '/settlement/channel-orders',
     page: lazyPage(() => import('@/pages/settlement/channelOrders/ChannelOrdersPage'), 'ChannelOrdersPage'),
   },
-  ...notBuilt('/report/custom-metrics', '/report/custom-reports'),
+  { path: '/report/custom-metrics', page: lazyPage(() => import('@/pages/reportCenter/customMetrics/CustomMetricsPage'), 'CustomMetricsPage') },
+  { path: '/report/custom-reports', page: lazyPage(() => import('@/pages/reportCenter/customReports/CustomReportsPage'), 'CustomReportsPage') },
 ];
