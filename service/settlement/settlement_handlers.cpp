@@ -13,6 +13,7 @@
 #include "i18n.h"
 #include "profit/profit_report_routes.h"
 #include "settlement/monthly_profit_handlers.h"
+#include "settlement/period_detail.h"
 #include "settlement/settlement_posting.h"
 #include "settlement/settlement_repository.h"
 #include "settlement/ledgers/ledger_routes.h"
@@ -259,6 +260,7 @@ http::Handler with_db(db::Db& db, F f) {
 void register_settlement_routes(http::Router& router, db::Db& db) {
   router.post("finance/erp/settlement/getSummaryMonth", with_db(db, handle_board));
   router.post("finance/erp/settlementSummarySkuMonth/list", with_db(db, handle_summary));
+  register_period_detail_route(router, db);
   router.post("finance/erp/settlement-transactions/list", with_db(db, handle_transactions));
   router.post("finance/erp/settlement/settlements", with_db(db, handle_settlements));
   router.post("finance/erp/settlement/post", with_db(db, handle_post));
