@@ -1,0 +1,114 @@
+// The fee source report and the brand analysis against the real service with the demo company: each
+// page's cards and first rows show what the service answers to the same calls with the same sign-in,
+// in dollars with negatives in parentheses and counts as bare numbers.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { screenshot } from './lib/browser.mjs';
+import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { startStack } from './lib/stack.mjs';
+
+let stack;
+before(async () => {
+  stack = await startStack();
+});
+after(async () => {
+  await stack?.stop();
+});
+
+const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
+
+async function openItem(page, group, itemName) {
+  await page.locator(`[data-group="${group}"]`).click();
+  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
+}
+
+/** A report call with the page's own sign-in. */
+function call(page, path, body) {
+  return page.evaluate(
+    async ({ url, path, body }) => {
+      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
+      const answer = await fetch(`${url}/api/v1/finance/erp/${path}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
+        body: JSON.stringify(body),
+      });
+      return { status: answer.status, json: await answer.json() };
+    },
+    { url: stack.service.url, path, body },
+  );
+}
+
+/** Dollars as the pages write them: "$1,234.50", "($12.30)" for a negative. */
+function dollars(value) {
+  const match = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(String(value));
+  assert.ok(match, `an amount with at most two decimals: ${value}`);
+  const [, minus, whole, fraction = ''] = match;
+  const body = `$${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${fraction.padEnd(2, '0')}`;
+  return minus && /[1-9]/.test(whole + fraction) ? `(${body})` : body;
+}
+
+const cellTexts = (table) =>
+  table.getByRole('row').evaluateAll((rows) => rows.slice(1).map((r) => Array.from(r.querySelectorAll('td')).map((td) => td.textContent?.trim() ?? '')));
+
+const cardValue = async (panel, name) => (await panel.getByRole('group', { name }).locator('p').nth(1).textContent())?.trim();
+
+test('the fee source report shows the service’s fees, income, transactions and largest sources', async (t) => {
+  const { page, pass } = await openSignInPage(stack, t, 'feeSource');
+  await signInAsDemo(stack, page);
+
+  await openItem(page, 'profit', '亚马逊费用源报告');
+  const panel = shown(page);
+  await panel.getByRole('heading', { name: '亚马逊费用源报告' }).waitFor();
+  const table = panel.getByRole('table', { name: '亚马逊费用源报告' });
+  await table.getByRole('row').nth(1).locator('td').first().waitFor();
+
+  const list = await call(page, 'fee-source-report/list', { page: 1, limit: 20 });
+  const summary = await call(page, 'fee-source-report/summary', {});
+  assert.equal(list.status, 200);
+  assert.equal(summary.status, 200);
+  assert.ok(list.json.records.length > 0, 'the demo company pays Amazon fees');
+  assert.ok(summary.json.top.length > 0, 'and some fee sources cost money');
+
+  const rows = await cellTexts(table);
+  assert.deepEqual(
+    rows,
+    list.json.records.map((r) => [r.transactionType || '—', String(r.cnt), dollars(r.avg), dollars(r.total)]),
+  );
+  assert.match(rows[0][3], /^\(\$[\d,]+\.\d\d\)$/, 'the costliest source comes first, in parentheses');
+  assert.equal(await cardValue(panel, '费用合计'), dollars(summary.json.totalFee));
+  assert.equal(await cardValue(panel, '收入合计'), dollars(summary.json.totalIncome));
+  assert.equal(await cardValue(panel, '交易笔数'), String(summary.json.txCount));
+  const top = await cellTexts(panel.getByRole('table', { name: '费用来源 Top' }));
+  assert.deepEqual(top, summary.json.top.map((s) => [s.transactionType, dollars(s.total)]));
+  await screenshot(page, 'feeSource-1-report-zh-light');
+  pass();
+});
+
+test('the brand analysis shows each brand’s SKUs, orders and profit as the service counts them', async (t) => {
+  const { page, pass } = await openSignInPage(stack, t, 'brand');
+  await signInAsDemo(stack, page);
+
+  await openItem(page, 'profit', '品牌分析');
+  const panel = shown(page);
+  await panel.getByRole('heading', { name: '品牌分析' }).waitFor();
+  const table = panel.getByRole('table', { name: '品牌分析' });
+  await table.getByRole('row').nth(1).locator('td').first().waitFor();
+
+  const list = await call(page, 'brand-analysis/list', { page: 1, limit: 20 });
+  const summary = await call(page, 'brand-analysis/summary', {});
+  assert.equal(list.status, 200);
+  assert.equal(summary.status, 200);
+  assert.ok(list.json.records.length > 1, 'the demo company sells under several brands');
+
+  assert.deepEqual(
+    await cellTexts(table),
+    list.json.records.map((r) => [r.brand || '—', String(r.skuCount), String(r.orderCount), dollars(r.income), dollars(r.expense), dollars(r.profit)]),
+  );
+  assert.equal(await cardValue(panel, '收入'), dollars(summary.json.income));
+  assert.equal(await cardValue(panel, '支出'), dollars(summary.json.expense));
+  assert.equal(await cardValue(panel, '利润'), dollars(summary.json.profit));
+  assert.equal(await cardValue(panel, '品牌数'), String(summary.json.brandCount));
+  assert.equal(summary.json.brandCount, list.json.total);
+  await screenshot(page, 'brand-1-analysis-zh-light');
+  pass();
+});
