@@ -279,13 +279,10 @@ Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQue
   if (!listings) return listings.error();
   auto market_names = repo.marketplace_names(org_id);
   if (!market_names) return market_names.error();
-  ScopeFilter scope{query.platform_types, query.marketplace_ids, query.shop_ids, std::nullopt};
-  if (query.owner_ids) {
-    auto names = repo.owner_names(org_id, *query.owner_ids);
-    if (!names) return names.error();
-    scope.owner_names = std::move(*names);
-  }
-  Context c{sql, org_id, query, std::move(scope), std::move(*shops), std::move(*listings), repo, DayConverter(sql, org_id, query.currency)};
+  auto scope = scope_filter(sql, org_id, query.scope);
+  if (!scope) return scope.error();
+  Context c{sql, org_id, query, std::move(*scope), std::move(*shops), std::move(*listings), repo,
+            DayConverter(sql, org_id, query.scope.currency)};
 
   auto profit = profit_health(c);
   if (!profit) return profit.error();
@@ -319,14 +316,14 @@ Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQue
                  {"feeBreakdown", std::move(*fees)}};
   if (auto margin = margin_ten_thousandths(total.profit(), total.revenue())) health["netMargin"] = static_cast<double>(*margin) / 10'000;
 
-  json out = {{"meta", {{"currency", query.currency},
+  json out = {{"meta", {{"currency", query.scope.currency},
                         {"note", tr("净利润 = 结算收入 − 平台费用 − 商品成本，未计入经营费用",
                                     "Net profit is settlement income less platform fees and cost of goods; operating expenses are not included")}}},
               {"profitHealth", std::move(health)}};
   json alerts = json::array();
   if (total.profit().cents < 0)
     alerts.push_back(alert("netLoss", "danger", tr("净利润为负", "Net loss"),
-                           tr("区间净利润 ", "Net profit in the range is ") + total.profit().to_string() + " " + query.currency));
+                           tr("区间净利润 ", "Net profit in the range is ") + total.profit().to_string() + " " + query.scope.currency));
 
   if (!c.scope.narrows()) {
     auto receivable = receivable_as_of(c);
@@ -337,7 +334,7 @@ Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQue
     if (Money overdue = receivable->aging[kAgingKeys[3]]; overdue.cents > 0)
       alerts.push_back(alert("receivableOverdue", "warning", tr("应收逾期", "Receivable overdue"),
                              tr("账期结束超过 60 天仍未回款 ", "Outstanding for more than 60 days after the period end: ") +
-                                 overdue.to_string() + " " + query.currency));
+                                 overdue.to_string() + " " + query.scope.currency));
   }
   if (!c.scope.owner_names) {
     auto settled = settlement_flow(c);

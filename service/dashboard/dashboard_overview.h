@@ -11,16 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dashboard/business_scope.h"
 #include "dashboard/dashboard_rules.h"
 #include "date.h"
 #include "db/db.h"
 
 namespace tovrel::dashboard {
 
-// The call's request, read and checked; owners are still ids here.
+// The call's request, read and checked.
 struct OverviewQuery {
-  std::optional<std::set<std::string>> platform_types, marketplace_ids, shop_ids, owner_ids;
-  std::string currency = "USD";
+  BusinessScope scope;
   Date from, to;
   Granularity granularity = Granularity::month;
 };

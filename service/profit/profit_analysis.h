@@ -1,0 +1,49 @@
+#pragma once
+// What the settlements of a posting period leave over, and how much of it product cost takes, for a
+// business scope in one currency. The lines are summed per settlement, order, seller SKU and posted
+// day, and each such group is converted at its own day's rate, so the rows of every
+// dimension and the summary are sums of the same converted groups and agree to the cent. A group
+// whose currency has no rate that day is left out of the figures and counted as such, never taken 1:1.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dashboard/business_scope.h"
+#include "date.h"
+#include "db/db.h"
+#include "profit/profit_analysis_rules.h"
+
+namespace tovrel::profit {
+
+struct AnalysisQuery {
+  dashboard::BusinessScope scope;
+  Date from, to;
+};
+
+struct AnalysedGroup {
+  std::string settlement_id, settlement_place, order_id, msku;
+  AnalysisFigures figures;
+};
+
+struct Analysis {
+  std::string currency;
+  std::vector<AnalysedGroup> groups;  // the converted ones
+  AnalysisFigures total;
+  std::int64_t order_count = 0, sku_count = 0;
+  std::int64_t source_lines = 0;        // lines of the scope posted in the period
+  std::int64_t catalog_cost_lines = 0;  // order principal lines costed from the product catalogue
+  std::int64_t missing_rate_lines = 0;  // lines left out for want of a rate into the currency
+  std::int64_t undated_lines = 0;       // lines without a posted day, counted on their settlement's deposit day
+};
+
+Result<Analysis> analyse(db::Sql& sql, std::int64_t org_id, const AnalysisQuery& query);
+
+// The rows of one dimension, in the page's order.
+Result<std::vector<AnalysisRow>> analysis_rows(const Analysis& analysis, AnalysisDimension dimension);
+
+nlohmann::json analysis_row_json(const AnalysisRow& row, AnalysisDimension dimension);
+nlohmann::json analysis_summary_json(const Analysis& analysis);
+
+}  // namespace tovrel::profit
