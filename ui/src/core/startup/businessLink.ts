@@ -21,7 +21,6 @@ export const BUSINESS_PATH = '/business';
 
 const MAX_VALUE_LENGTH = 256;
 const DAY = /^\d{4}-\d{2}-\d{2}$/;
-// eslint-disable-next-line no-control-regex
 const CONTROL = /[\u0000-\u001f\u007f]/;
 
 /**
