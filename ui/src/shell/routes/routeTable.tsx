@@ -33,7 +33,7 @@ export const routeTable: RouteEntry[] = [
   { path: '/funds/payment-pool', page: lazyPage(() => import('@/pages/funds/payments/PaymentPoolPage'), 'PaymentPoolPage') },
   { path: '/funds/receipt', page: lazyPage(() => import('@/pages/funds/receipt/ReceiptPage'), 'ReceiptPage') },
   { path: '/funds/receivable-report', page: lazyPage(() => import('@/pages/funds/receivable/ReceivablePage'), 'ReceivablePage') },
-  ...notBuilt('/business'),
+  { path: '/business', page: lazyPage(() => import('@/pages/profit/business/BusinessDetailPage'), 'BusinessDetailPage') },
   { path: '/profit/monthly', page: lazyPage(() => import('@/pages/profit/monthly/MonthlyProfitPage'), 'MonthlyProfitPage') },
   { path: '/profit/report', page: lazyPage(() => import('@/pages/profit/report/ProfitReportPage'), 'ProfitReportPage') },
   { path: '/profit/expense', page: lazyPage(() => import('@/pages/profit/expense/ExpensePage'), 'ExpensePage') },
