@@ -40,10 +40,10 @@ export const routeTable: RouteEntry[] = [
   { path: '/profit/custom-fee-items', page: lazyPage(() => import('@/pages/profit/customFeeItems/CustomFeeItemsPage'), 'CustomFeeItemsPage') },
   { path: '/profit/fee-source-report', page: lazyPage(() => import('@/pages/profit/feeSource/FeeSourceReportPage'), 'FeeSourceReportPage') },
   { path: '/profit/brand-analysis', page: lazyPage(() => import('@/pages/profit/brand/BrandAnalysisPage'), 'BrandAnalysisPage') },
+  { path: '/profit/analysis', page: lazyPage(() => import('@/pages/profit/analysis/ProfitAnalysisPage'), 'ProfitAnalysisPage') },
   ...notBuilt(
     '/profit/performance',
     '/profit/inventory-value',
-    '/profit/analysis',
   ),
   ...notBuilt('/cost/batch-cost', '/cost/opening-adjustment', '/cost/diagnosis'),
   { path: '/accounting/periods', page: lazyPage(() => import('@/pages/accounting/periods/PeriodsPage'), 'PeriodsPage') },
