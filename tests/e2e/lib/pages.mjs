@@ -35,3 +35,44 @@ export async function signInAsDemo(stack, page) {
   );
   await offer.waitFor({ state: 'hidden' });
 }
+
+/**
+ * The shown tab's page, so a hidden tab's copy of the same page never answers a locator. Strict, like
+ * any locator: where two panels may be visible for a moment (a tab opening), take `.first()`.
+ */
+export const shown = (page) => page.locator('[role="tabpanel"]:visible');
+
+/**
+ * Opens a navigation item: the rail's `group` (its `data-group`), then `itemName` in that group's menu.
+ * With `orClose`, a menu that does not show the item is closed with Escape instead of failing, as the
+ * fund journal and payment request tests have always opened their pages.
+ */
+export async function openItem(page, group, itemName, { orClose = false } = {}) {
+  await page.locator(`[data-group="${group}"]`).click();
+  const item = page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName });
+  if (!orClose || (await item.isVisible().catch(() => false))) await item.click();
+  else await page.keyboard.press('Escape');
+}
+
+/**
+ * A call on the service under `/api/v1/` with the page's own sign-in (its tokens in session storage),
+ * as another window of the program would make it. `language` sets Accept-Language, for answers whose
+ * texts the page shows. Resolves with `{ status, json }`; an empty answer gives `json: null`.
+ */
+export function callService(stack, page, path, { method = 'GET', body, language } = {}) {
+  return page.evaluate(
+    async ({ url, path, method, body, language }) => {
+      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
+      const headers = { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId };
+      if (language) headers['Accept-Language'] = language;
+      const answer = await fetch(`${url}/api/v1/${path}`, {
+        method,
+        headers,
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await answer.text();
+      return { status: answer.status, json: text ? JSON.parse(text) : null };
+    },
+    { url: stack.service.url, path, method, body, language },
+  );
+}

@@ -1,3 +1,4 @@
+import { after, before } from 'node:test';
 import { launchBrowser } from './browser.mjs';
 import { startService } from './service.mjs';
 import { startStaticServer } from './staticServer.mjs';
@@ -20,6 +21,22 @@ export async function startStack(serviceOptions = {}) {
     await stopAll(stops);
     throw error;
   }
+}
+
+/**
+ * One stack for all the tests of the calling file: started before the first and stopped after the
+ * last. The returned record is filled in once the stack is up, so the tests read it as they would
+ * `startStack`'s answer.
+ */
+export function stackForFile(serviceOptions = {}) {
+  const stack = {};
+  before(async () => {
+    Object.assign(stack, await startStack(serviceOptions));
+  });
+  after(async () => {
+    await stack.stop?.();
+  });
+  return stack;
 }
 
 async function stopAll(stops) {
