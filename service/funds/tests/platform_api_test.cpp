@@ -307,15 +307,13 @@ TEST_F(PlatformApi, ACurrencyTheBooksRateCountsAtTodaysExchangeRates) {
 TEST_F(PlatformApi, RecordsAreMatchedToTheNearestOpenSettlementPayoutAndCountAsPaid) {
   const SignedIn seller = second_admin();
   ApiClient api = client();
-  std::string report =
-      "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-      "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
+  std::string rows;
   for (const auto& [id, deposit] : std::vector<std::pair<std::string, std::string>>{
            {"S-PM-1", "2023-05-10"}, {"S-PM-2", "2023-05-12"}, {"S-PM-3", "2023-05-01"}}) {
-    report += id + "\t2023-04-15 00:00:00 UTC\t2023-04-29 00:00:00 UTC\t" + deposit + " 08:00:00 UTC\t80.00\tUSD\t\t\t\t\t\t\t\t\t\n";
-    report += id + "\t\t\t\t\t\tOrder\t111-" + id + "\tAmazon.com\tItemPrice\tPrincipal\t80.00\t2023-04-16\tPM-SKU\t1\n";
+    rows += id + "\t2023-04-15 00:00:00 UTC\t2023-04-29 00:00:00 UTC\t" + deposit + " 08:00:00 UTC\t80.00\tUSD\t\t\t\t\t\t\t\t\t\n";
+    rows += id + "\t\t\t\t\t\tOrder\t111-" + id + "\tAmazon.com\tItemPrice\tPrincipal\t80.00\t2023-04-16\tPM-SKU\t1\n";
   }
-  auto imported = import_file(api, seller.auth(), {"amazon_settlement", "pm.csv", report, "amazon", "PM Store"});
+  auto imported = import_file(api, seller.auth(), settlement_report("pm.csv", rows, "PM Store"));
   ASSERT_TRUE(imported.ok()) << imported.why();
 
   const std::string usd = add_account({{"accountName", "匹配账号"}}, &seller);

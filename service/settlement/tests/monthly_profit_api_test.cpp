@@ -23,10 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class MonthlyProfitApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -37,32 +33,26 @@ class MonthlyProfitApi : public ServiceSuite<DefaultService> {
         {"exchange_rates", "rates.csv",
          "源记录 ID,币种,日期,汇率\nr1,USD,2022-03-02,6.5\nr2,USD,2022-03-17,6.5\nr3,USD,2023-03-02,7\nr4,USD,2023-03-05,7.2\n"
          "r5,USD,2023-03-17,7.1\nr6,USD,2023-03-20,7\nr7,EUR,2023-03-02,8\nr8,EUR,2023-03-03,8.1\nr9,EUR,2023-03-17,8.05\n"},
-        {"amazon_settlement", "us0.csv",
-         std::string(kReportHeader) +
-             "S-US-0\t2022-03-01 00:00:00 UTC\t2022-03-15 00:00:00 UTC\t2022-03-17 08:00:00 UTC\t50.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-US-0\t\t\t\t\t\tOrder\t111-0\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2022-03-02\tTX-LAMP-01-US\t1\n",
-         "amazon", "Tovrel Home 北美店"},
-        {"amazon_settlement", "us1.csv",
-         std::string(kReportHeader) +
-             "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t57.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t2\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTX-LAMP-01-US\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-03-02\tTX-LAMP-01-US\t\n"
-             "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
-         "amazon", "Tovrel Home 北美店"},
-        {"amazon_settlement", "de.csv",
-         std::string(kReportHeader) +
-             "S-DE-1\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t32,50\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tTX-LAMP-01-DE\t1\n"
-             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTX-LAMP-01-DE\t\n"
-             "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTX-LAMP-01-DE\t\n",
-         "amazon", "Tovrel Home 欧洲店"},
+        settlement_report("us0.csv",
+            "S-US-0\t2022-03-01 00:00:00 UTC\t2022-03-15 00:00:00 UTC\t2022-03-17 08:00:00 UTC\t50.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-US-0\t\t\t\t\t\tOrder\t111-0\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2022-03-02\tTX-LAMP-01-US\t1\n",
+            "Tovrel Home 北美店"),
+        settlement_report("us1.csv",
+            "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t57.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t2\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTX-LAMP-01-US\t\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-03-02\tTX-LAMP-01-US\t\n"
+            "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
+            "Tovrel Home 北美店"),
+        settlement_report("de.csv",
+            "S-DE-1\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t32,50\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tTX-LAMP-01-DE\t1\n"
+            "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTX-LAMP-01-DE\t\n"
+            "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTX-LAMP-01-DE\t\n",
+            "Tovrel Home 欧洲店"),
     };
     ApiClient api = client();
-    for (const auto& f : files) {
-      auto result = import_file(api, admin.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, admin.auth(), files), "");
     ASSERT_EQ(post("ad-invoice/save", {{"invoiceNumber", "INV-2023-03"}, {"marketplaceName", "Tovrel Home 北美店"},
                                        {"issueDate", "2023-03-20"}, {"amount", "30.00"}, {"currency", "USD"}})
                   .status,

@@ -14,10 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class PeriodDetailApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -29,34 +25,27 @@ class PeriodDetailApi : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
          "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
-        {"amazon_settlement", "s1.csv",
-         std::string(kReportHeader) +
-             "S-PD-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t116.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-PD-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
-             "S-PD-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
-             "S-PD-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
-             "S-PD-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n"
-             "S-PD-1\t\t\t\t\t\tOther\t\t\tother-transaction\tReserve\t1.00\t\t\t\n",
-         "amazon", "云帆美国店"},
-        {"amazon_settlement", "s2.csv",
-         std::string(kReportHeader) +
-             "S-PD-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-PD-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
-             "S-PD-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
-         "amazon", "云帆欧洲旧账号"},
+        settlement_report("s1.csv",
+            "S-PD-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t116.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-PD-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
+            "S-PD-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
+            "S-PD-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
+            "S-PD-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n"
+            "S-PD-1\t\t\t\t\t\tOther\t\t\tother-transaction\tReserve\t1.00\t\t\t\n",
+            "云帆美国店"),
+        settlement_report("s2.csv",
+            "S-PD-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-PD-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
+            "S-PD-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
+            "云帆欧洲旧账号"),
     };
-    for (const auto& f : files) {
-      auto result = import_file(api, seller.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
     SignedIn demo = demo_admin();
-    auto result = import_file(api, demo.auth(),
-                              {"amazon_settlement", "demo.csv",
-                               std::string(kReportHeader) +
-                                   "S-PD-D1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t1000.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-                                   "S-PD-D1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-DASH-US\t1\n",
-                               "amazon", "Tovrel Home 北美店"});
-    ASSERT_TRUE(result.ok()) << result.why();
+    const ImportFile demo_file = settlement_report("demo.csv",
+        "S-PD-D1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t1000.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+        "S-PD-D1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-DASH-US\t1\n",
+        "Tovrel Home 北美店");
+    ASSERT_EQ(import_files(api, demo.auth(), {demo_file}), "");
     prepared = true;
   }
 

@@ -18,10 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class SettlementApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -37,27 +33,22 @@ class SettlementApi : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,Tovrel Home 北美店,US,TX-LAMP-01-US,TX-LAMP-01,B0LAMP0001,灯具,张伟\n"
          "l2,Tovrel Home 欧洲店,DE,TX-LAMP-01-DE,TX-LAMP-01,B0LAMP0002,灯具,李娜\n"},
-        {"amazon_settlement", "us.csv",
-         std::string(kReportHeader) +
-             "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t57.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t2\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTX-LAMP-01-US\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-03-02\tTX-LAMP-01-US\t\n"
-             "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
-         "amazon", "Tovrel Home 北美店"},
-        {"amazon_settlement", "de.csv",
-         std::string(kReportHeader) +
-             "S-DE-1\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t32,50\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tTX-LAMP-01-DE\t1\n"
-             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTX-LAMP-01-DE\t\n"
-             "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTX-LAMP-01-DE\t\n",
-         "amazon", "Tovrel Home 欧洲店"},
+        settlement_report("us.csv",
+            "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t57.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t2\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTX-LAMP-01-US\t\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-03-02\tTX-LAMP-01-US\t\n"
+            "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
+            "Tovrel Home 北美店"),
+        settlement_report("de.csv",
+            "S-DE-1\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t32,50\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tTX-LAMP-01-DE\t1\n"
+            "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTX-LAMP-01-DE\t\n"
+            "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTX-LAMP-01-DE\t\n",
+            "Tovrel Home 欧洲店"),
     };
     ApiClient api = client();
-    for (const auto& f : files) {
-      auto result = import_file(api, admin.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, admin.auth(), files), "");
     imported = true;
   }
 

@@ -26,10 +26,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class SettlementReportsApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -38,31 +34,26 @@ class SettlementReportsApi : public ServiceSuite<DefaultService> {
     const std::vector<ImportFile> files = {
         {"exchange_rates", "rates.csv",
          "源记录 ID,币种,日期,汇率\nr1,USD,2023-06-01,7\nr2,USD,2023-06-10,7.2\nr3,EUR,2023-06-01,8\nr4,EUR,2023-06-10,7.92\n"},
-        {"amazon_settlement", "us.csv",
-         std::string(kReportHeader) +
-             "S-RP-US-1\t2023-05-31 00:00:00 UTC\t2023-06-11 00:00:00 UTC\t2023-06-12 08:00:00 UTC\t12.01\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-RP-US-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-06-01\tRP-MUG-US\t1\n"
-             "S-RP-US-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tTax\t8.00\t2023-06-01\tRP-MUG-US\t\n"
-             "S-RP-US-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemWithheldTax\tMarketplaceFacilitatorTax-Principal\t-8.00\t2023-06-01\t"
-             "RP-MUG-US\t\n"
-             "S-RP-US-1\t\t\t\t\t\tOrder\t111-10\tAmazon.com\tItemPrice\tPrincipal\t60.00\t2023-06-05\tRP-LAMP-US\t1\n"
-             "S-RP-US-1\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tSubscription Fee\t-39.99\t2023-06-02\t\t\n"
-             "S-RP-US-1\t\t\t\t\t\tRefund\t111-9\tAmazon.com\tItemPrice\tPrincipal\t-100.00\t2023-06-10\tRP-MUG-US\t\n"
-             "S-RP-US-1\t\t\t\t\t\tRefund\t111-9\tAmazon.com\tItemPrice\tTax\t-8.00\t2023-06-10\tRP-MUG-US\t\n",
-         "amazon", "RP Store"},
-        {"amazon_settlement", "de.csv",
-         std::string(kReportHeader) +
-             "S-RP-DE-1\t31.05.2023 00:00:00 UTC\t11.06.2023 00:00:00 UTC\t12.06.2023 08:00:00 UTC\t39,50\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-RP-DE-1\t\t\t\t\t\tOrder\t302-9\tAmazon.de\tItemPrice\tPrincipal\t50,00\t01.06.2023\tRP-MUG-DE\t1\n"
-             "S-RP-DE-1\t\t\t\t\t\tOrder\t302-9\tAmazon.de\tItemPrice\tTax\t9,50\t01.06.2023\tRP-MUG-DE\t\n"
-             "S-RP-DE-1\t\t\t\t\t\tRefund\t302-9\tAmazon.de\tItemPrice\tPrincipal\t-20,00\t10.06.2023\tRP-MUG-DE\t\n",
-         "amazon", "RP Store"},
+        settlement_report("us.csv",
+            "S-RP-US-1\t2023-05-31 00:00:00 UTC\t2023-06-11 00:00:00 UTC\t2023-06-12 08:00:00 UTC\t12.01\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-RP-US-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-06-01\tRP-MUG-US\t1\n"
+            "S-RP-US-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tTax\t8.00\t2023-06-01\tRP-MUG-US\t\n"
+            "S-RP-US-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemWithheldTax\tMarketplaceFacilitatorTax-Principal\t-8.00\t2023-06-01\t"
+            "RP-MUG-US\t\n"
+            "S-RP-US-1\t\t\t\t\t\tOrder\t111-10\tAmazon.com\tItemPrice\tPrincipal\t60.00\t2023-06-05\tRP-LAMP-US\t1\n"
+            "S-RP-US-1\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tSubscription Fee\t-39.99\t2023-06-02\t\t\n"
+            "S-RP-US-1\t\t\t\t\t\tRefund\t111-9\tAmazon.com\tItemPrice\tPrincipal\t-100.00\t2023-06-10\tRP-MUG-US\t\n"
+            "S-RP-US-1\t\t\t\t\t\tRefund\t111-9\tAmazon.com\tItemPrice\tTax\t-8.00\t2023-06-10\tRP-MUG-US\t\n",
+            "RP Store"),
+        settlement_report("de.csv",
+            "S-RP-DE-1\t31.05.2023 00:00:00 UTC\t11.06.2023 00:00:00 UTC\t12.06.2023 08:00:00 UTC\t39,50\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-RP-DE-1\t\t\t\t\t\tOrder\t302-9\tAmazon.de\tItemPrice\tPrincipal\t50,00\t01.06.2023\tRP-MUG-DE\t1\n"
+            "S-RP-DE-1\t\t\t\t\t\tOrder\t302-9\tAmazon.de\tItemPrice\tTax\t9,50\t01.06.2023\tRP-MUG-DE\t\n"
+            "S-RP-DE-1\t\t\t\t\t\tRefund\t302-9\tAmazon.de\tItemPrice\tPrincipal\t-20,00\t10.06.2023\tRP-MUG-DE\t\n",
+            "RP Store"),
     };
     ApiClient api = client();
-    for (const auto& f : files) {
-      auto result = import_file(api, seller.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
     imported = true;
   }
 

@@ -46,4 +46,20 @@ ImportResult import_file(ApiClient& client, const Auth& auth, const ImportFile& 
   return result;
 }
 
+std::string import_files(ApiClient& client, const Auth& auth, const std::vector<ImportFile>& files) {
+  for (const auto& file : files) {
+    auto result = import_file(client, auth, file);
+    if (!result.ok()) return file.file_name + ": " + result.why();
+  }
+  return "";
+}
+
+ImportFile settlement_report(std::string file_name, std::string_view rows, std::string store) {
+  return {.dataset = "amazon_settlement",
+          .file_name = std::move(file_name),
+          .content = std::string(kSettlementReportHeader) + std::string(rows),
+          .source = "amazon",
+          .account = std::move(store)};
+}
+
 }  // namespace tovrel::testing

@@ -18,10 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class ReceivableApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -31,27 +27,21 @@ class ReceivableApi : public ServiceSuite<DefaultService> {
         {"exchange_rates", "rates.csv",
          "源记录 ID,币种,日期,汇率\nr1,USD,2022-12-20,7\nr2,EUR,2022-12-20,7.7\nr3,USD,2023-03-15,7\nr4,EUR,2023-03-15,7.7\n"
          "r5,USD,2023-03-20,7\nr6,EUR,2023-03-20,7.7\n"},
-        {"amazon_settlement", "a.csv",
-         std::string(kReportHeader) +
-             "S-RV-A\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t100.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-RV-A\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tRV-MUG-US\t1\n",
-         "amazon", "RV Store"},
-        {"amazon_settlement", "b.csv",
-         std::string(kReportHeader) +
-             "S-RV-B\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t50,00\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-RV-B\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tRV-MUG-DE\t1\n",
-         "amazon", "RV Store"},
-        {"amazon_settlement", "c.csv",
-         std::string(kReportHeader) +
-             "S-RV-C\t2022-12-18 00:00:00 UTC\t2023-01-01 00:00:00 UTC\t2023-01-03 08:00:00 UTC\t20.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-RV-C\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t20.00\t2022-12-20\tRV-MUG-US\t1\n",
-         "amazon", "RV Store"},
+        settlement_report("a.csv",
+            "S-RV-A\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t100.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-RV-A\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tRV-MUG-US\t1\n",
+            "RV Store"),
+        settlement_report("b.csv",
+            "S-RV-B\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t50,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-RV-B\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tRV-MUG-DE\t1\n",
+            "RV Store"),
+        settlement_report("c.csv",
+            "S-RV-C\t2022-12-18 00:00:00 UTC\t2023-01-01 00:00:00 UTC\t2023-01-03 08:00:00 UTC\t20.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-RV-C\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t20.00\t2022-12-20\tRV-MUG-US\t1\n",
+            "RV Store"),
     };
     ApiClient api = client();
-    for (const auto& f : files) {
-      auto result = import_file(api, seller.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
     // A pending and a void receipt name S-RV-C too: only confirmed money counts.
     for (const auto& [settlement, amount, currency, confirm] :
          std::vector<std::tuple<std::string, std::string, std::string, bool>>{{"S-RV-A", "40.00", "USD", true},

@@ -13,10 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class LedgerApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -25,18 +21,14 @@ class LedgerApi : public ServiceSuite<DefaultService> {
     if (imported) return;
     const std::vector<ImportFile> files = {
         {"exchange_rates", "rates.csv", "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-02,7\nr2,USD,2023-03-05,7.2\nr3,USD,2023-03-17,7.1\n"},
-        {"amazon_settlement", "us.csv",
-         std::string(kReportHeader) +
-             "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t80.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t1\n"
-             "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
-         "amazon", "Tovrel Home 北美店"},
+        settlement_report("us.csv",
+            "S-US-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t80.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-US-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t1\n"
+            "S-US-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
+            "Tovrel Home 北美店"),
     };
     ApiClient api = client();
-    for (const auto& f : files) {
-      auto result = import_file(api, admin.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, admin.auth(), files), "");
     imported = true;
   }
 
