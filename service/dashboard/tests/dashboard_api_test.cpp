@@ -18,33 +18,16 @@
 
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
+#include "tests/support/money_text.h"
 
 namespace tovrel::testing {
 namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 const char* kRates =
     "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-01,7\nr2,USD,2023-03-10,7\nr3,USD,2023-03-20,7\nr4,USD,2023-03-31,7\n"
     "r5,EUR,2023-03-01,8\nr6,EUR,2023-03-10,8\nr7,EUR,2023-03-20,8\nr8,EUR,2023-03-31,8\n";
-
-std::string cents_sum(const json& rows, const std::string& key) {
-  long long cents = 0;
-  for (const auto& r : rows) {
-    const std::string text = r[key];
-    const bool negative = text.front() == '-';
-    const auto dot = text.find('.');
-    const long long whole = std::stoll(text.substr(negative, dot - negative)), fraction = std::stoll(text.substr(dot + 1));
-    cents += (negative ? -1 : 1) * (whole * 100 + fraction);
-  }
-  char out[32];
-  std::snprintf(out, sizeof out, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100, std::llabs(cents) % 100);
-  return out;
-}
 
 class DashboardApi : public ServiceSuite<DefaultService> {
  protected:
@@ -59,35 +42,28 @@ class DashboardApi : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
          "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
-        {"amazon_settlement", "s1.csv",
-         std::string(kReportHeader) +
-             "S-YF-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t115.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-YF-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
-             "S-YF-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
-             "S-YF-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
-             "S-YF-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
-         "amazon", "云帆美国店"},
-        {"amazon_settlement", "s2.csv",
-         std::string(kReportHeader) +
-             "S-YF-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-YF-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
-             "S-YF-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
-         "amazon", "云帆欧洲旧账号"},
-        {"amazon_settlement", "s3.csv",
-         std::string(kReportHeader) +
-             "S-YF-3\t2022-12-18 00:00:00 UTC\t2023-01-01 00:00:00 UTC\t2023-01-03 08:00:00 UTC\t20.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-YF-3\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemPrice\tPrincipal\t20.00\t2022-12-20\tYF-MUG-US\t1\n",
-         "amazon", "云帆美国店"},
-        {"amazon_settlement", "s4.csv",
-         std::string(kReportHeader) +
-             "S-YF-4\t2023-05-15 00:00:00 UTC\t2023-05-29 00:00:00 UTC\t2023-05-31 08:00:00 UTC\t10.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-YF-4\t\t\t\t\t\tOrder\t111-4\tAmazon.com\tItemPrice\tPrincipal\t10.00\t2023-05-20\tYF-MUG-US\t1\n",
-         "amazon", "云帆美国店"},
+        settlement_report("s1.csv",
+            "S-YF-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t115.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-YF-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
+            "S-YF-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
+            "S-YF-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
+            "S-YF-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
+            "云帆美国店"),
+        settlement_report("s2.csv",
+            "S-YF-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-YF-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
+            "S-YF-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
+            "云帆欧洲旧账号"),
+        settlement_report("s3.csv",
+            "S-YF-3\t2022-12-18 00:00:00 UTC\t2023-01-01 00:00:00 UTC\t2023-01-03 08:00:00 UTC\t20.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-YF-3\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemPrice\tPrincipal\t20.00\t2022-12-20\tYF-MUG-US\t1\n",
+            "云帆美国店"),
+        settlement_report("s4.csv",
+            "S-YF-4\t2023-05-15 00:00:00 UTC\t2023-05-29 00:00:00 UTC\t2023-05-31 08:00:00 UTC\t10.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-YF-4\t\t\t\t\t\tOrder\t111-4\tAmazon.com\tItemPrice\tPrincipal\t10.00\t2023-05-20\tYF-MUG-US\t1\n",
+            "云帆美国店"),
     };
-    for (const auto& f : files) {
-      auto result = import_file(api, seller.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
     std::string account;
     for (const auto& a : api.get("finance/erp/account/getAccountAll", seller.auth()).json) account = a["id"];
     ASSERT_FALSE(account.empty());
@@ -100,16 +76,14 @@ class DashboardApi : public ServiceSuite<DefaultService> {
 
     // The demo company sells in the same month; none of it may reach the second company's figures.
     SignedIn demo = demo_admin();
-    for (const auto& f : std::vector<ImportFile>{
-             {"exchange_rates", "rates.csv", kRates},
-             {"amazon_settlement", "demo.csv",
-              std::string(kReportHeader) +
-                  "S-DEMO-D1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t1000.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-                  "S-DEMO-D1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-DASH-US\t1\n",
-              "amazon", "Tovrel Home 北美店"}}) {
-      auto result = import_file(api, demo.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    const std::vector<ImportFile> demo_files = {
+        {"exchange_rates", "rates.csv", kRates},
+        settlement_report("demo.csv",
+            "S-DEMO-D1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t1000.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-DEMO-D1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-DASH-US\t1\n",
+            "Tovrel Home 北美店"),
+    };
+    ASSERT_EQ(import_files(api, demo.auth(), demo_files), "");
     prepared = true;
   }
 
@@ -184,11 +158,11 @@ TEST_F(DashboardApi, TotalsTrendAndRankingsAddUpToTheCentAtEveryGranularity) {
     Reply r = overview(body);
     ASSERT_EQ(r.status, 200) << r.body;
     const json& p = r.json["profitHealth"];
-    EXPECT_EQ(cents_sum(p["byShop"], "profit"), p["netProfit"]) << granularity;
-    EXPECT_EQ(cents_sum(p["byMarketplace"], "profit"), p["netProfit"]) << granularity;
-    EXPECT_EQ(cents_sum(p["trend"], "profit"), p["netProfit"]) << granularity;
-    EXPECT_EQ(cents_sum(p["trend"], "revenue"), p["revenue"]) << granularity;
-    EXPECT_EQ(cents_sum(r.json["cashFlow"]["trend"], "inflow"), r.json["cashFlow"]["inflow"]["total"]) << granularity;
+    EXPECT_EQ(money_sum(p["byShop"], "profit"), p["netProfit"]) << granularity;
+    EXPECT_EQ(money_sum(p["byMarketplace"], "profit"), p["netProfit"]) << granularity;
+    EXPECT_EQ(money_sum(p["trend"], "profit"), p["netProfit"]) << granularity;
+    EXPECT_EQ(money_sum(p["trend"], "revenue"), p["revenue"]) << granularity;
+    EXPECT_EQ(money_sum(r.json["cashFlow"]["trend"], "inflow"), r.json["cashFlow"]["inflow"]["total"]) << granularity;
   }
   json days = march();
   days["toDate"] = "2023-03-07";

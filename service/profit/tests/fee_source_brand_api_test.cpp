@@ -22,10 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 class FeeSourceBrandApi : public ServiceSuite<DefaultService> {
  protected:
   void SetUp() override {
@@ -42,31 +38,26 @@ class FeeSourceBrandApi : public ServiceSuite<DefaultService> {
          "l1,云帆美国店,US,NB-MUG-US,NB-MUG,B0NBMUG001,杯具,,周敏\n"
          "l2,云帆美国店,US,NB-CUP-US,NB-CUP,B0NBCUP001,杯具,Nordic,周敏\n"
          "l3,云帆美国店,US,NB-PAN-US,NB-PAN,B0NBPAN001,厨具,Kitchen Pro,林涛\n"},
-        {"amazon_settlement", "s1.csv",
-         std::string(kReportHeader) +
-             "S-FB-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t132.20\tUSD\t\t\t\t\t\t\t\t\t\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tNB-MUG-US\t2\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tNB-MUG-US\t\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-6.00\t2023-03-02\tNB-MUG-US\t\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tNB-CUP-US\t1\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemFees\tCommission\t-7.50\t2023-03-03\tNB-CUP-US\t\n"
-             "S-FB-1\t\t\t\t\t\tRefund\t111-1\tAmazon.com\tItemPrice\tPrincipal\t-20.00\t2023-03-04\tNB-MUG-US\t\n"
-             "S-FB-1\t\t\t\t\t\tRefund\t111-1\tAmazon.com\tItemFees\tCommission\t3.00\t2023-03-04\tNB-MUG-US\t\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemPrice\tPrincipal\t10.00\t2023-03-04\tNB-PAN-US\t1\n"
-             "S-FB-1\t\t\t\t\t\tOrder\t111-4\tAmazon.com\tItemPrice\tPrincipal\t30.00\t2023-03-04\tNB-LOOSE-US\t1\n"
-             "S-FB-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-12.30\t2023-03-05\t\t\n",
-         "amazon", "云帆美国店"},
-        {"amazon_settlement", "s2.csv",
-         std::string(kReportHeader) +
-             "S-FB-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
-             "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
-             "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-5,00\t04.03.2023\tYF-X-DE\t\n",
-         "amazon", "云帆欧洲旧账号"},
+        settlement_report("s1.csv",
+            "S-FB-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t132.20\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tNB-MUG-US\t2\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tNB-MUG-US\t\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-6.00\t2023-03-02\tNB-MUG-US\t\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tNB-CUP-US\t1\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemFees\tCommission\t-7.50\t2023-03-03\tNB-CUP-US\t\n"
+            "S-FB-1\t\t\t\t\t\tRefund\t111-1\tAmazon.com\tItemPrice\tPrincipal\t-20.00\t2023-03-04\tNB-MUG-US\t\n"
+            "S-FB-1\t\t\t\t\t\tRefund\t111-1\tAmazon.com\tItemFees\tCommission\t3.00\t2023-03-04\tNB-MUG-US\t\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemPrice\tPrincipal\t10.00\t2023-03-04\tNB-PAN-US\t1\n"
+            "S-FB-1\t\t\t\t\t\tOrder\t111-4\tAmazon.com\tItemPrice\tPrincipal\t30.00\t2023-03-04\tNB-LOOSE-US\t1\n"
+            "S-FB-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-12.30\t2023-03-05\t\t\n",
+            "云帆美国店"),
+        settlement_report("s2.csv",
+            "S-FB-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
+            "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-5,00\t04.03.2023\tYF-X-DE\t\n",
+            "云帆欧洲旧账号"),
     };
-    for (const auto& f : files) {
-      auto result = import_file(api, seller.auth(), f);
-      ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-    }
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
     prepared = true;
   }
 

@@ -15,33 +15,16 @@
 #include "migration/tabular_file.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
+#include "tests/support/money_text.h"
 
 namespace tovrel::testing {
 namespace {
 
 using nlohmann::json;
 
-const char* kReportHeader =
-    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
-    "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
-
 const char* kRates =
     "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-01,7\nr2,USD,2023-03-10,7\nr3,USD,2023-03-20,7\nr4,USD,2023-03-31,7\n"
     "r5,EUR,2023-03-01,8\nr6,EUR,2023-03-10,8\nr7,EUR,2023-03-20,8\nr8,EUR,2023-03-31,8\n";
-
-// Amounts as the service writes them ("-12.30"), summed exactly.
-std::string cents_sum(const json& rows, const std::string& key) {
-  long long cents = 0;
-  for (const auto& r : rows) {
-    const std::string text = r.at(key);
-    const bool negative = text.front() == '-';
-    const auto dot = text.find('.');
-    cents += (negative ? -1 : 1) * (std::stoll(text.substr(negative, dot - negative)) * 100 + std::stoll(text.substr(dot + 1)));
-  }
-  char out[32];
-  std::snprintf(out, sizeof out, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100, std::llabs(cents) % 100);
-  return out;
-}
 
 void import_fixture(ApiClient api, const SignedIn& seller, const SignedIn& demo) {
   const std::vector<ImportFile> files = {
@@ -51,41 +34,34 @@ void import_fixture(ApiClient api, const SignedIn& seller, const SignedIn& demo)
        "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,父 ASIN,分类,负责人\n"
        "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,B0YFPARENT,杯具,周敏\n"
        "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,B0YFPARENT,杯具,林涛\n"},
-      {"amazon_settlement", "s1.csv",
-       std::string(kReportHeader) +
-           "S-PR-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t51.99\tUSD\t\t\t\t\t\t\t\t\t\n"
-           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
-           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tShipping\t6.00\t2023-03-02\tYF-MUG-US\t\n"
-           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
-           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tPromotion\tPrincipal\t-4.00\t2023-03-02\tYF-MUG-US\t\n"
-           "S-PR-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
-           "S-PR-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-5.00\t2023-03-03\tYF-CUP-US\t\n"
-           "S-PR-1\t\t\t\t\t\tRefund\t111-2\tAmazon.com\tItemPrice\tPrincipal\t-50.00\t2023-03-06\tYF-CUP-US\t\n"
-           "S-PR-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n"
-           "S-PR-1\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tStorage Fee\t-10.01\t2023-03-07\t\t\n",
-       "amazon", "云帆美国店"},
-      {"amazon_settlement", "s2.csv",
-       std::string(kReportHeader) +
-           "S-PR-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
-           "S-PR-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
-           "S-PR-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
-       "amazon", "云帆欧洲旧账号"},
+      settlement_report("s1.csv",
+          "S-PR-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t51.99\tUSD\t\t\t\t\t\t\t\t\t\n"
+          "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
+          "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tShipping\t6.00\t2023-03-02\tYF-MUG-US\t\n"
+          "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tYF-MUG-US\t\n"
+          "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tPromotion\tPrincipal\t-4.00\t2023-03-02\tYF-MUG-US\t\n"
+          "S-PR-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2023-03-03\tYF-CUP-US\t1\n"
+          "S-PR-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-5.00\t2023-03-03\tYF-CUP-US\t\n"
+          "S-PR-1\t\t\t\t\t\tRefund\t111-2\tAmazon.com\tItemPrice\tPrincipal\t-50.00\t2023-03-06\tYF-CUP-US\t\n"
+          "S-PR-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n"
+          "S-PR-1\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tStorage Fee\t-10.01\t2023-03-07\t\t\n",
+          "云帆美国店"),
+      settlement_report("s2.csv",
+          "S-PR-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+          "S-PR-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
+          "S-PR-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tFBAPerUnitFulfillmentFee\t-5,00\t04.03.2023\tYF-X-DE\t\n",
+          "云帆欧洲旧账号"),
   };
-  for (const auto& f : files) {
-    auto result = import_file(api, seller.auth(), f);
-    ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-  }
-  for (const auto& f : std::vector<ImportFile>{
-           {"exchange_rates", "rates.csv", kRates},
-           {"amazon_settlement", "demo.csv",
-            std::string(kReportHeader) +
-                "S-DEMO-P1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t900.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-                "S-DEMO-P1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-PROFIT-US\t1\n"
-                "S-DEMO-P1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-100.00\t2023-03-05\t\t\n",
-            "amazon", "Tovrel Home 北美店"}}) {
-    auto result = import_file(api, demo.auth(), f);
-    ASSERT_TRUE(result.ok()) << f.file_name << ": " << result.why();
-  }
+  ASSERT_EQ(import_files(api, seller.auth(), files), "");
+  const std::vector<ImportFile> demo_files = {
+      {"exchange_rates", "rates.csv", kRates},
+      settlement_report("demo.csv",
+          "S-DEMO-P1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t900.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+          "S-DEMO-P1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t1000.00\t2023-03-02\tTX-PROFIT-US\t1\n"
+          "S-DEMO-P1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-100.00\t2023-03-05\t\t\n",
+          "Tovrel Home 北美店"),
+  };
+  ASSERT_EQ(import_files(api, demo.auth(), demo_files), "");
 }
 
 json march(json extra = json::object()) {
@@ -188,8 +164,8 @@ TEST_F(ProfitReportApi, CurrenciesConvertAndTheAllocationAddsUpToTheCent) {
     const json& records = r.json["records"];
     EXPECT_EQ(records[0]["principal"], c.mug_principal) << c.currency;
     EXPECT_EQ(records[0]["local_price"], c.mug_cost) << c.currency << ": 10.00 yuan a unit at the day's rate";
-    EXPECT_EQ(cents_sum(records, "share_adv_spend_fee"), c.advertising) << c.currency;
-    EXPECT_EQ(cents_sum(records, "share_storage_fee"), c.storage) << c.currency;
+    EXPECT_EQ(money_sum(records, "share_adv_spend_fee"), c.advertising) << c.currency;
+    EXPECT_EQ(money_sum(records, "share_storage_fee"), c.storage) << c.currency;
     EXPECT_EQ(records[0]["summary"]["share_adv_spend_fee"], c.advertising) << c.currency;
   }
   Reply usd = list(march({{"currency", "USD"}}));
