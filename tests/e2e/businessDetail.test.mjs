@@ -3,39 +3,19 @@
 // tab right after sign-in. The note lists the link's scope, and the dollar card shows exactly the sum
 // the service answers to the page's own request.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-const PERIOD = '/api/v1/finance/erp/settlementSummarySkuMonth/period';
+const PERIOD = 'finance/erp/settlementSummarySkuMonth/period';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
 const day = (date) => date.toISOString().slice(0, 10);
 
 /** The period call with the page's own sign-in and body. */
-function period(page, body) {
-  return page.evaluate(
-    async ({ url, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(url, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: JSON.stringify(body),
-      });
-      return { status: answer.status, json: await answer.json() };
-    },
-    { url: `${stack.service.url}${PERIOD}`, body },
-  );
-}
+const period = (page, body) => callService(stack, page, PERIOD, { method: 'POST', body, language: 'zh-CN' });
 
 test('a business link parked before sign-in opens its period detail, whose dollar sum is the service’s', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'businessDetail');
@@ -44,9 +24,9 @@ test('a business link parked before sign-in opens its period detail, whose dolla
   const destination = `/business?view=profit&from=${day(from)}&to=${day(to)}&timezone=UTC&dateBasis=utc&currency=usd`;
   await page.evaluate((path) => sessionStorage.setItem('ops-business-destination', path), destination);
 
-  const asked = page.waitForRequest((request) => request.url().endsWith(PERIOD) && request.method() === 'POST');
+  const asked = page.waitForRequest((request) => request.url().endsWith(`/api/v1/${PERIOD}`) && request.method() === 'POST');
   await signInAsDemo(stack, page);
-  const panel = shown(page);
+  const panel = shown(page).first();
   const note = panel.getByRole('note');
   await note.waitFor();
   assert.match(await note.innerText(), /来源币种：usd/);

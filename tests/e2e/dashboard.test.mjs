@@ -2,52 +2,16 @@
 // The revenue card shows what the service answers to the same request with the same sign-in, and
 // every chart is drawn with the answer's series.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
+import { amountText } from './lib/amounts.mjs';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 /** The overview call with the page's own sign-in, in the interface's language. */
-function overview(page, body) {
-  return page.evaluate(
-    async ({ url, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/erp/dashboard/overview`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: JSON.stringify(body),
-      });
-      return { status: answer.status, json: await answer.json() };
-    },
-    { url: stack.service.url, body },
-  );
-}
-
-const SYMBOLS = { USD: '$', CNY: '¥', EUR: '€', GBP: '£' };
-
-/** The amount as the page writes it, for the service's decimal texts of at most two places. */
-function amountText(value, currency) {
-  const match = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(String(value));
-  assert.ok(match, `an amount with at most two decimals: ${value}`);
-  const [, minus, whole, fraction = ''] = match;
-  const body = `${SYMBOLS[currency] ?? `${currency} `}${whole.replace(/^0+(?=\d)/, '').replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${fraction.padEnd(2, '0')}`;
-  return minus && /[1-9]/.test(whole + fraction) ? `(${body})` : body;
-}
+const overview = (page, body) => callService(stack, page, 'finance/erp/dashboard/overview', { method: 'POST', body, language: 'zh-CN' });
 
 const localDay = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
 
@@ -56,7 +20,7 @@ test('the dashboard over 90 days by day shows the service’s revenue and draws 
   await signInAsDemo(stack, page);
 
   await openItem(page, 'dashboard', '经营看板');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '经营看板' }).waitFor();
   await panel.getByRole('group', { name: '销售收入' }).waitFor();
 

@@ -2,50 +2,16 @@
 // page's cards and first rows show what the service answers to the same calls with the same sign-in,
 // in dollars with negatives in parentheses and counts as bare numbers.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
+import { amountText } from './lib/amounts.mjs';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 /** A report call with the page's own sign-in. */
-function call(page, path, body) {
-  return page.evaluate(
-    async ({ url, path, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/erp/${path}`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: JSON.stringify(body),
-      });
-      return { status: answer.status, json: await answer.json() };
-    },
-    { url: stack.service.url, path, body },
-  );
-}
-
-/** Dollars as the pages write them: "$1,234.50", "($12.30)" for a negative. */
-function dollars(value) {
-  const match = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(String(value));
-  assert.ok(match, `an amount with at most two decimals: ${value}`);
-  const [, minus, whole, fraction = ''] = match;
-  const body = `$${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${fraction.padEnd(2, '0')}`;
-  return minus && /[1-9]/.test(whole + fraction) ? `(${body})` : body;
-}
+const call = (page, path, body) => callService(stack, page, `finance/erp/${path}`, { method: 'POST', body, language: 'zh-CN' });
 
 const cellTexts = (table) =>
   table.getByRole('row').evaluateAll((rows) => rows.slice(1).map((r) => Array.from(r.querySelectorAll('td')).map((td) => td.textContent?.trim() ?? '')));
@@ -57,7 +23,7 @@ test('the fee source report shows the service’s fees, income, transactions and
   await signInAsDemo(stack, page);
 
   await openItem(page, 'profit', '亚马逊费用源报告');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '亚马逊费用源报告' }).waitFor();
   const table = panel.getByRole('table', { name: '亚马逊费用源报告' });
   await table.getByRole('row').nth(1).locator('td').first().waitFor();
@@ -72,14 +38,14 @@ test('the fee source report shows the service’s fees, income, transactions and
   const rows = await cellTexts(table);
   assert.deepEqual(
     rows,
-    list.json.records.map((r) => [r.transactionType || '—', String(r.cnt), dollars(r.avg), dollars(r.total)]),
+    list.json.records.map((r) => [r.transactionType || '—', String(r.cnt), amountText(r.avg, 'USD'), amountText(r.total, 'USD')]),
   );
   assert.match(rows[0][3], /^\(\$[\d,]+\.\d\d\)$/, 'the costliest source comes first, in parentheses');
-  assert.equal(await cardValue(panel, '费用合计'), dollars(summary.json.totalFee));
-  assert.equal(await cardValue(panel, '收入合计'), dollars(summary.json.totalIncome));
+  assert.equal(await cardValue(panel, '费用合计'), amountText(summary.json.totalFee, 'USD'));
+  assert.equal(await cardValue(panel, '收入合计'), amountText(summary.json.totalIncome, 'USD'));
   assert.equal(await cardValue(panel, '交易笔数'), String(summary.json.txCount));
   const top = await cellTexts(panel.getByRole('table', { name: '费用来源 Top' }));
-  assert.deepEqual(top, summary.json.top.map((s) => [s.transactionType, dollars(s.total)]));
+  assert.deepEqual(top, summary.json.top.map((s) => [s.transactionType, amountText(s.total, 'USD')]));
   await screenshot(page, 'feeSource-1-report-zh-light');
   pass();
 });
@@ -89,7 +55,7 @@ test('the brand analysis shows each brand’s SKUs, orders and profit as the ser
   await signInAsDemo(stack, page);
 
   await openItem(page, 'profit', '品牌分析');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '品牌分析' }).waitFor();
   const table = panel.getByRole('table', { name: '品牌分析' });
   await table.getByRole('row').nth(1).locator('td').first().waitFor();
@@ -102,11 +68,11 @@ test('the brand analysis shows each brand’s SKUs, orders and profit as the ser
 
   assert.deepEqual(
     await cellTexts(table),
-    list.json.records.map((r) => [r.brand || '—', String(r.skuCount), String(r.orderCount), dollars(r.income), dollars(r.expense), dollars(r.profit)]),
+    list.json.records.map((r) => [r.brand || '—', String(r.skuCount), String(r.orderCount), amountText(r.income, 'USD'), amountText(r.expense, 'USD'), amountText(r.profit, 'USD')]),
   );
-  assert.equal(await cardValue(panel, '收入'), dollars(summary.json.income));
-  assert.equal(await cardValue(panel, '支出'), dollars(summary.json.expense));
-  assert.equal(await cardValue(panel, '利润'), dollars(summary.json.profit));
+  assert.equal(await cardValue(panel, '收入'), amountText(summary.json.income, 'USD'));
+  assert.equal(await cardValue(panel, '支出'), amountText(summary.json.expense, 'USD'));
+  assert.equal(await cardValue(panel, '利润'), amountText(summary.json.profit, 'USD'));
   assert.equal(await cardValue(panel, '品牌数'), String(summary.json.brandCount));
   assert.equal(summary.json.brandCount, list.json.total);
   await screenshot(page, 'brand-1-analysis-zh-light');

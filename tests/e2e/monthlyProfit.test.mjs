@@ -2,50 +2,16 @@
 // yuan by settlement date. Each month's sales and the total show what the service answers to the same
 // request with the same sign-in, and the company's own fees follow under their heading.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
+import { amountText } from './lib/amounts.mjs';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 /** The board call with the page's own sign-in. */
-function monthly(page, body) {
-  return page.evaluate(
-    async ({ url, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/erp/settlement/getSummaryMonth`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: JSON.stringify(body),
-      });
-      return { status: answer.status, json: await answer.json() };
-    },
-    { url: stack.service.url, body },
-  );
-}
-
-/** The amount as the report writes it: no symbol, two decimals, thousands grouped, negatives in parentheses. */
-function amountText(value) {
-  const match = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(String(value));
-  assert.ok(match, `an amount with at most two decimals: ${value}`);
-  const [, minus, whole, fraction = ''] = match;
-  const body = `${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${fraction.padEnd(2, '0')}`;
-  return minus && /[1-9]/.test(whole + fraction) ? `(${body})` : body;
-}
+const monthly = (page, body) => callService(stack, page, 'finance/erp/settlement/getSummaryMonth', { method: 'POST', body, language: 'zh-CN' });
 
 const monthOf = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}`;
 
@@ -54,7 +20,7 @@ test('the last three months show the service’s sales per month and in total, w
   await signInAsDemo(stack, page);
 
   await openItem(page, 'profit', '利润月报');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '利润月报' }).waitFor();
   // This month opens the page; the demo's settlements may not have reached it yet, so look further back.
   const now = new Date();

@@ -2,50 +2,16 @@
 // The cards and the first rows show what the service answers to the same question with the same
 // sign-in, the SKU view lists every SKU, and a start after the end empties the page without a call.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
+import { amountText } from './lib/amounts.mjs';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 /** A profit-analysis call with the page's own sign-in. */
-function analysis(page, what, body) {
-  return page.evaluate(
-    async ({ url, what, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/erp/profit-analysis/${what}`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: JSON.stringify(body),
-      });
-      return { status: answer.status, json: await answer.json() };
-    },
-    { url: stack.service.url, what, body },
-  );
-}
-
-/** The amount as the page writes it in dollars: grouped, two decimals, negatives in parentheses. */
-function dollars(value) {
-  const match = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(String(value));
-  assert.ok(match, `an amount with at most two decimals: ${value}`);
-  const [, minus, whole, fraction = ''] = match;
-  const body = `$${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${fraction.padEnd(2, '0')}`;
-  return minus && /[1-9]/.test(whole + fraction) ? `(${body})` : body;
-}
+const analysis = (page, what, body) => callService(stack, page, `finance/erp/profit-analysis/${what}`, { method: 'POST', body, language: 'zh-CN' });
 
 const day = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
 
@@ -55,7 +21,7 @@ test('last month by order shows the service’s figures, then by SKU, and an inv
   await signInAsDemo(stack, page);
 
   await openItem(page, 'profit', '利润分析');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '利润分析' }).waitFor();
   const now = new Date();
   const fromDate = day(new Date(now.getFullYear(), now.getMonth() - 1, 1));
@@ -68,8 +34,8 @@ test('last month by order shows the service’s figures, then by SKU, and an inv
   assert.equal(summary.status, 200);
   assert.ok(summary.json.sourceLineCount > 0, 'the demo company settled last month');
   const income = panel.getByRole('group', { name: '收入' });
-  await income.getByText(dollars(summary.json.income)).waitFor();
-  assert.equal(await panel.getByRole('group', { name: '扣商品成本后余额' }).locator('p').last().textContent(), dollars(summary.json.afterProductCost));
+  await income.getByText(amountText(summary.json.income, 'USD')).waitFor();
+  assert.equal(await panel.getByRole('group', { name: '扣商品成本后余额' }).locator('p').last().textContent(), amountText(summary.json.afterProductCost, 'USD'));
 
   const list = await analysis(page, 'list', { ...query, dimension: 'order', unresolvedOnly: false, page: 1, limit: 20 });
   assert.equal(list.status, 200);
@@ -78,8 +44,8 @@ test('last month by order shows the service’s figures, then by SKU, and an inv
   const first = list.json.records[0];
   await firstRow.getByText(first.displayName || first.dimKey, { exact: true }).waitFor();
   const cells = await firstRow.getByRole('cell').allTextContents();
-  assert.equal(cells[3], dollars(first.income));
-  assert.equal(cells[7], dollars(first.afterProductCost));
+  assert.equal(cells[3], amountText(first.income, 'USD'));
+  assert.equal(cells[7], amountText(first.afterProductCost, 'USD'));
   await screenshot(page, 'profitAnalysis-1-last-month-by-order-zh-light');
 
   await panel.getByLabel('分析维度').selectOption('sku');

@@ -2,50 +2,16 @@
 // figure shows what the service answers to the same request with the same sign-in, another view
 // groups the same sales, and a saved gross-profit formula changes the profit the report shows.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
+import { amountText } from './lib/amounts.mjs';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 /** The report's list call with the page's own sign-in. */
-function report(page, body) {
-  return page.evaluate(
-    async ({ url, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/erp/settlementSummarySkuMonth/list`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Accept-Language': 'zh-CN', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: JSON.stringify(body),
-      });
-      return { status: answer.status, json: await answer.json() };
-    },
-    { url: stack.service.url, body },
-  );
-}
-
-/** The amount as the report writes it: no symbol, two decimals, thousands grouped, negatives in parentheses. */
-function amountText(value) {
-  const match = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(String(value));
-  assert.ok(match, `an amount with at most two decimals: ${value}`);
-  const [, minus, whole, fraction = ''] = match;
-  const body = `${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${fraction.padEnd(2, '0')}`;
-  return minus && /[1-9]/.test(whole + fraction) ? `(${body})` : body;
-}
+const report = (page, body) => callService(stack, page, 'finance/erp/settlementSummarySkuMonth/list', { method: 'POST', body, language: 'zh-CN' });
 
 const monthOf = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}`;
 
@@ -55,7 +21,7 @@ test('last month by SKU shows the service’s figures; the store view and a save
   await signInAsDemo(stack, page);
 
   await openItem(page, 'profit', '利润报告');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '利润报告' }).waitFor();
   const table = panel.getByRole('table', { name: '利润报告列表' });
   await table.waitFor();
