@@ -2,51 +2,25 @@
 // category and an item added on their pages and both lists exported; an entry of a draft voucher
 // tagged with an auxiliary item on the entries page, found there with its tag, and exported.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 // The second demo company: all its periods are open, so its draft vouchers may be changed.
 const signIn = (page) => signInAsDemo({ service: { demo: { ...stack.service.demo, company: '云帆贸易' } } }, page);
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const notice = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
 
 async function pick(page, scope, label, option) {
   await scope.getByRole('combobox', { name: label }).click();
   await page.getByRole('listbox').getByRole('option', { name: new RegExp(option) }).click();
 }
 
-/** A call on the service with the page's own sign-in, as another window of the program would make it. */
-function call(page, method, path, body) {
-  return page.evaluate(
-    async ({ url, method, path, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/accounting/${path}`, {
-        method,
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      return { status: answer.status, json: text ? JSON.parse(text) : null };
-    },
-    { url: stack.service.url, method, path, body },
-  );
-}
+/** An accounting call with the page's own sign-in, as another window of the program would make it. */
+const call = (page, method, path, body) => callService(stack, page, `finance/accounting/${path}`, { method, body });
 
 test('a category and its item are added on their pages, and both lists are exported', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'accounting-entries');

@@ -3,54 +3,27 @@
 // a child subject added and moved under another parent by dragging, and back by the menu, and an
 // empty code refused while codes come from a coding rule that is not there.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 // The second demo company: its periods are all open, while the first company's months before last
 // are closed, and a period reopens only when no later one is closed.
 const signIn = (page) => signInAsDemo({ service: { demo: { ...stack.service.demo, company: '云帆贸易' } } }, page);
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
 
-async function openSetting(page, itemName) {
-  await page.locator('[data-group="settings"]').click();
-  const item = page.locator('[data-group-menu="settings"]').getByRole('button', { name: itemName });
-  await item.click();
-}
-
-/** A call on the service with the page's own sign-in, as another window of the program would make it. */
-function call(page, method, path, body) {
-  return page.evaluate(
-    async ({ url, method, path, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/accounting/${path}`, {
-        method,
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      return { status: answer.status, json: text ? JSON.parse(text) : null };
-    },
-    { url: stack.service.url, method, path, body },
-  );
-}
+/** An accounting call with the page's own sign-in, as another window of the program would make it. */
+const call = (page, method, path, body) => callService(stack, page, `finance/accounting/${path}`, { method, body });
 
 test('a year is initialised, January closes once its voucher is posted, and reopens', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'accounting-setup');
   page.on('dialog', (dialog) => dialog.accept());
   await signIn(page);
-  await openSetting(page, '会计期间');
+  await openItem(page, 'settings', '会计期间');
   const panel = shown(page);
   await panel.getByRole('list', { name: '会计期间' }).waitFor();
   await screenshot(page, 'accounting-setup-1-periods-zh-light');
@@ -112,7 +85,7 @@ test('a child subject is added and moved under another parent by dragging, and b
   const { page, pass } = await openSignInPage(stack, t, 'accounting-setup');
   page.on('dialog', (dialog) => dialog.accept());
   await signIn(page);
-  await openSetting(page, '会计科目');
+  await openItem(page, 'settings', '会计科目');
   const panel = shown(page);
   const table = panel.getByRole('table', { name: '会计科目' });
   const row = (code) => table.locator(`tr[data-subject="${code}"]`);

@@ -7,28 +7,21 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
 import { repoRoot } from './lib/paths.mjs';
-import { startStack } from './lib/stack.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 test('import the sample bill, open the abnormal orders and trace one to its payments', async (t) => {
   const dir = mkdtempSync(join(tmpdir(), 'tovrel-alibaba-'));
   execFileSync('perl', [join(repoRoot, 'scripts', 'alibaba-bill'), dir]);
   const { page, pass } = await openSignInPage(stack, t, 'alibabaRecon');
   await signInAsDemo(stack, page);
-  await page.locator('[data-group="recon"]').click();
-  await page.locator('[data-group-menu="recon"]').getByRole('button', { name: '1688 对账' }).click();
-  const panel = page.locator('[role="tabpanel"]:visible').first();
+  await openItem(page, 'recon', '1688 对账');
+  const panel = shown(page).first();
   await panel.getByText('账单日：2026-11-30').waitFor();
 
   const uploaded = page.waitForResponse((r) => r.url().endsWith('/purchaseAlibabaSettlement/uploadPayDate'));

@@ -2,26 +2,14 @@
 // maintenance page, three codes are generated from it, and after a change the rule is rolled back
 // to its first version.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
-
-async function open(page, itemName) {
-  await page.locator('[data-group="code"]').click();
-  await page.locator('[data-group-menu="code"]').getByRole('button', { name: itemName }).click();
-}
 
 async function listLoaded(panel, name) {
   const table = panel.getByRole('table', { name });
@@ -47,7 +35,7 @@ test('a rule with two parameters issues three codes and is rolled back to its fi
   const { page, pass } = await openSignInPage(stack, t, 'codeRules');
   await signInAsDemo(stack, page);
 
-  await open(page, '编码规则');
+  await openItem(page, 'code', '编码规则');
   let panel = shown(page);
   await listLoaded(panel, '编码规则');
   await create(page, panel, '编码规则', [
@@ -60,14 +48,14 @@ test('a rule with two parameters issues three codes and is rolled back to its fi
   await panel.getByRole('row').filter({ hasText: 'E2E-PZ' }).waitFor();
   await screenshot(page, 'code-1-rules-zh-light');
 
-  await open(page, '规则参数');
+  await openItem(page, 'code', '规则参数');
   panel = shown(page);
   await listLoaded(panel, '规则参数');
   await create(page, panel, '规则参数', [['规则编码', 'E2E-PZ'], ['参数键', 'dept'], ['参数值', 'FIN'], ['是否必填', '1'], ['排序', '1']]);
   await create(page, panel, '规则参数', [['规则编码', 'E2E-PZ'], ['参数键', 'site'], ['参数值', 'CN'], ['排序', '2']]);
   await panel.getByRole('row').filter({ hasText: 'site' }).waitFor();
 
-  await open(page, '编码生成');
+  await openItem(page, 'code', '编码生成');
   panel = shown(page);
   const rulePicker = panel.getByRole('combobox').first();
   await panel.getByRole('option', { name: /浏览器测试凭证号/ }).waitFor({ state: 'attached' });
@@ -91,7 +79,7 @@ test('a rule with two parameters issues three codes and is rolled back to its fi
   await screenshot(page, 'code-2-generate-zh-light');
 
   // A change to the rule is a second version.
-  await open(page, '编码规则');
+  await openItem(page, 'code', '编码规则');
   panel = shown(page);
   const table = await listLoaded(panel, '编码规则');
   await table.getByRole('row').filter({ hasText: 'E2E-PZ' }).getByRole('button', { name: '修改' }).click();
@@ -101,7 +89,7 @@ test('a rule with two parameters issues three codes and is rolled back to its fi
   await toast(page, '修改成功').last().waitFor();
   await table.getByRole('row').filter({ hasText: 'E2E-PZ' }).filter({ hasText: 'X' }).waitFor();
 
-  await open(page, '规则版本');
+  await openItem(page, 'code', '规则版本');
   panel = shown(page);
   await listLoaded(panel, '规则版本');
   await panel.getByRole('searchbox', { name: '规则编码' }).fill('E2E-PZ');
@@ -119,7 +107,7 @@ test('a rule with two parameters issues three codes and is rolled back to its fi
   await versions.getByRole('row').filter({ hasText: 'E2E-PZ' }).nth(2).waitFor();
 
   // The rule has its first configuration back, and the audit log names each change.
-  await open(page, '编码规则');
+  await openItem(page, 'code', '编码规则');
   panel = shown(page);
   const rules = await listLoaded(panel, '编码规则');
   await panel.getByRole('button', { name: '搜索', exact: true }).click();
@@ -129,7 +117,7 @@ test('a rule with two parameters issues three codes and is rolled back to its fi
     (el) => !el.textContent.includes('X'),
     await row.elementHandle(),
   );
-  await open(page, '规则审计');
+  await openItem(page, 'code', '规则审计');
   panel = shown(page);
   const audit = await listLoaded(panel, '规则审计');
   await audit.getByRole('row').filter({ hasText: 'E2E-PZ' }).nth(2).waitFor();

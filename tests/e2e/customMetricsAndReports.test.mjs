@@ -3,31 +3,18 @@
 // typed dimensions become exactly their names, and a report without dimensions shows "—". Each page
 // is looked at in a screenshot at the window's size.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, itemName) {
-  await page.locator('[data-group="report"]').click();
-  await page.locator('[data-group-menu="report"]').getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 test('a formula metric is saved over another metric, which then cannot be deleted', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'custom-metrics');
   await signInAsDemo(stack, page);
-  await openItem(page, '自定义指标');
-  const panel = shown(page);
+  await openItem(page, 'report', '自定义指标');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '自定义指标' }).waitFor();
   await panel.getByText('暂无自定义指标').waitFor();
 
@@ -65,8 +52,8 @@ test('a formula metric is saved over another metric, which then cannot be delete
 test('a report keeps exactly its typed dimensions, and one without dimensions shows a dash', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'custom-reports');
   await signInAsDemo(stack, page);
-  await openItem(page, '自定义报表');
-  const panel = shown(page);
+  await openItem(page, 'report', '自定义报表');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '自定义报表' }).waitFor();
 
   await panel.getByRole('button', { name: '新增自定义报表' }).click();

@@ -1,25 +1,18 @@
 // The exchange-rate page against the real service: a day without rates says the previous day's are
 // used, and the day's report is saved under the localised name with the day.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 test('a day without rates, and the day’s report', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'exchangeRates');
   await signInAsDemo(stack, page);
-  await page.locator('[data-group="recon"]').click();
-  await page.locator('[data-group-menu="recon"]').getByRole('button', { name: '汇率管理' }).click();
-  const panel = page.locator('[role="tabpanel"]:visible').first();
+  await openItem(page, 'recon', '汇率管理');
+  const panel = shown(page).first();
   const table = panel.getByRole('table', { name: '汇率管理' });
   for (const code of ['USD', 'EUR', 'GBP', 'JPY', 'CAD', 'AUD']) await table.getByRole('row').filter({ hasText: code }).waitFor();
   assert.equal(await table.getByText('CNY(100元)').count(), 6);

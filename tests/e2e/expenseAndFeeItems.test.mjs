@@ -2,25 +2,12 @@
 // recorded in the day book shows among its day's entries, and a fee item is added, renamed and
 // deleted. Each page is looked at in a screenshot at the window's size.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 const today = () => {
   const d = new Date();
@@ -31,7 +18,7 @@ test('an entry recorded in the day book shows among its day’s entries', async 
   const { page, pass } = await openSignInPage(stack, t, 'expense');
   await signInAsDemo(stack, page);
   await openItem(page, 'profit', '费用管理');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '费用管理' }).waitFor();
   const table = panel.getByRole('table', { name: '资金流水列表' });
   await table.locator('tbody tr').first().waitFor();
@@ -63,7 +50,7 @@ test('a custom fee item is added, renamed and deleted', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'customFeeItems');
   await signInAsDemo(stack, page);
   await openItem(page, 'profit', '自定义费用项');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '自定义费用项' }).waitFor();
   const table = panel.getByRole('table', { name: '自定义费用项' });
 

@@ -2,32 +2,18 @@
 // entered, today's row and its closing balance follow them, and the expense is reversed again.
 // The page is looked at in Chinese and English.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const openPage = (t) => openSignInPage(stack, t, 'funds');
 
 const signIn = (page) => signInAsDemo(stack, page);
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
-
-async function openJournal(page, itemName) {
-  await page.locator('[data-group="funds"]').click();
-  const item = page.locator('[data-group-menu="funds"]').getByRole('button', { name: itemName });
-  if (await item.isVisible().catch(() => false)) await item.click();
-  else await page.keyboard.press('Escape');
-}
 
 async function listLoaded(panel, name = /资金流水|Cash flow/) {
   const table = panel.getByRole('table', { name });
@@ -64,7 +50,7 @@ test('an income and an expense move today and the balance; reversing the expense
   const { page, pass } = await openPage(t);
   page.on('dialog', (dialog) => dialog.accept());
   await signIn(page);
-  await openJournal(page, '资金流水');
+  await openItem(page, 'funds', '资金流水', { orClose: true });
   const panel = shown(page);
   let table = await listLoaded(panel);
   assert.equal(await panel.getByRole('button', { name: '记账', exact: true }).isDisabled(), true, 'no account chosen yet');
@@ -109,13 +95,7 @@ test('an income and an expense move today and the balance; reversing the expense
   assert.equal(balance, before + 100_00);
 
   // The account picker shows the balance the journal ends with.
-  const accounts = await page.evaluate(async (url) => {
-    const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-    const answer = await fetch(`${url}/api/v1/finance/erp/account/getAccountAll`, {
-      headers: { Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-    });
-    return answer.json();
-  }, stack.service.url);
+  const accounts = (await callService(stack, page, 'finance/erp/account/getAccountAll')).json;
   const wechat = accounts.find((a) => a.name === '微信商户号');
   assert.equal(cents(wechat.balance), balance);
   pass();
@@ -127,7 +107,7 @@ test('the journal in English', async (t) => {
   await page.reload();
   await page.locator('#login-company').waitFor();
   await signIn(page);
-  await openJournal(page, 'Fund Journal');
+  await openItem(page, 'funds', 'Fund Journal', { orClose: true });
   const panel = shown(page);
   await listLoaded(panel);
   await panel.getByRole('heading', { name: 'Cash Flow' }).waitFor();

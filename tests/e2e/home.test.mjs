@@ -2,36 +2,15 @@
 // its four cards show what the service answers for the same sign-in, and the latest journal days are
 // listed. Looked at in Chinese and English, and at a narrow width.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-/** A call on the service with the page's own sign-in. */
-function call(page, method, path, body) {
-  return page.evaluate(
-    async ({ url, method, path, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/${path}`, {
-        method,
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      return answer.json();
-    },
-    { url: stack.service.url, method, path, body },
-  );
-}
+/** A call on the service with the page's own sign-in; its answer's body. */
+const call = async (page, method, path, body) => (await callService(stack, page, path, { method, body })).json;
 
 // Amounts as exact cents, and written back as the page writes them: ¥12,300.00, negatives in parentheses.
 const cents = (value) => {
@@ -84,7 +63,7 @@ const cardTops = (panel) => panel.getByRole('group').evaluateAll((cards) => card
 test('the overview opens at sign-in with the service figures and the latest days', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'home');
   await signInAsDemo(stack, page);
-  const panel = shown(page);
+  const panel = shown(page).first();
   const table = await overviewLoaded(panel, '财务概览');
   const tabs = await page.getByRole('tablist').getByRole('tab').allTextContents();
   assert.deepEqual(tabs, ['总览']);
@@ -130,7 +109,7 @@ test('the overview in English', async (t) => {
   await page.reload();
   await page.locator('#login-company').waitFor();
   await signInAsDemo(stack, page);
-  const panel = shown(page);
+  const panel = shown(page).first();
   const table = await overviewLoaded(panel, 'Financial Overview');
   const want = await expectedFigures(page);
   assert.deepEqual(await cardLines(panel.getByRole('group', { name: 'Total Account Balance' })), [

@@ -3,47 +3,18 @@
 // period and an entry opens its voucher read-only, all in the one tab; the subject balances total
 // the books once and come out even. The pages are looked at in Chinese and English.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const openPage = (t) => openSignInPage(stack, t, 'ledgers');
 
 const signIn = (page) => signInAsDemo(stack, page);
 
-/** A call to the service with the signed-in page's own credentials. */
-function callService(page, path, { method = 'GET', body } = {}) {
-  return page.evaluate(
-    async ({ url, path, method, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/${path}`, {
-        method,
-        headers: { Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId, 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      return { status: answer.status, json: text ? JSON.parse(text) : null };
-    },
-    { url: stack.service.url, path, method, body },
-  );
-}
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const tabs = (page) => page.getByRole('tablist', { name: /打开的功能页|Open pages/ }).getByRole('tab');
-
-async function openLedgerItem(page, itemName) {
-  await page.locator('[data-group="ledger"]').click();
-  await page.locator('[data-group-menu="ledger"]').getByRole('button', { name: itemName }).click();
-}
 
 async function tableLoaded(panel, name) {
   const table = panel.getByRole('table', { name });
@@ -76,28 +47,28 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
 
   // The current period, the cash subject's closing balance in it before the vouchers, and two
   // vouchers between cash and the bank.
-  const periods = (await callService(page, 'finance/accounting/periods/list')).json;
+  const periods = (await callService(stack, page, 'finance/accounting/periods/list')).json;
   const current = periods.find((p) => p.isCurrent === 1);
   assert.ok(current, 'the demo books have a current period');
-  const subjects = (await callService(page, 'finance/accounting/subjects/list')).json;
+  const subjects = (await callService(stack, page, 'finance/accounting/subjects/list')).json;
   const idOf = (code) => subjects.find((s) => s.subjectCode === code).subjectId;
-  const ledgerBefore = await callService(page, 'finance/accounting/general-ledger/listInfo', {
+  const ledgerBefore = await callService(stack, page, 'finance/accounting/general-ledger/listInfo', {
     method: 'POST',
     body: { subjectId: idOf('1001'), period: current.periodCode },
   });
   const closingBefore = ledgerBefore.json.rows[0]?.endBalanceCents ?? 0;
 
   const post = async (voucherType, voucherDate, summary, cashSide, amount) => {
-    const next = await callService(page, 'finance/accounting/vouchers/nextVoucherNo', { method: 'POST', body: { voucherType, voucherDate } });
+    const next = await callService(stack, page, 'finance/accounting/vouchers/nextVoucherNo', { method: 'POST', body: { voucherType, voucherDate } });
     const voucherNo = next.json.voucherNo;
     const line = (code, debit) => ({ summary, subjectId: idOf(code), debitAmount: debit ? amount / 100 : null, creditAmount: debit ? null : amount / 100 });
-    const made = await callService(page, 'finance/accounting/vouchers', {
+    const made = await callService(stack, page, 'finance/accounting/vouchers', {
       method: 'POST',
       body: { voucherType, voucherNo, voucherDate, voucherStatus: 1, entries: [line('1001', cashSide === 'debit'), line('100201', cashSide !== 'debit')] },
     });
     assert.equal(made.status, 201, JSON.stringify(made.json));
     for (const step of ['approve', 'passVouchers']) {
-      const moved = await callService(page, `finance/accounting/vouchers/${step}`, { method: 'POST', body: [made.json.voucherId] });
+      const moved = await callService(stack, page, `finance/accounting/vouchers/${step}`, { method: 'POST', body: [made.json.voucherId] });
       assert.equal(moved.status, 200, `${step}: ${JSON.stringify(moved.json)}`);
     }
     return voucherNo;
@@ -108,7 +79,7 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
   const closing = closingBefore + AMOUNT_IN - AMOUNT_OUT;
 
   // The general ledger, narrowed to cash in the current period: one row closing at the new balance.
-  await openLedgerItem(page, '总账');
+  await openItem(page, 'ledger', '总账');
   const panel = shown(page);
   let table = await tableLoaded(panel, '总账');
   const tabCount = await tabs(page).count();
@@ -169,7 +140,7 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
 
   // Subject balances of the current period: the totals count each amount once, so they come out
   // even and equal the sums over the top-level subjects.
-  await openLedgerItem(page, '科目余额');
+  await openItem(page, 'ledger', '科目余额');
   const balances = shown(page);
   await tableLoaded(balances, '科目余额表');
   const bar = balances.getByRole('group', { name: '合计' });
@@ -181,7 +152,7 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
   assert.equal(totals.debitTotal, totals.creditTotal, JSON.stringify(totals));
   assert.equal(totals.endDebit, totals.endCredit, JSON.stringify(totals));
   const top = subjects.filter((s) => s.parentCode === '0' && s.status === 1).map((s) => s.subjectCode);
-  const movement = await callService(page, 'finance/accounting/subject-balance/balances', {
+  const movement = await callService(stack, page, 'finance/accounting/subject-balance/balances', {
     method: 'POST',
     body: { startPeriod: current.periodCode, subjectCodes: top, amountType: 'DEBIT_TOTAL' },
   });
@@ -202,14 +173,14 @@ test('the ledgers in English', async (t) => {
   await page.reload();
   await page.locator('#login-company').waitFor();
   await signIn(page);
-  await openLedgerItem(page, 'General Ledger');
+  await openItem(page, 'ledger', 'General Ledger');
   const panel = shown(page);
   await tableLoaded(panel, 'General ledger');
   await panel.getByRole('columnheader', { name: 'Closing Balance Direction' }).waitFor();
   await panel.getByRole('cell', { name: 'Dr', exact: true }).first().waitFor();
   await screenshot(page, 'ledgers-5-general-en-light');
 
-  await openLedgerItem(page, 'Subject Balances');
+  await openItem(page, 'ledger', 'Subject Balances');
   const balances = shown(page);
   await tableLoaded(balances, 'Subject balance sheet');
   await balances.getByRole('columnheader', { name: 'Period Debit Movement' }).waitFor();

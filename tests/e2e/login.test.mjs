@@ -1,18 +1,12 @@
 // The sign-in page against the real service: the demo account gets through the gate in Chinese, the
 // language and theme chosen on the page survive a reload, and a refusal shows the service's own words.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const openPage = (t) => openSignInPage(stack, t, 'login');
 

@@ -7,31 +7,26 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
 import { repoRoot } from './lib/paths.mjs';
-import { startStack } from './lib/stack.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
 let files;
 before(async () => {
   files = mkdtempSync(join(tmpdir(), 'tovrel-migration-e2e-'));
   execFileSync('python3', [join(repoRoot, 'scripts/demo-files'), files]);
   execFileSync('python3', [join(repoRoot, 'scripts/demo-files'), join(files, 'large'), '--settlement-lines', '20000']);
-  stack = await startStack();
 });
 after(async () => {
-  await stack?.stop();
   if (files) rmSync(files, { recursive: true, force: true });
 });
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
+const stack = stackForFile();
 
 test('the demo products file is previewed, committed and reopened from the history', async (t) => {
   const { page } = await openSignInPage(stack, t, 'migration');
   await signInAsDemo(stack, page);
-  await page.locator('[data-group="settings"]').click();
-  await page.locator('[data-group-menu="settings"]').getByRole('button', { name: '数据迁移' }).click();
-  const panel = shown(page);
+  await openItem(page, 'settings', '数据迁移');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: 'ERP 数据导入与导出' }).waitFor();
 
   const source = panel.getByRole('region', { name: '来源与映射' });

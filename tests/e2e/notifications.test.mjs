@@ -1,34 +1,14 @@
 // Notifications against the real service: one sent by the service shows as a banner and in the
 // centre, is read there and cleared; a javascript: address is never offered as a link.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-function call(page, method, path, body) {
-  return page.evaluate(
-    async ({ url, method, path, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/${path}`, {
-        method,
-        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      return { status: answer.status, json: text ? JSON.parse(text) : null };
-    },
-    { url: stack.service.url, method, path, body },
-  );
-}
+const call = (page, method, path, body) => callService(stack, page, path, { method, body });
 
 test('a sent notification shows as a banner and in the centre, is read and cleared; javascript: is not offered', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'notifications');

@@ -2,27 +2,15 @@
 // it, and the summary cards follow both; the record is listed unmatched (no settlement data exists
 // to match it to), posted on the browser's local today.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const signIn = (page) => signInAsDemo(stack, page);
 
-async function openPlatforms(page, itemName) {
-  await page.locator('[data-group="funds"]').click();
-  await page.locator('[data-group-menu="funds"]').getByRole('button', { name: itemName }).click();
-}
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
 const cents = (text) => Math.round(Number(text.replace(/[^0-9.-]/g, '')) * 100);
 const card = async (panel, name) => (await panel.getByRole('group', { name }).locator('p').nth(1).textContent()) ?? '';
@@ -36,8 +24,8 @@ async function tableLoaded(panel, name) {
 test('adding an account and a record on it moves the USD summary', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'paymentPlatforms');
   await signIn(page);
-  await openPlatforms(page, '收款平台');
-  const panel = shown(page);
+  await openItem(page, 'funds', '收款平台');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '收款平台' }).waitFor();
   let accounts = await tableLoaded(panel, '平台账号');
   await accounts.getByRole('row').filter({ hasText: 'WorldFirst 美元账户' }).waitFor();
@@ -112,8 +100,8 @@ test('the page in English', async (t) => {
   await page.reload();
   await page.locator('#login-company').waitFor();
   await signIn(page);
-  await openPlatforms(page, 'Payment Platform');
-  const panel = shown(page);
+  await openItem(page, 'funds', 'Payment Platform');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: 'Payment Platform' }).waitFor();
   await (await tableLoaded(panel, 'Accounts')).getByRole('columnheader', { name: 'Account No.' }).waitFor();
   await panel.getByRole('group', { name: 'Total Balance' }).waitFor();

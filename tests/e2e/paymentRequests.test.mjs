@@ -2,29 +2,15 @@
 // approved in one batch and paid in another; their postings appear in the fund journal under their
 // request numbers and the paying account's balance falls by their sum.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
 const cents = (text) => Math.round(Number(text.replace(/[(),¥￥\s]/g, '')) * 100) * (text.trim().startsWith('(') ? -1 : 1);
-
-async function openItem(page, itemName) {
-  await page.locator('[data-group="funds"]').click();
-  const item = page.locator('[data-group-menu="funds"]').getByRole('button', { name: itemName });
-  if (await item.isVisible().catch(() => false)) await item.click();
-  else await page.keyboard.press('Escape');
-}
 
 async function loaded(panel, name) {
   const table = panel.getByRole('table', { name });
@@ -34,13 +20,7 @@ async function loaded(panel, name) {
 }
 
 async function accountBalance(page, name) {
-  const accounts = await page.evaluate(async (url) => {
-    const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-    const answer = await fetch(`${url}/api/v1/finance/erp/account/getAccountAll`, {
-      headers: { Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId },
-    });
-    return answer.json();
-  }, stack.service.url);
+  const accounts = (await callService(stack, page, 'finance/erp/account/getAccountAll')).json;
   return cents(accounts.find((a) => a.name === name).balance);
 }
 
@@ -50,7 +30,7 @@ test('two requests approved in a batch and paid in a batch show in the journal a
   const { page, pass } = await openSignInPage(stack, t, 'paymentRequests');
   page.on('dialog', (dialog) => dialog.accept());
   await signInAsDemo(stack, page);
-  await openItem(page, '付款申请');
+  await openItem(page, 'funds', '付款申请', { orClose: true });
   const panel = shown(page);
   await loaded(panel, '付款申请');
   await screenshot(page, 'paymentRequests-1-all-zh-light');
@@ -92,7 +72,7 @@ test('two requests approved in a batch and paid in a batch show in the journal a
   table = await loaded(panel, '付款申请');
   for (const number of numbers) await rowOf(table, number).waitFor();
 
-  await openItem(page, '资金流水');
+  await openItem(page, 'funds', '资金流水', { orClose: true });
   const journal = shown(page);
   await loaded(journal, /资金流水/);
   await journal.getByRole('combobox', { name: '账户' }).click();
@@ -125,14 +105,14 @@ test('the payment pool and the payment orders in English', async (t) => {
   await page.reload();
   await page.locator('#login-company').waitFor();
   await signInAsDemo(stack, page);
-  await openItem(page, 'Payment Pool');
+  await openItem(page, 'funds', 'Payment Pool', { orClose: true });
   const pool = shown(page);
   await pool.getByRole('heading', { name: 'Payment Pool' }).waitFor();
   const groups = pool.getByRole('button', { expanded: false });
   await groups.first().click();
   await pool.getByRole('columnheader', { name: 'Linked purchase order' }).waitFor();
   await screenshot(page, 'paymentRequests-4-pool-en-light');
-  await openItem(page, 'Payment Orders');
+  await openItem(page, 'funds', 'Payment Orders', { orClose: true });
   const orders = shown(page);
   await loaded(orders, 'Payment orders');
   await orders.getByRole('tab', { name: 'Pending payment', selected: true }).waitFor();

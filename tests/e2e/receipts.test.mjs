@@ -2,26 +2,14 @@
 // exchange-rate page, a USD receipt is registered and confirmed, and its yuan amount at that rate
 // (cents rounded half away from zero) shows in the receipt and as an income posting on the account.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
 
 async function localToday(page) {
   return page.evaluate(() => {
@@ -38,7 +26,7 @@ test('a USD receipt confirmed at the day’s own rate posts its yuan amount on t
 
   // The company's own rate for today: 7.1 yuan per dollar, beside the official one.
   await openItem(page, 'recon', '汇率管理');
-  let panel = shown(page);
+  let panel = shown(page).first();
   const rates = panel.getByRole('table', { name: '汇率管理' });
   const usd = rates.getByRole('row').filter({ hasText: 'USD' });
   await usd.waitFor();
@@ -54,7 +42,7 @@ test('a USD receipt confirmed at the day’s own rate posts its yuan amount on t
 
   // A receipt of $1,250.37 into the main bank account.
   await openItem(page, 'funds', '收款单');
-  panel = shown(page);
+  panel = shown(page).first();
   await panel.getByRole('heading', { name: '收款单' }).waitFor();
   const list = panel.getByRole('table', { name: '收款单' });
   await list.getByRole('row').nth(1).waitFor();
@@ -95,7 +83,7 @@ test('a USD receipt confirmed at the day’s own rate posts its yuan amount on t
 
   // The posting on the account: income, project 收款, the receipt's number.
   await openItem(page, 'funds', '资金流水');
-  panel = shown(page);
+  panel = shown(page).first();
   await panel.getByRole('combobox', { name: '账户' }).click();
   await page.getByRole('option', { name: /招商银行基本户/ }).click();
   const days = panel.getByRole('table', { name: /资金流水/ });
@@ -116,7 +104,7 @@ test('the receipt page in English', async (t) => {
   await page.locator('#login-company').waitFor();
   await signInAsDemo(stack, page);
   await openItem(page, 'funds', 'Receipts');
-  const panel = shown(page);
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: 'Receipts' }).waitFor();
   await panel.getByRole('tab', { name: 'Voided' }).click();
   const list = panel.getByRole('table', { name: 'Receipts' });

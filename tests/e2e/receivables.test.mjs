@@ -2,26 +2,14 @@
 // paid yet reads "未回款"; a receipt for its whole total, linked to it and confirmed on the receipt
 // page, turns it into "已回款" with nothing outstanding.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
-
-async function openItem(page, group, itemName) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName }).click();
-}
 
 async function reportRow(panel, settlementId) {
   const search = panel.getByRole('textbox', { name: '结算号 / 站点' });
@@ -38,7 +26,7 @@ test('confirming a receipt for a settlement moves it from unpaid to paid', async
   await signInAsDemo(stack, page);
 
   await openItem(page, 'funds', '应收报表');
-  let panel = shown(page);
+  let panel = shown(page).first();
   await panel.getByRole('heading', { name: '应收报表' }).waitFor();
   const table = panel.getByRole('table', { name: '应收列表' });
   await table.getByRole('row').nth(1).waitFor();
@@ -60,7 +48,7 @@ test('confirming a receipt for a settlement moves it from unpaid to paid', async
 
   // The receipt for the whole total, received on the expected deposit day.
   await openItem(page, 'funds', '收款单');
-  panel = shown(page);
+  panel = shown(page).first();
   await panel.getByRole('heading', { name: '收款单' }).waitFor();
   await panel.getByRole('button', { name: '新建收款单' }).click();
   const dialog = page.getByRole('dialog', { name: '新建收款单' });
@@ -81,7 +69,7 @@ test('confirming a receipt for a settlement moves it from unpaid to paid', async
 
   // Pending money pays nothing yet.
   await openItem(page, 'funds', '应收报表');
-  panel = shown(page);
+  panel = shown(page).first();
   row = await reportRow(panel, settlementId);
   await row.getByText('未回款').waitFor();
 
@@ -92,7 +80,7 @@ test('confirming a receipt for a settlement moves it from unpaid to paid', async
   await toast(page, '收款已确认！').waitFor();
 
   await openItem(page, 'funds', '应收报表');
-  panel = shown(page);
+  panel = shown(page).first();
   row = await reportRow(panel, settlementId);
   await row.getByText('已回款').waitFor();
   const after = await row.locator('td').allTextContents();

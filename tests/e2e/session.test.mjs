@@ -1,17 +1,11 @@
 // A sign-in survives a new run of the interface: the tokens live in session storage, which a new run
 // does not have, and the refresh token in local storage, from which start-up renews the session.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { recordConsole, screenshot } from './lib/browser.mjs';
-import { startStack } from './lib/stack.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const readSession = (page) =>
   page.evaluate(() => ({

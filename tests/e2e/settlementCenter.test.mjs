@@ -9,31 +9,22 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
 import { repoRoot } from './lib/paths.mjs';
-import { startStack } from './lib/stack.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
 const day = (offset) => new Date(Date.now() + offset * 86_400_000).toISOString().slice(0, 10);
 const start = day(-34);
 
-let stack;
 let files;
 before(async () => {
   files = mkdtempSync(join(tmpdir(), 'tovrel-settlement-e2e-'));
   execFileSync('python3', [join(repoRoot, 'scripts/demo-files'), files, '--start', start]);
-  stack = await startStack();
 });
 after(async () => {
-  await stack?.stop();
   if (files) rmSync(files, { recursive: true, force: true });
 });
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
-
-async function openItem(page, group, name) {
-  await page.locator(`[data-group="${group}"]`).click();
-  await page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name }).click();
-}
+const stack = stackForFile();
 
 test('an imported settlement shows on the board and becomes a voucher opened from it', async (t) => {
   const { page } = await openSignInPage(stack, t, 'settlementCenter');
@@ -41,7 +32,7 @@ test('an imported settlement shows on the board and becomes a voucher opened fro
 
   // The report as a seller saves it from Amazon, imported under the store's name.
   await openItem(page, 'settings', '数据迁移');
-  let panel = shown(page);
+  let panel = shown(page).first();
   const source = panel.getByRole('region', { name: '来源与映射' });
   await source.getByLabel('迁移数据').selectOption('amazon_settlement');
   await source.getByLabel('来源系统').selectOption('amazon');
@@ -55,7 +46,7 @@ test('an imported settlement shows on the board and becomes a voucher opened fro
   await batch.getByRole('heading', { name: '导入结果' }).waitFor();
 
   await openItem(page, 'settlement', '结算中心');
-  panel = shown(page);
+  panel = shown(page).first();
   const board = panel.getByRole('table', { name: '看板' });
   await board.waitFor();
   const month = start.slice(0, 7);
@@ -76,7 +67,7 @@ test('an imported settlement shows on the board and becomes a voucher opened fro
   await open.waitFor();
   await screenshot(page, 'settlementCenter-2-settlements-zh-light');
   await open.click();
-  const editor = shown(page);
+  const editor = shown(page).first();
   const docNo = editor.getByLabel('原单据编号');
   await docNo.waitFor();
   // The editor shows its fields before the voucher's answer fills them.

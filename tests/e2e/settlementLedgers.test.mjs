@@ -2,27 +2,15 @@
 // through their dialogs, found in the list (and, for orders, in the dollar cards), and deleted only
 // once the user confirms.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
 const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasText: text });
 const dollars = (text) => Math.round(Number(text.replace(/[^\d.-]/g, '')) * 100);
-
-async function openItem(page, itemName) {
-  await page.locator('[data-group="settlement"]').click();
-  await page.locator('[data-group-menu="settlement"]').getByRole('button', { name: itemName }).click();
-}
 
 /** Answers the next confirmation as told and says what it asked. */
 function answerConfirm(page, accept) {
@@ -45,8 +33,8 @@ const browserToday = (page) =>
 test('an ad invoice is added, listed, and deleted after confirming', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'settlement-ad-invoice');
   await signInAsDemo(stack, page);
-  await openItem(page, '广告发票');
-  const panel = shown(page);
+  await openItem(page, 'settlement', '广告发票');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '广告发票' }).waitFor();
   const table = panel.getByRole('table', { name: '广告发票' });
   await table.getByRole('row').nth(1).waitFor();
@@ -98,8 +86,8 @@ test('an ad invoice is added, listed, and deleted after confirming', async (t) =
 test('a channel order is added, counted in the cards, and deleted after confirming', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'settlement-channel-orders');
   await signInAsDemo(stack, page);
-  await openItem(page, '多渠道订单管理');
-  const panel = shown(page);
+  await openItem(page, 'settlement', '多渠道订单管理');
+  const panel = shown(page).first();
   await panel.getByRole('heading', { name: '多渠道订单管理' }).waitFor();
   const table = panel.getByRole('table', { name: '多渠道订单管理' });
   await table.getByRole('row').nth(1).waitFor();

@@ -3,29 +3,20 @@
 // seeded, the refunds and subscription fees of two years of settlements in dollars), and its list
 // shows the demo's own rows.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible').first();
+const stack = stackForFile();
 
 /** Opens a navigation item and returns the summary call's answer together with the page's panel. */
 async function openReport(page, name, summaryPath) {
   const summary = page.waitForResponse((r) => r.url().endsWith(`/finance/erp/${summaryPath}`));
-  await page.locator('[data-group="settlement"]').click();
-  await page.locator('[data-group-menu="settlement"]').getByRole('button', { name }).click();
+  await openItem(page, 'settlement', name);
   const answer = await summary;
   assert.equal(answer.status(), 200, `${summaryPath} answers`);
-  return { panel: shown(page), summary: await answer.json() };
+  return { panel: shown(page).first(), summary: await answer.json() };
 }
 
 /**

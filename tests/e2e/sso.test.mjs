@@ -3,20 +3,14 @@
 // the ticket is exchanged once and the page lands signed in, with the ticket gone from the address.
 // A refused sign-on shows its reason, and a result this page never started is not exchanged.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
 const DEMO_EMAIL = 'admin@demo.tovrel.example';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 /** Counts the ticket exchanges the page asks for. */
 function countExchanges(page) {

@@ -6,43 +6,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
 import { artifactsDir } from './lib/paths.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
-
-/** A call to the service with the signed-in page's own credentials. */
-function callService(page, path, { method = 'GET', body } = {}) {
-  return page.evaluate(
-    async ({ url, path, method, body }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/${path}`, {
-        method,
-        headers: { Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId, 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      const text = await answer.text();
-      return { status: answer.status, json: text ? JSON.parse(text) : null };
-    },
-    { url: stack.service.url, path, method, body },
-  );
-}
-
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
-
-async function openLedgerItem(page, itemName) {
-  await page.locator('[data-group="ledger"]').click();
-  await page.locator('[data-group-menu="ledger"]').getByRole('button', { name: itemName }).click();
-}
+const stack = stackForFile();
 
 const two = (n) => String(n).padStart(2, '0');
 const monthCode = (d) => `${d.getFullYear()}${two(d.getMonth() + 1)}`;
@@ -56,10 +26,10 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   const thisMonth = monthCode(today);
   const lastMonth = monthCode(new Date(today.getFullYear(), today.getMonth() - 1, 1));
   // The demo books post vouchers in this month and the ones before it.
-  const ledger = await callService(page, 'finance/accounting/general-ledger/listInfo', { method: 'POST', body: { period: thisMonth, pageSize: 10 } });
+  const ledger = await callService(stack, page, 'finance/accounting/general-ledger/listInfo', { method: 'POST', body: { period: thisMonth, pageSize: 10 } });
   assert.ok(ledger.json.total > 0, `the demo books have posted vouchers in ${thisMonth}`);
 
-  await openLedgerItem(page, '报表生成');
+  await openItem(page, 'ledger', '报表生成');
   const panel = shown(page);
   await panel.getByText('选择模板与期间后点击「生成报表」').waitFor();
   const template = panel.getByLabel('报表模板');
@@ -85,7 +55,7 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   assert.equal(assets[3], claims[3], 'last month ties');
 
   // The page shows what the service computed, line by line in line order.
-  const answer = await callService(page, 'finance/accounting/report/generate', {
+  const answer = await callService(stack, page, 'finance/accounting/report/generate', {
     method: 'POST',
     body: { templateCode: 'BALANCE_SHEET', period: thisMonth, comparePeriod: lastMonth, amountUnit: '1' },
   });
@@ -178,7 +148,7 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   const ledgerRows = generalLedger.getByRole('table').locator('tbody tr');
   await ledgerRows.first().waitFor();
   const ledgerNames = (
-    await callService(page, 'finance/accounting/general-ledger/listInfo', {
+    await callService(stack, page, 'finance/accounting/general-ledger/listInfo', {
       method: 'POST',
       body: { period: thisMonth, pageSize: 50, subjectCodes: ['1001', '1002', '1012'] },
     })
@@ -192,7 +162,7 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   await screenshot(page, 'statements-5-ledger-behind-a-line');
 
   // The templates page: the seeded statements, the balance sheet selected with its lines in order.
-  await openLedgerItem(page, '财报模板');
+  await openItem(page, 'ledger', '财报模板');
   const templates = shown(page);
   await templates.getByRole('heading', { name: '资产负债表 项目列表' }).waitFor();
   for (const name of ['资产负债表', '利润表', '现金流量表']) await templates.getByRole('button', { name }).first().waitFor();

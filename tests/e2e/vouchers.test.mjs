@@ -4,26 +4,17 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { artifactsDir } from './lib/paths.mjs';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, signInAsDemo, shown, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const openPage = (t) => openSignInPage(stack, t, 'vouchers');
 
 const signIn = (page) => signInAsDemo(stack, page);
-
-/** The shown tab's page, so a hidden tab's copy of the same page never answers a locator. */
-const shown = (page) => page.locator('[role="tabpanel"]:visible');
 
 /** Waits until the voucher table has an answer: neither loading nor empty. */
 async function listLoaded(panel) {
@@ -128,25 +119,13 @@ test('a voucher of four lines is written, found, reviewed and posted, and then r
   await screenshot(page, 'vouchers-4-editor-posted-zh-light');
 
   // And the service refuses a change sent to it anyway.
-  const refusal = await page.evaluate(
-    async ({ url, voucherId, voucherNo }) => {
-      const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-      const answer = await fetch(`${url}/api/v1/finance/accounting/vouchers`, {
-        method: 'PUT',
-        headers: {
-          'Content-Type': 'application/json',
-          'Accept-Language': 'zh-CN',
-          Authorization: `Bearer ${tokens.accessToken}`,
-          'X-Enterprise-Id': tokens.orgId,
-        },
-        body: JSON.stringify({ voucherId, voucherType: '记', voucherNo, voucherDate: new Date().toISOString().slice(0, 10), voucherStatus: 1, entries: [] }),
-      });
-      return { status: answer.status, body: await answer.json() };
-    },
-    { url: stack.service.url, voucherId, voucherNo },
-  );
+  const refusal = await callService(stack, page, 'finance/accounting/vouchers', {
+    method: 'PUT',
+    body: { voucherId, voucherType: '记', voucherNo, voucherDate: new Date().toISOString().slice(0, 10), voucherStatus: 1, entries: [] },
+    language: 'zh-CN',
+  });
   assert.equal(refusal.status, 409);
-  assert.match(refusal.body.message, /已过账/);
+  assert.match(refusal.json.message, /已过账/);
   pass();
 });
 
