@@ -4,20 +4,14 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 import { screenshot } from './lib/browser.mjs';
 import { distDir } from './lib/paths.mjs';
-import { openSignInPage } from './lib/pages.mjs';
-import { startStack } from './lib/stack.mjs';
+import { openSignInPage, callService } from './lib/pages.mjs';
+import { stackForFile } from './lib/stack.mjs';
 
-let stack;
-before(async () => {
-  stack = await startStack();
-});
-after(async () => {
-  await stack?.stop();
-});
+const stack = stackForFile();
 
 const openPage = (t) => openSignInPage(stack, t, 'shell');
 
@@ -49,9 +43,11 @@ async function signIn(page) {
   return { total: shown - started, signInCall: answered.signIn - started, accessCheck: answered.access - answered.signIn, shellAfterAccess: shown - answered.access };
 }
 
-const tabs = (page) => page.getByRole('tablist', { name: /打开的功能页|Open pages/ }).getByRole('tab');
+const strip = (page) => page.getByRole('tablist', { name: /打开的功能页|Open pages/ });
+const tabs = (page) => strip(page).getByRole('tab');
 const tabTitles = (page) => tabs(page).allTextContents();
-const activeTitle = (page) => page.locator('[role="tab"][aria-selected="true"]').textContent();
+// Within the strip: a page may have tabs of its own (the profit report's dimensions), and a hidden tab keeps its page.
+const activeTitle = (page) => strip(page).locator('[role="tab"][aria-selected="true"]').textContent();
 const rail = (page, group) => page.locator(`[data-group="${group}"]`);
 
 function initialScriptGzipBytes() {
@@ -177,11 +173,7 @@ test('the avatar changes to a preset and to an uploaded picture, and the profile
   assert.ok(src.startsWith(`${stack.service.url}/api/v1/avatars/`), src);
 
   // The service kept it: a fresh read of the profile shows the same picture.
-  const profile = await page.evaluate(async (url) => {
-    const tokens = JSON.parse(sessionStorage.getItem('tovrel_tokens'));
-    const answer = await fetch(`${url}/api/v1/users/me`, { headers: { Authorization: `Bearer ${tokens.accessToken}`, 'X-Enterprise-Id': tokens.orgId } });
-    return answer.json();
-  }, stack.service.url);
+  const profile = (await callService(stack, page, 'users/me')).json;
   assert.equal(profile.avatarUrl, src);
   pass();
 });
