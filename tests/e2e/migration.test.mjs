@@ -23,7 +23,7 @@ after(async () => {
 const stack = stackForFile();
 
 test('the demo products file is previewed, committed and reopened from the history', async (t) => {
-  const { page } = await openSignInPage(stack, t, 'migration');
+  const { page, pass } = await openSignInPage(stack, t, 'migration');
   await signInAsDemo(stack, page);
   await openItem(page, 'settings', '数据迁移');
   const panel = shown(page).first();
@@ -74,4 +74,5 @@ test('the demo products file is previewed, committed and reopened from the histo
   await panel.getByLabel('上传迁移文件').setInputFiles(join(files, 'large', 'amazon-settlement-us.csv'));
   assert.equal((await large).status(), 200);
   await panel.getByText(/已读取 19,?\d{3} 行/).waitFor();
+  pass();
 });

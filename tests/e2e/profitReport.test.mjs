@@ -16,7 +16,7 @@ const report = (page, body) => callService(stack, page, 'finance/erp/settlementS
 const monthOf = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}`;
 
 test('last month by SKU shows the service’s figures; the store view and a saved formula change what they should', async (t) => {
-  const { page } = await openSignInPage(stack, t, 'profitReport');
+  const { page, pass } = await openSignInPage(stack, t, 'profitReport');
   await page.setViewportSize({ width: 1280, height: 800 });
   await signInAsDemo(stack, page);
 
@@ -75,4 +75,5 @@ test('last month by SKU shows the service’s figures; the store view and a save
     { text: expected },
   );
   await screenshot(page, 'profitReport-4-after-formula-zh-light');
+  pass();
 });

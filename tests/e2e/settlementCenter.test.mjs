@@ -27,7 +27,7 @@ after(async () => {
 const stack = stackForFile();
 
 test('an imported settlement shows on the board and becomes a voucher opened from it', async (t) => {
-  const { page } = await openSignInPage(stack, t, 'settlementCenter');
+  const { page, pass } = await openSignInPage(stack, t, 'settlementCenter');
   await signInAsDemo(stack, page);
 
   // The report as a seller saves it from Amazon, imported under the store's name.
@@ -79,4 +79,5 @@ test('an imported settlement shows on the board and becomes a voucher opened fro
   }
   assert.equal(named, '22961547092', 'the voucher names its settlement');
   await screenshot(page, 'settlementCenter-3-voucher-zh-light');
+  pass();
 });
