@@ -284,15 +284,22 @@ void handle_load_formula(const Request&, Response& res, const Caller& caller, db
 }
 
 // A GET that saves, because that is how the page calls it; like every call it needs the token.
+// Saving changes the books' profit figures, so it is a POST with the formula in its body, as every
+// other change is: a GET could be set off by a link or a prefetch.
 void handle_save_formula(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto price_type = http::digit_query(req, "pricetype", 1, 3);
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto price_type = http::optional_integer(*body, "pricetype");
   if (!price_type) return http::reply_error(res, price_type.error());
-  const std::string text = http::text_query(req, "formuladata").value_or("");
+  if (*price_type && (**price_type < 1 || **price_type > 3))
+    return http::reply_error(res, invalid(tr("字段 pricetype 无效：", "Field pricetype is not valid: ") + std::to_string(**price_type)));
+  auto text = http::optional_text(*body, "formuladata", 2000);
+  if (!text) return http::reply_error(res, text.error());
   auto items = custom_fee_item_names(db, caller.org_id);
   if (!items) return http::reply_error(res, items.error());
-  auto formula = compile_profit_formula(text, *items);
+  auto formula = compile_profit_formula(text->value_or(""), *items);
   if (!formula) return http::reply_error(res, formula.error());
-  const SavedFormula saved{formula->text, price_type->value_or(1)};
+  const SavedFormula saved{formula->text, static_cast<int>(price_type->value_or(1))};
   if (auto ok = save_formula(db, caller.org_id, caller.user_id, saved, now_ms()); !ok) return http::reply_error(res, ok.error());
   http::reply_json(res, 200, {{"formulaData", saved.text}, {"pricetype", saved.price_type}});
 }
@@ -311,7 +318,7 @@ void reply_profit_report(const json& body, Response& res, const Caller& caller, 
 void register_profit_report_routes(http::Router& router, db::Db& db) {
   router.post("finance/erp/settlementSummarySkuMonth/downloadList", with_db(db, handle_export));
   router.get("finance/erp/fin/settlementFormula/loadformula", with_db(db, handle_load_formula));
-  router.get("finance/erp/fin/settlementFormula/formulaSave", with_db(db, handle_save_formula));
+  router.post("finance/erp/fin/settlementFormula/formulaSave", with_db(db, handle_save_formula));
 }
 
 }  // namespace tovrel::profit

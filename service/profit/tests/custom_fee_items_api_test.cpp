@@ -110,7 +110,7 @@ TEST_F(CustomFeeItemsApi, AnotherOrganisationNeitherSeesNorChangesTheItems) {
 TEST_F(CustomFeeItemsApi, AnItemTheSavedFormulaUsesIsShownInUseAndNeitherDeletedNorRenamed) {
   const std::string used = add("公式运费", admin), unused = add("公式运费用", admin);
   auto save_formula = [&](const std::string& formula) {
-    return client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=" + url_encode(formula) + "&pricetype=1", admin.auth());
+    return client().post("finance/erp/fin/settlementFormula/formulaSave", {{"formuladata", formula}, {"pricetype", "1"}}, admin.auth());
   };
   ASSERT_EQ(save_formula("采购成本+公式运费*2").status, 200);
   EXPECT_EQ(find(used, admin)["isused"], true);

@@ -275,8 +275,8 @@ class ProfitFormulaApi : public ServiceSuite<DefaultService> {
     prepared = true;
   }
   Reply save(const std::string& formula, const std::string& price_type = "1", const SignedIn* who = nullptr) {
-    return client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=" + url_encode(formula) + "&pricetype=" + price_type,
-                        (who ? *who : seller).auth());
+    return client().post("finance/erp/fin/settlementFormula/formulaSave", {{"formuladata", formula}, {"pricetype", price_type}},
+                         (who ? *who : seller).auth());
   }
   Reply load(const SignedIn* who = nullptr) { return client().get("finance/erp/fin/settlementFormula/loadformula", (who ? *who : seller).auth()); }
   std::string mug_profit() {
@@ -331,7 +331,9 @@ TEST_F(ProfitFormulaApi, ABadFormulaIsRefusedAndTheSavedOneStays) {
     EXPECT_NE(r.message().find(c.says), std::string::npos) << c.formula << " → " << r.message();
   }
   EXPECT_EQ(load().json["formulaData"], "采购成本");
-  EXPECT_EQ(client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=x").status, 401) << "a GET that saves needs the token";
+  EXPECT_EQ(client().post("finance/erp/fin/settlementFormula/formulaSave", {{"formuladata", "x"}}).status, 401) << "saving needs the token";
+  EXPECT_EQ(client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=x", seller.auth()).status, 404)
+      << "a link or a prefetch cannot save a formula";
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
   it('formula dialog: a loaded price basis of 0 reads as 1, blank text cannot be saved, a saved formula shows as current', async () => {
     service.on('POST', LIST, json({ records: [], total: 0 }));
     service.on('GET', LOAD, json({ formulaData: '', pricetype: 0 }));
-    service.on('GET', SAVE, json({}));
+    service.on('POST', SAVE, json({}));
     await render();
     const user = userEvent.setup();
     await user.click(screen.getByRole('button', { name: '毛利润计算公式' }));
@@ -140,9 +140,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
     await user.selectOptions(within(dialog).getByLabelText('价格口径'), '实付价');
     await user.click(save);
     await within(dialog).findByText('当前公式: 利润 = SKU结算收入 - 采购成本+海运费');
-    const sent = new URL(service.callsTo('GET', SAVE)[0].url);
-    expect(sent.searchParams.get('formuladata')).toBe('采购成本+海运费');
-    expect(sent.searchParams.get('pricetype')).toBe('3');
+    expect(service.callsTo('POST', SAVE)[0].body).toEqual({ formuladata: '采购成本+海运费', pricetype: '3' });
     expect(await screen.findByText('公式已保存')).toBeInTheDocument();
     expect(bodies()).toHaveLength(1);
   });
@@ -150,7 +148,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
   it('formula dialog: a refused save shows its message under "保存失败" and keeps the text', async () => {
     service.on('POST', LIST, json({ records: [], total: 0 }));
     service.on('GET', LOAD, json({ formulaData: '采购成本', pricetype: 2 }));
-    service.on('GET', SAVE, json({ message: '公式中的“运费”既不是系统标签，也不是自定义费用项' }, 400));
+    service.on('POST', SAVE, json({ message: '公式中的“运费”既不是系统标签，也不是自定义费用项' }, 400));
     await render();
     const user = userEvent.setup();
     await user.click(screen.getByRole('button', { name: '毛利润计算公式' }));

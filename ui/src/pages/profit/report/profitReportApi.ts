@@ -73,5 +73,6 @@ export const profitReportApi = {
     };
   },
   saveFormula: (formula: string, pricetype: PriceType) =>
-    api.get(`${FORMULA}/formulaSave`, { formuladata: formula.trim(), pricetype: String(pricetype) }),
+    // A change, so a POST like every other one (the service takes no GET that saves).
+    api.post(`${FORMULA}/formulaSave`, { formuladata: formula.trim(), pricetype: String(pricetype) }),
 };
