@@ -14,7 +14,6 @@
 // In yuan for March: the store 700 + 350 − 105 − 140 − 20 of goods = 785.00; no store 320 − 40 =
 // 280.00; revenue 1 370.00, net profit 1 065.00. Owed on 03-31: S-YF-1 75 × 7 and S-YF-2 35 × 8,
 // 17 days; S-YF-3 20 × 7, 89 days. The demo company holds a settlement in the same month.
-#include <numeric>
 
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
