@@ -1,4 +1,5 @@
-// Response time of the settlement centre's board and SKU summary over a large book of settlements:
+// Response time of the settlement centre's board and SKU summary, and of the profit pages that read the
+// same books, over a large book of settlements:
 // 2 000 000 Amazon settlement lines (fortnightly over two years on three marketplaces in three
 // currencies, 300 SKUs) written straight into a fresh database and summed by the import's own
 // code, then the real service is started on it and asked for the board and the summary.
@@ -145,12 +146,27 @@ int main(int argc, char** argv) {
   using nlohmann::json;
   // The first whole month the demo company has rates for.
   const std::string two_years_back = utc_date_of(now_ms() - 700LL * 86'400'000).to_string().substr(0, 7);
+  const std::string today = utc_date_of(now_ms()).to_string(), this_month = today.substr(0, 7);
+  const std::string days_90_back = utc_date_of(now_ms() - 90LL * 86'400'000).to_string();
+  const std::string year_back = utc_date_of(now_ms() - 335LL * 86'400'000).to_string().substr(0, 7);
   const std::pair<const char*, std::pair<const char*, json>> cases[] = {
       {"board, twelve months", {"settlement/getSummaryMonth", json::object()}},
       {"board, two years", {"settlement/getSummaryMonth", {{"fromDate", two_years_back}}}},
       {"summary by SKU, twelve months", {"settlementSummarySkuMonth/list", {{"charttype", "sku"}, {"currentpage", 1}, {"pagesize", 20}}}},
       {"summary by month, twelve months", {"settlementSummarySkuMonth/list", {{"charttype", "month"}}}},
       {"transactions, first page", {"settlement-transactions/list", {{"page", 1}, {"limit", 20}}}},
+      // The profit pages read the same books.
+      {"dashboard, 90 days by month", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}, {"granularity", "month"}}}},
+      {"dashboard, 90 days by day", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}, {"granularity", "day"}}}},
+      {"profit report by SKU, this month", {"settlementSummarySkuMonth/list", {{"charttype", "sku"}, {"currency", "CNY"}, {"fatype", "msku"},
+                                                                              {"fromDate", this_month}, {"endDate", this_month},
+                                                                              {"currentpage", 1}, {"pagesize", 20}}}},
+      {"monthly profit, twelve months", {"settlement/getSummaryMonth", {{"currency", "CNY"}, {"datetype", ""}, {"fromDate", year_back},
+                                                                      {"endDate", this_month}}}},
+      {"profit analysis by SKU, 90 days", {"profit-analysis/list", {{"fromDate", days_90_back}, {"toDate", today}, {"dimension", "sku"},
+                                                                  {"page", 1}, {"limit", 20}}}},
+      {"fee source report, whole book", {"fee-source-report/list", {{"page", 1}, {"limit", 20}}}},
+      {"brand analysis, whole book", {"brand-analysis/list", {{"page", 1}, {"limit", 20}}}},
   };
   // The first summary after an import builds the month figures every later one reads.
   const auto first_started = Clock::now();
