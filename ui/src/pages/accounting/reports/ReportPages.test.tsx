@@ -112,6 +112,8 @@ describe('report templates', { timeout: 20_000 }, () => {
     const user = userEvent.setup();
     await renderPages([{ path: '/t', element: <ReportTemplatesPage /> }], '/t');
     await screen.findByRole('heading', { name: 'Balance Sheet 项目列表' });
+    // The heading shows as soon as the template is chosen; its items are asked for a moment later.
+    await waitFor(() => expect(service.callsTo('GET', ITEMS).length).toBeGreaterThan(0));
     expect(service.callsTo('GET', ITEMS)[0].url).toContain('templateId=1');
     const table = screen.getByRole('table', { name: '报表项目列表' });
     await within(table).findByText('甲');
