@@ -35,6 +35,14 @@ export function hasHost(): boolean {
 }
 
 /**
+ * An opaque value that stands for the host this page talks to (the same object for the page's life),
+ * or undefined in a browser: state that belongs to one host connection can be keyed on it.
+ */
+export function hostIdentity(): object | undefined {
+  return bridge();
+}
+
+/**
  * Calls a host command. Resolves with the command's JSON result, or `undefined` without a host.
  * Rejects with `HostCommandError` carrying the host's error text.
  */

@@ -82,7 +82,7 @@ describe('renewal', () => {
 
     await expect(renewTokens()).resolves.toEqual(fresher);
     expect(getTokens()).toEqual(fresher);
-    expect(localStorage.getItem('refresh_token')).toBe(fresher.refreshToken);
+    expect(localStorage.getItem('refresh_token')).toBeNull(); // the host holds it, not the webview
   });
 
   it('on 401 with no fresher session ends the page session', async () => {

@@ -265,7 +265,7 @@ async function synchronise(mayReread: boolean): Promise<boolean> {
 
   if (sessionGeneration() !== started && !getTokens()) return false;
   if (isSignedIn()) return true;
-  if (!readItem('local', storageKeys.refreshToken)) return false;
+  if (!pageRefreshToken()) return false;
   try {
     await renewTokens();
     return true;

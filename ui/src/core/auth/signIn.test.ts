@@ -77,7 +77,7 @@ describe('sign-in', () => {
     expect(getTokens()).toEqual(previous);
     expect(sessionStorage.getItem('tovrel_display_name')).toBe('旧公司 · u0');
     expect(sessionStorage.getItem('tovrel_avatar_url')).toBe('old.png');
-    expect(localStorage.getItem('refresh_token')).toBe(previous.refreshToken);
+    expect(localStorage.getItem('refresh_token')).toBeNull(); // with a host, tokens stay out of the webview's storage
     expect(localStorage.getItem('company_name')).toBeNull();
     expect(host.session).toBeNull();
   });

@@ -76,6 +76,28 @@ describe('storing and clearing', () => {
     expect(writes[0].args).not.toHaveProperty('expectedSession');
   });
 
+  it('in the desktop program keeps the tokens out of the webview storage, whose files other users may read', async () => {
+    // What an earlier version left: the tokens in session storage, the refresh token in local storage.
+    const earlier = fakeTokens({ tag: 'earlier' });
+    storeTokens(earlier, undefined, false);
+    installFakeHost();
+    expect(getTokens()).toEqual(earlier);
+    expect(sessionStorage.getItem('tovrel_tokens')).toBeNull();
+
+    const tokens = fakeTokens({ sub: 'u7', orgId: 'org9' });
+    storeTokens(tokens);
+    await waitForHostWrites();
+    expect(getTokens()).toEqual(tokens);
+    expect(isSignedIn()).toBe(true);
+    expect(sessionStorage.getItem('tovrel_tokens')).toBeNull();
+    expect(localStorage.getItem('refresh_token')).toBeNull();
+    expect(JSON.stringify({ ...localStorage, ...sessionStorage })).not.toContain(tokens.accessToken);
+    expect(localStorage.getItem('session_user_key')).toBe('u7:org9');
+
+    clearTokens();
+    expect(getTokens()).toBeNull();
+  });
+
   it('works from memory when session storage is unusable', () => {
     vi.spyOn(window, 'sessionStorage', 'get').mockReturnValue({
       setItem: () => {

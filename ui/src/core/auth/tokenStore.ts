@@ -2,6 +2,7 @@ import { authError } from './authLog';
 import { isStorageUsable, readItem, removeItem, writeItem, type StorageArea } from './browserStorage';
 import { writeTokensToHost } from './hostSession';
 import type { HostWriteResult } from './hostWriteQueue';
+import { hostIdentity } from '@/core/host';
 import { jwtPayload } from './jwtPayload';
 import { storageKeys } from './storageKeys';
 import { isTokens, scopeList, type Tokens } from './tokens';
@@ -19,6 +20,10 @@ let generation = 0;
 let version = 0;
 // Only used when session storage is unusable, so that a sign-in still lasts for this page's life.
 let memoryTokens: Tokens | null = null;
+// In the desktop program the tokens live in the host's session file (mode 0600) and in this page's
+// memory only: the webview's storage is files any other user may read where the home folder can be
+// entered. A page that reloads takes them from the host again. Kept per bridge, as a page has one.
+const hostTokens = new WeakMap<object, Tokens | null>();
 const tokensListeners = new Set<TokensListener>();
 const userListeners = new Set<UserListener>();
 
@@ -36,6 +41,19 @@ export function advanceSessionGeneration(): number {
 
 /** The stored tokens, expired or not. */
 export function getTokens(): Tokens | null {
+  const host = hostIdentity();
+  if (host) {
+    // Tokens an earlier version left in the webview's storage move to memory once, and leave the storage.
+    if (!hostTokens.has(host)) {
+      hostTokens.set(host, storedTokens());
+      removeItem('session', storageKeys.tokens);
+    }
+    return hostTokens.get(host) ?? null;
+  }
+  return storedTokens();
+}
+
+function storedTokens(): Tokens | null {
   if (!isStorageUsable('session')) return memoryTokens;
   const raw = readItem('session', storageKeys.tokens);
   if (!raw) return null;
@@ -130,13 +148,17 @@ export function clearTokens(): void {
 
 function putTokens(tokens: Tokens, displayName?: string): void {
   generation++;
-  if (isStorageUsable('session')) writeItem('session', storageKeys.tokens, JSON.stringify(tokens));
+  const host = hostIdentity();
+  if (host) hostTokens.set(host, tokens);
+  else if (isStorageUsable('session')) writeItem('session', storageKeys.tokens, JSON.stringify(tokens));
   else memoryTokens = tokens;
   if (displayName !== undefined) {
     writeItem('session', storageKeys.displayName, displayName);
     writeItem('local', storageKeys.displayName, displayName);
   }
-  if (tokens.refreshToken) writeItem('local', storageKeys.refreshToken, tokens.refreshToken);
+  // A new run in a browser renews from this; the desktop program's new run reads the host's session.
+  if (host) removeItem('local', storageKeys.refreshToken);
+  else if (tokens.refreshToken) writeItem('local', storageKeys.refreshToken, tokens.refreshToken);
   writeItem('local', storageKeys.sessionUserKey, userKeyOf(tokens));
   if (tokens.orgId) writeItem('local', storageKeys.selectedOrgId, tokens.orgId);
 }
@@ -144,6 +166,8 @@ function putTokens(tokens: Tokens, displayName?: string): void {
 function dropTokens(): void {
   generation++;
   memoryTokens = null;
+  const host = hostIdentity();
+  if (host) hostTokens.set(host, null);
   for (const key of [storageKeys.refreshToken, storageKeys.selectedOrgId, storageKeys.sessionUserKey]) removeItem('local', key);
   for (const key of [storageKeys.tokens, storageKeys.displayName, storageKeys.avatarUrl, storageKeys.authSource]) removeItem('session', key);
   for (const key of [storageKeys.displayName, storageKeys.avatarUrl, storageKeys.authSource]) removeItem('local', key);
