@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "session/internal.h"
+#include "session/private_folder.h"
 #include "session/lock.h"
 
 namespace tovrel::session {
@@ -73,22 +74,26 @@ Result<std::optional<SessionWriteGuard>> parse_guard(const json& args) {
   return std::optional<SessionWriteGuard>{guard};
 }
 
-bool file_exists(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+// The marker counts only inside a folder we trust, like the session file itself.
+bool logout_marker_exists() {
+  auto folder = detail::PrivateFolder::open(runtime_dir(), false);
+  return folder && folder->exists(kLogoutMarkerName);
 }
 
 // Decided under the lock, against the file as it is now.
 bool guard_allows(const SessionWriteGuard& guard, const std::optional<Session>& current) {
-  if (!current) return guard.expects_no_session() && !file_exists(logout_marker_path());
+  if (!current) return guard.expects_no_session() && !logout_marker_exists();
   return guard.access_token == current->access_token && guard.refresh_token == current->refresh_token &&
          guard.user_key == user_key_of(*current) && guard.updated_at == current->updated_at;
 }
 
 Result<void> write_logout_marker(std::int64_t at) {
   const fs::path path = logout_marker_path();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return detail::errno_error("write", path.string());
+  auto folder = detail::PrivateFolder::open(runtime_dir(), true);
+  if (!folder) return folder.error();
+  auto opened = folder->open_file(kLogoutMarkerName, O_WRONLY | O_CREAT | O_TRUNC, 0600, "write");
+  if (!opened) return opened.error();
+  const int fd = *opened;
   const std::string text = std::to_string(at);
   std::size_t done = 0;
   while (done < text.size()) {
@@ -113,9 +118,11 @@ void append_audit_line() {
   line["process"] = detail::executable_name();
   // One write(2) with O_APPEND, so lines from programs signing out at once never interleave.
   const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
-  const fs::path path = audit_log_path();
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+  auto folder = detail::PrivateFolder::open(runtime_dir(), false);
+  if (!folder) return;
+  auto opened = folder->open_file(kAuditLogName, O_WRONLY | O_APPEND | O_CREAT, 0600, "open");
+  if (!opened) return;
+  const int fd = *opened;
   ssize_t n;
   do n = ::write(fd, text.data(), text.size());
   while (n < 0 && errno == EINTR);
@@ -211,7 +218,7 @@ ordered_json signed_out_view() {
 ordered_json read_session_credential() noexcept {
   try {
     if (auto session = read()) return session_read_view(*session);
-    if (file_exists(logout_marker_path())) return signed_out_view();
+    if (logout_marker_exists()) return signed_out_view();
     return nullptr;
   } catch (...) {
     return nullptr;
@@ -241,7 +248,7 @@ Result<void> write_session_credential(const WriteSessionArgs& args) noexcept {
     if (auto written = write_unlocked(session); !written)
       return make_error("io", kIoPrefix + written.error().message);
     // Any successful write ends the signed-out state, even one the freshness rule skipped.
-    (void)::unlink(logout_marker_path().c_str());
+    if (auto folder = detail::PrivateFolder::open(runtime_dir(), false)) (void)::unlinkat(folder->fd(), kLogoutMarkerName, 0);
     lock->release();
     return {};
   } catch (const std::exception& e) {

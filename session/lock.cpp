@@ -2,28 +2,32 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "session/internal.h"
+#include "session/private_folder.h"
 #include "session/store.h"
 
 namespace tovrel::session {
-namespace fs = std::filesystem;
 
 Result<SessionLock> SessionLock::try_acquire() noexcept {
   try {
-    const fs::path path = runtime_dir() / kLockFileName;
-    if (const fs::path parent = path.parent_path(); !parent.empty()) {
-      std::error_code ec;
-      fs::create_directories(parent, ec);
-      if (ec) return detail::io_error("create folder " + parent.string() + ": " + ec.message());
+    auto folder = detail::PrivateFolder::open(runtime_dir(), true);
+    if (!folder) return folder.error();
+    // O_CLOEXEC (added by open_file): a child we spawn must not inherit the open file and with it our lock.
+    auto opened = folder->open_file(kLockFileName, O_RDWR | O_CREAT, 0600, "open");
+    if (!opened) return opened.error();
+    const int fd = *opened;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      ::close(fd);
+      return detail::io_error("open " + folder->shown(kLockFileName) + ": not a regular file of this user");
     }
-    // O_CLOEXEC: a child we spawn must not inherit the open file and with it our lock.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return detail::errno_error("open", path.string());
+    if ((st.st_mode & 0077) != 0) (void)::fchmod(fd, 0600);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       return make_error("busy", "session lock busy");

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "session/internal.h"
+#include "session/private_folder.h"
 
 namespace tovrel::session {
 namespace fs = std::filesystem;
@@ -183,23 +184,11 @@ Result<Session> parse(const std::string& text) noexcept {
 
 Result<Session> read_from(const fs::path& path) noexcept {
   try {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno_error("open", path.string());
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(fd);
-        return errno_error("read", path.string(), err);
-      }
-      if (n == 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return parse(text);
+    auto folder = detail::PrivateFolder::open(detail::folder_of(path), false);
+    if (!folder) return folder.error();
+    auto text = folder->read_small_file(path.filename().c_str());
+    if (!text) return text.error();
+    return parse(*text);
   } catch (const std::exception& e) {
     return io_error(e.what());
   }
@@ -207,32 +196,45 @@ Result<Session> read_from(const fs::path& path) noexcept {
 
 Result<void> write_to(const fs::path& path, const Session& session) noexcept {
   try {
-    if (const fs::path parent = path.parent_path(); !parent.empty()) {
-      std::error_code ec;
-      fs::create_directories(parent, ec);
-      if (ec) return io_error("create folder " + parent.string() + ": " + ec.message());
-      // Tokens live here; other users have no business listing the folder. Best effort: a folder
-      // we may not chmod (not ours) still works.
-      (void)::chmod(parent.c_str(), 0700);
-    }
+    auto folder = detail::PrivateFolder::open(detail::folder_of(path), true);
+    if (!folder) return folder.error();
+    const std::string name = path.filename().string();
 
     if (auto stored = read_from(path); stored && !is_fresh(*stored, session)) return {};
 
     auto text = serialize(session);
     if (!text) return text.error();
+    // Readers refuse a bigger file; writing one would sign every program out.
+    if (text->size() > detail::kMaxSessionFileBytes)
+      return io_error("write " + path.string() + ": the session is larger than " +
+                      std::to_string(detail::kMaxSessionFileBytes / 1024) + " KiB");
 
-    fs::path temp = path;
-    temp.replace_extension("tmp." + std::to_string(::getpid()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return errno_error("open", temp.string());
-    if (auto written = write_all(fd, *text, temp); !written) {
+    // A fresh name each time, created exclusively: a leftover or planted file of the same name is
+    // never written through, and O_NOFOLLOW keeps a link from taking the tokens elsewhere.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+      temp = fs::path(name).replace_extension("tmp." + std::to_string(::getpid()) + "." + detail::random_hex(8)).string();
+      fd = ::openat(folder->fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && (errno != EEXIST || attempt >= 8)) return errno_error("open", folder->shown(temp.c_str()));
+    }
+    auto discard = [&] { (void)::unlinkat(folder->fd(), temp.c_str(), 0); };
+    if (auto written = write_all(fd, *text, folder->path() / temp); !written) {
       ::close(fd);
+      discard();
       return written.error();
     }
-    if (::close(fd) != 0) return errno_error("close", temp.string());
+    if (::close(fd) != 0) {
+      const int err = errno;
+      discard();
+      return errno_error("close", folder->shown(temp.c_str()), err);
+    }
     // The rename is the commit point: a reader opens either the old inode or the new one.
-    if (::rename(temp.c_str(), path.c_str()) != 0)
-      return io_error("rename " + temp.string() + " to " + path.string() + ": " + std::strerror(errno));
+    if (::renameat(folder->fd(), temp.c_str(), folder->fd(), name.c_str()) != 0) {
+      const int err = errno;
+      discard();
+      return io_error("rename " + folder->shown(temp.c_str()) + " to " + path.string() + ": " + std::strerror(err));
+    }
     return {};
   } catch (const std::exception& e) {
     return io_error(e.what());
@@ -240,7 +242,15 @@ Result<void> write_to(const fs::path& path, const Session& session) noexcept {
 }
 
 Result<void> clear_at(const fs::path& path) noexcept {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno_error("remove", path.string());
+  auto folder = detail::PrivateFolder::open(detail::folder_of(path), false);
+  if (!folder) {
+    // Nothing to remove where there is no folder; a folder we refuse is never touched.
+    struct stat st {};
+    if (::stat(detail::folder_of(path).c_str(), &st) != 0 && errno == ENOENT) return {};
+    return folder.error();
+  }
+  if (::unlinkat(folder->fd(), path.filename().c_str(), 0) != 0 && errno != ENOENT)
+    return errno_error("remove", path.string());
   return {};
 }
 

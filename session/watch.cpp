@@ -16,6 +16,7 @@ struct SessionWatcher::State {
   std::mutex mutex;
   std::condition_variable wake;
   bool stopping = false;
+  bool has_baseline = false;
 };
 
 namespace {
@@ -71,9 +72,31 @@ std::shared_ptr<SessionWatcher::State> make_state(std::chrono::milliseconds inte
 
 }  // namespace
 
+// How long start-up waits for the watcher's first read. The read is bounded (a regular file of at
+// most 64 KiB) but sits on a file system that may hang; the window must come up regardless, and
+// then only a change made in this short window could go unreported.
+constexpr std::chrono::milliseconds kBaselinePatience{500};
+
 bool spawn_session_watcher(std::chrono::milliseconds interval, SessionEmit emit) noexcept {
   try {
-    std::thread thread(run_loop, make_state(interval, std::move(emit)));
+    auto state = std::make_shared<SessionWatcher::State>();
+    state->interval = interval;
+    state->emit = std::move(emit);
+    // The first read happens on the watcher's thread, never on the caller's (the window's main thread).
+    std::thread thread([state] {
+      std::optional<Session> baseline = read();
+      {
+        std::lock_guard guard(state->mutex);
+        state->previous = std::move(baseline);
+        state->has_baseline = true;
+      }
+      state->wake.notify_all();
+      run_loop(state);
+    });
+    {
+      std::unique_lock guard(state->mutex);
+      state->wake.wait_for(guard, kBaselinePatience, [&] { return state->has_baseline; });
+    }
     name_watch_thread(thread);
     thread.detach();
     return true;
