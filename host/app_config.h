@@ -21,6 +21,14 @@ inline constexpr std::string_view asset_scheme = "tovrel";
 inline constexpr std::string_view app_origin = "tovrel://app";
 inline constexpr std::string_view start_url = "tovrel://app/index.html";
 
+// Where the embedded interface sends its requests (its VITE_FINANCE_API_BASE, without the path): the
+// content policy lets the page connect there, and a sign-on starts at its sign-on address.
+#ifdef TOVREL_FINANCE_SERVICE_ORIGIN
+inline constexpr std::string_view finance_service_origin = TOVREL_FINANCE_SERVICE_ORIGIN;
+#else
+inline constexpr std::string_view finance_service_origin = "http://127.0.0.1:8787";
+#endif
+
 // Development builds load the interface from the Vite server instead of the embedded table.
 #ifdef TOVREL_DEV_SERVER_URL
 inline constexpr std::string_view dev_server_url = TOVREL_DEV_SERVER_URL;

@@ -1,15 +1,22 @@
 #pragma once
-// The script injected at document start into the top frame. It defines the one global the interface
-// talks to (ui/src/core/host.ts), routes `_blank` links to the system's handler and hands the
-// interface's language (its <html lang>) to the host.
+// The script injected at document start into the top frame of the program's own page only. It defines
+// the one global the interface talks to (ui/src/core/host.ts), routes `_blank` links to the system's
+// handler and hands the interface's language (its <html lang>) to the host. The message handler
+// itself is visible to every frame and every script; only this closure knows the launch's secret,
+// which the host requires on every message (bridge_guard.h fills it in).
 #include <string_view>
 
 namespace tovrel::host {
 
-inline constexpr std::string_view bridge_script = R"JS((() => {
+inline constexpr std::string_view bridge_script_template = R"JS((() => {
   'use strict';
   if (window.__TOVREL_HOST__ || !window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.tovrelHost) return;
   const channel = window.webkit.messageHandlers.tovrelHost;
+  // Taken now, before any page script runs: a script that later replaces these must not see the secret.
+  const post = channel.postMessage;
+  const apply = Reflect.apply;
+  const stringify = JSON.stringify;
+  const secret = '@BRIDGE_SECRET@';
   const pending = new Map();
   const listeners = new Map();
   let nextId = 1;
@@ -19,7 +26,7 @@ inline constexpr std::string_view bridge_script = R"JS((() => {
         const id = nextId++;
         pending.set(id, { resolve, reject });
         try {
-          channel.postMessage(JSON.stringify({ id, command: String(command), args: args === undefined ? {} : args }));
+          apply(post, channel, [stringify({ secret, id, command: String(command), args: args === undefined ? {} : args })]);
         } catch (error) {
           pending.delete(id);
           reject(String(error && error.message ? error.message : error));

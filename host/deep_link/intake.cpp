@@ -18,7 +18,7 @@ void take_in_texts(HostApp& app, PendingLinks& pending, const std::vector<std::s
     const auto link = classify_link(text);
     if (!link) continue;
     if (link->kind == LinkKind::sso_result) emit_sso_result_query(app, pending.sso_results, link->value, emit_now);
-    else emit_handoff_ticket(app, pending.handoff_tickets, link->value, emit_now);
+    else offer_handoff_ticket(app, pending.handoff_tickets, link->value);
   }
 }
 
@@ -30,6 +30,12 @@ void emit_sso_result_query(HostApp& app, PendingSsoResults& queue, const std::st
 
 void emit_handoff_ticket(HostApp& app, PendingHandoffTickets& queue, const std::string& ticket, bool emit_now) {
   take_in(app, queue, launcher_handoff_event, ticket, emit_now);
+}
+
+void offer_handoff_ticket(HostApp& app, PendingHandoffTickets& queue, const std::string& ticket) {
+  app.present_main_window();
+  // Confirmed later, when the interface may already be listening: announced as well as queued.
+  app.confirm_handoff(ticket, [&app, &queue, ticket] { emit_handoff_ticket(app, queue, ticket, true); });
 }
 
 std::vector<std::string> launch_links(const std::vector<std::string>& args) {

@@ -17,8 +17,17 @@ inline constexpr std::string_view new_url_event = "deep-link://new-url";
 
 /** Queues a non-empty query, emits "sso-result" when `emit_now`, then presents the window. */
 void emit_sso_result_query(HostApp& app, PendingSsoResults& queue, const std::string& query, bool emit_now);
-/** Queues a non-empty ticket, emits "launcher-handoff" when `emit_now`, then presents the window. */
+/**
+ * Queues a non-empty ticket, emits "launcher-handoff" when `emit_now`, then presents the window. Only
+ * for tickets the launcher handed over itself (standard input) or that the user confirmed.
+ */
 void emit_handoff_ticket(HostApp& app, PendingHandoffTickets& queue, const std::string& ticket, bool emit_now);
+
+/**
+ * A ticket from a link or an argument: the window comes forward and the user is asked; only a
+ * confirmed ticket is queued and announced.
+ */
+void offer_handoff_ticket(HostApp& app, PendingHandoffTickets& queue, const std::string& ticket);
 
 /** The own-scheme URLs among the arguments after the program path. */
 std::vector<std::string> launch_links(const std::vector<std::string>& args);

@@ -17,6 +17,11 @@ class HostApp {
   virtual void on_main(std::function<void()> task) = 0;
   /** Shows, un-minimises and focuses the window `main` if it exists; failures are ignored. Main thread. */
   virtual void present_main_window() = 0;
+  /**
+   * Asks the user whether to sign in with a hand-off ticket that arrived by a link or an argument
+   * (anyone can send those); `on_confirmed` runs on the main thread only if the user agrees. Main thread.
+   */
+  virtual void confirm_handoff(const std::string& ticket, std::function<void()> on_confirmed) = 0;
 };
 
 }  // namespace tovrel::host

@@ -177,6 +177,11 @@ class FakeApp final : public HostApp {
   void emit(const std::string& event, const nlohmann::json& payload) override { log.push_back("emit " + event + " " + payload.dump()); }
   void on_main(std::function<void()> task) override { task(); }
   void present_main_window() override { log.push_back("present"); }
+  void confirm_handoff(const std::string& ticket, std::function<void()> on_confirmed) override {
+    log.push_back("confirm " + ticket);
+    if (confirms) on_confirmed();
+  }
+  bool confirms = true;
 };
 
 }  // namespace
@@ -186,32 +191,41 @@ TEST(Intake, EachPathQueuesAnnouncesAndPresentsAsItShould) {
   const std::string handoff_url = "tovrel-finance://launch?ticket=" + T;
   const std::string business = "tovrel-finance://business/period-detail?shop=7";
   const std::string prog = "/usr/bin/tovrel-finance";
+  // Every ticket from a link or an argument is confirmed first, then queued and announced.
+  const std::vector<std::string> confirmed{"present", "confirm " + T, "emit launcher-handoff \"" + T + "\"", "present"};
+  auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   using Run = std::function<void(HostApp&, PendingLinks&)>;
   struct Case {
     std::string name;
     Run run;
     std::vector<std::string> log, sso_queue, ticket_queue;
+    bool user_confirms = true;
   };
   for (const auto& c : std::vector<Case>{
-           {"launch links queue without events",
+           {"launch links queue sign-on results without events; a ticket is confirmed first",
             [&](HostApp& a, PendingLinks& p) { take_in_launch_links(a, p, {sso, business, handoff_url}); },
-            {"present", "present"}, {"code=1&state=x"}, {T}},
+            then({"present"}, confirmed), {"code=1&state=x"}, {T}},
            {"new links queue and announce in order",
             [&](HostApp& a, PendingLinks& p) { take_in_new_urls(a, p, {handoff_url, business, sso}); },
-            {"emit launcher-handoff \"" + T + "\"", "present", "emit sso-result \"code=1&state=x\"", "present"},
-            {"code=1&state=x"}, {T}},
+            then(confirmed, {"emit sso-result \"code=1&state=x\"", "present"}), {"code=1&state=x"}, {T}},
+           {"a ticket the user declines is neither queued nor announced",
+            [&](HostApp& a, PendingLinks& p) { take_in_new_urls(a, p, {handoff_url}); },
+            {"present", "confirm " + T}, {}, {}, false},
            {"an empty sign-on query is announced but not queued",
             [&](HostApp& a, PendingLinks& p) { take_in_new_urls(a, p, {"tovrel-finance://sso/result?"}); },
             {"emit sso-result \"\"", "present"}, {}, {}},
            {"a second launch with a ticket",
             [&](HostApp& a, PendingLinks& p) { take_in_second_launch(a, p, {prog, "--handoff=" + T, "--verbose"}); },
-            {"emit launcher-handoff \"" + T + "\"", "present", "present"}, {}, {T}},
+            then(confirmed, {"present"}), {}, {T}},
            {"a second launch with nothing recognised still presents",
             [&](HostApp& a, PendingLinks& p) { take_in_second_launch(a, p, {prog, "--handoff=" + T41}); },
             {"present"}, {}, {}},
            {"a forwarded plain launch is a second launch",
             [&](HostApp& a, PendingLinks& p) { take_in_forwarded_launch(a, p, {prog, T}); },
-            {"emit launcher-handoff \"" + T + "\"", "present", "present"}, {}, {T}},
+            then(confirmed, {"present"}), {}, {T}},
            {"a forwarded sign-on link is a new link, announced raw too",
             [&](HostApp& a, PendingLinks& p) { take_in_forwarded_launch(a, p, {prog, sso}); },
             {"emit deep-link://new-url [\"" + sso + "\"]", "emit sso-result \"code=1&state=x\"", "present"}, {"code=1&state=x"}, {}},
@@ -220,9 +234,13 @@ TEST(Intake, EachPathQueuesAnnouncesAndPresentsAsItShould) {
             {"emit deep-link://new-url [\"" + business + "\"]"}, {}, {}},
            {"a forwarded link with a ticket argument takes in both",
             [&](HostApp& a, PendingLinks& p) { take_in_forwarded_launch(a, p, {prog, business, "--handoff=" + T}); },
-            {"emit deep-link://new-url [\"" + business + "\"]", "emit launcher-handoff \"" + T + "\"", "present"}, {}, {T}},
+            then({"emit deep-link://new-url [\"" + business + "\"]"}, confirmed), {}, {T}},
+           {"the launcher's own hand-off (standard input) needs no confirmation",
+            [&](HostApp& a, PendingLinks& p) { emit_handoff_ticket(a, p.handoff_tickets, T, true); },
+            {"emit launcher-handoff \"" + T + "\"", "present"}, {}, {T}},
        }) {
     FakeApp app;
+    app.confirms = c.user_confirms;
     PendingLinks pending;
     c.run(app, pending);
     EXPECT_EQ(app.log, c.log) << c.name;
@@ -253,7 +271,8 @@ TEST(Intake, ALinkThePageIsSentToIsTakenInAndNeverLoaded) {
             PageLinkOutcome::reload_interface, {"present"}, {sso_query}, {}},
            {"a result while the interface shows is announced at once", sso, true, PageLinkOutcome::taken,
             {"emit deep-link://new-url [\"" + sso + "\"]", "emit sso-result \"" + sso_query + "\"", "present"}, {sso_query}, {}},
-           {"a hand-off link on the service's page", handoff_url, false, PageLinkOutcome::reload_interface, {"present"}, {}, {T}},
+           {"a hand-off link on the service's page is confirmed first", handoff_url, false, PageLinkOutcome::reload_interface,
+            {"present", "confirm " + T, "emit launcher-handoff \"" + T + "\"", "present"}, {}, {T}},
            {"a business link on the service's page is dropped", business, false, PageLinkOutcome::taken, {}, {}, {}},
            {"a business link while the interface shows reaches it raw", business, true, PageLinkOutcome::taken,
             {"emit deep-link://new-url [\"" + business + "\"]"}, {}, {}},

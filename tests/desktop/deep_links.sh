@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Links and second launches reach the one running program. The program starts with two launch links;
-# then a second launch carries "--handoff=<ticket>", and xdg-open delivers a sign-on result and a
-# business link through the installed desktop entry. Each second launch must exit at once while the
+# then a second launch carries "--handoff=<ticket>", which the user confirms, and xdg-open delivers a
+# sign-on result and a business link through the installed desktop entry. Each second launch must exit at once while the
 # first process queues and announces what it carried. The host's --link-probe records, from inside
 # the page, the events heard and what the take commands answered.
 #   tests/desktop/deep_links.sh <path-to-tovrel-finance>
@@ -64,6 +64,10 @@ probe_until 1 "p['launch'] == {'sso': ['code=1&state=x'], 'handoffs': [], 'links
   and p['events'] == []" || fail "launch links were not queued as expected (or an event was emitted for them)"
 
 second_launch "$binary" "--handoff=$ticket"
+# Anyone can send a ticket by argument or link: the program asks before the interface hears of it.
+confirm=$(timeout 20 xdotool search --sync --onlyvisible --name '^启动器登录$' | head -n 1) || fail "the hand-off was not put to the user"
+probe_until 1 "p['events'] == []" || fail "the ticket was announced before the user confirmed it"
+xdotool windowfocus --sync "$confirm" key alt+l
 "$here/../../scripts/install-desktop-entry" "$binary"
 second_launch xdg-open "$later_sso"
 second_launch xdg-open "$later_business"

@@ -18,7 +18,8 @@ with_desktop() {
   fi
   # The bus starts after the display exists, so services it activates find the display too. Those
   # services (portals, accessibility) talk a lot on stderr; it is shown only when the test fails.
-  DISPLAY=":$(cat "$dir/display")" NO_AT_BRIDGE=1 dbus-run-session -- "$@" 2>"$dir/stderr" || status=$?
+  # The program honours its testing aids (--test-script and the probes) only with TOVREL_HOST_TESTING_AIDS=1.
+  DISPLAY=":$(cat "$dir/display")" NO_AT_BRIDGE=1 TOVREL_HOST_TESTING_AIDS=1 dbus-run-session -- "$@" 2>"$dir/stderr" || status=$?
   if [[ $status != 0 ]]; then echo "--- stderr of the desktop session"; grep -v '^dbus-daemon' "$dir/stderr" | tail -n 40; fi
   kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
   rm -rf "$dir"

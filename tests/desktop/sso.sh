@@ -3,10 +3,12 @@
 # 1. The sign-in page's Feishu button is pressed; the window goes to the service's stand-in provider
 #    page, where the roster e-mail and password are given; the result link comes back to the program,
 #    which exchanges its ticket and lands signed in.
+#    The provider's page gets no bridge, and the tokens never reach the webview's storage.
 # 2. The shared session is cleared (the interface signs out), another window takes the focus, and a
-#    second launch carries "--handoff=<ticket>": the program signs in with it and takes the focus back.
-# The page reports what it shows through --test-script to a small local listener. Screenshots of the
-# result page and of the signed-in window are left in the artifacts folder.
+#    second launch hands over a ticket on its standard input ("--handoff-stdin"): the program signs in
+#    with it, without asking, and takes the focus back.
+# The page reports what it shows through --test-script and --test-report. Screenshots of the result
+# page and of the signed-in window are left in the artifacts folder.
 #   tests/desktop/sso.sh <path-to-tovrel-finance> <path-to-tovrel-finance-service> [artifacts-dir]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,7 +27,7 @@ fi
 
 work="$(mktemp -d)"
 cleanup() {
-  for p in "${pid:-}" "${service_pid:-}" "${listener_pid:-}" "${other_pid:-}"; do [[ -n $p ]] && kill "$p" 2>/dev/null || true; done
+  for p in "${pid:-}" "${service_pid:-}" "${other_pid:-}"; do [[ -n $p ]] && kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   remove_work_dir "$work"
 }
@@ -68,33 +70,15 @@ service_pid=$!
 for _ in $(seq 1 300); do curl -sf -o /dev/null "$api/health" && break; sleep 0.1; done
 curl -sf -o /dev/null "$api/health" || fail "the service did not start"
 
-# The listener the page reports to: one line per report, the port written once it listens.
-python3 - "$work/listener-port" "$reports" >"$work/listener.log" 2>&1 <<'PY' &
-import http.server, sys, urllib.parse
-out = open(sys.argv[2], "a", buffering=1)
-class Report(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        out.write(urllib.parse.unquote(self.path[1:]) + "\n")
-        self.send_response(204)
-        self.send_header("Access-Control-Allow-Origin", "*")
-        self.end_headers()
-    def log_message(self, *args):
-        pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Report)
-open(sys.argv[1], "w").write(str(server.server_address[1]))
-server.serve_forever()
-PY
-listener_pid=$!
-for _ in $(seq 1 100); do [[ -s $work/listener-port ]] && break; sleep 0.1; done
-[[ -s $work/listener-port ]] || fail "the report listener did not start"
-
 # Runs in every page the window shows. On the provider's page it signs in as the roster e-mail; in
 # the interface it reports what is shown whenever that changes, and presses the Feishu button once.
 # write_driver FILE PRESS: PRESS "true" lets the script press the Feishu button (once per webview data).
 write_driver() {
 cat >"$1" <<JS
 (() => {
+  const report = (what) => window.webkit.messageHandlers.tovrelTest.postMessage(what);
   if (location.protocol === 'http:' || location.protocol === 'https:') {
+    report('provider page, bridge ' + typeof window.__TOVREL_HOST__);
     const email = document.getElementById('email');
     const password = document.getElementById('password');
     if (!email || !password) return;
@@ -103,7 +87,6 @@ cat >"$1" <<JS
     setTimeout(() => email.form.submit(), 300);
     return;
   }
-  const report = (what) => fetch('http://127.0.0.1:$(cat "$work/listener-port")/' + encodeURIComponent(what), { mode: 'no-cors' }).catch(() => {});
   const setValue = (input, value) => {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
     input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -132,7 +115,7 @@ write_driver "$work/drive.js" true
 write_driver "$work/watch.js" false
 
 started=$SECONDS
-"$binary" "--test-script=$work/drive.js" >"$work/host.log" 2>&1 &
+"$binary" "--test-script=$work/drive.js" "--test-report=$reports" >"$work/host.log" 2>&1 &
 pid=$!
 until_reported 60 '^login$' || fail "the sign-in page never showed"
 until_reported 10 '^pressed$' || fail "the Feishu button was not pressed"
@@ -142,6 +125,11 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended"
 if grep '^result: ' "$reports" | grep -qv '^result: 正在完成 SSO 登录\.\.\.$'; then fail "the result page showed something other than the exchange"; fi
 shared_user="$(shared_session_user)"
 [[ -n $shared_user ]] || fail "the shared session holds no sign-in"
+grep -qx 'provider page, bridge undefined' "$reports" || fail "the provider's page was given the bridge (or never reported)"
+# The tokens live in the shared session file (0600) and the page's memory, not in the webview's files.
+refresh="$("$(dirname "$binary")/tovrel-session" read | python3 -c 'import json, sys; print(json.load(sys.stdin)["refreshToken"])')"
+sleep 2  # the webview writes its storage a moment after the page does
+if grep -rqF -- "$refresh" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" 2>/dev/null; then fail "the refresh token is in the webview's files"; fi
 sleep 1
 import -window root "$artifacts/desktop-sso-signed-in.png"
 echo "sso: signed in through the provider after $((SECONDS - started)) s"
@@ -158,7 +146,7 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 first_user="$shared_user"
 private_home "$work/second"
 : >"$reports"
-"$binary" "--test-script=$work/watch.js" >"$work/host.log" 2>&1 &
+"$binary" "--test-script=$work/watch.js" "--test-report=$reports" >"$work/host.log" 2>&1 &
 pid=$!
 until_reported 60 '^login$' || fail "the second program's sign-in page never showed"
 : >"$reports"
@@ -176,11 +164,11 @@ other="$(xdotool search --name '^xmessage$' | head -n 1)"
 xdotool windowfocus --sync "$other"
 [[ "$(xdotool getwindowfocus)" == "$other" ]] || fail "the other window could not take the focus"
 
-timeout 10 "$binary" "--handoff=$ticket" >>"$work/second.log" 2>&1 || fail "the second launch did not hand over and exit"
+printf '%s\n' "$ticket" | timeout 10 "$binary" --handoff-stdin >>"$work/second.log" 2>&1 || fail "the second launch did not hand over and exit"
 until_reported 20 '^signed-in$' || fail "the hand-off did not sign the window in"
 focused="$(xdotool getwindowfocus getwindowname)"
 [[ $focused == "Tovrel Finance"* ]] || fail "the window was not brought forward (focus is on '$focused')"
 [[ "$(shared_session_user)" == "$first_user" ]] || fail "the hand-off did not put the ticket's user in the shared session"
-echo "sso: a second launch with a hand-off ticket signed in and took the focus"
+echo "sso: a second launch handing over a ticket on its input signed in and took the focus"
 echo "sso: screenshots $artifacts/desktop-sso-signed-in.png $artifacts/desktop-sso-result.png"
 echo "sso: ok"

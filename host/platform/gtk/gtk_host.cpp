@@ -1,6 +1,8 @@
 #include "host/platform/gtk/gtk_host.h"
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -16,9 +18,12 @@
 #include <thread>
 
 #include "host/app_config.h"
-#include "host/bridge_script.h"
+#include "host/deep_link/handoff_channel.h"
 #include "host/deep_link/launcher_link.h"
 #include "host/locale/interface_language.h"
+#include "host/page/bridge_guard.h"
+#include "host/page/content_policy.h"
+#include "host/page/navigation_policy.h"
 #include "host/platform/gtk/gtk_print.h"
 
 namespace tovrel::host {
@@ -77,14 +82,70 @@ std::string origin_of(const char* uri) {
   return text.substr(0, text.find('/', scheme_end + 3));
 }
 
-bool is_external_address(std::string_view url) {
-  auto starts = [&](std::string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    return true;
-  };
-  return starts("http://") || starts("https://") || starts("mailto:") || starts("tel:");
+// The webview keeps local storage, caches and cookies here: other users have no business reading them.
+// Only the program's own folders are made private; the user's data and cache homes are left as they are.
+void make_private_folders(const std::filesystem::path& home, const std::filesystem::path& own) {
+  std::error_code error;
+  std::filesystem::create_directories(home, error);
+  std::filesystem::path path = home;
+  for (const auto& part : own.lexically_relative(home)) {
+    path /= part;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      std::cerr << "[host] cannot create " << path.string() << ": " << std::strerror(errno) << "\n";
+      return;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
+      (void)::chmod(path.c_str(), 0700);
+  }
+}
+
+// Release builds keep only what edits text; following, saving or reloading belongs to the program.
+bool is_text_editing_item(WebKitContextMenuItem* item) {
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+      return true;
+    default:
+      return webkit_context_menu_item_is_separator(item);
+  }
+}
+
+void keep_text_editing_items(WebKitContextMenu* menu) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it; it = it->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(it->data);
+    if (!is_text_editing_item(item)) webkit_context_menu_remove(menu, item);
+  }
+  g_list_free(items);
+  // Separators left at either end or side by side separate nothing.
+  for (bool changed = true; changed;) {
+    changed = false;
+    GList* now = webkit_context_menu_get_items(menu);
+    WebKitContextMenuItem* previous = nullptr;
+    for (GList* it = now; it; it = it->next) {
+      auto* item = WEBKIT_CONTEXT_MENU_ITEM(it->data);
+      const bool separator = webkit_context_menu_item_is_separator(item);
+      if (separator && (!previous || !it->next || webkit_context_menu_item_is_separator(previous))) {
+        webkit_context_menu_remove(menu, item);
+        changed = true;
+        break;
+      }
+      previous = item;
+    }
+  }
 }
 
 // WebKit's own memory monitor checks the web process every few seconds and, above the conservative
@@ -164,7 +225,7 @@ class GtkHost final : public HostApp {
   void emit(const std::string& event, const Json& payload) override {
     std::string script = "window.__TOVREL_HOST__&&window.__TOVREL_HOST__.__emit(" + Json(event).dump() + "," +
                          payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
-    on_main([this, script = std::move(script)] { run_script(script); });
+    on_main([this, script = std::move(script)] { run_script_in_interface(script); });
   }
 
   void on_main(std::function<void()> task) override {
@@ -185,13 +246,24 @@ class GtkHost final : public HostApp {
     gtk_window_present(window_);
   }
 
+  void confirm_handoff(const std::string& ticket, std::function<void()> on_confirmed) override;
+
  private:
   static void on_command_line_thunk(GApplication*, GApplicationCommandLine* cmdline, gpointer self);
   int on_command_line(GApplicationCommandLine* cmdline);
   Result<void> create_window();
   void add_window_commands();
   void run_script(const std::string& script);
+  // Answers and events carry tokens and tickets: they go to the program's own page only, never to
+  // whatever the window shows meanwhile (the sign-on provider's page).
+  void run_script_in_interface(const std::string& script);
+  bool shows_interface() const;
   void handle_bridge_message(const std::string& text);
+  void note_refused_message(const std::string& why);
+  gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void ask_for_download_destination(WebKitDownload* download, const char* suggested_name);
+  void show_next_handoff_offer();
+  void read_handoff_input(GApplicationCommandLine* cmdline);
   void settle(long long id, const CommandReply& reply);
   void serve(WebKitURISchemeRequest* request);
   void start_smoke_probe(WebKitUserContentManager* content);
@@ -201,6 +273,7 @@ class GtkHost final : public HostApp {
   }
   void mark(std::string step) { startup_marks_.emplace_back(std::move(step), elapsed_ms()); }
   void start_link_probe();
+  void start_test_report(WebKitUserContentManager* content);
 
   AppContext context_;
   CommandRegistry& registry_;
@@ -217,6 +290,12 @@ class GtkHost final : public HostApp {
   bool started_ = false;
   int exit_status_ = 0;
   std::string link_probe_written_;
+  std::string bridge_secret_;  // this launch's; only the injected bridge script knows it too
+  RefusalLog refusals_;
+  bool in_sign_on_ = false;
+  NavigationPlaces places_;
+  std::deque<std::pair<std::string, std::function<void()>>> handoff_offers_;  // tickets waiting for the user
+  GtkWidget* handoff_dialog_ = nullptr;
 };
 
 void GtkHost::run_script(const std::string& script) {
@@ -224,35 +303,43 @@ void GtkHost::run_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(webview_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+bool GtkHost::shows_interface() const {
+  const char* current = webview_ ? webkit_web_view_get_uri(webview_) : nullptr;
+  return current && std::string_view(current).starts_with(context_.trusted_origin + "/");
+}
+
+void GtkHost::run_script_in_interface(const std::string& script) {
+  if (shows_interface()) run_script(script);
+}
+
 void GtkHost::settle(long long id, const CommandReply& reply) {
   const OrderedJson value = reply.ok ? reply.value : OrderedJson(reply.error);
-  run_script("window.__TOVREL_HOST__&&window.__TOVREL_HOST__.__settle(" + std::to_string(id) + "," +
+  run_script_in_interface("window.__TOVREL_HOST__&&window.__TOVREL_HOST__.__settle(" + std::to_string(id) + "," +
              (reply.ok ? "true" : "false") + "," + value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace) + ");");
 }
 
+void GtkHost::note_refused_message(const std::string& why) {
+  if (refusals_.note()) {
+    std::cerr << "[host] bridge message refused: " << why << " (more are counted, not logged)\n";
+    g_timeout_add_seconds(10, +[](gpointer self) -> gboolean {
+      auto* host = static_cast<GtkHost*>(self);
+      if (auto summary = host->refusals_.summary(std::chrono::seconds(10))) std::cerr << "[host] " << *summary << "\n";
+      return G_SOURCE_CONTINUE;
+    }, this);
+  }
+}
+
 void GtkHost::handle_bridge_message(const std::string& text) {
-  // Pages from other origins (a sign-on provider shown in the webview, say) must not reach the commands.
-  if (origin_of(webkit_web_view_get_uri(webview_)) != context_.trusted_origin) {
-    std::cerr << "[host] bridge message from an untrusted page ignored\n";
+  // The handler is reachable from every frame; the secret proves the message came from the bridge
+  // script, which is injected into the program's own top frame only.
+  auto call = parse_bridge_message(text, bridge_secret_);
+  if (!call) return note_refused_message(call.error().message);
+  if (!shows_interface()) return note_refused_message("the window does not show the program's own page");
+  if (registry_.thread_of(call->command) == CommandThread::main) {
+    settle(call->id, registry_.run_parsed(call->command, call->args));
     return;
   }
-  Json message;
-  try {
-    message = Json::parse(text);
-  } catch (const std::exception&) {
-    return;
-  }
-  if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer() || !message.contains("command") ||
-      !message["command"].is_string())
-    return;
-  const long long id = message["id"].get<long long>();
-  std::string name = message["command"].get<std::string>();
-  Json args = message.contains("args") ? message["args"] : Json::object();
-  if (registry_.thread_of(name) == CommandThread::main) {
-    settle(id, registry_.run_parsed(name, args));
-    return;
-  }
-  workers_.post([this, id, name = std::move(name), args = std::move(args)] {
+  workers_.post([this, id = call->id, name = std::move(call->command), args = std::move(call->args)] {
     CommandReply reply = registry_.run_parsed(name, args);
     on_main([this, id, reply = std::move(reply)] { settle(id, reply); });
   });
@@ -283,6 +370,8 @@ void GtkHost::serve(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              content_security_policy(config::app_origin, config::finance_service_origin).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -352,8 +441,8 @@ void GtkHost::add_window_commands() {
                 Command{[](const Json& args) -> Result<void> {
                           if (!args.contains("url") || !args["url"].is_string())
                             return make_error("invalid", invalid_argument_text("plugin:opener|open_url", "url", "a string"));
-                          if (!is_external_address(args["url"].get_ref<const std::string&>()))
-                            return make_error("invalid", "only http, https, mailto and tel addresses are opened");
+                          if (!is_openable_address(args["url"].get_ref<const std::string&>()))
+                            return make_error("invalid", "only http, https, tel and plain mailto addresses are opened");
                           return {};
                         },
                         [](const Json& args) {
@@ -374,6 +463,161 @@ void GtkHost::apply_webview_language(const std::string& tag) {
   webkit_web_context_set_preferred_languages(web_context_, languages);
 }
 
+gboolean GtkHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = raw ? raw : "";
+  // The sign-on's last page sends the window to the program's own link; the window never loads it,
+  // the interface takes it in.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && hooks_.on_page_link) {
+    const auto outcome = hooks_.on_page_link(*this, uri, shows_interface());
+    if (outcome != deep_link::PageLinkOutcome::not_ours) {
+      webkit_policy_decision_ignore(decision);
+      if (outcome == deep_link::PageLinkOutcome::reload_interface)
+        on_main([this] {
+          in_sign_on_ = false;
+          if (webview_) webkit_web_view_load_uri(webview_, context_.start_url.c_str());
+        });
+      return TRUE;
+    }
+  }
+  // The upgrade prompt sends the page to the launcher's address: only that one address of the scheme
+  // goes to the system, and the page itself stays.
+  if (deep_link::is_launcher_scheme(uri)) {
+    if (deep_link::is_launcher_upgrade_address(uri)) g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // A new window (a "_blank" link the bridge script did not catch, window.open, a middle click) never
+  // opens inside the program: the system opens what it may, the rest is dropped.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (is_openable_address(uri)) g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  switch (decide_navigation(uri, places_, in_sign_on_)) {
+    case NavigationVerdict::load:
+      return FALSE;
+    case NavigationVerdict::open_in_system:
+      g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+      break;
+    case NavigationVerdict::drop:
+      std::cerr << "[host] navigation dropped: " << (uri.size() > 80 ? uri.substr(0, 80) + "…" : uri) << "\n";
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void GtkHost::ask_for_download_destination(WebKitDownload* download, const char* suggested_name) {
+  const bool chinese = webview_language_.rfind("zh", 0) == 0;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(chinese ? "保存文件" : "Save File", window_, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                  chinese ? "取消" : "_Cancel", GTK_RESPONSE_CANCEL,
+                                                  chinese ? "保存" : "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) gtk_file_chooser_set_current_folder(chooser, folder);
+  // Only the name: a suggested name with folders in it must not choose where the file goes.
+  gchar* name = g_path_get_basename(suggested_name && *suggested_name ? suggested_name : "download");
+  gtk_file_chooser_set_current_name(chooser, name);
+  g_free(name);
+  g_object_ref(download);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+                     auto* download = WEBKIT_DOWNLOAD(data);
+                     gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
+                     if (uri) {
+                       webkit_download_set_allow_overwrite(download, TRUE);  // the dialog already asked
+                       webkit_download_set_destination(download, uri);
+                       g_free(uri);
+                     } else {
+                       webkit_download_cancel(download);
+                     }
+                     g_object_unref(download);
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                   }),
+                   download);
+  gtk_widget_show(dialog);
+}
+
+void GtkHost::confirm_handoff(const std::string& ticket, std::function<void()> on_confirmed) {
+  for (const auto& [waiting, _] : handoff_offers_)
+    if (waiting == ticket) return;
+  handoff_offers_.emplace_back(ticket, std::move(on_confirmed));
+  if (!handoff_dialog_) show_next_handoff_offer();
+}
+
+void GtkHost::show_next_handoff_offer() {
+  if (handoff_offers_.empty() || !window_) return;
+  const bool chinese = webview_language_.rfind("zh", 0) == 0;
+  handoff_dialog_ = gtk_message_dialog_new(
+      window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+      chinese ? "用收到的启动器登录凭据登录吗？" : "Sign in with the launcher hand-off that arrived?");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(handoff_dialog_), "%s",
+      chinese ? "它来自一个链接或命令行参数，任何网页或程序都能发出这样的链接。只有刚从启动器打开本程序时才选择“登录”。"
+              : "It came by a link or a command-line argument, which any web page or program can send. Choose Sign In only "
+                "if you have just opened this program from the launcher.");
+  gtk_dialog_add_buttons(GTK_DIALOG(handoff_dialog_), chinese ? "取消(_C)" : "_Cancel", GTK_RESPONSE_CANCEL,
+                         chinese ? "登录(_L)" : "Sign _In", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(handoff_dialog_), GTK_RESPONSE_CANCEL);
+  gtk_window_set_title(GTK_WINDOW(handoff_dialog_), chinese ? "启动器登录" : "Launcher sign-in");
+  g_signal_connect(handoff_dialog_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
+                     auto* host = static_cast<GtkHost*>(self);
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     host->handoff_dialog_ = nullptr;
+                     if (host->handoff_offers_.empty()) return;
+                     auto offer = std::move(host->handoff_offers_.front());
+                     host->handoff_offers_.pop_front();
+                     if (response == GTK_RESPONSE_ACCEPT) offer.second();
+                     host->show_next_handoff_offer();
+                   }),
+                   this);
+  gtk_widget_show(handoff_dialog_);
+}
+
+void GtkHost::read_handoff_input(GApplicationCommandLine* cmdline) {
+  // The second launch waits until its command line is released, so the launcher learns when the
+  // ticket has been read; the read is asynchronous and bounded, so the window never waits on it.
+  GInputStream* input = g_application_command_line_get_stdin(cmdline);
+  if (!input) {
+    std::cerr << "[host] a second launch asked to read a hand-off from its input, which did not arrive\n";
+    return;
+  }
+  struct Read {
+    GtkHost* host;
+    GApplicationCommandLine* cmdline;
+    GInputStream* input;
+    std::string text;
+    char buffer[deep_link::kHandoffInputLimit + 1];
+  };
+  auto* read = new Read{this, G_APPLICATION_COMMAND_LINE(g_object_ref(cmdline)), input, {}, {}};
+  struct Step {
+    static void next(Read* read) {
+      g_input_stream_read_async(read->input, read->buffer, sizeof read->buffer, G_PRIORITY_DEFAULT, nullptr, &Step::done, read);
+    }
+    static void done(GObject*, GAsyncResult* result, gpointer data) {
+      auto* read = static_cast<Read*>(data);
+      const gssize n = g_input_stream_read_finish(read->input, result, nullptr);
+      if (n > 0 && read->text.size() + std::size_t(n) <= deep_link::kHandoffInputLimit) {
+        read->text.append(read->buffer, std::size_t(n));
+        return next(read);
+      }
+      if (n == 0) {
+        if (auto ticket = deep_link::ticket_from_standard_input(read->text); ticket && read->host->hooks_.on_handoff_input)
+          read->host->hooks_.on_handoff_input(*read->host, *ticket);
+        else std::cerr << "[host] the hand-off input of a second launch held no ticket\n";
+      } else {
+        std::cerr << "[host] the hand-off input of a second launch could not be read\n";
+      }
+      g_object_unref(read->input);
+      g_object_unref(read->cmdline);
+      delete read;
+    }
+  };
+  Step::next(read);
+}
+
 Result<void> GtkHost::create_window() {
   std::optional<std::string> test_script;
   if (options_.test_script_file) {
@@ -381,10 +625,19 @@ Result<void> GtkHost::create_window() {
     if (!in.is_open()) return make_error("io", "cannot read the test script " + *options_.test_script_file);
     test_script.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  places_ = {context_.trusted_origin, std::string(config::finance_service_origin)};
+  try {
+    bridge_secret_ = make_bridge_secret();
+  } catch (const std::exception& e) {
+    return make_error("io", std::string("cannot make the bridge secret: ") + e.what());
+  }
   // Local storage (preferences, login history) must survive a restart, so the webview keeps its data
   // in the user's data folder rather than an ephemeral session.
-  const std::filesystem::path data_dir = std::filesystem::path(g_get_user_data_dir()) / "tovrel-finance" / "webview";
-  const std::filesystem::path cache_dir = std::filesystem::path(g_get_user_cache_dir()) / "tovrel-finance" / "webview";
+  const std::filesystem::path data_home(g_get_user_data_dir()), cache_home(g_get_user_cache_dir());
+  const std::filesystem::path data_dir = data_home / "tovrel-finance" / "webview";
+  const std::filesystem::path cache_dir = cache_home / "tovrel-finance" / "webview";
+  make_private_folders(data_home, data_dir);
+  make_private_folders(cache_home, cache_dir);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitMemoryPressureSettings* pressure = web_memory_pressure_settings();
@@ -405,10 +658,24 @@ Result<void> GtkHost::create_window() {
   webkit_web_context_register_uri_scheme(
       web_context, std::string(config::asset_scheme).c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkHost*>(self)->serve(request); }, this, nullptr);
+  // Without a question, a download would land in the Downloads folder under a name the page chose.
+  g_signal_connect(web_context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
+                     g_signal_connect(download, "decide-destination",
+                                      G_CALLBACK(+[](WebKitDownload* download, gchar* suggested, gpointer self) -> gboolean {
+                                        static_cast<GtkHost*>(self)->ask_for_download_destination(download, suggested);
+                                        return TRUE;
+                                      }),
+                                      self);
+                   }),
+                   this);
 
+  // The bridge goes into the program's own top frame only: not into frames, and not into the
+  // sign-on provider's pages the window shows during a sign-on.
+  const std::string own_pages = context_.trusted_origin + "/*";
+  const char* const own_pages_only[] = {own_pages.c_str(), nullptr};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(std::string(bridge_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(bridge_script_with_secret(bridge_secret_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages_only, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   if (options_.smoke_probe_file) start_smoke_probe(content);
@@ -420,16 +687,18 @@ Result<void> GtkHost::create_window() {
   }
   if (options_.link_probe_file) {
     WebKitUserScript* probe = webkit_user_script_new(std::string(link_probe_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages_only, nullptr);
     webkit_user_content_manager_add_script(content, probe);
     webkit_user_script_unref(probe);
   }
+  if (options_.test_report_file) start_test_report(content);
   g_signal_connect(content, "script-message-received::tovrelHost",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+                     auto* host = static_cast<GtkHost*>(self);
                      JSCValue* value = webkit_javascript_result_get_js_value(result);
-                     if (!jsc_value_is_string(value)) return;
+                     if (!jsc_value_is_string(value)) return host->note_refused_message("not a text message");
                      char* text = jsc_value_to_string(value);
-                     static_cast<GtkHost*>(self)->handle_bridge_message(text ? text : "");
+                     host->handle_bridge_message(text ? text : "");
                      g_free(text);
                    }),
                    this);
@@ -440,8 +709,11 @@ Result<void> GtkHost::create_window() {
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(webview_);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, !config::dev_server_url.empty());
+  // Scripts reach the clipboard only through the user's own copy and paste (and the gesture-bound
+  // clipboard API), never by themselves: what another program copied is none of the page's business.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  const bool development = !config::dev_server_url.empty();
+  webkit_settings_set_enable_developer_extras(settings, development);
 
   install_print_handler(webview_, PrintOptions{options_.print_to_pdf});
   if (options_.smoke_probe_file)
@@ -449,40 +721,16 @@ Result<void> GtkHost::create_window() {
                        if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkHost*>(self)->mark("navigation committed");
                      }),
                      this);
-
-  // Links meant for a new window leave the webview: addresses the system can open go there, others are dropped.
+  if (!development)
+    g_signal_connect(webview_, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
+                       keep_text_editing_items(menu);
+                       return webkit_context_menu_get_n_items(menu) == 0;  // TRUE: nothing to show
+                     }),
+                     nullptr);
   g_signal_connect(webview_, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) -> gboolean {
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-                     auto* host = static_cast<GtkHost*>(self);
-                     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     // The sign-on's last page sends the window to the program's own link; the
-                     // window never loads it, the interface takes it in.
-                     if (uri && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && host->hooks_.on_page_link) {
-                       const char* current = webkit_web_view_get_uri(view);
-                       const bool shown = current && std::string_view(current).starts_with(host->context_.trusted_origin + "/");
-                       const auto outcome = host->hooks_.on_page_link(*host, uri, shown);
-                       if (outcome != deep_link::PageLinkOutcome::not_ours) {
-                         webkit_policy_decision_ignore(decision);
-                         if (outcome == deep_link::PageLinkOutcome::reload_interface)
-                           host->on_main([host] {
-                             if (host->webview_) webkit_web_view_load_uri(host->webview_, host->context_.start_url.c_str());
-                           });
-                         return TRUE;
-                       }
-                     }
-                     // The upgrade prompt sends the page to the launcher's address: only that one
-                     // address of the scheme goes to the system, and the page itself stays.
-                     if (uri && deep_link::is_launcher_scheme(uri)) {
-                       if (deep_link::is_launcher_upgrade_address(uri)) g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-                     if (uri && is_external_address(uri)) g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-                     webkit_policy_decision_ignore(decision);
-                     return TRUE;
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                     return static_cast<GtkHost*>(self)->decide_policy(decision, type);
                    }),
                    this);
 
@@ -503,6 +751,20 @@ Result<void> GtkHost::create_window() {
                    }),
                    this);
   return {};
+}
+
+void GtkHost::start_test_report(WebKitUserContentManager* content) {
+  // Testing aid: the test script reports what the page shows, one line per message, to a file. The
+  // page's content policy would refuse a request to a listener of the test's own.
+  g_signal_connect(content, "script-message-received::tovrelTest",
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+                     auto* host = static_cast<GtkHost*>(self);
+                     char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+                     std::ofstream(*host->options_.test_report_file, std::ios::app) << (text ? text : "") << "\n";
+                     g_free(text);
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content, "tovrelTest");
 }
 
 void GtkHost::start_smoke_probe(WebKitUserContentManager* content) {
@@ -579,6 +841,11 @@ int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
     gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
     std::vector<std::string> args(argv, argv + argc);
     g_strfreev(argv);
+    for (std::size_t i = 1; i < args.size(); ++i)
+      if (args[i] == deep_link::kHandoffStdinFlag) {
+        read_handoff_input(cmdline);
+        break;
+      }
     if (hooks_.on_second_launch) hooks_.on_second_launch(*this, std::move(args));
     else present_main_window();
     return 0;
@@ -612,6 +879,11 @@ int GtkHost::on_command_line(GApplicationCommandLine* cmdline) {
   }
   mark("window shown");
   if (hooks_.after_window) hooks_.after_window(*this);
+  for (std::size_t i = 1; i < context_.launch_args.size(); ++i)
+    if (context_.launch_args[i] == deep_link::kHandoffStdinFlag) {
+      read_handoff_input(cmdline);
+      break;
+    }
   g_application_release(G_APPLICATION(app_));
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "host/commands.h"
 #include "host/deep_link/intake.h"
 #include "host/platform/host_app.h"
+#include "host/testing_aids.h"
 
 namespace tovrel::host {
 
@@ -26,14 +27,12 @@ struct GtkHostHooks {
   std::function<deep_link::PageLinkOutcome(HostApp&, const std::string& url, bool interface_shown)> on_page_link;
   // Register commands that need the running application (window operations, event emission).
   std::function<void(HostApp&, CommandRegistry&)> add_app_commands;
+  // A second launch's standard input carried a hand-off ticket ("--handoff-stdin").
+  std::function<void(HostApp&, const std::string& ticket)> on_handoff_input;
 };
 
-struct GtkHostOptions {
-  std::optional<std::string> smoke_probe_file;  // testing aid: write what the page shows, see main.cpp
-  std::optional<std::string> link_probe_file;   // testing aid: write what the page hears about links, see main.cpp
-  std::optional<std::string> print_to_pdf;      // testing aid: window.print() writes PDFs into this folder, see main.cpp
-  std::optional<std::string> test_script_file;  // testing aid: a script run in the page, see main.cpp
-};
+// The testing aids (testing_aids.h); all empty for a program a user started.
+using GtkHostOptions = TestingAids;
 
 /** Runs the application until the window closes; returns the process exit status. */
 int run_gtk_host(AppContext context, CommandRegistry& registry, GtkHostHooks hooks, GtkHostOptions options);
