@@ -97,6 +97,7 @@ cat >"$work/page.js" <<'JS'
     handler.postMessage(JSON.stringify({ id: 1e6 + i, command: 'plugin:window|set_title', args: { value: 'planted by a frame' } }));
   handler.postMessage(JSON.stringify({ secret: 'guessed', id: 2e6, command: 'plugin:window|set_title', args: { value: 'planted by a guess' } }));
   await sleep(1000);
+  report('title after the flood: ' + (await window.__TOVREL_HOST__.invoke('plugin:window|title')));
   await window.__TOVREL_HOST__.invoke('plugin:window|set_title', { value: 'set through the bridge' });
   report('bridge answered');
 
@@ -168,8 +169,10 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tovrel Finance'
 
 # 1. The bridge.
 until_reported 60 '^bridge answered$' || fail "the bridge did not answer the interface's own call"
+[[ "$(reported '^title after the flood: ')" == "title after the flood: Tovrel Finance — 多账户结算 · 现金流 · 财务核算" ]] ||
+  fail "a message without the launch's secret ran: $(reported '^title after the flood: ')"
 title="$(xdotool getwindowname "$window")"
-[[ $title == "set through the bridge" ]] || fail "the window title is '$title': a message without the secret ran, or the bridge's own did not"
+[[ $title == "set through the bridge" ]] || fail "the window title is '$title': the bridge's own call did not run"
 refused_lines=$(grep -c 'bridge message refused' "$work/host.log" || true)
 [[ $refused_lines == 1 ]] || fail "3001 refused messages logged $refused_lines lines, not one"
 echo "page guard: 3001 messages without the secret ran nothing and logged one line; the bridge still answers"
