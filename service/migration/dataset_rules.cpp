@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 
 #include "auth/crypto.h"
@@ -192,19 +193,31 @@ std::vector<PreviewRow> classify_rows(const DatasetDef& dataset, const Table& ta
     if (it != table.headers.end()) columns.emplace_back(&f, static_cast<std::size_t>(it - table.headers.begin()));
   }
 
+  // Each refusal names the column it read (and the sheet, when the workbook has others), so a row
+  // can be found and mended in the file.
+  std::map<std::size_t, std::string> where;
+  for (const auto& [f, col] : columns) {
+    const std::string letters = column_letters(col);
+    const std::string& name = table.headers[col];
+    where[col] = table.sheets.size() > 1
+                     ? tr("工作表「" + table.sheet + "」" + letters + " 列「" + name + "」：",
+                          "Sheet \"" + table.sheet + "\", column " + letters + " \"" + name + "\": ")
+                     : tr(letters + " 列「" + name + "」：", "Column " + letters + " \"" + name + "\": ");
+  }
+
   std::vector<PreviewRow> rows(table.rows.size());
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     auto& row = rows[r];
     row.row_number = table.row_numbers[r];
     for (const auto& [f, col] : columns) {
-      const std::string text = trimmed(table.rows[r][col]);
+      const std::string text = trimmed(table.cell(r, col));
       if (text.empty()) {
-        if (f->row_required) row.errors.push_back(tr(f->zh + "不能为空", f->en + " is blank"));
+        if (f->row_required) row.errors.push_back(where[col] + tr(f->zh + "不能为空", f->en + " is blank"));
         continue;  // a blank amount stays blank: never 0
       }
       auto value = normalise(*f, text, zone);
       if (value) row.data[f->key] = *value;
-      else row.errors.push_back(value.error().message);
+      else row.errors.push_back(where[col] + value.error().message);
     }
     row.source_key = row.data.value("sourceId", "");
   }

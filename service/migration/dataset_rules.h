@@ -84,6 +84,12 @@ struct PreviewRow {
 std::vector<PreviewRow> classify_rows(const DatasetDef& dataset, const Table& table, const Mapping& mapping,
                                       const SourceZone& zone);
 
+// Amazon's older flat-file settlement report (an amount column per kind, or a type column beside
+// each amount) as the V2 report it states: one line per non-blank amount with its kind, the
+// settlement's summary row as it is. Nullopt when the table is not in that layout; refused when an
+// amount cannot be read (naming its line and column) or the lines pass the row limit.
+std::optional<Result<Table>> v2_from_flat_settlement(const Table& flat, const ReadLimits& limits);
+
 // Money as other systems write it: "12.30", "-0.5", "1234", or with a decimal comma ("12,30") as
 // the German and French settlement reports do. Nullopt when it is none of these.
 std::optional<std::string> normalise_amount(std::string_view text);

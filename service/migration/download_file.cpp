@@ -1,14 +1,20 @@
 #include "migration/download_file.h"
 
 #include <cctype>
+#include <charconv>
 #include <fstream>
 
 #include "auth/crypto.h"
+#include "date.h"
+#include "migration/source_time.h"
+#include "money.h"
 #include "xlsx/sheet_writer.h"
 
 namespace tovrel::migration {
 
 namespace {
+
+bool is_formula_start(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
 
 bool plain_number(std::string_view s) {
   std::size_t i = (s.starts_with('-') || s.starts_with('+')) ? 1 : 0;
@@ -60,28 +66,64 @@ class CsvFile final : public DownloadFile {
   bool handed_over_ = false;
 };
 
+xlsx::Cell typed_cell(const std::string& text, ColumnKind kind) {
+  if (text.empty()) return {};
+  switch (kind) {
+    case ColumnKind::text: break;
+    case ColumnKind::money:
+      if (auto m = Money::parse(text)) return *m;
+      break;
+    case ColumnKind::integer: {
+      std::int64_t n = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (ec == std::errc() && end == text.data() + text.size()) return n;
+      break;
+    }
+    case ColumnKind::day:
+      if (auto d = Date::parse(text)) return *d;
+      break;
+    case ColumnKind::time: {
+      // Instants are kept as "…Z" in UTC; a report's own text without a zone stays as written.
+      if (!text.ends_with('Z')) {
+        if (auto d = Date::parse(text)) return *d;
+        break;
+      }
+      auto utc = SourceZone::load("UTC");
+      if (!utc) break;
+      if (auto ms = parse_source_time(text, *utc)) return xlsx::UtcTime{*ms};
+      break;
+    }
+  }
+  return text;
+}
+
 class XlsxFile final : public DownloadFile {
  public:
-  explicit XlsxFile(std::unique_ptr<xlsx::SheetWriter> writer) : writer_(std::move(writer)) { format_ = DownloadFormat::xlsx; }
+  XlsxFile(std::unique_ptr<xlsx::SheetWriter> writer, std::vector<ColumnKind> kinds)
+      : writer_(std::move(writer)), kinds_(std::move(kinds)) {
+    format_ = DownloadFormat::xlsx;
+  }
   Result<void> add_row(const std::vector<std::string>& cells) noexcept override {
     std::vector<xlsx::Cell> row;
     row.reserve(cells.size());
-    for (const auto& c : cells) row.emplace_back(c.empty() ? xlsx::Cell{} : xlsx::Cell{c});
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      row.push_back(typed_cell(cells[i], i < kinds_.size() ? kinds_[i] : ColumnKind::text));
     return writer_->add_row(row);
   }
   Result<std::filesystem::path> finish() noexcept override { return writer_->finish(); }
 
  private:
   std::unique_ptr<xlsx::SheetWriter> writer_;
+  std::vector<ColumnKind> kinds_;
 };
 
 }  // namespace
 
 std::string csv_cell(std::string_view text) {
   std::string cell(text);
-  if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' || cell[0] == '\t' || cell[0] == '\r') &&
-      !plain_number(cell))
-    cell.insert(cell.begin(), '\'');
+  std::size_t lead = 0;
+  while (lead < cell.size() && cell[lead] == '\'') ++lead;
+  if (lead < cell.size() && is_formula_start(cell[lead]) && (lead > 0 || !plain_number(cell))) cell.insert(cell.begin(), '\'');
   if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
   for (char c : cell) {
@@ -97,7 +139,8 @@ std::string_view DownloadFile::content_type() const {
 }
 
 Result<std::unique_ptr<DownloadFile>> DownloadFile::create(DownloadFormat format, std::string_view sheet_name,
-                                                           const std::vector<std::string>& headers) noexcept {
+                                                           const std::vector<std::string>& headers,
+                                                           std::vector<ColumnKind> kinds) noexcept {
   try {
     std::unique_ptr<DownloadFile> file;
     if (format == DownloadFormat::csv) {
@@ -111,7 +154,7 @@ Result<std::unique_ptr<DownloadFile>> DownloadFile::create(DownloadFormat format
       for (const auto& h : headers) columns.push_back({h, 16});
       auto writer = xlsx::SheetWriter::create(sheet_name, std::move(columns));
       if (!writer) return writer.error();
-      return std::unique_ptr<DownloadFile>(std::make_unique<XlsxFile>(std::move(*writer)));
+      return std::unique_ptr<DownloadFile>(std::make_unique<XlsxFile>(std::move(*writer), std::move(kinds)));
     }
     return file;
   } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 // business table, and only a commit with the preview's single-use token writes those.
 #include "migration/migration_routes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "errors.h"
@@ -14,6 +16,7 @@
 #include "migration/dataset_store.h"
 #include "migration/download_file.h"
 #include "migration/migration_repository.h"
+#include "migration/settlement_preview.h"
 #include "notifications/notify.h"
 #include "migration/tabular_file.h"
 #include "xlsx/sheet_writer.h"
@@ -71,9 +74,16 @@ Result<Upload> read_upload(const Request& req) {
   const std::string dataset = form_text(req, "dataset").value_or("");
   up.dataset = find_dataset(dataset);
   if (!up.dataset) return invalid(tr("未知的迁移数据类型：" + dataset.substr(0, 40), "Unknown data set: " + dataset.substr(0, 40)));
-  auto table = read_table(up.file_name, part.content, read_limits());
+  const std::string sheet = form_text(req, "sheet").value_or("");
+  if (sheet.size() > 255) return invalid(tr("工作表名称过长", "The sheet name is too long"));
+  auto table = read_table(up.file_name, part.content, read_limits(), sheet);
   if (!table) return table.error();
   up.table = std::move(*table);
+  if (up.dataset->id == kSettlementDataset)
+    if (auto v2 = v2_from_flat_settlement(up.table, read_limits())) {
+      if (!*v2) return v2->error();
+      up.table = std::move(**v2);
+    }
   up.bytes = part.content;
   return up;
 }
@@ -105,12 +115,25 @@ json batch_json(const Batch& b) {
   return out;
 }
 
-// The batch with one page of its rows, and its token when it may be committed.
-Result<json> batch_page(MigrationRepository& repo, std::int64_t org_id, const std::string& id, http::Paging paging,
+// The batch with one page of its rows, and its token when it may be committed. A settlement batch
+// also carries its settlements and warnings, read over all its rows, on every page.
+Result<json> batch_page(db::Db& db, MigrationRepository& repo, std::int64_t org_id, const std::string& id, http::Paging paging,
                         const std::optional<std::string>& token) {
   auto batch = repo.find(org_id, id);
   if (!batch) return batch.error();
   if (!*batch) return not_found(tr("迁移批次不存在", "No such migration batch"));
+  std::optional<json> settlements;
+  if ((*batch)->dataset == kSettlementDataset) {
+    SettlementPreview preview;
+    auto read = repo.each_row(org_id, id, false, [&](const BatchRow& row) -> Result<void> {
+      preview.add(row.data);
+      return {};
+    });
+    if (!read) return read.error();
+    auto finished = preview.finish(db, org_id, (*batch)->source_account);
+    if (!finished) return finished.error();
+    settlements = std::move(*finished);
+  }
   auto rows = repo.rows(org_id, id, paging.offset(), paging.size);
   if (!rows) return rows.error();
   json out = batch_json(**batch);
@@ -122,6 +145,10 @@ Result<json> batch_page(MigrationRepository& repo, std::int64_t org_id, const st
     list.push_back(std::move(row));
   }
   out["rows"] = std::move(list);
+  if (settlements) {
+    out["settlements"] = std::move((*settlements)["settlements"]);
+    out["warnings"] = std::move((*settlements)["warnings"]);
+  }
   out["totalRows"] = (*batch)->summary.total;
   out["page"] = paging.page;
   out["pageSize"] = paging.size;
@@ -133,6 +160,22 @@ Result<DownloadFormat> format_query(const Request& req) {
   if (format == "xlsx") return DownloadFormat::xlsx;
   if (format == "csv") return DownloadFormat::csv;
   return invalid(tr("下载格式须是 xlsx 或 csv", "The download format must be xlsx or csv"));
+}
+
+ColumnKind column_kind(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::money: return ColumnKind::money;
+    case FieldKind::integer: return ColumnKind::integer;
+    case FieldKind::day: return ColumnKind::day;
+    case FieldKind::time: return ColumnKind::time;
+    default: return ColumnKind::text;
+  }
+}
+
+std::vector<ColumnKind> field_kinds(const DatasetDef& dataset) {
+  std::vector<ColumnKind> kinds;
+  for (const auto& f : dataset.fields) kinds.push_back(column_kind(f.kind));
+  return kinds;
 }
 
 std::vector<std::string> field_headers(const DatasetDef& dataset) {
@@ -162,22 +205,68 @@ void handle_catalog(const Request&, Response& res, const Caller&) {
                               {"limits", {{"maxBytes", kMaxFileBytes}, {"maxRows", kMaxRows}}}});
 }
 
-void handle_inspect(const Request& req, Response& res, const Caller&) {
+// The organisation's Amazon stores, and the one the file names (a seller id or store column
+// holding a store's name, or the name in the file name), for the settlement store picker.
+Result<json> settlement_stores(db::Db& db, std::int64_t org_id, const Upload& up) {
+  auto shops = db.query("SELECT shop_name FROM shops WHERE org_id = ? AND platform_type = 'amazon' ORDER BY shop_name", org_id);
+  if (!shops) return shops.error();
+  std::vector<std::string> names;
+  for (const auto& r : *shops) names.push_back(r.text(0));
+  std::string proposed;
+  std::vector<std::size_t> columns;
+  for (std::size_t c = 0; c < up.table.headers.size(); ++c) {
+    std::string h;
+    for (unsigned char ch : up.table.headers[c])
+      if (std::isalnum(ch) || ch >= 0x80) h += static_cast<char>(std::tolower(ch));
+    if (h == "sellerid" || h == "merchantid" || h == "merchanttoken" || h == "store" || h == "storename" || h == "店铺" ||
+        h == "店铺名称")
+      columns.push_back(c);
+  }
+  for (std::size_t r = 0; r < up.table.rows.size() && r < 50 && proposed.empty(); ++r)
+    for (auto c : columns)
+      if (std::find(names.begin(), names.end(), http::trim(up.table.cell(r, c))) != names.end()) {
+        proposed = http::trim(up.table.cell(r, c));
+        break;
+      }
+  for (const auto& n : names)
+    if (proposed.empty() && !n.empty() && up.file_name.find(n) != std::string::npos) proposed = n;
+  json out = {{"stores", names}};
+  if (!proposed.empty()) out["proposedStore"] = proposed;
+  return out;
+}
+
+void handle_inspect(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto up = read_upload(req);
   if (!up) return http::reply_error(res, up.error());
+  // A report that opens with a header-only row (a settlement's summary fills 6 columns, its lines
+  // 8 or 9) would sample mostly blanks: rows filling under three quarters of what the fullest early
+  // row fills are passed over.
+  const auto& rows = up->table.rows;
+  std::size_t fullest = 0;
+  auto filled = [](const std::vector<std::string>& row) {
+    return static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); }));
+  };
+  for (std::size_t r = 0; r < rows.size() && r < 50; ++r) fullest = std::max(fullest, filled(rows[r]));
   json samples = json::array();
-  for (std::size_t r = 0; r < up->table.rows.size() && r < 5; ++r) {
+  for (std::size_t r = 0; r < rows.size() && samples.size() < 5; ++r) {
+    if (filled(rows[r]) * 4 < fullest * 3) continue;
     json sample = json::object();
     for (std::size_t c = 0; c < up->table.headers.size(); ++c)
-      if (!up->table.headers[c].empty()) sample[up->table.headers[c]] = up->table.rows[r][c];
+      if (!up->table.headers[c].empty()) sample[up->table.headers[c]] = up->table.cell(r, c);
     samples.push_back(std::move(sample));
   }
   json headers = json::array();
   for (const auto& h : up->table.headers)
     if (!h.empty()) headers.push_back(h);
-  http::reply_json(res, 200, {{"headers", std::move(headers)}, {"sampleRows", std::move(samples)},
-                              {"rowCount", up->table.rows.size()},
-                              {"suggestedMapping", suggest_mapping(*up->dataset, up->table.headers)}});
+  json out = {{"headers", std::move(headers)}, {"sampleRows", std::move(samples)},
+              {"rowCount", up->table.rows.size()}, {"sheets", up->table.sheets}, {"sheet", up->table.sheet},
+              {"suggestedMapping", suggest_mapping(*up->dataset, up->table.headers)}};
+  if (up->dataset->id == kSettlementDataset) {
+    auto stores = settlement_stores(db, caller.org_id, *up);
+    if (!stores) return http::reply_error(res, stores.error());
+    out.update(*stores);
+  }
+  http::reply_json(res, 200, out);
 }
 
 void handle_preview(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -204,7 +293,7 @@ void handle_preview(const Request& req, Response& res, const Caller& caller, db:
   MigrationRepository repo(db);
   auto saved = repo.save_preview(caller.org_id, caller.user_id, batch, rows);
   if (!saved) return http::reply_error(res, saved.error());
-  auto page = batch_page(repo, caller.org_id, saved->first, {1, 20}, saved->second);
+  auto page = batch_page(db, repo, caller.org_id, saved->first, {1, 20}, saved->second);
   if (!page) return http::reply_error(res, page.error());
   http::reply_json(res, 200, *page);
 }
@@ -237,7 +326,7 @@ void handle_batch(const Request& req, Response& res, const Caller& caller, db::D
     auto renewed = repo.renew_token(caller.org_id, id);
     if (renewed) token = *renewed;
   }
-  auto page = batch_page(repo, caller.org_id, id, *paging, token);
+  auto page = batch_page(db, repo, caller.org_id, id, *paging, token);
   if (!page) return http::reply_error(res, page.error());
   http::reply_json(res, 200, *page);
 }
@@ -255,7 +344,7 @@ void handle_commit(const Request& req, Response& res, const Caller& caller, db::
   if (auto ready = prepare_dataset(db, (*batch)->dataset, caller.org_id); !ready) return http::reply_error(res, ready.error());
   if (auto done = repo.commit(caller.org_id, caller.user_id, id, *token); !done) return http::reply_error(res, done.error());
   notifications::notify_import_committed(db, caller, id);
-  auto page = batch_page(repo, caller.org_id, id, {1, 20}, std::nullopt);
+  auto page = batch_page(db, repo, caller.org_id, id, {1, 20}, std::nullopt);
   if (!page) return http::reply_error(res, page.error());
   http::reply_json(res, 200, *page);
 }
@@ -275,7 +364,7 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
   if (!format) return http::reply_error(res, format.error());
   const auto* dataset = find_dataset(req.param("dataset"));
   if (!dataset) return http::reply_error(res, 404, tr("未知的迁移数据类型", "Unknown data set"));
-  auto file = DownloadFile::create(*format, dataset->id, field_headers(*dataset));
+  auto file = DownloadFile::create(*format, dataset->id, field_headers(*dataset), field_kinds(*dataset));
   if (!file) return http::reply_error(res, file.error());
   auto written = MigrationRepository(db).each_current(caller.org_id, *dataset, [&](const std::vector<std::string>& cells) {
     return (*file)->add_row(cells);
@@ -309,9 +398,14 @@ void handle_download(const Request& req, Response& res, const Caller& caller, db
   if (kind == "original") {
     auto bytes = repo.original_file(caller.org_id, id);
     if (!bytes) return http::reply_error(res, bytes.error());
-    const bool csv = kind_of((*batch)->file_name) == FileKind::csv;
-    res.set_header("Content-Disposition", "attachment; filename=\"" + id + "-original." + (csv ? "csv" : "xlsx") + "\"");
-    res.set_content(*bytes, csv ? "text/csv" : std::string(xlsx::kContentType));
+    // The original goes back under its own extension: a .txt report is still a .txt.
+    const std::string& name = (*batch)->file_name;
+    const bool text = kind_of(name) == FileKind::delimited;
+    const auto dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string("csv") : name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    res.set_header("Content-Disposition", "attachment; filename=\"" + id + "-original." + extension + "\"");
+    res.set_content(*bytes, text ? "text/csv" : std::string(xlsx::kContentType));
     return;
   }
   if (kind != "normalized" && kind != "errors")
@@ -322,7 +416,9 @@ void handle_download(const Request& req, Response& res, const Caller& caller, db
   if (!dataset) return http::reply_error(res, make_error("internal", "batch of an unknown data set"));
   std::vector<std::string> headers{tr("原行号", "Row"), tr("状态", "Status"), tr("问题说明", "Problems"), tr("目标 ID", "Target ID")};
   for (const auto& f : dataset->fields) headers.push_back(f.key);
-  auto file = DownloadFile::create(*format, kind, headers);
+  std::vector<ColumnKind> kinds{ColumnKind::integer, ColumnKind::text, ColumnKind::text, ColumnKind::integer};
+  for (auto k : field_kinds(*dataset)) kinds.push_back(k);
+  auto file = DownloadFile::create(*format, kind, headers, std::move(kinds));
   if (!file) return http::reply_error(res, file.error());
   auto written = repo.each_row(caller.org_id, id, kind == "errors", [&](const BatchRow& row) -> Result<void> {
     std::string problems;
@@ -347,7 +443,7 @@ void register_migration_routes(http::Router& router, db::Db& db) {
   // Uploads may be as large as the catalogue says, plus the form around the file.
   const http::RouteOptions upload{.max_body_bytes = kMaxFileBytes + 1024 * 1024};
   router.get(kBase + "catalog", handle_catalog);
-  router.post(kBase + "inspect", handle_inspect, upload);
+  router.post(kBase + "inspect", with_db(db, handle_inspect), upload);
   router.post(kBase + "preview", with_db(db, handle_preview), upload);
   router.get(kBase + "batches", with_db(db, handle_list));
   router.get(kBase + "batches/{batchId}/download", with_db(db, handle_download));

@@ -101,7 +101,9 @@ std::int64_t SourceZone::to_utc(std::int64_t local) const {
   return local - std::max(first, second);
 }
 
-Result<std::int64_t> parse_source_time(std::string_view text, const SourceZone& zone) {
+namespace {
+
+Result<std::int64_t> read_source_time(std::string_view text, const SourceZone& zone) {
   std::string_view s = text;
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -162,6 +164,21 @@ Result<std::int64_t> parse_source_time(std::string_view text, const SourceZone& 
     return (local - offset) * 1000;
   }
   return bad_time(text);
+}
+
+}  // namespace
+
+Result<std::int64_t> parse_source_time(std::string_view text, const SourceZone& zone) {
+  auto ms = read_source_time(text, zone);
+  if (!ms) return ms;
+  // Every instant is stored and shown as a four-digit year: 9999-12-31 23:59 in a zone west of UTC
+  // is already in year 10000 and would come back as garbage.
+  constexpr std::int64_t kFirst = -2'208'988'800'000;  // 1900-01-01T00:00:00Z
+  constexpr std::int64_t kEnd = 253'402'300'800'000;   // 10000-01-01T00:00:00Z
+  if (*ms < kFirst || *ms >= kEnd)
+    return invalid(tr("日期时间超出 1900-01-01 至 9999-12-31（UTC）的范围：" + std::string(text.substr(0, 40)),
+                      "The date and time is outside 1900-01-01 to 9999-12-31 (UTC): " + std::string(text.substr(0, 40))));
+  return ms;
 }
 
 std::string format_utc_iso(std::int64_t ms) {

@@ -68,10 +68,13 @@ Error row_error(std::size_t line, std::string zh, std::string en) {
   return invalid(tr("第 " + std::to_string(line) + " 行：" + zh, "Line " + std::to_string(line) + ": " + en));
 }
 
+bool blank_cell(const std::string& c) { return c.find_first_not_of(" \t") == std::string::npos; }
+
 }  // namespace
 
 FileKind kind_of(std::string_view file_name) {
-  if (ends_with_nocase(file_name, ".csv")) return FileKind::csv;
+  for (std::string_view ext : {".csv", ".txt", ".tsv"})
+    if (ends_with_nocase(file_name, ext)) return FileKind::delimited;
   if (ends_with_nocase(file_name, ".xlsx")) return FileKind::xlsx;
   return FileKind::unknown;
 }
@@ -91,8 +94,8 @@ Result<std::string> decode_text(std::string_view bytes) {
   return from_gb18030(bytes);
 }
 
-Result<Table> read_delimited(std::string_view text, const ReadLimits& limits) {
-  // The delimiter comes from the header line alone: data cells may hold any of the three.
+Result<Grid> read_delimited_rows(std::string_view text, const ReadLimits& limits) {
+  // The delimiter comes from the first line alone: data cells may hold any of the three.
   char delimiter = ',';
   {
     std::array<std::size_t, 3> counts{};
@@ -108,46 +111,43 @@ Result<Table> read_delimited(std::string_view text, const ReadLimits& limits) {
     else if (counts[2] > counts[0] && counts[2] > counts[1]) delimiter = ';';
   }
 
-  Table table;
+  Grid grid;
   std::vector<std::string> record;
   std::string cell;
-  std::size_t line = 1;        // the line being read
+  std::size_t line = 1;         // the line being read
   std::size_t record_line = 1;  // the line its record began on
-  bool quoted = false, was_quoted = false, header_done = false;
+  std::size_t cells = 0;        // held over all rows
+  bool quoted = false, was_quoted = false;
 
   auto end_cell = [&]() -> Result<void> {
     if (record.size() >= limits.max_columns)
       return row_error(record_line, "列数超过 " + std::to_string(limits.max_columns),
                        "more than " + std::to_string(limits.max_columns) + " columns");
+    // The apostrophe a CSV export puts before text a spreadsheet would run (csv_cell) is not part
+    // of the text.
+    if (cell.starts_with('\'')) {
+      const auto k = cell.find_first_not_of('\'');
+      if (k != std::string::npos && std::string_view("=+-@\t\r").find(cell[k]) != std::string_view::npos) cell.erase(0, 1);
+    }
     record.push_back(std::move(cell));
     cell.clear();
     was_quoted = false;
     return {};
   };
   auto end_record = [&]() -> Result<void> {
-    const bool blank = std::all_of(record.begin(), record.end(), [](const std::string& c) {
-      return c.find_first_not_of(" \t") == std::string::npos;
-    });
-    if (!header_done) {
-      if (blank) return invalid(tr("文件第一行须是列名", "The first line of the file must hold the column names"));
-      std::set<std::string> seen;
-      for (auto& h : record) {
-        const auto b = h.find_first_not_of(" \t"), e = h.find_last_not_of(" \t");
-        h = b == std::string::npos ? std::string() : h.substr(b, e - b + 1);
-        if (!h.empty() && !seen.insert(h).second)
-          return invalid(tr("列名重复：" + h, "Column name appears twice: " + h));
-      }
-      table.headers = std::move(record);
-      header_done = true;
-    } else if (!blank) {
-      if (record.size() > table.headers.size())
-        return row_error(record_line, "列数多于表头", "more cells than the header has columns");
-      if (table.rows.size() >= limits.max_rows)
+    while (!record.empty() && blank_cell(record.back())) record.pop_back();
+    if (!record.empty()) {
+      // One line more than the limit is let through so that the table can say which limit it is.
+      if (grid.rows.size() > limits.max_rows)
         return invalid(tr("文件超过 " + std::to_string(limits.max_rows) + " 行的上限",
                           "The file has more than the " + std::to_string(limits.max_rows) + " rows allowed"));
-      record.resize(table.headers.size());
-      table.rows.push_back(std::move(record));
-      table.row_numbers.push_back(record_line);
+      cells += record.size();
+      if (cells > limits.max_cells)
+        return invalid(tr("文件超过 " + std::to_string(limits.max_cells) + " 个单元格的上限",
+                          "The file has more than the " + std::to_string(limits.max_cells) + " cells allowed"));
+      record.shrink_to_fit();
+      grid.rows.push_back(std::move(record));
+      grid.row_numbers.push_back(record_line);
     }
     record.clear();
     record_line = line;
@@ -189,18 +189,76 @@ Result<Table> read_delimited(std::string_view text, const ReadLimits& limits) {
     if (auto r = end_cell(); !r) return r.error();
     if (auto r = end_record(); !r) return r.error();
   }
-  if (!header_done) return invalid(tr("文件是空的", "The file is empty"));
+  return grid;
+}
+
+Result<Table> read_delimited(std::string_view text, const ReadLimits& limits) {
+  auto grid = read_delimited_rows(text, limits);
+  if (!grid) return grid.error();
+  if (!grid->rows.empty() && grid->row_numbers.front() != 1)
+    return invalid(tr("文件第一行须是列名", "The first line of the file must hold the column names"));
+  return table_of(std::move(*grid), limits);
+}
+
+std::string column_letters(std::size_t column) {
+  std::string out;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return out;
+}
+
+std::string place_zh(const std::string& sheet, std::size_t row) {
+  return (sheet.empty() ? std::string() : "工作表「" + sheet + "」") + "第 " + std::to_string(row) + " 行";
+}
+
+std::string place_en(const std::string& sheet, std::size_t row) {
+  return (sheet.empty() ? std::string() : "Sheet \"" + sheet + "\", ") + "line " + std::to_string(row);
+}
+
+Result<Table> table_of(Grid grid, const ReadLimits& limits) {
+  if (grid.rows.empty()) return invalid(tr("文件是空的", "The file is empty"));
+  Table table;
+  table.sheet = std::move(grid.sheet);
+  table.sheets = std::move(grid.sheets);
+  table.headers = std::move(grid.rows.front());
+  std::set<std::string> seen;
+  for (auto& h : table.headers) {
+    const auto b = h.find_first_not_of(" \t"), e = h.find_last_not_of(" \t");
+    h = b == std::string::npos ? std::string() : h.substr(b, e - b + 1);
+    if (!h.empty() && !seen.insert(h).second)
+      return invalid(tr(place_zh(table.sheet, grid.row_numbers.front()) + "：列名重复：" + h,
+                        place_en(table.sheet, grid.row_numbers.front()) + ": column name appears twice: " + h));
+  }
+  const std::size_t width = table.headers.size();
+  if (grid.rows.size() - 1 > limits.max_rows)
+    return invalid(tr("文件超过 " + std::to_string(limits.max_rows) + " 行的上限",
+                      "The file has more than the " + std::to_string(limits.max_rows) + " rows allowed"));
+  table.rows.reserve(grid.rows.size() - 1);
+  table.row_numbers.reserve(grid.rows.size() - 1);
+  for (std::size_t i = 1; i < grid.rows.size(); ++i) {
+    auto& r = grid.rows[i];
+    // Rows end at their last non-blank cell, so anything past the header holds text.
+    if (r.size() > width) {
+      std::size_t c = width;
+      while (blank_cell(r[c])) ++c;
+      return invalid(tr(place_zh(table.sheet, grid.row_numbers[i]) + "第 " + column_letters(c) + " 列：列数多于表头：" +
+                            r[c].substr(0, 40),
+                        place_en(table.sheet, grid.row_numbers[i]) + ", column " + column_letters(c) +
+                            ": more cells than the header has columns: " + r[c].substr(0, 40)));
+    }
+    table.rows.push_back(std::move(r));
+    table.row_numbers.push_back(grid.row_numbers[i]);
+  }
   return table;
 }
 
-Result<Table> read_table(std::string_view file_name, std::string_view bytes, const ReadLimits& limits) {
+Result<Table> read_table(std::string_view file_name, std::string_view bytes, const ReadLimits& limits, std::string_view sheet) {
   switch (kind_of(file_name)) {
-    case FileKind::csv: {
+    case FileKind::delimited: {
       auto text = decode_text(bytes);
       if (!text) return text.error();
       return read_delimited(*text, limits);
     }
-    case FileKind::xlsx: return read_xlsx(bytes, limits);
+    case FileKind::xlsx: return read_xlsx(bytes, limits, sheet);
     case FileKind::unknown: break;
   }
   return invalid(tr("请选择 .xlsx 或 .csv 文件", "Choose an .xlsx or .csv file"));

@@ -31,43 +31,33 @@ bool blank(const std::vector<std::string>& row) {
   return std::all_of(row.begin(), row.end(), [](const std::string& c) { return trim(c).empty(); });
 }
 
-// The .csv reader takes its first line as column names and refuses wider lines after it; a bill's
-// sections are wider than its header block, so a line of placeholder names as wide as the widest
-// line goes first and is dropped again.
-Result<Grid> read_csv(std::string_view bytes) {
-  auto text = migration::decode_text(bytes);
-  if (!text) return text.error();
-  const std::string first = text->substr(0, text->find('\n'));
-  char delimiter = ',';
-  std::size_t best = std::count(first.begin(), first.end(), ',');
-  for (char d : {'\t', ';'})
-    if (auto n = static_cast<std::size_t>(std::count(first.begin(), first.end(), d)); n > best) best = n, delimiter = d;
-  std::string wide;
-  for (std::size_t c = 0; c < kMaxColumns; ++c) wide += (c ? std::string(1, delimiter) : std::string()) + "#" + std::to_string(c);
-  migration::ReadLimits limits;
-  limits.max_rows = kMaxRows;
-  auto table = migration::read_delimited(wide + "\n" + *text, limits);
-  if (!table) return table.error();
+// A bill's sections are wider than its header block, so its rows are read as they are, with no
+// line taken for column names.
+Result<Grid> grid_of(Result<migration::Grid> read) {
+  if (!read) return read.error();
+  if (read->rows.empty()) return invalid(tr("文件是空的", "The file is empty"));
   Grid grid;
-  grid.rows = std::move(table->rows);
-  for (auto n : table->row_numbers) grid.line_numbers.push_back(n - 1);
+  grid.rows = std::move(read->rows);
+  grid.line_numbers = std::move(read->row_numbers);
   return grid;
 }
 
-Result<Grid> read_xlsx(std::string_view bytes) {
+migration::ReadLimits bill_limits() {
   migration::ReadLimits limits;
-  limits.max_rows = kMaxRows;
-  auto table = migration::read_xlsx(bytes, limits);
-  if (!table) return table.error();
-  Grid grid;
-  grid.rows.push_back(std::move(table->headers));
-  grid.line_numbers.push_back(1);
-  for (std::size_t i = 0; i < table->rows.size(); ++i) {
-    grid.rows.push_back(std::move(table->rows[i]));
-    grid.line_numbers.push_back(table->row_numbers[i]);
-  }
-  return grid;
+  limits.max_rows = kMaxRows + 64;  // the header block and section lines besides the records
+  limits.max_columns = kMaxColumns;
+  return limits;
 }
+
+Result<Grid> read_csv(std::string_view bytes) {
+  auto text = migration::decode_text(bytes);
+  if (!text) return text.error();
+  return grid_of(migration::read_delimited_rows(*text, bill_limits()));
+}
+
+// Date cells come as "2026-09-03" or "2026-09-03 10:21:33" and numbers at their shortest decimal,
+// so a bill saved from any spreadsheet program reads as its .csv does.
+Result<Grid> read_xlsx(std::string_view bytes) { return grid_of(migration::read_xlsx_rows(bytes, bill_limits())); }
 
 // A number cell of a legacy workbook in its shortest spelling that reads back the same, which is
 // the decimal its author typed (amounts are then parsed exactly from that text).

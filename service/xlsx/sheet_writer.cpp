@@ -6,10 +6,24 @@
 
 namespace tovrel::xlsx {
 
+namespace {
+
+// Days since 1899-12-30 (the 1900 system from March 1900 on), the fraction the time of day.
+double excel_serial(std::int64_t unix_seconds) {
+  constexpr std::int64_t kEpochDays = 25569;  // 1970-01-01
+  const std::int64_t days = (unix_seconds >= 0 ? unix_seconds / 86400 : (unix_seconds - 86399) / 86400);
+  const std::int64_t in_day = unix_seconds - days * 86400;
+  return static_cast<double>(days + kEpochDays) + static_cast<double>(in_day) / 86400.0;
+}
+
+}  // namespace
+
 struct SheetWriter::Book {
   lxw_workbook* workbook = nullptr;
   lxw_worksheet* sheet = nullptr;
   lxw_format* money = nullptr;
+  lxw_format* day = nullptr;
+  lxw_format* utc = nullptr;
   ~Book() {
     // A book never finished is closed only to free it; its file is removed by the writer.
     if (workbook) workbook_close(workbook);
@@ -35,6 +49,10 @@ Result<std::unique_ptr<SheetWriter>> SheetWriter::create(std::string_view sheet_
     format_set_bold(bold);
     w->book_->money = workbook_add_format(w->book_->workbook);
     format_set_num_format(w->book_->money, "#,##0.00");
+    w->book_->day = workbook_add_format(w->book_->workbook);
+    format_set_num_format(w->book_->day, "yyyy-mm-dd");
+    w->book_->utc = workbook_add_format(w->book_->workbook);
+    format_set_num_format(w->book_->utc, "yyyy-mm-dd hh:mm:ss \"UTC\"");
     for (lxw_col_t c = 0; c < columns.size(); ++c) {
       worksheet_set_column(w->book_->sheet, c, c, columns[c].width, nullptr);
       worksheet_write_string(w->book_->sheet, 0, c, columns[c].header.c_str(), bold);
@@ -64,6 +82,12 @@ Result<void> SheetWriter::add_row(const std::vector<Cell>& cells) noexcept {
     else if (auto* money = std::get_if<Money>(&cells[c]))
       // Cents / 100 is the nearest double to the amount, which is what a sheet cell can hold.
       written = worksheet_write_number(sheet, row, c, static_cast<double>(money->cents) / 100.0, book_->money);
+    else if (auto* day = std::get_if<Date>(&cells[c]))
+      written = worksheet_write_number(sheet, row, c, excel_serial(days_since_epoch(*day) * 86400), book_->day);
+    else if (auto* at = std::get_if<UtcTime>(&cells[c])) {
+      const std::int64_t seconds = at->ms >= 0 ? at->ms / 1000 : (at->ms - 999) / 1000;
+      written = worksheet_write_number(sheet, row, c, excel_serial(seconds), book_->utc);
+    }
     if (written != LXW_NO_ERROR) return make_error("io", std::string("cannot write the export: ") + lxw_strerror(written));
   }
   ++next_row_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "date.h"
 #include "money.h"
 
 namespace tovrel::xlsx {
@@ -24,9 +25,16 @@ struct Column {
   double width = 12;
 };
 
-// Empty, text, a whole number, or money (written as a number with two decimals, so the sheet can
-// add it up).
-using Cell = std::variant<std::monostate, std::string, std::int64_t, Money>;
+// An instant, written as a date-time cell in UTC whose format says so ("2026-01-05 02:20:30 UTC"):
+// a sheet's dates have no zone, and the service reads the format's "UTC" back.
+struct UtcTime {
+  std::int64_t ms = 0;
+};
+
+// Empty, text (always a text cell, never a formula, whatever it starts with), a whole number,
+// money (a number with two decimals, so the sheet can add it up), a calendar day (a date cell) or
+// an instant.
+using Cell = std::variant<std::monostate, std::string, std::int64_t, Money, Date, UtcTime>;
 
 class SheetWriter {
  public:

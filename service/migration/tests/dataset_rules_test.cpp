@@ -2,6 +2,8 @@
 // checks, repeats within the file, and the Amazon settlement report read as Amazon writes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "migration/dataset_rules.h"
 
 namespace tovrel::migration {
@@ -134,6 +136,73 @@ TEST(SettlementReport, MissingSummaryOrUnreadableRowStopsTheWholeSettlement) {
   EXPECT_NE(rows[3].errors[0].find("缺少金额"), std::string::npos);
 }
 
+
+std::string problems(const PreviewRow& row);
+
+TEST(SettlementReport, OlderFlatFileBecomesTheSameLinesAsV2) {
+  // The same settlement twice: with a type column beside each amount, and with a column per kind.
+  const std::string typed =
+      "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+      "order-id\tposted-date\tsku\tquantity-purchased\tprice-type\tprice-amount\titem-related-fee-type\t"
+      "item-related-fee-amount\tmisc-fee-amount\tother-fee-amount\tother-fee-reason-description\n"
+      "555\t2026-01-05 00:00:00 UTC\t2026-01-19 00:00:00 UTC\t2026-01-21 00:00:00 UTC\t14.70\tUSD\n"
+      "555\t\t\t\t\t\tOrder\t111-1\t2026-01-06\tA1\t2\tPrincipal\t20.00\tCommission\t-3.00\t0.00\n"
+      "555\t\t\t\t\t\tOrder\t111-1\t2026-01-06\tA1\t\tShipping\t1.50\tFBAPerUnitFulfillmentFee\t-3.80\t0.00\n"
+      "555\t\t\t\t\t\tother-transaction\t\t2026-01-07\t\t\t\t\t\t\t0.00\t0.00\n"
+      "555\t\t\t\t\t\tother-transaction\t\t2026-01-08\t\t\t\t\t\t\t\t0.00\tSubscription\n";
+  const std::string named =
+      "settlement-id\ttotal-amount\tcurrency\ttransaction-type\torder-id\tposted-date\tsku\tquantity-purchased\t"
+      "principal\tshipping\tcommission\tfba-fees\n"
+      "555\t14.70\tUSD\n"
+      "555\t\t\tOrder\t111-1\t2026-01-06\tA1\t2\t20.00\t1.50\t-3.00\t-3.80\n";
+  const std::vector<std::vector<std::string>> lines{{"ItemPrice", "Principal", "20.00"},
+                                                    {"ItemFees", "Commission", "-3.00"},
+                                                    {"ItemPrice", "Shipping", "1.50"},
+                                                    {"ItemFees", "FBAPerUnitFulfillmentFee", "-3.80"}};
+  for (const auto& file : {typed, named}) {
+    auto flat = read_delimited(file, {});
+    ASSERT_TRUE(flat) << flat.error().message;
+    auto v2 = v2_from_flat_settlement(*flat, {});
+    ASSERT_TRUE(v2.has_value());
+    ASSERT_TRUE(*v2) << (*v2).error().message;
+    const auto* dataset = find_dataset(kSettlementDataset);
+    auto mapping = read_mapping(*dataset, suggest_mapping(*dataset, (*v2)->headers), (*v2)->headers);
+    ASSERT_TRUE(mapping) << mapping.error().message;
+    const auto rows = classify_rows(*dataset, **v2, *mapping, *SourceZone::load("UTC"));
+    // The summary row, then one line per amount; zero fillers are no lines, the units go with the
+    // first amount of their transaction only.
+    ASSERT_EQ(rows.size(), 5u) << file;
+    for (const auto& r : rows) EXPECT_EQ(r.status, "valid") << r.row_number << ": " << problems(r);
+    std::vector<std::vector<std::string>> got;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      got.push_back({rows[i].data["amount-type"], rows[i].data["amount-description"], rows[i].data["amount"]});
+    std::sort(got.begin(), got.end());
+    auto want = lines;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(rows[1].data.value("quantity-purchased", ""), "2");
+    int with_units = 0;
+    for (const auto& r : rows) with_units += r.data.contains("quantity-purchased");
+    EXPECT_EQ(with_units, 1);
+  }
+
+  // An unreadable amount names its place in the file, not in the converted lines.
+  auto bad = read_delimited("settlement-id\ttotal-amount\tcurrency\tprincipal\n555\t1.00\tUSD\n555\t\t\tone\n", {});
+  ASSERT_TRUE(bad);
+  auto refused = v2_from_flat_settlement(*bad, {});
+  ASSERT_TRUE(refused.has_value());
+  ASSERT_FALSE(*refused);
+  EXPECT_NE(refused->error().message.find("第 3 行第 D 列「principal」：不是有效金额：one"), std::string::npos)
+      << refused->error().message;
+  // A V2 report is left alone.
+  EXPECT_FALSE(v2_from_flat_settlement(table_of(kReportHeader + std::string("1\t\t\t\t1.00\tUSD\n")), {}).has_value());
+}
+
+TEST(RowProblems, NameTheColumnAndTheValue) {
+  const auto rows = classify("products", "源记录 ID,SKU,品名,单位成本,币种\np1,A1,耳机,12.345,USD\n");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(problems(rows[0]).find("D 列「单位成本」：单位成本不是有效金额：12.345"), std::string::npos) << problems(rows[0]);
+}
 
 // The problems of each row, joined, for matching a reason.
 std::string problems(const PreviewRow& row) {

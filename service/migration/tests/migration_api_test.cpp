@@ -1,12 +1,16 @@
 // The migration calls against the real service: a preview writes no business row, a commit with
 // its token writes each valid row once, and nothing of one organisation reaches another.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 
+#include "date.h"
+#include "migration/tabular_file.h"
 #include "money.h"
+#include "xlsx/sheet_writer.h"
 
 #include "tests/http/service_fixture.h"
 
@@ -515,6 +519,133 @@ TEST_F(MigrationApi, HistoryListsTheOrganisationsBatchesNewestFirst) {
   EXPECT_GE(list.json["total"], 1);
   EXPECT_EQ(list.json["data"][0]["id"], batch.json["id"]);
   EXPECT_FALSE(list.json["data"][0].contains("rows"));
+}
+
+
+// A workbook as a spreadsheet program saves it: the day a date cell, the rate a number cell. Before,
+// the day read "46027"-style serials and was refused.
+TEST_F(MigrationApi, WorkbookDateAndNumberCellsImportAsTheirValues) {
+  auto admin = demo_admin();
+  auto sheet = xlsx::SheetWriter::create("汇率", {{"源记录 ID"}, {"币种"}, {"日期"}, {"汇率"}});
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE((*sheet)->add_row({std::string("w1"), std::string("USD"), Date{2041, 1, 5}, Money{710}}));
+  ASSERT_TRUE((*sheet)->add_row({std::string("w2"), std::string("EUR"), Date{2041, 1, 5}, Money{789}}));
+  auto path = (*sheet)->finish();
+  ASSERT_TRUE(path);
+  std::ifstream in(*path, std::ios::binary);
+  const std::string workbook((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(*path);
+  Form form;
+  form.dataset = "exchange_rates";
+  auto batch = preview(admin, "rates.xlsx", workbook, form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json["status"], "ready") << batch.json["rows"].dump();
+  EXPECT_EQ(batch.json["rows"][0]["data"]["day"], "2041-01-05");
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+  auto day = client().get("finance/erp/exchangeRate/getMyCurrencyRate?byday=2041-01-05", admin.auth());
+  ASSERT_EQ(day.status, 200) << day.body;
+  std::map<std::string, std::string> price;
+  for (const auto& r : day.json) price[r["name"]] = r["price"];
+  EXPECT_EQ(price["USD"], "7.1");
+  EXPECT_EQ(price["EUR"], "7.89");
+
+  // The current data comes back as a workbook of typed cells: the day a date cell again.
+  auto exported = client().get("finance/migration/export/exchange_rates?format=xlsx", admin.auth());
+  ASSERT_EQ(exported.status, 200);
+  auto grid = migration::read_xlsx(exported.body, {});
+  ASSERT_TRUE(grid) << grid.error().message;
+  bool found = false;
+  for (std::size_t r = 0; r < grid->rows.size(); ++r)
+    if (grid->cell(r, 1) == "USD" && grid->cell(r, 2) == "2041-01-05") found = true;
+  EXPECT_TRUE(found);
+}
+
+const std::string kDeliveredReport =
+    "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+    "order-id\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n"
+    "9101\t2035-03-05 00:00:00 UTC\t2035-03-19 00:00:00 UTC\t2035-03-21 00:00:00 UTC\t16.50\tUSD\t\t\t\t\t\t\t\t\n"
+    "9101\t\t\t\t\t\tOrder\t111-7\tItemPrice\tPrincipal\t20.00\t2035-03-06\tNO-SUCH-SKU\t1\n"
+    "9101\t\t\t\t\t\tOrder\t111-7\tItemFees\tCommission\t-3.00\t2035-03-06\tNO-SUCH-SKU\t\n"
+    "9101\t\t\t\t\t\tOrder\t111-7\tItemFees\tFBAPerUnitFulfillmentFee\t-0.50\t2035-03-06\tNO-SUCH-SKU\t\n";
+
+TEST_F(MigrationApi, AmazonReportsImportAsDeliveredUnderAStore) {
+  auto admin = demo_admin();
+  const std::string store = "Tovrel Home 北美店";
+  // A store named in the file name is proposed from the organisation's stores.
+  auto inspected = inspect(admin, store + " settlement.txt", kDeliveredReport, "amazon_settlement");
+  ASSERT_EQ(inspected.status, 200) << inspected.body;
+  EXPECT_EQ(inspected.json.value("proposedStore", ""), store);
+  EXPECT_NE(std::find(inspected.json["stores"].begin(), inspected.json["stores"].end(), store), inspected.json["stores"].end());
+  // The settlement's summary row is no sample: the first sample is a line.
+  EXPECT_EQ(inspected.json["sampleRows"][0]["amount"], "20.00");
+
+  Form form;
+  form.dataset = "amazon_settlement";
+  form.source = "amazon";
+  form.account = store;
+  form.timezone = "UTC";  // posted days are UTC days, as the settlement figures count them
+  auto batch = preview(admin, "settlement.txt", kDeliveredReport, form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  ASSERT_EQ(batch.json["status"], "ready") << batch.json["rows"].dump();
+  ASSERT_EQ(batch.json["settlements"].size(), 1u);
+  const auto& s = batch.json["settlements"][0];
+  EXPECT_EQ(s["settlementId"], "9101");
+  EXPECT_EQ(s["currency"], "USD");
+  EXPECT_EQ(s["total"], "16.50");
+  EXPECT_EQ(s["lines"], 3);
+  EXPECT_TRUE(s["addsUp"].get<bool>());
+  std::string warnings;
+  for (const auto& w : batch.json["warnings"]) warnings += w.get<std::string>() + "|";
+  EXPECT_NE(warnings.find("NO-SUCH-SKU"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("USD 在 1 天没有汇率：2035-03-06"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("店铺"), std::string::npos) << "the store is one of the organisation's: " << warnings;
+
+  // An account that is no store is said so before anything is written.
+  form.account = "A2SELLERID01";
+  auto storeless = preview(admin, "settlement.txt", kDeliveredReport, form);
+  ASSERT_EQ(storeless.status, 200);
+  EXPECT_NE(storeless.json["warnings"].dump().find("A2SELLERID01"), std::string::npos) << storeless.json["warnings"].dump();
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+
+  // The older flat file of another settlement: one row per transaction, an amount column per kind.
+  const std::string flat =
+      "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+      "order-id\tposted-date\tsku\tquantity-purchased\tprice-type\tprice-amount\titem-related-fee-type\titem-related-fee-amount\t"
+      "misc-fee-amount\n"
+      "9102\t2035-03-05 00:00:00 UTC\t2035-03-19 00:00:00 UTC\t2035-03-21 00:00:00 UTC\t16.50\tUSD\n"
+      "9102\t\t\t\t\t\tOrder\t111-8\t2035-03-06\tNO-SUCH-SKU\t1\tPrincipal\t20.00\tCommission\t-3.00\t0.00\n"
+      "9102\t\t\t\t\t\tOrder\t111-8\t2035-03-06\tNO-SUCH-SKU\t\t\t\tFBAPerUnitFulfillmentFee\t-0.50\t0.00\n";
+  form.account = store;
+  auto flat_batch = preview(admin, "flat.txt", flat, form);
+  ASSERT_EQ(flat_batch.status, 200) << flat_batch.body;
+  ASSERT_EQ(flat_batch.json["status"], "ready") << flat_batch.json["rows"].dump();
+  EXPECT_EQ(flat_batch.json["summary"]["valid"], 4);
+  EXPECT_EQ(flat_batch.json["settlements"][0]["lines"], 3);
+  EXPECT_TRUE(flat_batch.json["settlements"][0]["addsUp"].get<bool>());
+  ASSERT_EQ(commit(admin, flat_batch.json).status, 200);
+  std::vector<std::string> exported;
+  for (const auto& line : csv_lines(admin, "finance/migration/export/amazon_settlement?format=csv"))
+    if (line.starts_with("9102,")) exported.push_back(line);
+  ASSERT_EQ(exported.size(), 4u);
+  EXPECT_NE(exported[1].find("ItemPrice,Principal,20.00"), std::string::npos) << exported[1];
+}
+
+TEST_F(MigrationApi, TimesPastTheLastStorableSecondAreRefusedAtPreview) {
+  auto admin = demo_admin();
+  Form form;
+  form.dataset = "amazon_settlement";
+  form.source = "amazon";
+  form.account = "Tovrel Home 北美店";
+  form.timezone = "America/Los_Angeles";
+  const std::string report =
+      "settlement-id\ttotal-amount\tcurrency\ttransaction-type\tamount-type\tamount-description\tamount\tposted-date-time\n"
+      "9103\t1.00\tUSD\n"
+      "9103\t\t\tOrder\tItemPrice\tPrincipal\t1.00\t9999-12-31 23:59:59\n";
+  auto batch = preview(admin, "late.txt", report, form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  EXPECT_EQ(batch.json["status"], "invalid");
+  EXPECT_EQ(row_status(batch.json, 3), "invalid");
+  EXPECT_NE(batch.json["rows"].dump().find("9999-12-31"), std::string::npos) << batch.json["rows"].dump();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "recon/bill_file.h"
 #include "recon/recon_rules.h"
+#include "tests/support/workbook_fixture.h"
 
 namespace tovrel::recon {
 namespace {
@@ -73,6 +74,39 @@ TEST(ReadBill, HeaderAndSectionsByColumnName) {
   EXPECT_EQ(bill->lines[2].kind, LineKind::returnpay);
   EXPECT_EQ(bill->lines[2].number, "88");
   EXPECT_EQ(bill->lines[2].amount->cents, 1230);
+}
+
+// A bill saved as .xlsx by a spreadsheet program: no empty trailing cells, the header row padded
+// with blank cells, the billing and repayment dates as date cells, the export time a date-time cell
+// and amounts as numbers with binary noise. It reads as its .csv does.
+TEST(ReadBill, WorkbookFromASpreadsheetProgramReadsLikeItsCsv) {
+  using testing::text_cell;
+  auto row = [](int n, const std::string& cells) { return "<row r=\"" + std::to_string(n) + "\">" + cells + "</row>"; };
+  const std::string rows =
+      row(1, text_cell("A1", "账单日") + text_cell("B1", "买家账号") + text_cell("C1", "入账金额(元)") + text_cell("D1", "订单笔数") +
+                 text_cell("E1", "还款日") + text_cell("F1", "导出时间") + text_cell("G1", " ") + text_cell("H1", " ")) +
+      row(2, R"(<c r="A2" s="1"><v>46295</v></c>)" + text_cell("B2", "buyer") + R"(<c r="C2" s="4"><v>1200.5000000000002</v></c>)" +
+                 R"(<c r="D2"><v>2</v></c><c r="E2" s="5"><v>46310</v></c><c r="F2" s="3"><v>46296.395833333336</v></c>)") +
+      row(3, text_cell("A3", "订单明细")) +
+      row(4, text_cell("A4", "订单号") + text_cell("B4", "订单支付时间") + text_cell("C4", "支付金额(元)") + text_cell("D4", "退款金额(元)")) +
+      row(5, text_cell("A5", "A1") + R"(<c r="B5" s="2"><v>46268.431631944447</v></c><c r="C5"><v>1000.5</v></c>)") +
+      row(6, text_cell("A6", "A2") + R"(<c r="B6" s="2"><v>46269</v></c><c r="C6"><v>200</v></c><c r="D6"><v>-50</v></c>)");
+  auto grid = read_grid("bill.xlsx", testing::workbook_of({{"账单", rows}}));
+  ASSERT_TRUE(grid) << grid.error().message;
+  auto bill = read_bill(*grid);
+  ASSERT_TRUE(bill) << bill.error().message;
+  EXPECT_EQ(bill->header.post_date, "2026-09-30");
+  EXPECT_EQ(bill->header.amount.cents, 120050);
+  EXPECT_EQ(bill->header.quantity, 2);
+  EXPECT_EQ(bill->header.pay_date, "2026-10-15");
+  ASSERT_TRUE(bill->header.load_ms);
+  EXPECT_EQ(china_text(*bill->header.load_ms), "2026-10-01 09:30:00");
+  EXPECT_TRUE(bill->bad_rows.empty());
+  ASSERT_EQ(bill->lines.size(), 2u);
+  EXPECT_EQ(*bill->lines[0].time_ms, 1788402093000);  // 2026-09-03 10:21:33 in China
+  EXPECT_EQ(bill->lines[0].amount->cents, 100050);
+  EXPECT_EQ(bill->lines[1].return_amount->cents, -5000);
+  EXPECT_EQ(grid->line_numbers.back(), 6u);
 }
 
 TEST(ReadBill, UnreadableRowsAreSetAsideWithTheirReason) {
