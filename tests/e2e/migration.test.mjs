@@ -1,8 +1,9 @@
 // The data migration page against the real service: the demo products file that scripts/demo-files
-// writes goes from choosing it to "导入结果", and the committed batch reopens from the history.
+// writes goes from choosing it to "导入结果", the committed batch reopens from the history, and an
+// Amazon settlement report as delivered (.txt) goes in under one of the company's stores.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -74,5 +75,27 @@ test('the demo products file is previewed, committed and reopened from the histo
   await panel.getByLabel('上传迁移文件').setInputFiles(join(files, 'large', 'amazon-settlement-us.csv'));
   assert.equal((await large).status(), 200);
   await panel.getByText(/已读取 19,?\d{3} 行/).waitFor();
+
+  // Amazon's own .txt report: the store comes from the company's stores, and the preview shows each
+  // settlement with whether its lines add up to its total.
+  copyFileSync(join(files, 'amazon-settlement-us.csv'), join(files, 'settlement-us.txt'));
+  await source.getByLabel('来源系统').selectOption('amazon');
+  const report = page.waitForResponse((r) => r.url().endsWith('/finance/migration/inspect'));
+  await panel.getByLabel('上传迁移文件').setInputFiles(join(files, 'settlement-us.txt'));
+  assert.equal((await report).status(), 200);
+  const run = panel.getByRole('button', { name: '执行预检' });
+  // The account typed for the products file is no store, and the file names none: nothing is chosen.
+  await panel.getByText('待选择店铺').waitFor();
+  assert.equal(await run.isDisabled(), true, 'no preview without a store');
+  await source.getByLabel('店铺').selectOption('Tovrel Home 北美店');
+  await run.click();
+  await batch.getByRole('heading', { name: '批次预检' }).waitFor();
+  const settlements = batch.getByRole('table', { name: '结算汇总' }).locator('tbody tr');
+  await settlements.first().waitFor();
+  assert.equal(await settlements.filter({ hasText: '与总额相符' }).count(), await settlements.count());
+  await screenshot(page, 'migration-4-settlement-preview-zh-light');
+  await batch.getByLabel('已核对来源、映射与预检结果，确认写入').check();
+  await batch.getByRole('button', { name: '确认导入' }).click();
+  await batch.getByRole('heading', { name: '导入结果' }).waitFor();
   pass();
 });

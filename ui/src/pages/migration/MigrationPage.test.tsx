@@ -19,8 +19,20 @@ const CATALOG = {
         { key: 'brand', label: '品牌', required: false },
       ],
     },
+    {
+      id: 'amazon_settlement',
+      label: 'Amazon 结算明细',
+      description: 'Amazon 结算报告',
+      fields: [
+        { key: 'settlement-id', label: '结算编号', required: true },
+        { key: 'amount', label: '金额', required: true },
+      ],
+    },
   ],
-  sources: [{ id: 'lingxing', label: '领星 ERP' }],
+  sources: [
+    { id: 'lingxing', label: '领星 ERP' },
+    { id: 'amazon', label: 'Amazon 卖家后台报告' },
+  ],
   limits: { maxBytes: 20_971_520, maxRows: 50_000 },
 };
 const INSPECTION = {
@@ -163,5 +175,71 @@ describe('migration page', { timeout: 20_000 }, () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(screen.queryByRole('region', { name: '预检结果' })).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('a settlement file is imported under a store the file proposes, and its preview shows each settlement and the warnings', async () => {
+    service.on(
+      'POST',
+      'finance/migration/inspect',
+      json({
+        headers: ['settlement-id', 'amount'],
+        sampleRows: [{ 'settlement-id': '111', amount: '20.00' }],
+        rowCount: 3,
+        suggestedMapping: { 'settlement-id': 'settlement-id', amount: 'amount' },
+        stores: ['EU 店', 'US 店'],
+        proposedStore: 'US 店',
+      }),
+    );
+    service.on(
+      'POST',
+      'finance/migration/preview',
+      json(
+        batch({
+          dataset: 'amazon_settlement',
+          settlements: [
+            { settlementId: '111', start: '2026-01-05T00:00:00Z', end: '2026-01-19T00:00:00Z', currency: 'USD', total: '17.00', linesTotal: '17.00', lines: 2, addsUp: true },
+          ],
+          warnings: ['1 个 SKU 没有对应的商品（利润将不计成本）：A1'],
+        }),
+      ),
+    );
+    await openPage();
+    fireEvent.change(screen.getByLabelText('迁移数据'), { target: { value: 'amazon_settlement' } });
+    fireEvent.change(screen.getByLabelText('来源系统'), { target: { value: 'amazon' } });
+    expect(screen.getByLabelText('店铺')).toBeDisabled();
+    chooseFile('settlement.txt');
+    await screen.findByText(/已读取 3 行/);
+    const store = screen.getByLabelText('店铺');
+    expect(store).toHaveValue('US 店');
+    fireEvent.change(store, { target: { value: '' } });
+    expect(screen.getByRole('button', { name: '执行预检' })).toBeDisabled();
+    expect(screen.getByText('待选择店铺')).toBeInTheDocument();
+    fireEvent.change(store, { target: { value: 'EU 店' } });
+    fireEvent.click(screen.getByRole('button', { name: '执行预检' }));
+    const result = await screen.findByRole('region', { name: '预检结果' });
+    expect((service.callsTo('POST', 'finance/migration/preview')[0].body as FormData).get('sourceAccount')).toBe('EU 店');
+    const line = within(within(result).getByRole('table', { name: '结算汇总' })).getByRole('row', { name: /111/ });
+    expect(line).toHaveTextContent('2026-01-05 ~ 2026-01-19');
+    expect(line).toHaveTextContent('与总额相符');
+    expect(within(result).getByRole('list', { name: '预检提示' })).toHaveTextContent('A1');
+  });
+
+  it('a workbook with several sheets reads the chosen one and previews it', async () => {
+    // The service reads the sheet asked for, else the first with cells.
+    service.on('POST', 'finance/migration/inspect', (call) =>
+      json({ ...INSPECTION, sheets: ['说明', '商品'], sheet: (call.body as FormData).get('sheet') ?? '商品' }),
+    );
+    service.on('POST', 'finance/migration/preview', json(batch()));
+    await openPage();
+    await fillAndInspect();
+    const sheet = screen.getByLabelText('工作表');
+    expect(sheet).toHaveValue('商品');
+    fireEvent.change(sheet, { target: { value: '说明' } });
+    await screen.findByText(/已读取 2 行/);
+    const inspected = service.callsTo('POST', 'finance/migration/inspect');
+    expect((inspected[inspected.length - 1].body as FormData).get('sheet')).toBe('说明');
+    fireEvent.click(screen.getByRole('button', { name: '执行预检' }));
+    await screen.findByRole('region', { name: '预检结果' });
+    expect((service.callsTo('POST', 'finance/migration/preview')[0].body as FormData).get('sheet')).toBe('说明');
   });
 });

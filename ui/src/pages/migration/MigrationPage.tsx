@@ -7,7 +7,7 @@ import { formatNumber } from '@/components/format/formatNumber';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
-import type { BatchSummary } from './migrationApi';
+import type { BatchSettlement, BatchSummary } from './migrationApi';
 import { currentStep, megabytes, recordText } from './migrationState';
 import { MigrationStatusChip } from './MigrationStatusChip';
 import { useMigrationPage, type MigrationPageState } from './useMigrationPage';
@@ -86,11 +86,28 @@ function SourceBox({ s }: { s: MigrationPageState }) {
             </select>
           )}
         </Field>
-        <Field label={t('source.account')}>
-          {(id) => (
-            <input id={id} className={inputClass} value={s.sourceAccount} disabled={locked} placeholder={t('source.accountPlaceholder')} onChange={(e) => s.changeAccount(e.target.value)} />
-          )}
-        </Field>
+        {s.settlement ? (
+          <Field label={t('source.store')}>
+            {(id) => (
+              <select id={id} className={selectClass} value={s.sourceAccount} disabled={locked || !s.inspection} onChange={(e) => s.changeAccount(e.target.value)}>
+                <option value="" disabled>
+                  {s.inspection ? t('source.storePlaceholder') : t('source.storeAfterFile')}
+                </option>
+                {(s.inspection?.stores ?? []).map((name) => (
+                  <option key={name} value={name}>
+                    {name}
+                  </option>
+                ))}
+              </select>
+            )}
+          </Field>
+        ) : (
+          <Field label={t('source.account')}>
+            {(id) => (
+              <input id={id} className={inputClass} value={s.sourceAccount} disabled={locked} placeholder={t('source.accountPlaceholder')} onChange={(e) => s.changeAccount(e.target.value)} />
+            )}
+          </Field>
+        )}
         <Field label={t('source.timezone')}>
           {(id) => (
             <input id={id} className={inputClass} value={s.timezone} disabled={locked} placeholder={t('source.timezonePlaceholder')} onChange={(e) => s.changeTimezone(e.target.value)} />
@@ -120,11 +137,23 @@ function FileArea({ s }: { s: MigrationPageState }) {
           {s.inspection && t('file.read', { count: s.inspection.rowCount })}
         </div>
       </div>
+      {s.inspection?.sheets && s.inspection.sheets.length > 1 && (
+        <label className="flex items-center gap-2 text-xs text-default-600">
+          {t('file.sheet')}
+          <select className={cn(selectClass, 'w-40')} value={s.sheet ?? ''} disabled={!s.idle} onChange={(e) => s.changeSheet(e.target.value)}>
+            {s.inspection.sheets.map((name) => (
+              <option key={name} value={name}>
+                {name}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
       <input
         key={s.fileInputKey}
         ref={input}
         type="file"
-        accept=".xlsx,.csv"
+        accept=".xlsx,.csv,.txt,.tsv"
         aria-label={t('file.input')}
         className="sr-only"
         disabled={s.busy === 'commit'}
@@ -192,9 +221,12 @@ function MappingArea({ s }: { s: MigrationPageState }) {
       </div>
       <div className="flex flex-wrap items-center justify-between gap-3">
         <p className="text-xs text-default-500">{t('mapping.note')}</p>
-        <Button disabled={!s.canPreview} onClick={s.preview}>
-          {t('mapping.preview')}
-        </Button>
+        <div className="flex items-center gap-3">
+          {s.idle && s.waitingFor && <span className="text-xs text-default-500">{t(`wait.${s.waitingFor}`)}</span>}
+          <Button disabled={!s.canPreview} onClick={s.preview}>
+            {t('mapping.preview')}
+          </Button>
+        </div>
       </div>
     </div>
   );
@@ -208,6 +240,42 @@ const TILES: { key: keyof BatchSummary; danger?: boolean }[] = [
   { key: 'conflict', danger: true },
   { key: 'inserted' },
 ];
+
+const day = (text: string) => text.slice(0, 10);
+
+function SettlementTable({ settlements }: { settlements: BatchSettlement[] }) {
+  const { t } = useTranslation('migration');
+  return (
+    <div className="overflow-auto rounded-lg border border-divider">
+      <table aria-label={t('settlement.table')} className="w-full text-sm">
+        <thead className="bg-default-50 text-left text-xs text-default-600">
+          <tr>
+            <th className="px-3 py-2">{t('settlement.id')}</th>
+            <th className="px-3 py-2">{t('settlement.period')}</th>
+            <th className="px-3 py-2">{t('settlement.currency')}</th>
+            <th className="px-3 py-2 text-right">{t('settlement.total')}</th>
+            <th className="px-3 py-2 text-right">{t('settlement.lines')}</th>
+            <th className="px-3 py-2">{t('settlement.check')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {settlements.map((st) => (
+            <tr key={st.settlementId} className="border-t border-divider">
+              <td className="px-3 py-2 tabular-nums">{st.settlementId}</td>
+              <td className="px-3 py-2 tabular-nums">{st.start || st.end ? `${day(st.start)} ~ ${day(st.end)}` : '—'}</td>
+              <td className="px-3 py-2">{st.currency || '—'}</td>
+              <td className="px-3 py-2 text-right tabular-nums">{st.total ?? '—'}</td>
+              <td className="px-3 py-2 text-right tabular-nums">{formatNumber(st.lines)}</td>
+              <td className={cn('px-3 py-2', st.addsUp ? 'text-success' : 'text-danger')}>
+                {st.addsUp ? t('settlement.addsUp') : t('settlement.differs', { sum: st.linesTotal ?? '—' })}
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
 
 function BatchBox({ s }: { s: MigrationPageState }) {
   const { t } = useTranslation('migration');
@@ -243,6 +311,14 @@ function BatchBox({ s }: { s: MigrationPageState }) {
           </div>
         ))}
       </dl>
+      {batch.warnings && batch.warnings.length > 0 && (
+        <ul aria-label={t('batch.warnings')} className="flex flex-col gap-1 rounded-lg border border-warning/30 bg-warning/10 px-3 py-2 text-sm text-warning-700">
+          {batch.warnings.map((w) => (
+            <li key={w}>{w}</li>
+          ))}
+        </ul>
+      )}
+      {batch.settlements && batch.settlements.length > 0 && <SettlementTable settlements={batch.settlements} />}
       <div className="overflow-auto rounded-lg border border-divider">
         <table aria-label={t('batch.table')} className="w-full text-sm">
           <thead className="bg-default-50 text-left text-xs text-default-600">

@@ -26,6 +26,12 @@ export interface Inspection {
   sampleRows: Record<string, string>[];
   rowCount: number;
   suggestedMapping: Record<string, string>;
+  /** A workbook's sheets in order, and the one read; absent or empty for delimited text. */
+  sheets?: string[];
+  sheet?: string;
+  /** For a settlement file: the organisation's Amazon stores, and the one the file names. */
+  stores?: string[];
+  proposedStore?: string;
 }
 
 /** Field key → column name; a field left out is not mapped. */
@@ -51,6 +57,18 @@ export interface BatchRow {
   errors: string[];
 }
 
+/** One settlement of a settlement batch, as its file states it. */
+export interface BatchSettlement {
+  settlementId: string;
+  start: string;
+  end: string;
+  currency: string;
+  total: string | null;
+  linesTotal: string | null;
+  lines: number;
+  addsUp: boolean;
+}
+
 export interface Batch {
   id: string;
   dataset: string;
@@ -65,6 +83,8 @@ export interface Batch {
   totalRows: number;
   page: number;
   pageSize: number;
+  settlements?: BatchSettlement[];
+  warnings?: string[];
 }
 
 export interface BatchList {
@@ -80,6 +100,7 @@ export interface PreviewInput {
   sourceAccount: string;
   timezone: string;
   mapping: Mapping;
+  sheet?: string;
 }
 
 export type UploadProgress = (sent: number, total: number) => void;
@@ -93,10 +114,11 @@ const batchPath = (batchId: string) => `${BASE}/batches/${encodeURIComponent(bat
 export const migrationApi = {
   catalog: (signal?: AbortSignal) => api.request<MigrationCatalog>(`${BASE}/catalog`, { signal }),
 
-  inspect(file: File, dataset: string, signal?: AbortSignal, onUploadProgress?: UploadProgress): Promise<Inspection> {
+  inspect(file: File, dataset: string, sheet: string | undefined, signal?: AbortSignal, onUploadProgress?: UploadProgress): Promise<Inspection> {
     const form = new FormData();
     form.append('file', file);
     form.append('dataset', dataset);
+    if (sheet) form.append('sheet', sheet);
     return api.request<Inspection>(`${BASE}/inspect`, { method: 'POST', body: form, signal, onUploadProgress });
   },
 
@@ -108,6 +130,7 @@ export const migrationApi = {
     form.append('sourceAccount', input.sourceAccount.trim());
     form.append('timezone', input.timezone);
     form.append('mapping', JSON.stringify(input.mapping));
+    if (input.sheet) form.append('sheet', input.sheet);
     return api.request<Batch>(`${BASE}/preview`, { method: 'POST', body: form, signal, onUploadProgress });
   },
 

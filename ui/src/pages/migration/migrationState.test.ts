@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Batch, MigrationDataset } from './migrationApi';
-import { currentStep, isCommittable, isMappingComplete, megabytes, recordText, refuseFile } from './migrationState';
+import { currentStep, isCommittable, isMappingComplete, megabytes, previewWait, recordText, refuseFile } from './migrationState';
 
 const batch = (over: Partial<Batch> = {}): Batch => ({
   id: 'mb1',
@@ -34,8 +34,10 @@ describe('refuseFile', () => {
   it.each([
     { name: 'data.XLSX', size: 10, refusal: undefined },
     { name: 'data.csv', size: 10, refusal: undefined },
+    { name: 'settlement.txt', size: 10, refusal: undefined },
+    { name: 'report.TSV', size: 10, refusal: undefined },
     { name: 'data.xls', size: 10, refusal: 'type' },
-    { name: 'data.csv.txt', size: 10, refusal: 'type' },
+    { name: 'data.txt.exe', size: 10, refusal: 'type' },
     { name: 'big.csv', size: 21, refusal: 'size' },
   ])('$name of $size bytes', ({ name, size, refusal }) => expect(refuseFile({ name, size }, 20)).toBe(refusal));
 });
@@ -66,4 +68,19 @@ it('formats the limit and a record as the page shows them', () => {
   expect(megabytes(20_971_520)).toBe(20);
   expect(megabytes(20_971_519)).toBe(19);
   expect(recordText({ sku: 'A1', name: '耳机' })).toBe('sku: A1 · name: 耳机');
+});
+
+describe('previewWait', () => {
+  const ready = { source: 'amazon', sourceAccount: 'US 店', timezone: 'UTC', settlement: false, stores: undefined, inspected: true, mappingComplete: true };
+  it.each([
+    { why: 'everything given', over: {}, wait: undefined },
+    { why: 'no source', over: { source: '' }, wait: 'source' },
+    { why: 'a blank account', over: { sourceAccount: '  ' }, wait: 'account' },
+    { why: 'a blank time zone', over: { timezone: ' ' }, wait: 'timezone' },
+    { why: 'no file read', over: { inspected: false }, wait: 'file' },
+    { why: 'a required field unmapped', over: { mappingComplete: false }, wait: 'mapping' },
+    { why: 'a settlement under one of the stores', over: { settlement: true, stores: ['US 店'] }, wait: undefined },
+    { why: 'a settlement under an account that is no store', over: { settlement: true, stores: ['EU 店'] }, wait: 'store' },
+    { why: 'a settlement before its file is read', over: { settlement: true, sourceAccount: '', inspected: false }, wait: 'file' },
+  ])('$why → $wait', ({ over, wait }) => expect(previewWait({ ...ready, ...over })).toBe(wait));
 });

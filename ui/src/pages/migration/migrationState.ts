@@ -22,9 +22,12 @@ export function isCommittable(batch: Batch | undefined): boolean {
 
 export type FileRefusal = 'type' | 'size';
 
-/** Why a chosen file cannot be used, if it cannot: its name must end in .xlsx or .csv, in any letter case. */
+/**
+ * Why a chosen file cannot be used, if it cannot: its name must end in .xlsx or .csv, or in .txt or
+ * .tsv as Amazon delivers its tab-separated reports, in any letter case.
+ */
 export function refuseFile(file: { name: string; size: number }, maxBytes: number | undefined): FileRefusal | undefined {
-  if (!/\.(xlsx|csv)$/i.test(file.name)) return 'type';
+  if (!/\.(xlsx|csv|txt|tsv)$/i.test(file.name)) return 'type';
   if (maxBytes !== undefined && file.size > maxBytes) return 'size';
   return undefined;
 }
@@ -47,3 +50,30 @@ export function systemTimeZone(): string {
 
 /** Whole megabytes, rounded down, as the file line states the limit. */
 export const megabytes = (bytes: number) => Math.floor(bytes / 1_048_576);
+
+export const SETTLEMENT_DATASET = 'amazon_settlement';
+
+export type PreviewWait = 'source' | 'account' | 'store' | 'timezone' | 'file' | 'mapping';
+
+/**
+ * What the preview still waits for, in the order the page asks for it; undefined when it can run.
+ * A settlement file's account is one of the organisation's stores.
+ */
+export function previewWait(input: {
+  source: string;
+  sourceAccount: string;
+  timezone: string;
+  settlement: boolean;
+  stores: string[] | undefined;
+  inspected: boolean;
+  mappingComplete: boolean;
+}): PreviewWait | undefined {
+  if (input.source === '') return 'source';
+  if (input.settlement) {
+    if (input.inspected && !input.stores?.includes(input.sourceAccount)) return 'store';
+  } else if (input.sourceAccount.trim() === '') return 'account';
+  if (input.timezone.trim() === '') return 'timezone';
+  if (!input.inspected) return 'file';
+  if (!input.mappingComplete) return 'mapping';
+  return undefined;
+}

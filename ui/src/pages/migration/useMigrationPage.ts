@@ -5,7 +5,7 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { errorMessage } from '@/components/feedback/errorMessage';
 import { migrationApi, type Batch, type BatchFileKind, type DownloadFormat, type Inspection, type Mapping } from './migrationApi';
 import { saveBlob } from './saveBlob';
-import { isCommittable, isMappingComplete, refuseFile, systemTimeZone } from './migrationState';
+import { isCommittable, isMappingComplete, previewWait, refuseFile, SETTLEMENT_DATASET, systemTimeZone } from './migrationState';
 
 export const migrationKeys = {
   all: (orgId: string) => ['migration', orgId] as const,
@@ -34,6 +34,7 @@ export function useMigrationPage() {
   const [format, setFormat] = useState<DownloadFormat>('xlsx');
   const [file, setFile] = useState<File>();
   const [inspection, setInspection] = useState<Inspection>();
+  const [sheet, setSheet] = useState<string>();
   const [mapping, setMapping] = useState<Mapping>({});
   const [batch, setBatch] = useState<Batch>();
   const [historyPage, setHistoryPage] = useState(1);
@@ -108,6 +109,7 @@ export function useMigrationPage() {
     setFormat('xlsx');
     setFile(undefined);
     setInspection(undefined);
+    setSheet(undefined);
     setMapping({});
     setHistoryPage(1);
     setFileInputKey((k) => k + 1);
@@ -118,10 +120,33 @@ export function useMigrationPage() {
   const committable = isCommittable(batch);
   const idle = busy === '';
 
+  const settlement = datasetId === SETTLEMENT_DATASET;
+
+  /** Reads the file (a workbook's chosen sheet, else its first with cells) and takes its suggestions. */
+  const inspect = (chosen: File, sheetName: string | undefined) =>
+    void run(
+      'inspect',
+      (signal) => migrationApi.inspect(chosen, datasetId, sheetName, signal, uploadProgress(chosen, signal)),
+      (found) => {
+        setInspection(found);
+        setSheet(found.sheet || undefined);
+        setMapping({ ...found.suggestedMapping });
+        // A settlement belongs to a store: the one the file names is proposed, an account that is
+        // no store of the organisation is not kept.
+        const stores = found.stores;
+        if (stores) setSourceAccount((account) => (stores.includes(account) ? account : (found.proposedStore ?? '')));
+      },
+      () => {
+        setInspection(undefined);
+        setMapping({});
+      },
+    );
+
   const chooseFile = (chosen: File | undefined) => {
     reset();
     setFile(undefined);
     setInspection(undefined);
+    setSheet(undefined);
     setMapping({});
     if (!chosen) return;
     const refusal = refuseFile(chosen, catalog.data?.limits.maxBytes);
@@ -131,18 +156,16 @@ export function useMigrationPage() {
       return;
     }
     setFile(chosen);
-    void run(
-      'inspect',
-      (signal) => migrationApi.inspect(chosen, datasetId, signal, uploadProgress(chosen, signal)),
-      (found) => {
-        setInspection(found);
-        setMapping({ ...found.suggestedMapping });
-      },
-      () => {
-        setInspection(undefined);
-        setMapping({});
-      },
-    );
+    inspect(chosen, undefined);
+  };
+
+  const changeSheet = (name: string) => {
+    if (!file) return;
+    reset();
+    setInspection(undefined);
+    setMapping({});
+    setSheet(name);
+    inspect(file, name);
   };
 
   /**
@@ -161,6 +184,7 @@ export function useMigrationPage() {
     setDatasetId(id);
     setFile(undefined);
     setInspection(undefined);
+    setSheet(undefined);
     setMapping({});
     setFileInputKey((k) => k + 1);
   };
@@ -170,8 +194,16 @@ export function useMigrationPage() {
     set(value);
   };
 
-  const canPreview =
-    idle && source !== '' && sourceAccount.trim() !== '' && timezone.trim() !== '' && !!file && !!inspection && isMappingComplete(dataset, mapping);
+  const waitingFor = previewWait({
+    source,
+    sourceAccount,
+    timezone,
+    settlement,
+    stores: inspection?.stores,
+    inspected: !!file && !!inspection,
+    mappingComplete: isMappingComplete(dataset, mapping),
+  });
+  const canPreview = idle && waitingFor === undefined;
 
   const refreshHistory = () => setHistoryRefresh((n) => n + 1);
 
@@ -182,7 +214,7 @@ export function useMigrationPage() {
     void run(
       'preview',
       (signal) =>
-        migrationApi.preview({ file, dataset: datasetId, source, sourceAccount, timezone, mapping }, signal, uploadProgress(file, signal)),
+        migrationApi.preview({ file, dataset: datasetId, source, sourceAccount, timezone, mapping, sheet }, signal, uploadProgress(file, signal)),
       (answer) => {
         setBatch(answer);
         refreshHistory();
@@ -249,6 +281,9 @@ export function useMigrationPage() {
     confirmed,
     committable,
     canPreview,
+    waitingFor,
+    settlement,
+    sheet,
     fileInputKey,
     setFormat,
     setHistoryPage,
@@ -259,6 +294,7 @@ export function useMigrationPage() {
     changeTimezone: changeInput(setTimezone),
     changeMapping: changeInput((next: Mapping) => setMapping(next)),
     chooseFile,
+    changeSheet,
     preview,
     commit,
     openBatch,
