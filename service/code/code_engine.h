@@ -62,8 +62,10 @@ Result<Issued> generate(db::Db& db, std::int64_t org_id, const GenerateRequest& 
 //   RECEIPT  receipts, whenever the rule is enabled;
 //   SUBJECT  subject codes left empty on create, when the books' setting asks for it (the level
 //            form "4-2-2" suits: a child's code extends its parent's);
-//   VOUCHER  voucher numbers, when the books' setting asks for it (codes of digits only, 1-999999).
+//   VOUCHER  voucher numbers, when the books' setting asks for it (codes of digits only, 1-999999);
+//   PAYMENT_REQUEST  payment requests entered in the interface, whenever the rule is enabled.
 inline constexpr std::string_view kReceiptRule = "RECEIPT";
+inline constexpr std::string_view kPaymentRequestRule = "PAYMENT_REQUEST";
 inline constexpr std::string_view kSubjectRule = "SUBJECT";
 inline constexpr std::string_view kVoucherRule = "VOUCHER";
 

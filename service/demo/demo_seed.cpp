@@ -73,6 +73,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"supply_shipments_months", settlement::reports::seed_demo_shipments},
       {"settlement_ad_invoices_and_channel_orders", settlement::ledgers::seed_demo_ledgers},
       {"alibaba_bills_and_purchase_orders", recon::seed_demo_recon},
+      {"payment_supplier_banks", funds::seed_demo_supplier_banks},
   };
   return steps;
 }

@@ -107,9 +107,27 @@ Router::Router(httplib::Server& server, Authenticator authenticate, OriginPolicy
   install_hooks();
 }
 
+std::string Router::allowed_methods(const std::string& path) const {
+  std::string out;
+  for (const auto& [pattern, method] : patterns_) {
+    if (!std::regex_match(path, pattern) || out.find(method) != std::string::npos) continue;
+    out += (out.empty() ? "" : ", ") + method;
+  }
+  return out;
+}
+
+void Router::refuse_unrouted(const std::string& path, Response& res) const {
+  // A caller that knows the path but not its method (a call moved from GET to POST) is told which
+  // method to use rather than that the call does not exist.
+  const std::string allowed = allowed_methods(path);
+  if (allowed.empty()) return refuse_body(res, 404, tr("未找到请求的接口", "No such call"));
+  res.set_header("Allow", allowed);
+  refuse_body(res, 405, tr("该接口不接受此请求方法，请使用 ", "This call does not take this method; use ") + allowed);
+}
+
 void Router::refuse_unknown_paths() {
-  auto refuse = [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
-    refuse_body(res, 404, tr("未找到请求的接口", "No such call"));
+  auto refuse = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+    refuse_unrouted(req.path, res);
   };
   server_.Post(".*", refuse);
   server_.Put(".*", refuse);
@@ -212,6 +230,7 @@ void Router::add(Method method, std::string_view path, Inner inner, bool is_publ
     }
   };
 
+  patterns_.emplace_back(std::regex(pattern), kMethodNames[static_cast<int>(method)]);
   switch (method) {
     case Method::get: server_.Get(pattern, handler); break;
     case Method::post: server_.Post(pattern, with_body); break;
@@ -261,11 +280,22 @@ void Router::install_hooks() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 404) reply_error(res, 404, tr("未找到请求的接口", "No such call"));
-    else if (res.status == 413) reply_error(res, 413, tr("请求内容过大", "The request is too large"));
-    else reply_error(res, res.status, tr("请求失败", "The request failed"));
+    if (res.status == 404) {
+      // The connection stays usable here: a GET has no body left to arrive.
+      const std::string allowed = req.path.starts_with(kApiPrefix) ? allowed_methods(req.path) : "";
+      if (allowed.empty()) {
+        reply_error(res, 404, tr("未找到请求的接口", "No such call"));
+      } else {
+        res.set_header("Allow", allowed);
+        reply_error(res, 405, tr("该接口不接受此请求方法，请使用 ", "This call does not take this method; use ") + allowed);
+      }
+    } else if (res.status == 413) {
+      reply_error(res, 413, tr("请求内容过大", "The request is too large"));
+    } else {
+      reply_error(res, res.status, tr("请求失败", "The request failed"));
+    }
     return httplib::Server::HandlerResponse::Handled;
   }));
 

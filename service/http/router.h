@@ -86,6 +86,10 @@ class Router {
   enum class Method { get, post, put, patch, del };
   void add(Method method, std::string_view path, Inner inner, bool is_public, RouteOptions options);
   void install_hooks();
+  // The methods some route takes at this path ("GET, POST"), empty when no route has the path.
+  std::string allowed_methods(const std::string& path) const;
+  // A path no route of the request's method takes: 405 naming the methods that do, else 404.
+  void refuse_unrouted(const std::string& path, Response& res) const;
 
   httplib::Server& server_;
   Authenticator authenticate_;
@@ -94,6 +98,7 @@ class Router {
   std::size_t max_body_bytes_;
   std::size_t largest_body_limit_;
   std::vector<RouteInfo> routes_;
+  std::vector<std::pair<std::regex, std::string>> patterns_;  // each route's path pattern and method
 };
 
 }  // namespace tovrel::http

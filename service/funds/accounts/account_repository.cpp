@@ -105,6 +105,14 @@ Result<void> AccountRepository::restore(std::int64_t org_id, std::int64_t id) {
       org_id, id);
   if (!done) return done.error();
   if (*done != 1) return not_found(tr("已删除的账户不存在", "Deleted account not found"));
+  // Deleting the default card left its payment method without one; the account coming back takes
+  // the place again unless another card of the method has it meanwhile.
+  auto defaulted = sql_.execute(
+      "UPDATE fund_accounts SET is_default = 1 WHERE org_id = ? AND id = ? AND payment_method_id IS NOT NULL"
+      " AND NOT EXISTS (SELECT 1 FROM fund_accounts o WHERE o.org_id = fund_accounts.org_id"
+      " AND o.payment_method_id = fund_accounts.payment_method_id AND o.status = 1 AND o.is_default = 1)",
+      org_id, id);
+  if (!defaulted) return defaulted.error();
   return {};
 }
 

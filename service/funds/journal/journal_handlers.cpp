@@ -6,6 +6,7 @@
 #include "funds/journal/journal_repository.h"
 #include "http/paging.h"
 #include "i18n.h"
+#include "rates/rate_rules.h"
 #include "xlsx/sheet_writer.h"
 
 namespace tovrel::funds {
@@ -26,6 +27,14 @@ Result<std::optional<Date>> date_field(const json& body, std::string_view key) {
   return std::optional<Date>{*date};
 }
 
+// Which accounts "all accounts" means: those kept in this currency (the book currency unless asked).
+Result<std::string> currency_field(const Request& req, const json& body) {
+  auto text = text_field(req, body, "currency", 10);
+  if (!text) return text.error();
+  if (!*text) return std::string(rates::kBookCurrency);
+  return rates::currency_code(**text);
+}
+
 Result<JournalFilter> parse_filter(const Request& req, const json& body, bool with_dates) {
   JournalFilter f;
   auto acc = id_field(req, body, "acc");
@@ -37,6 +46,9 @@ Result<JournalFilter> parse_filter(const Request& req, const json& body, bool wi
   auto search = text_field(req, body, "search", 100);
   if (!search) return search.error();
   f.search = *search;
+  auto currency = currency_field(req, body);
+  if (!currency) return currency.error();
+  f.currency = *currency;
   if (with_dates) {
     auto from = date_field(body, "fromDate");
     if (!from) return from.error();
@@ -63,6 +75,7 @@ json day_json(const DayRow& d) {
 }
 
 json posting_json(const Posting& p) {
+  const bool cancellable = check_can_cancel({source_of(p.source_kind), false}).ok();
   json out = {{"id", std::to_string(p.id)},
               {"accountId", std::to_string(p.account_id)},
               {"accountName", p.account_name},
@@ -73,9 +86,19 @@ json posting_json(const Posting& p) {
               {"ftype", std::string(direction_name(p.direction))},
               {"amount", p.amount.to_string()},
               {"remark", p.remark},
-              {"sourceKind", p.source_kind}};
+              {"sourceKind", p.source_kind},
+              {"cancellable", cancellable}};
   out["postdate"] = p.settle_date ? json(*p.settle_date) : json(nullptr);
   return out;
+}
+
+// The currency of a list's amounts: the chosen account's, else the one asked for.
+Result<std::string> list_currency(db::Db& db, std::int64_t org_id, const JournalFilter& f) {
+  if (!f.account_id) return f.currency;
+  auto row = db.query_one("SELECT currency_code FROM fund_accounts WHERE org_id = ? AND id = ?", org_id, *f.account_id);
+  if (!row) return row.error();
+  if (!*row) return not_found(tr("资金账户不存在", "Fund account not found"));
+  return (*row)->text(0);
 }
 
 void handle_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -85,11 +108,20 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   if (!filter) return http::reply_error(res, filter.error());
   auto paging = day_paging(*body);
   if (!paging) return http::reply_error(res, paging.error());
-  auto page = JournalRepository(db).days(caller.org_id, *filter, *paging);
+  JournalRepository journal(db);
+  auto page = journal.days(caller.org_id, *filter, *paging);
   if (!page) return http::reply_error(res, page.error());
+  auto currencies = journal.currencies(caller.org_id);
+  if (!currencies) return http::reply_error(res, currencies.error());
+  auto currency = list_currency(db, caller.org_id, *filter);
+  if (!currency) return http::reply_error(res, currency.error());
   json rows = json::array();
   for (const auto& d : page->rows) rows.push_back(day_json(d));
-  http::reply_json(res, 200, http::page_json(std::move(rows), page->total, "records"));
+  json out = http::page_json(std::move(rows), page->total, "records");
+  // What the amounts are in, and the other currencies whose accounts "all accounts" leaves out.
+  out["currency"] = *currency;
+  out["currencies"] = *currencies;
+  http::reply_json(res, 200, out);
 }
 
 void handle_day(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -102,11 +134,17 @@ void handle_day(const Request& req, Response& res, const Caller& caller, db::Db&
   // The day row's date as the list sent it; a date-time is read by its date.
   auto day = Date::parse(http::trim(day_text->value_or("")).substr(0, 10));
   if (!day) return http::reply_error(res, 400, tr("缺少或无效的日期 createdate", "Missing or invalid date createdate"));
-  auto postings = JournalRepository(db).postings_of_day(caller.org_id, *filter, *day);
+  // Callers that page send page/limit and read {records, total}; the bare list of the others holds
+  // the first 5000, as it always has.
+  const bool paged = body->contains("page") || body->contains("limit");
+  auto paging = http::read_paging(*body, {.page_key = "page", .size_key = "limit", .default_size = 5000, .max_size = 5000});
+  if (!paging) return http::reply_error(res, paging.error());
+  auto postings = JournalRepository(db).postings_of_day(caller.org_id, *filter, *day, *paging);
   if (!postings) return http::reply_error(res, postings.error());
   json out = json::array();
-  for (const auto& p : *postings) out.push_back(posting_json(p));
-  http::reply_json(res, 200, out);
+  for (const auto& p : postings->rows) out.push_back(posting_json(p));
+  if (!paged) return http::reply_json(res, 200, out);
+  http::reply_json(res, 200, http::page_json(std::move(out), postings->total, "records"));
 }
 
 void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -218,8 +256,10 @@ void handle_month_totals(const Request& req, Response& res, const Caller& caller
   if (!body) return http::reply_error(res, body.error());
   auto acc = id_field(req, *body, "acc");
   if (!acc) return http::reply_error(res, acc.error());
+  auto currency = currency_field(req, *body);
+  if (!currency) return http::reply_error(res, currency.error());
   const Date today = today_local();
-  auto sums = JournalRepository(db).totals(caller.org_id, *acc, first_day_of_month(today.year, today.month),
+  auto sums = JournalRepository(db).totals(caller.org_id, *acc, *currency, first_day_of_month(today.year, today.month),
                                            last_day_of_month(today.year, today.month));
   if (!sums) return http::reply_error(res, sums.error());
   http::reply_json(res, 200, {{"insum", sums->first.to_string()}, {"outsum", sums->second.to_string()}});
@@ -230,7 +270,9 @@ void handle_line(const Request& req, Response& res, const Caller& caller, db::Db
   if (!acc) return http::reply_error(res, acc.error());
   auto period = period_query(req);
   if (!period) return http::reply_error(res, period.error());
-  auto sums = JournalRepository(db).sums_by_bucket(caller.org_id, *acc, period->from, period->to, period->by_day);
+  auto currency = currency_field(req, json::object());
+  if (!currency) return http::reply_error(res, currency.error());
+  auto sums = JournalRepository(db).sums_by_bucket(caller.org_id, *acc, *currency, period->from, period->to, period->by_day);
   if (!sums) return http::reply_error(res, sums.error());
   json out = json::object();
   for (const auto& b : every_bucket(period->buckets, *sums))
@@ -243,7 +285,9 @@ void handle_pie(const Request& req, Response& res, const Caller& caller, db::Db&
   if (!acc) return http::reply_error(res, acc.error());
   auto period = period_query(req);
   if (!period) return http::reply_error(res, period.error());
-  auto slices = JournalRepository(db).expense_by_item(caller.org_id, *acc, period->from, period->to);
+  auto currency = currency_field(req, json::object());
+  if (!currency) return http::reply_error(res, currency.error());
+  auto slices = JournalRepository(db).expense_by_item(caller.org_id, *acc, *currency, period->from, period->to);
   if (!slices) return http::reply_error(res, slices.error());
   json out = json::array();
   for (const auto& s : *slices) out.push_back({{"name", s.name.empty() ? tr("未分类", "Unclassified") : s.name}, {"pay", s.out.to_string()}});

@@ -8,12 +8,15 @@ namespace tovrel::funds {
 
 namespace {
 
-// The accounts a list covers: the one asked for, else every live account of the organisation.
-void scope_accounts(db::ListQuery& q, std::string_view column, std::int64_t org_id, std::optional<std::int64_t> account_id) {
+// The accounts a list covers: the one asked for, else every live account of the organisation kept
+// in one currency, so no sum ever adds yuan and dollars.
+void scope_accounts(db::ListQuery& q, std::string_view column, std::int64_t org_id, std::optional<std::int64_t> account_id,
+                    std::string_view currency) {
   if (account_id) {
     q.where(std::string(column) + " = ?", {*account_id});
   } else {
-    q.where(std::string(column) + " IN (SELECT id FROM fund_accounts WHERE org_id = ? AND status = 1)", {org_id});
+    q.where(std::string(column) + " IN (SELECT id FROM fund_accounts WHERE org_id = ? AND status = 1 AND currency_code = ?)",
+            {org_id, std::string(currency)});
   }
 }
 
@@ -36,15 +39,19 @@ Result<void> JournalRepository::move_day(std::int64_t org_id, std::int64_t accou
 }
 
 Result<void> JournalRepository::move_balance(std::int64_t org_id, std::int64_t account_id, Money delta) {
-  auto row = sql_.query_one("SELECT balance_cents FROM fund_accounts WHERE org_id = ? AND id = ?", org_id, account_id);
+  // One statement adds to the kept figure: reading it and writing back a number would drop the
+  // change of any writer that committed in between (writers of other days or items never wait for
+  // each other otherwise). The range check rides on the same statement for the same reason.
+  auto done = sql_.execute(
+      "UPDATE fund_accounts SET balance_cents = balance_cents + ? WHERE org_id = ? AND id = ?"
+      " AND balance_cents + ? >= ? AND balance_cents + ? <= ?",
+      delta.cents, org_id, account_id, delta.cents, -Money::kMaxCents, delta.cents, Money::kMaxCents);
+  if (!done) return done.error();
+  if (*done == 1) return {};
+  auto row = sql_.query_one("SELECT 1 FROM fund_accounts WHERE org_id = ? AND id = ?", org_id, account_id);
   if (!row) return row.error();
   if (!*row) return not_found(tr("资金账户不存在", "Fund account not found"));
-  auto next = checked_add(money_at(**row, 0), delta);
-  if (!next) return invalid(tr("账户余额超出可记录的范围", "The account balance would exceed what can be recorded"));
-  auto done = sql_.execute("UPDATE fund_accounts SET balance_cents = ? WHERE org_id = ? AND id = ?", next->cents, org_id,
-                           account_id);
-  if (!done) return done.error();
-  return {};
+  return invalid(tr("账户余额超出可记录的范围", "The account balance would exceed what can be recorded"));
 }
 
 Result<std::int64_t> JournalRepository::add(std::int64_t org_id, const PostingInput& p, std::optional<std::int64_t> user_id,
@@ -103,7 +110,7 @@ Result<DayPage> JournalRepository::days(std::int64_t org_id, const JournalFilter
     in_sum = "SUM(CASE WHEN p.direction = 'in' THEN p.amount_cents ELSE 0 END)";
     out_sum = "SUM(CASE WHEN p.direction = 'out' THEN p.amount_cents ELSE 0 END)";
     q.where("p.cancelled_at IS NULL");
-    scope_accounts(q, "p.account_id", org_id, f.account_id);
+    scope_accounts(q, "p.account_id", org_id, f.account_id, f.currency);
     if (f.fee_item_id) q.where("p.fee_item_id = ?", {*f.fee_item_id});
     if (f.search) {
       const std::string like = db::like_contains(*f.search);
@@ -114,7 +121,7 @@ Result<DayPage> JournalRepository::days(std::int64_t org_id, const JournalFilter
     in_sum = "SUM(d.in_cents)";
     out_sum = "SUM(d.out_cents)";
     q.where("d.live_count > 0");
-    scope_accounts(q, "d.account_id", org_id, f.account_id);
+    scope_accounts(q, "d.account_id", org_id, f.account_id, f.currency);
   }
   const std::string day_col = by_posting ? "p.day" : "d.day";
   if (f.from) q.where(day_col + " >= ?", {f.from->to_string()});
@@ -139,7 +146,7 @@ Result<DayPage> JournalRepository::days(std::int64_t org_id, const JournalFilter
 
   // The balances: every live posting of the accounts, whatever the filter.
   db::ListQuery all("d.org_id", org_id);
-  scope_accounts(all, "d.account_id", org_id, f.account_id);
+  scope_accounts(all, "d.account_id", org_id, f.account_id, f.currency);
   auto current = sql_.query_values("SELECT SUM(d.in_cents - d.out_cents) FROM fund_journal_days d " + all.sql(), all.params());
   if (!current) return current.error();
   all.where("d.day > ?", {sums.back().day});
@@ -154,36 +161,42 @@ Result<DayPage> JournalRepository::days(std::int64_t org_id, const JournalFilter
   return page;
 }
 
-Result<std::vector<Posting>> JournalRepository::postings_of_day(std::int64_t org_id, const JournalFilter& f, const Date& day) {
+Result<PostingPage> JournalRepository::postings_of_day(std::int64_t org_id, const JournalFilter& f, const Date& day,
+                                                      const db::Paging& paging) {
   db::ListQuery q("p.org_id", org_id);
   q.where("p.day = ?", {day.to_string()});
   q.where("p.cancelled_at IS NULL");
-  scope_accounts(q, "p.account_id", org_id, f.account_id);
+  scope_accounts(q, "p.account_id", org_id, f.account_id, f.currency);
   if (f.fee_item_id) q.where("p.fee_item_id = ?", {*f.fee_item_id});
   if (f.search) {
     const std::string like = db::like_contains(*f.search);
     q.where("fi.item_name LIKE ? ESCAPE '\\' OR p.sku LIKE ? ESCAPE '\\' OR p.doc_no LIKE ? ESCAPE '\\'", {like, like, like});
   }
-  auto rows = sql_.query_values(
-      "SELECT p.id, p.account_id, a.account_name, COALESCE(fi.item_name, ''), p.direction, p.amount_cents, p.posted_at,"
-      " p.settle_date, p.doc_no, p.sku, p.remark, p.source_kind FROM fund_postings p"
-      " JOIN fund_accounts a ON a.id = p.account_id AND a.org_id = p.org_id"
-      " LEFT JOIN fund_fee_items fi ON fi.id = p.fee_item_id AND fi.org_id = p.org_id " +
-          q.sql() + " ORDER BY p.posted_at, p.id LIMIT 5000",
-      q.params());
+  const std::string from =
+      "FROM fund_postings p JOIN fund_accounts a ON a.id = p.account_id AND a.org_id = p.org_id"
+      " LEFT JOIN fund_fee_items fi ON fi.id = p.fee_item_id AND fi.org_id = p.org_id";
+  PostingPage out;
+  auto total = q.count(sql_, from);
+  if (!total) return total.error();
+  out.total = *total;
+  if (out.total == 0) return out;
+  auto rows = q.page(sql_,
+                     "SELECT p.id, p.account_id, a.account_name, COALESCE(fi.item_name, ''), p.direction, p.amount_cents,"
+                     " p.posted_at, p.settle_date, p.doc_no, p.sku, p.remark, p.source_kind " + from,
+                     "p.posted_at, p.id", paging);
   if (!rows) return rows.error();
-  std::vector<Posting> out;
   for (const auto& r : *rows) {
-    out.push_back({r.integer(0), r.integer(1), r.text(2), r.text(3), direction_from(r.text(4)).value_or(Direction::in),
-                   money_at(r, 5), r.integer(6), r.optional_text(7), r.text(8), r.text(9), r.text(10), r.text(11)});
+    out.rows.push_back({r.integer(0), r.integer(1), r.text(2), r.text(3), direction_from(r.text(4)).value_or(Direction::in),
+                        money_at(r, 5), r.integer(6), r.optional_text(7), r.text(8), r.text(9), r.text(10), r.text(11)});
   }
   return out;
 }
 
-Result<std::pair<Money, Money>> JournalRepository::totals(std::int64_t org_id, std::optional<std::int64_t> account_id, Date from,
+Result<std::pair<Money, Money>> JournalRepository::totals(std::int64_t org_id, std::optional<std::int64_t> account_id,
+                                                          std::string_view currency, Date from,
                                                           Date to) {
   db::ListQuery q("d.org_id", org_id);
-  scope_accounts(q, "d.account_id", org_id, account_id);
+  scope_accounts(q, "d.account_id", org_id, account_id, currency);
   q.where("d.day >= ? AND d.day <= ?", {from.to_string(), to.to_string()});
   auto rows = sql_.query_values("SELECT SUM(d.in_cents), SUM(d.out_cents) FROM fund_journal_days d " + q.sql(), q.params());
   if (!rows) return rows.error();
@@ -192,9 +205,9 @@ Result<std::pair<Money, Money>> JournalRepository::totals(std::int64_t org_id, s
 
 Result<std::map<int, std::pair<Money, Money>>> JournalRepository::sums_by_bucket(std::int64_t org_id,
                                                                                  std::optional<std::int64_t> account_id,
-                                                                                 Date from, Date to, bool by_day) {
+                                                                                 std::string_view currency, Date from, Date to, bool by_day) {
   db::ListQuery q("d.org_id", org_id);
-  scope_accounts(q, "d.account_id", org_id, account_id);
+  scope_accounts(q, "d.account_id", org_id, account_id, currency);
   q.where("d.day >= ? AND d.day <= ?", {from.to_string(), to.to_string()});
   const std::string bucket = by_day ? "SUBSTR(d.day, 9, 2)" : "SUBSTR(d.day, 6, 2)";
   auto rows = sql_.query_values(
@@ -207,9 +220,10 @@ Result<std::map<int, std::pair<Money, Money>>> JournalRepository::sums_by_bucket
 }
 
 Result<std::vector<PieSlice>> JournalRepository::expense_by_item(std::int64_t org_id, std::optional<std::int64_t> account_id,
+                                                                 std::string_view currency,
                                                                  Date from, Date to) {
   db::ListQuery q("p.org_id", org_id);
-  scope_accounts(q, "p.account_id", org_id, account_id);
+  scope_accounts(q, "p.account_id", org_id, account_id, currency);
   q.where("p.cancelled_at IS NULL AND p.direction = 'out' AND p.day >= ? AND p.day <= ?", {from.to_string(), to.to_string()});
   auto rows = sql_.query_values(
       "SELECT COALESCE(fi.item_name, ''), SUM(p.amount_cents) FROM fund_postings p"
@@ -229,6 +243,16 @@ Result<Money> JournalRepository::recomputed_balance(std::int64_t org_id, std::in
       org_id, account_id);
   if (!rows) return rows.error();
   return money_at(rows->front(), 0);
+}
+
+Result<std::vector<std::string>> JournalRepository::currencies(std::int64_t org_id) {
+  auto rows = sql_.query(
+      "SELECT DISTINCT currency_code FROM fund_accounts WHERE org_id = ? AND status = 1 ORDER BY currency_code", org_id);
+  if (!rows) return rows.error();
+  std::vector<std::string> out{"CNY"};
+  for (const auto& r : *rows)
+    if (r.text(0) != "CNY") out.push_back(r.text(0));
+  return out;
 }
 
 }  // namespace tovrel::funds

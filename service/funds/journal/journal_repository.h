@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/db.h"
@@ -36,10 +37,11 @@ struct Posting {
   std::string doc_no, sku, remark, source_kind;
 };
 
-// What narrows the day list. Without an account it covers every live (not archived) account, so
-// its balances add up to the total card.
+// What narrows the day list. Without an account it covers every live (not archived) account of
+// one currency, so its balances add up to that currency's total.
 struct JournalFilter {
   std::optional<std::int64_t> account_id;
+  std::string currency = "CNY";           // the accounts' currency when no account is chosen
   std::optional<std::int64_t> fee_item_id;
   std::optional<std::string> search;      // fee item name, SKU or document number
   std::optional<Date> from, to;           // days, inclusive
@@ -48,6 +50,11 @@ struct JournalFilter {
 struct DayPage {
   std::vector<DayRow> rows;
   std::int64_t total = 0;  // days
+};
+
+struct PostingPage {
+  std::vector<Posting> rows;
+  std::int64_t total = 0;  // postings of the day
 };
 
 struct PieSlice {
@@ -66,15 +73,21 @@ class JournalRepository {
   Result<void> cancel(std::int64_t org_id, std::int64_t posting_id, std::int64_t user_id, std::int64_t now_ms);
 
   Result<DayPage> days(std::int64_t org_id, const JournalFilter& filter, const db::Paging& paging);
-  // The live postings of one day, oldest first; the filter's dates are not used.
-  Result<std::vector<Posting>> postings_of_day(std::int64_t org_id, const JournalFilter& filter, const Date& day);
+  // A page of the live postings of one day, oldest first, and how many there are; the filter's
+  // dates are not used.
+  Result<PostingPage> postings_of_day(std::int64_t org_id, const JournalFilter& filter, const Date& day,
+                                      const db::Paging& paging);
 
-  // In and out of the accounts between two days, inclusive.
-  Result<std::pair<Money, Money>> totals(std::int64_t org_id, std::optional<std::int64_t> account_id, Date from, Date to);
+  // In and out of the account (else of the live accounts in `currency`) between two days, inclusive.
+  Result<std::pair<Money, Money>> totals(std::int64_t org_id, std::optional<std::int64_t> account_id, std::string_view currency,
+                                         Date from, Date to);
   // In and out per month of a year (by_day false) or per day of a month.
   Result<std::map<int, std::pair<Money, Money>>> sums_by_bucket(std::int64_t org_id, std::optional<std::int64_t> account_id,
-                                                                Date from, Date to, bool by_day);
-  Result<std::vector<PieSlice>> expense_by_item(std::int64_t org_id, std::optional<std::int64_t> account_id, Date from, Date to);
+                                                                std::string_view currency, Date from, Date to, bool by_day);
+  Result<std::vector<PieSlice>> expense_by_item(std::int64_t org_id, std::optional<std::int64_t> account_id,
+                                                std::string_view currency, Date from, Date to);
+  // The currencies of the live accounts, the book currency first.
+  Result<std::vector<std::string>> currencies(std::int64_t org_id);
 
   // Σ in − Σ out of an account's live postings, from the postings themselves (not the kept figures).
   Result<Money> recomputed_balance(std::int64_t org_id, std::int64_t account_id);

@@ -1,5 +1,7 @@
 #include "funds/journal/journal_rules.h"
 
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
@@ -23,7 +25,17 @@ Result<Money> posting_amount(const nlohmann::json& value) {
     return invalid(tr("请输入金额！", "Please enter an amount!"));
   if (!value.is_string() && !value.is_number()) return invalid(tr("金额必须是数字", "The amount must be a number"));
   auto amount = value.is_string() ? Money::parse(http::trim(value.get<std::string>())) : Money::from_json(value);
-  if (!amount) return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
+  if (!amount) {
+    // Say what is wrong with the amount: "1e3" or "1,000" is not an amount with too many decimals.
+    static const std::regex plain(R"([+-]?(\d+(\.\d*)?|\.\d+))");
+    static const std::regex over_two(R"([+-]?\d*\.\d{3,})");
+    const std::string text = value.is_string() ? http::trim(value.get<std::string>()) : value.dump();
+    if (!std::regex_match(text, plain))
+      return invalid(tr("金额不是普通的数字金额（例如 1000.00）：", "Not a plain amount (such as 1000.00): ") + http::describe(value));
+    if (std::regex_match(text, over_two))
+      return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
+    return amount.error();
+  }
   if (amount->cents < 0) return invalid(tr("请输入金额必须为正数！", "The amount must be a positive number!"));
   return amount;
 }
@@ -38,6 +50,9 @@ Source source_of(std::string_view source_kind) {
 
 Result<void> check_can_cancel(const PostingState& posting) {
   if (posting.cancelled) return conflict(tr("该笔记账已撤销", "This entry has already been reversed"));
+  // An opening balance has no document behind it to change, so it gets its own answer.
+  if (posting.source == Source::opening)
+    return conflict(tr("期初余额流水不能撤销", "An opening-balance entry cannot be reversed"));
   if (posting.source != Source::manual)
     return conflict(tr("来自单据的流水不能撤销，请修改原单据", "An entry from a document cannot be reversed; change the document"));
   return {};

@@ -105,4 +105,21 @@ Result<void> seed_demo_payment_requests(db::Sql& sql, const demo::DemoOrgs& orgs
   return {};
 }
 
+Result<void> seed_demo_supplier_banks(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t) {
+  struct Bank {
+    const char* bank;
+    const char* number;
+  };
+  const Bank banks[] = {{"中国农业银行义乌分行", "6228 4800 1234 5670 011"}, {"宁波银行鄞州支行", "5101 2210 0003 8871"},
+                        {"招商银行深圳南山支行", "7559 2048 3310 601"}, {"中国工商银行阳江分行", "2013 0041 0920 0077 512"},
+                        {"杭州银行萧山支行", "3301 0401 6000 2259 93"}};
+  for (std::size_t i = 0; i < std::size(kSuppliers); ++i) {
+    auto done = sql.execute(
+        "UPDATE payment_suppliers SET bank_name = ?, bank_account_name = ?, bank_account_no = ? WHERE org_id = ? AND supplier_name = ?",
+        banks[i].bank, kSuppliers[i], banks[i].number, orgs.demo_org_id, kSuppliers[i]);
+    if (!done) return done.error();
+  }
+  return {};
+}
+
 }  // namespace tovrel::funds

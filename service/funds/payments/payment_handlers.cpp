@@ -2,9 +2,12 @@
 // all or nothing: it is checked whole first, and one request that cannot take the action refuses
 // the batch, naming each such request and why, so the payer never has to find out which half of a
 // selection went through.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
+#include "code/code_engine.h"
 #include "errors.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_repository.h"
@@ -13,6 +16,7 @@
 #include "funds/payments/payment_rules.h"
 #include "http/paging.h"
 #include "i18n.h"
+#include "rates/rate_repository.h"
 
 namespace tovrel::funds {
 
@@ -79,10 +83,12 @@ Error prefixed(const PaymentRequest& r, const Error& e) { return make_error(e.co
 
 // The requests of ids, in the order asked, or one refusal naming every id this organisation does
 // not hold and every request pick() cannot run on. Another organisation's id reads as unknown.
+// A batch that changes the requests locks them first, so it decides from what it will change.
 using ActionFor = std::function<PayAction(const PaymentRequest&)>;
 Result<std::vector<PaymentRequest>> checked_batch(PaymentRepository& repo, std::int64_t org_id,
-                                                  const std::vector<std::int64_t>& ids, const ActionFor& pick) {
-  auto found = repo.find_many(org_id, ids);
+                                                  const std::vector<std::int64_t>& ids, const ActionFor& pick,
+                                                  bool lock = true) {
+  auto found = repo.find_many(org_id, ids, lock);
   if (!found) return found.error();
   std::map<std::int64_t, PaymentRequest> by_id;
   for (auto& r : *found) by_id.emplace(r.id, std::move(r));
@@ -106,20 +112,52 @@ Result<std::vector<PaymentRequest>> checked_batch(PaymentRepository& repo, std::
   return make_error(missing ? "not_found" : "conflict", message);
 }
 
-void run_batch(const Request& req, Response& res, const Caller& caller, db::Db& db, const ActionFor& pick) {
-  auto ids = id_body(req);
-  if (!ids) return http::reply_error(res, ids.error());
+void run_batch_of(Response& res, const Caller& caller, db::Db& db, const std::vector<std::int64_t>& ids, const ActionFor& pick,
+                  const PayOptions& options = {}) {
   const std::int64_t now = now_ms();
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     PaymentRepository repo(tx);
-    auto batch = checked_batch(repo, caller.org_id, *ids, pick);
+    auto batch = checked_batch(repo, caller.org_id, ids, pick);
     if (!batch) return batch.error();
     for (const auto& r : *batch)
-      if (auto d = apply_action(tx, caller.org_id, r, pick(r), caller.user_id, now); !d) return prefixed(r, d.error());
+      if (auto d = apply_action(tx, caller.org_id, r, pick(r), caller.user_id, now, options); !d) return prefixed(r, d.error());
     return {};
   });
   if (!done) return http::reply_error(res, done.error());
   http::reply_no_content(res);
+}
+
+void run_batch(const Request& req, Response& res, const Caller& caller, db::Db& db, const ActionFor& pick) {
+  auto ids = id_body(req);
+  if (!ids) return http::reply_error(res, ids.error());
+  run_batch_of(res, caller, db, *ids, pick);
+}
+
+// The payment: the id array itself, or {ids, payacc, paydate} from the pay dialog, which names the
+// account paying and the day paid.
+void handle_pay(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::parse_json(req.body().empty() ? "null" : req.body());
+  if (!body) return http::reply_error(res, body.error());
+  PayOptions options;
+  json list = *body;
+  if (body->is_object()) {
+    list = body->contains("ids") ? (*body)["ids"] : json(nullptr);
+    auto account = http::optional_id(*body, "payacc");
+    if (!account) return http::reply_error(res, account.error());
+    options.account_id = *account;
+    auto day = http::optional_text(*body, "paydate", 20);
+    if (!day) return http::reply_error(res, day.error());
+    if (*day && !http::trim(**day).empty()) {
+      auto parsed = Date::parse(http::trim(**day));
+      if (!parsed) return http::reply_error(res, 400, tr("付款日期无效，格式应为 YYYY-MM-DD：", "Invalid payment date, expected YYYY-MM-DD: ") + http::describe(**day));
+      if (*parsed > local_date_of(now_ms()))
+        return http::reply_error(res, 400, tr("付款日期不能晚于今天", "The payment date cannot be later than today"));
+      options.day = *parsed;
+    }
+  }
+  auto ids = ids_of(list);
+  if (!ids) return http::reply_error(res, ids.error());
+  run_batch_of(res, caller, db, *ids, [](const PaymentRequest&) { return PayAction::pay; }, options);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -203,6 +241,8 @@ void handle_detail(const Request& req, Response& res, const Caller& caller, db::
                        {"projectname", project_name(l)},
                        {"payprice", l.amount.to_string()},
                        {"sku", l.sku},
+                       {"quantity", l.quantity ? json(*l.quantity) : json(nullptr)},
+                       {"projectId", id_or_null(l.fee_item_id)},
                        {"createdate", local_time_text(l.created_at)},
                        {"postingId", id_or_null(l.posting_id)},
                        {"paydate", time_or_null(l.posted_at)}});
@@ -213,14 +253,26 @@ void handle_pay_preview(const Request& req, Response& res, const Caller& caller,
   auto ids = id_body(req);
   if (!ids) return http::reply_error(res, ids.error());
   PaymentRepository repo(db);
-  auto batch = checked_batch(repo, caller.org_id, *ids, [](const PaymentRequest&) { return PayAction::pay; });
+  auto batch = checked_batch(repo, caller.org_id, *ids, [](const PaymentRequest&) { return PayAction::pay; }, false);
   if (!batch) return http::reply_error(res, batch.error());
   json out = json::array();
   for (const auto& r : *batch) {
     auto lines = repo.lines(caller.org_id, r.id);
     if (!lines) return http::reply_error(res, lines.error());
+    // The account that pays unless the payer chooses another: the request's, else its method's default.
+    std::optional<std::int64_t> payer = r.account_id;
+    if (!payer && r.method_id) {
+      auto fallback = repo.default_account_of(caller.org_id, *r.method_id);
+      if (!fallback) return http::reply_error(res, fallback.error());
+      payer = *fallback;
+    }
     for (const auto& l : *lines)
       out.push_back({{"id", std::to_string(l.id)},
+                     {"payacc", id_or_null(payer)},
+                     {"supplierName", r.supplier_name},
+                     {"bankName", r.supplier_bank.bank_name},
+                     {"bankAccountName", r.supplier_bank.account_name},
+                     {"bankAccountNo", r.supplier_bank.account_no},
                      {"formId", std::to_string(r.id)},
                      {"image", r.image},
                      {"mname", r.product_name},
@@ -255,7 +307,7 @@ void handle_remark(const Request& req, Response& res, const Caller& caller, db::
   if (auto ok = check_remark(remark); !ok) return http::reply_error(res, ok.error());
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     PaymentRepository repo(tx);
-    auto found = repo.find(caller.org_id, **id);
+    auto found = repo.find(caller.org_id, **id, true);
     if (!found) return found.error();
     if (!*found) return not_found(tr("请款单不存在", "Payment request not found"));
     if (auto next = next_status(PayAction::edit_remark, (*found)->status); !next) return prefixed(**found, next.error());
@@ -310,6 +362,138 @@ void handle_accounts_of_method(const Request& req, Response& res, const Caller& 
   json out = json::array();
   for (const auto& r : *rows)
     out.push_back({{"id", std::to_string(r.integer(0))}, {"name", r.text(1)}, {"isdefault", r.integer(2) == 1}});
+  http::reply_json(res, 200, out);
+}
+
+// ---- entering a request -----------------------------------------------------------------------
+
+constexpr std::size_t kMaxLines = 200;
+
+// A request as the dialog sends it: the supplier, the method, and lines of SKU, quantity, amount
+// and fee item. The product and SKU of the request are its first line's, as imported ones carry.
+Result<NewRequest> parse_request(db::Sql& tx, std::int64_t org_id, const json& body) {
+  NewRequest r;
+  auto supplier = http::optional_text(body, "supplierName", 100);
+  if (!supplier) return supplier.error();
+  r.supplier_name = http::trim(supplier->value_or(""));
+  if (r.supplier_name.empty()) return invalid(tr("请选择供应商", "Choose the supplier"));
+  for (auto [key, slot, max] : {std::tuple{"purnumber", &r.purchase_no, 60}, std::tuple{"mname", &r.product_name, 200},
+                                std::tuple{"remark", &r.remark, 400}}) {
+    auto text = http::optional_text(body, key, static_cast<std::size_t>(max));
+    if (!text) return text.error();
+    *slot = http::trim(text->value_or(""));
+  }
+  if (auto ok = check_remark(r.remark); !ok) return ok.error();
+  auto method = http::optional_id(body, "paymethod");
+  if (!method) return method.error();
+  if (*method) {
+    auto m = tx.query_one("SELECT id FROM fund_payment_methods WHERE org_id = ? AND id = ?", org_id, **method);
+    if (!m) return m.error();
+    if (!*m) return not_found(tr("支付方式不存在", "Payment method not found"));
+  }
+  r.method_id = *method;
+  auto expected = date_of(body, "estimatedPayDate");
+  if (!expected) return expected.error();
+  if (*expected) r.expected_pay_date = (*expected)->to_string();
+  const json lines = body.contains("lines") ? body["lines"] : json(nullptr);
+  if (!lines.is_array() || lines.empty()) return invalid(tr("请至少填写一行请款明细", "Enter at least one request line"));
+  if (lines.size() > kMaxLines)
+    return invalid(tr("请款明细最多 ", "At most ") + std::to_string(kMaxLines) + tr(" 行", " request lines"));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const json& l = lines[i];
+    const std::string where = tr("第 ", "Line ") + std::to_string(i + 1) + tr(" 行：", ": ");
+    if (!l.is_object()) return invalid(where + tr("内容无效", "not a request line"));
+    NewRequestLine line;
+    auto sku = http::optional_text(l, "sku", 100);
+    if (!sku) return make_error(sku.error().code, where + sku.error().message);
+    line.sku = http::trim(sku->value_or(""));
+    auto quantity = http::optional_integer(l, "quantity");
+    if (!quantity) return make_error(quantity.error().code, where + quantity.error().message);
+    if (*quantity && **quantity <= 0) return invalid(where + tr("数量必须大于 0", "the quantity must be above 0"));
+    line.quantity = *quantity;
+    auto amount = posting_amount(l.contains("amount") ? l["amount"] : json(nullptr));
+    if (!amount) return make_error(amount.error().code, where + amount.error().message);
+    if (amount->cents == 0) return invalid(where + tr("请款金额必须大于 0", "the amount must be above 0"));
+    line.amount = *amount;
+    auto item = http::optional_id(l, "projectid");
+    if (!item) return make_error(item.error().code, where + item.error().message);
+    if (*item) {
+      auto found = tx.query_one("SELECT hidden FROM fund_fee_items WHERE org_id = ? AND id = ?", org_id, **item);
+      if (!found) return found.error();
+      if (!*found || (*found)->integer(0) != 0) return not_found(where + tr("费用项目不存在", "no such fee item"));
+    }
+    line.fee_item_id = *item;
+    r.lines.push_back(std::move(line));
+  }
+  r.sku = r.lines.front().sku;
+  return r;
+}
+
+// The organisation's coding rule numbers a new request when it keeps one; else "QK", the day and
+// a sequence of the day, as the requests have always been numbered.
+Result<std::string> new_request_number(db::Sql& tx, const Request& req, const Caller& caller, std::int64_t now) {
+  auto ruled = code::next_code_for(tx, caller.org_id, code::kPaymentRequestRule, code::actor_of(req, caller),
+                                   tr("请款单", "Payment request"));
+  if (!ruled) return ruled.error();
+  if (*ruled) return **ruled;
+  const Date today = local_date_of(now);
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "QK%04d%02d%02d", today.year, today.month, today.day);
+  auto last = PaymentRepository(tx).last_number_with(caller.org_id, prefix);
+  if (!last) return last.error();
+  long sequence = *last ? std::atol((*last)->c_str() + 10) + 1 : 1;
+  char number[32];
+  std::snprintf(number, sizeof number, "%s%03ld", prefix, sequence);
+  return std::string(number);
+}
+
+void handle_save(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto id = http::optional_id(*body, "id");
+  if (!id) return http::reply_error(res, id.error());
+  const std::int64_t now = now_ms();
+  std::pair<std::int64_t, std::string> saved;
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    auto r = parse_request(tx, caller.org_id, *body);
+    if (!r) return r.error();
+    r->created_by = caller.user_id;
+    r->created_at = now;
+    PaymentRepository repo(tx);
+    if (*id) {
+      auto found = repo.find(caller.org_id, **id, true);
+      if (!found) return found.error();
+      if (!*found) return not_found(tr("请款单不存在", "Payment request not found"));
+      if ((*found)->status != 0)
+        return conflict((*found)->number + tr("：已审核或已处理的请款单不能修改", ": a reviewed or handled request cannot be changed"));
+      saved = {**id, (*found)->number};
+      return repo.replace(caller.org_id, **id, *r);
+    }
+    auto number = new_request_number(tx, req, caller, now);
+    if (!number) return number.error();
+    r->number = *number;
+    auto made = repo.add(caller.org_id, *r);
+    if (!made) return made.error();
+    saved = {*made, *number};
+    return {};
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_json(res, *id ? 200 : 201, {{"id", std::to_string(saved.first)}, {"number", saved.second}});
+}
+
+void handle_suppliers(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  auto rows = db.query(
+      "SELECT id, supplier_name, bank_name, bank_account_name, bank_account_no FROM payment_suppliers WHERE org_id = ?"
+      " ORDER BY supplier_name",
+      caller.org_id);
+  if (!rows) return http::reply_error(res, rows.error());
+  json out = json::array();
+  for (const auto& r : *rows)
+    out.push_back({{"id", std::to_string(r.integer(0))},
+                   {"name", r.text(1)},
+                   {"bankName", r.text(2)},
+                   {"bankAccountName", r.text(3)},
+                   {"bankAccountNo", r.text(4)}});
   http::reply_json(res, 200, out);
 }
 
@@ -373,9 +557,24 @@ void handle_pool(const Request& req, Response& res, const Caller& caller, db::Db
 
 namespace {
 
-Result<void> pay_one(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, std::int64_t user_id, std::int64_t now) {
+Result<void> pay_one(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, std::int64_t user_id, std::int64_t now,
+                     const PayOptions& options) {
   PaymentRepository repo(tx);
   std::optional<std::int64_t> account = r.account_id;
+  if (options.account_id) {
+    // The account the payer chose pays, and the request then names it (with its method), so a paid
+    // request never names another account than the one its postings left.
+    auto chosen = tx.query_one("SELECT payment_method_id, status FROM fund_accounts WHERE org_id = ? AND id = ?", org_id,
+                               *options.account_id);
+    if (!chosen) return chosen.error();
+    if (!*chosen) return not_found(tr("付款账户不存在", "Paying account not found"));
+    if ((*chosen)->integer(1) != 1) return conflict(tr("付款账户已删除", "The paying account is deleted"));
+    const auto method = (*chosen)->optional_integer(0) ? (*chosen)->optional_integer(0) : r.method_id;
+    auto named = tx.execute("UPDATE payment_requests SET payment_method_id = ?, account_id = ? WHERE org_id = ? AND id = ?", method,
+                            *options.account_id, org_id, r.id);
+    if (!named) return named.error();
+    account = options.account_id;
+  }
   if (!account && r.method_id) {
     auto fallback = repo.default_account_of(org_id, *r.method_id);
     if (!fallback) return fallback.error();
@@ -389,6 +588,13 @@ Result<void> pay_one(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, 
   if (lines->empty()) return conflict(tr("没有请款明细，无可付款项", "it has no request lines, so there is nothing to pay"));
   auto fallback_item = repo.purchase_payment_item(org_id, now);
   if (!fallback_item) return fallback_item.error();
+  auto currency = tx.query_one("SELECT currency_code FROM fund_accounts WHERE org_id = ? AND id = ?", org_id, *account);
+  if (!currency) return currency.error();
+  if (!*currency) return not_found(tr("资金账户不存在", "Fund account not found"));
+  const std::string account_currency = (*currency)->text(0);
+  // A day before today is booked at its noon; today keeps the hour of paying.
+  const Date day = options.day.value_or(local_date_of(now));
+  const std::int64_t at = day == local_date_of(now) ? now : local_day_start_ms(day) + 12 * 3'600'000;
   JournalRepository journal(tx);
   for (const auto& l : *lines) {
     PostingInput p;
@@ -396,22 +602,30 @@ Result<void> pay_one(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, 
     p.fee_item_id = l.fee_item_id ? *l.fee_item_id : *fallback_item;
     p.direction = Direction::out;
     p.amount = l.amount;
-    p.posted_at_ms = now;
+    p.posted_at_ms = at;
+    // Requests are in yuan; an account in another currency pays the same value in its own money.
+    if (account_currency != rates::kBookCurrency) {
+      auto paid = rates::convert(tx, org_id, l.amount, rates::kBookCurrency, account_currency, day);
+      if (!paid) return paid.error();
+      p.amount = *paid;
+    }
     p.doc_no = r.number;
     p.sku = l.sku.empty() ? r.sku : l.sku;
-    p.remark = r.supplier_name;
+    p.remark = account_currency == rates::kBookCurrency
+                   ? r.supplier_name
+                   : r.supplier_name + (r.supplier_name.empty() ? "" : " ") + "CNY " + l.amount.to_string();
     p.source_kind = "payment";
     auto posting = journal.add(org_id, p, user_id, now);
     if (!posting) return posting.error();
     if (auto set = repo.set_line_posting(org_id, l.id, *posting); !set) return set.error();
   }
-  return repo.move(org_id, r.id, 1, 2, Stamp::paid, user_id, now);
+  return repo.move(org_id, r.id, 1, 2, Stamp::paid, user_id, at);
 }
 
 }  // namespace
 
 Result<void> apply_action(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, PayAction action, std::int64_t user_id,
-                   std::int64_t now) {
+                          std::int64_t now, const PayOptions& options) {
   PaymentRepository repo(tx);
   switch (action) {
     case PayAction::approve: return repo.move(org_id, r.id, 0, 1, Stamp::audited, user_id, now);
@@ -419,7 +633,7 @@ Result<void> apply_action(db::Sql& tx, std::int64_t org_id, const PaymentRequest
     case PayAction::reject: return repo.move(org_id, r.id, 0, 3, Stamp::audited, user_id, now);
     // Voided before payment: nothing was paid, so nothing goes back to the account.
     case PayAction::void_request: return repo.move(org_id, r.id, 1, 3, Stamp::closed, user_id, now);
-    case PayAction::pay: return pay_one(tx, org_id, r, user_id, now);
+    case PayAction::pay: return pay_one(tx, org_id, r, user_id, now, options);
     case PayAction::change_method:
     case PayAction::edit_remark: break;
   }
@@ -429,6 +643,8 @@ Result<void> apply_action(db::Sql& tx, std::int64_t org_id, const PaymentRequest
 void register_payment_routes(http::Router& router, db::Db& db) {
   router.get("finance/erp/account/getPaymentAccount", with_funds(db, handle_accounts_of_method));
   router.post("finance/erp/payment-form/list", with_funds(db, handle_list));
+  router.post("finance/erp/payment-form/save", with_funds(db, handle_save));
+  router.get("finance/erp/payment-form/suppliers", with_funds(db, handle_suppliers));
   router.get("finance/erp/payment-form/getdetail", with_funds(db, handle_detail));
   router.post("finance/erp/payment-form/getData", with_funds(db, handle_pay_preview));
   router.post("finance/erp/payment-form/approve", with_funds(db, [](const Request& req, Response& res, const Caller& c, db::Db& d) {
@@ -438,9 +654,7 @@ void register_payment_routes(http::Router& router, db::Db& db) {
               with_funds(db, [](const Request& req, Response& res, const Caller& c, db::Db& d) {
                 run_batch(req, res, c, d, [](const PaymentRequest& r) { return send_back_action(r.status); });
               }));
-  router.post("finance/erp/payment-form/paymentForm", with_funds(db, [](const Request& req, Response& res, const Caller& c, db::Db& d) {
-                run_batch(req, res, c, d, [](const PaymentRequest&) { return PayAction::pay; });
-              }));
+  router.post("finance/erp/payment-form/paymentForm", with_funds(db, handle_pay));
   router.post("finance/erp/payment-form/updatePay", with_funds(db, handle_change_method));
   // The remark changes a record, so it is a POST: a GET could be set off by a link or a prefetch.
   router.post("finance/erp/payment-form/updateRemark", with_funds(db, handle_remark));

@@ -3,6 +3,7 @@
 #include "db/sql_text.h"
 #include "errors.h"
 #include "funds/payments/payment_rules.h"
+#include "funds/row_lock.h"
 #include "i18n.h"
 
 namespace tovrel::funds {
@@ -20,7 +21,8 @@ const std::string kSelect =
     " COALESCE(a.account_name, ''), r.audit_status, r.total_cents, r.product_name, r.sku, r.image_url, r.remark,"
     " r.supplier_id, COALESCE(s.supplier_name, ''), " +
     user_name("uc") + ", " + user_name("ua") + ", " + user_name("up") +
-    ", r.created_at, r.audited_at, r.paid_at, r.expected_pay_date";
+    ", r.created_at, r.audited_at, r.paid_at, r.expected_pay_date, COALESCE(s.bank_name, ''),"
+    " COALESCE(s.bank_account_name, ''), COALESCE(s.bank_account_no, '')";
 
 const std::string kFrom =
     " FROM payment_requests r"
@@ -55,6 +57,7 @@ PaymentRequest request_of(const db::Row& r) {
   p.audited_at = r.optional_integer(19);
   p.paid_at = r.optional_integer(20);
   p.expected_pay_date = r.optional_text(21);
+  p.supplier_bank = {r.text(22), r.text(23), r.text(24)};
   return p;
 }
 
@@ -86,18 +89,20 @@ Result<RequestPage> PaymentRepository::list(std::int64_t org_id, const RequestFi
   return page;
 }
 
-Result<std::vector<PaymentRequest>> PaymentRepository::find_many(std::int64_t org_id, const std::vector<std::int64_t>& ids) {
+Result<std::vector<PaymentRequest>> PaymentRepository::find_many(std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                                                bool lock) {
   db::ListQuery q("r.org_id", org_id);
   q.where_in("r.id", ids);
-  auto rows = sql_.query_values(kSelect + kFrom + " " + q.sql(), q.params());
+  auto rows = sql_.query_values(kSelect + kFrom + " " + q.sql() + (lock ? " ORDER BY r.id" + row_lock(sql_, "r") : ""),
+                                q.params());
   if (!rows) return rows.error();
   std::vector<PaymentRequest> out;
   for (const auto& r : *rows) out.push_back(request_of(r));
   return out;
 }
 
-Result<std::optional<PaymentRequest>> PaymentRepository::find(std::int64_t org_id, std::int64_t id) {
-  auto found = find_many(org_id, {id});
+Result<std::optional<PaymentRequest>> PaymentRepository::find(std::int64_t org_id, std::int64_t id, bool lock) {
+  auto found = find_many(org_id, {id}, lock);
   if (!found) return found.error();
   if (found->empty()) return std::optional<PaymentRequest>{};
   return std::optional<PaymentRequest>{std::move(found->front())};
@@ -106,7 +111,7 @@ Result<std::optional<PaymentRequest>> PaymentRepository::find(std::int64_t org_i
 Result<std::vector<RequestLine>> PaymentRepository::lines(std::int64_t org_id, std::int64_t request_id) {
   auto rows = sql_.query(
       "SELECT l.id, l.request_id, l.fee_item_id, COALESCE(fi.item_name, ''), l.sku, l.amount_cents, l.created_at,"
-      " l.posting_id, p.posted_at FROM payment_request_lines l"
+      " l.posting_id, p.posted_at, l.quantity FROM payment_request_lines l"
       " LEFT JOIN fund_fee_items fi ON fi.id = l.fee_item_id AND fi.org_id = l.org_id"
       " LEFT JOIN fund_postings p ON p.id = l.posting_id AND p.org_id = l.org_id"
       " WHERE l.org_id = ? AND l.request_id = ? ORDER BY l.id",
@@ -115,7 +120,7 @@ Result<std::vector<RequestLine>> PaymentRepository::lines(std::int64_t org_id, s
   std::vector<RequestLine> out;
   for (const auto& r : *rows)
     out.push_back({.id = r.integer(0), .request_id = r.integer(1), .fee_item_id = r.optional_integer(2),
-                   .posting_id = r.optional_integer(7), .fee_item_name = r.text(3), .sku = r.text(4),
+                   .posting_id = r.optional_integer(7), .quantity = r.optional_integer(9), .fee_item_name = r.text(3), .sku = r.text(4),
                    .amount = Money{r.integer(5)}, .created_at = r.integer(6), .posted_at = r.optional_integer(8)});
   return out;
 }
@@ -191,37 +196,82 @@ Result<std::int64_t> PaymentRepository::purchase_payment_item(std::int64_t org_i
   return (*row)->integer(0);
 }
 
-Result<std::int64_t> PaymentRepository::add(std::int64_t org_id, const NewRequest& r) {
-  std::optional<std::int64_t> supplier;
-  if (!r.supplier_name.empty()) {
-    auto made = sql_.execute(
-        "INSERT INTO payment_suppliers (org_id, supplier_name, created_at) VALUES (?, ?, ?)"
-        " ON CONFLICT (org_id, supplier_name) DO NOTHING",
-        org_id, r.supplier_name, r.created_at);
-    if (!made) return made.error();
-    auto row = sql_.query_one("SELECT id FROM payment_suppliers WHERE org_id = ? AND supplier_name = ?", org_id, r.supplier_name);
-    if (!row) return row.error();
-    if (*row) supplier = (*row)->integer(0);
+namespace {
+
+Result<std::optional<std::int64_t>> supplier_of(db::Sql& sql, std::int64_t org_id, const std::string& name, std::int64_t now_ms) {
+  if (name.empty()) return std::optional<std::int64_t>{};
+  auto made = sql.execute(
+      "INSERT INTO payment_suppliers (org_id, supplier_name, created_at) VALUES (?, ?, ?)"
+      " ON CONFLICT (org_id, supplier_name) DO NOTHING",
+      org_id, name, now_ms);
+  if (!made) return made.error();
+  auto row = sql.query_one("SELECT id FROM payment_suppliers WHERE org_id = ? AND supplier_name = ?", org_id, name);
+  if (!row) return row.error();
+  return *row ? std::optional<std::int64_t>{(*row)->integer(0)} : std::nullopt;
+}
+
+Result<void> insert_lines(db::Sql& sql, std::int64_t org_id, std::int64_t request_id, const NewRequest& r) {
+  for (const auto& l : r.lines) {
+    auto line = sql.execute(
+        "INSERT INTO payment_request_lines (org_id, request_id, fee_item_id, sku, amount_cents, quantity, created_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?)",
+        org_id, request_id, l.fee_item_id, l.sku, l.amount.cents, l.quantity, r.created_at);
+    if (!line) return line.error();
   }
+  return {};
+}
+
+Result<Money> total_of(const NewRequest& r) {
   std::vector<Money> amounts;
   for (const auto& l : r.lines) amounts.push_back(l.amount);
-  auto total = checked_sum(amounts);
+  return checked_sum(amounts);
+}
+
+}  // namespace
+
+Result<std::int64_t> PaymentRepository::add(std::int64_t org_id, const NewRequest& r) {
+  auto supplier = supplier_of(sql_, org_id, r.supplier_name, r.created_at);
+  if (!supplier) return supplier.error();
+  auto total = total_of(r);
   if (!total) return total.error();
+  // Two writers of one number meet at the unique key: the second is told, not shown the database's words.
   auto row = sql_.query_one(
       "INSERT INTO payment_requests (org_id, request_no, purchase_no, supplier_id, payment_method_id, total_cents, product_name,"
       " sku, image_url, remark, expected_pay_date, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-      " RETURNING id",
-      org_id, r.number, r.purchase_no, supplier, r.method_id, total->cents, r.product_name, r.sku, r.image, r.remark,
+      " ON CONFLICT (org_id, request_no) DO NOTHING RETURNING id",
+      org_id, r.number, r.purchase_no, *supplier, r.method_id, total->cents, r.product_name, r.sku, r.image, r.remark,
       r.expected_pay_date, r.created_by, r.created_at);
   if (!row) return row.error();
+  if (!*row) return conflict(tr("请款单号已被占用：", "The payment request number is taken: ") + r.number);
   const std::int64_t id = (*row)->integer(0);
-  for (const auto& l : r.lines) {
-    auto line = sql_.execute(
-        "INSERT INTO payment_request_lines (org_id, request_id, fee_item_id, sku, amount_cents, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-        org_id, id, l.fee_item_id, l.sku, l.amount.cents, r.created_at);
-    if (!line) return line.error();
-  }
+  if (auto lines = insert_lines(sql_, org_id, id, r); !lines) return lines.error();
   return id;
+}
+
+Result<void> PaymentRepository::replace(std::int64_t org_id, std::int64_t id, const NewRequest& r) {
+  auto supplier = supplier_of(sql_, org_id, r.supplier_name, r.created_at);
+  if (!supplier) return supplier.error();
+  auto total = total_of(r);
+  if (!total) return total.error();
+  auto done = sql_.execute(
+      "UPDATE payment_requests SET purchase_no = ?, supplier_id = ?, payment_method_id = ?, total_cents = ?, product_name = ?,"
+      " sku = ?, remark = ?, expected_pay_date = ? WHERE org_id = ? AND id = ? AND audit_status = 0",
+      r.purchase_no, *supplier, r.method_id, total->cents, r.product_name, r.sku, r.remark, r.expected_pay_date, org_id, id);
+  if (!done) return done.error();
+  if (*done != 1) return conflict(tr("请款单已被审核或处理，不能再修改", "The payment request was reviewed or handled and can no longer be changed"));
+  auto removed = sql_.execute("DELETE FROM payment_request_lines WHERE org_id = ? AND request_id = ?", org_id, id);
+  if (!removed) return removed.error();
+  return insert_lines(sql_, org_id, id, r);
+}
+
+Result<std::optional<std::string>> PaymentRepository::last_number_with(std::int64_t org_id, const std::string& prefix) {
+  auto row = sql_.query_one(
+      "SELECT request_no FROM payment_requests WHERE org_id = ? AND request_no >= ? AND request_no < ?"
+      " ORDER BY LENGTH(request_no) DESC, request_no DESC LIMIT 1",
+      org_id, prefix, prefix + "~");
+  if (!row) return row.error();
+  if (!*row) return std::optional<std::string>{};
+  return std::optional<std::string>{(*row)->text(0)};
 }
 
 }  // namespace tovrel::funds

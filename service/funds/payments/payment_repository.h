@@ -23,6 +23,11 @@ struct RequestFilter {
   std::optional<std::string> search, remark;
 };
 
+// Where a supplier's money goes.
+struct SupplierBank {
+  std::string bank_name, account_name, account_no;
+};
+
 struct PaymentRequest {
   std::int64_t id = 0;
   std::string number, purchase_no, method_name, account_name, product_name, sku, image, remark, supplier_name;
@@ -33,11 +38,12 @@ struct PaymentRequest {
   std::int64_t created_at = 0;
   std::optional<std::int64_t> audited_at, paid_at;
   std::optional<std::string> expected_pay_date;
+  SupplierBank supplier_bank;
 };
 
 struct RequestLine {
   std::int64_t id = 0, request_id = 0;
-  std::optional<std::int64_t> fee_item_id, posting_id;
+  std::optional<std::int64_t> fee_item_id, posting_id, quantity;
   std::string fee_item_name, sku;
   Money amount;
   std::int64_t created_at = 0;
@@ -53,6 +59,7 @@ struct NewRequestLine {
   std::optional<std::int64_t> fee_item_id;
   std::string sku;
   Money amount;
+  std::optional<std::int64_t> quantity;
 };
 struct NewRequest {
   std::string number, purchase_no, supplier_name, product_name, sku, image, remark;
@@ -70,9 +77,11 @@ class PaymentRepository {
   explicit PaymentRepository(db::Sql& sql) : sql_(sql) {}
 
   Result<RequestPage> list(std::int64_t org_id, const RequestFilter& f, const db::Paging& paging);
-  // The requests of ids this organisation holds, in no particular order; others are left out.
-  Result<std::vector<PaymentRequest>> find_many(std::int64_t org_id, const std::vector<std::int64_t>& ids);
-  Result<std::optional<PaymentRequest>> find(std::int64_t org_id, std::int64_t id);
+  // The requests of ids this organisation holds, in no particular order; others are left out. With
+  // lock, the rows stay locked (in id order) until the transaction ends: what a change decides from
+  // them (status, paying account) cannot be changed under it.
+  Result<std::vector<PaymentRequest>> find_many(std::int64_t org_id, const std::vector<std::int64_t>& ids, bool lock = false);
+  Result<std::optional<PaymentRequest>> find(std::int64_t org_id, std::int64_t id, bool lock = false);
   Result<std::vector<RequestLine>> lines(std::int64_t org_id, std::int64_t request_id);
   // Reviewed requests, oldest review first; search narrows by request number.
   Result<std::vector<PaymentRequest>> pending_payment(std::int64_t org_id, const std::optional<std::string>& search);
@@ -89,7 +98,13 @@ class PaymentRepository {
   // The built-in fee item purchase payments are booked to when a line names none; made if missing.
   Result<std::int64_t> purchase_payment_item(std::int64_t org_id, std::int64_t now_ms);
 
+  // A new request pending review; a number already taken is refused as a conflict.
   Result<std::int64_t> add(std::int64_t org_id, const NewRequest& r);
+  // Replaces what a request pending review asks for (its number, creator and time stay); conflict
+  // once it was reviewed.
+  Result<void> replace(std::int64_t org_id, std::int64_t id, const NewRequest& r);
+  // The highest "QK" + day number of that day's prefix, for the next one.
+  Result<std::optional<std::string>> last_number_with(std::int64_t org_id, const std::string& prefix);
 
  private:
   db::Sql& sql_;

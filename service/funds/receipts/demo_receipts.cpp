@@ -1,7 +1,6 @@
 #include "funds/receipts/demo_receipts.h"
 
 #include <array>
-#include <cstdio>
 
 #include "funds/accounts/fund_setup.h"
 #include "funds/journal/journal_rules.h"
@@ -64,16 +63,14 @@ Result<void> seed_demo_receipts(db::Sql& sql, const demo::DemoOrgs& orgs, std::i
     f.amount = Money{k.low_cents + next() % (k.high_cents - k.low_cents)};
     f.receipt_date = day;
     f.remark = k.remark;
-    if (f.source == std::string("amazon-settlement")) {
-      char settlement[24];
-      std::snprintf(settlement, sizeof settlement, "%lld", static_cast<long long>(12'000'000'000 + next() % 900'000'000));
-      f.settlement_id = settlement;
-    }
+    // No settlement number: the settlements are seeded after the receipts, and a receipt may name
+    // only one the company holds. The draw that once made one is kept, so the amounts stay as they were.
+    if (f.source == std::string("amazon-settlement")) next();
     const std::int64_t created = local_day_start_ms(day) + 10 * 3'600'000 + next() % 3'600'000;
     auto made = repo.add(org, f, orgs.demo_admin_id, created);
     if (!made) return made.error();
     // The last weeks are still waiting for the bank; a few earlier ones were entered twice and voided.
-    if (back <= 14) continue;
+    if (back <= 14 || !bank) continue;
     if (i % 7 == 4) {
       if (auto v = repo.void_receipt(org, made->first, orgs.demo_admin_id, created + 3'600'000); !v) return v.error();
       continue;

@@ -115,6 +115,19 @@ Result<ReceiptFilter> parse_filter(const json& body) {
   return f;
 }
 
+}  // namespace
+
+// A receipt may name only a settlement of its own organisation (empty: none yet).
+Result<void> check_settlement(ReceiptRepository& repo, std::int64_t org_id, const std::string& settlement_id) {
+  if (settlement_id.empty()) return {};
+  auto known = repo.has_settlement(org_id, settlement_id);
+  if (!known) return known.error();
+  if (!*known) return invalid(tr("关联结算单不存在：", "No such settlement: ") + http::describe(settlement_id));
+  return {};
+}
+
+namespace {
+
 Result<std::int64_t> required_id(const Request& req, const json& body) {
   auto id = id_field(req, body, "id");
   if (!id) return id.error();
@@ -122,8 +135,8 @@ Result<std::int64_t> required_id(const Request& req, const json& body) {
   return **id;
 }
 
-Result<Receipt> found_receipt(ReceiptRepository& repo, std::int64_t org_id, std::int64_t id) {
-  auto found = repo.find(org_id, id);
+Result<Receipt> found_receipt(ReceiptRepository& repo, std::int64_t org_id, std::int64_t id, bool lock = false) {
+  auto found = repo.find(org_id, id, lock);
   if (!found) return found.error();
   if (!*found) return not_found(tr("收款单不存在", "Receipt not found"));
   return **found;
@@ -165,6 +178,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
     ReceiptRepository repo(tx);
     if (fields->account_id)
       if (auto ok = repo.check_account(caller.org_id, *fields->account_id); !ok) return ok.error();
+    if (auto linked = check_settlement(repo, caller.org_id, fields->settlement_id); !linked) return linked.error();
     if (!*id) {
       // A coding rule named RECEIPT, when the organisation keeps one, numbers its receipts.
       auto ruled = code::next_code_for(tx, caller.org_id, code::kReceiptRule, code::actor_of(req, caller),
@@ -175,7 +189,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
       saved = *made;
       return {};
     }
-    auto r = found_receipt(repo, caller.org_id, **id);
+    auto r = found_receipt(repo, caller.org_id, **id, true);
     if (!r) return r.error();
     if (auto next = next_receipt_status(ReceiptAction::edit, r->status); !next) return next.error();
     saved = {r->id, r->number};
@@ -193,7 +207,7 @@ void handle_confirm(const Request& req, Response& res, const Caller& caller, db:
   const std::int64_t now = now_ms();
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     ReceiptRepository repo(tx);
-    auto r = found_receipt(repo, caller.org_id, *id);
+    auto r = found_receipt(repo, caller.org_id, *id, true);
     if (!r) return r.error();
     if (auto next = next_receipt_status(ReceiptAction::confirm, r->status); !next) return next.error();
     auto confirmed = confirm_receipt(tx, caller.org_id, *r, caller.user_id, now);
@@ -211,7 +225,7 @@ void handle_void(const Request& req, Response& res, const Caller& caller, db::Db
   if (!id) return http::reply_error(res, id.error());
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     ReceiptRepository repo(tx);
-    auto r = found_receipt(repo, caller.org_id, *id);
+    auto r = found_receipt(repo, caller.org_id, *id, true);
     if (!r) return r.error();
     if (auto next = next_receipt_status(ReceiptAction::void_receipt, r->status); !next) return next.error();
     return repo.void_receipt(caller.org_id, *id, caller.user_id, now_ms());
@@ -224,33 +238,48 @@ void handle_void(const Request& req, Response& res, const Caller& caller, db::Db
 
 Result<Confirmation> confirm_receipt(db::Sql& tx, std::int64_t org_id, const Receipt& r, std::int64_t user_id,
                                      std::int64_t now) {
+  // Confirming says the money is in an account; without one nothing would reach the journal and the
+  // receipt would count as received all the same.
+  if (!r.fields.account_id)
+    return invalid(tr("请先选择收款账户（accountId），确认的收款要记入该账户的资金流水",
+                      "Choose the receiving account (accountId) first: a confirmed receipt is booked into its journal"));
+  ReceiptRepository repo(tx);
+  auto account_currency = repo.check_account(org_id, *r.fields.account_id);
+  if (!account_currency) return account_currency.error();
+  if (auto linked = check_settlement(repo, org_id, r.fields.settlement_id); !linked) return linked.error();
   const Date today = local_date_of(now);
   const Date day = r.fields.receipt_date.value_or(today);
   auto converted = rates::convert_detailed(tx, org_id, r.fields.amount, r.fields.currency, rates::kBookCurrency, day);
   if (!converted) return converted.error();
   Confirmation c{.cny = converted->amount, .rate_micros = converted->from.rate.micros, .rate_day = converted->from.day.to_string()};
-  if (r.fields.account_id) {
-    ReceiptRepository repo(tx);
-    auto item = repo.receipt_item(org_id, now);
-    if (!item) return item.error();
-    PostingInput p;
-    p.account_id = *r.fields.account_id;
-    p.fee_item_id = *item;
-    p.direction = Direction::in;
-    p.amount = c.cny;
-    // On the receipt's own day; a receipt of today keeps the hour it was confirmed.
-    p.posted_at_ms = day == today ? now : local_day_start_ms(day) + 12 * 3'600'000;
-    p.doc_no = r.number;
-    p.sku = "";
-    p.remark = r.fields.currency == rates::kBookCurrency
-                   ? r.fields.remark
-                   : r.fields.currency + " " + r.fields.amount.to_string() + " @ " + converted->from.rate.to_string();
-    p.source_kind = "receipt";
-    auto posting = JournalRepository(tx).add(org_id, p, user_id, now);
-    if (!posting) return posting.error();
-    c.posting_id = *posting;
+  // The posting is in the account's own currency: a dollar account takes dollars, whatever the
+  // receipt arrived in, through the same conversion at the receipt's day.
+  Money booked = c.cny;
+  std::string at_rate = converted->from.rate.to_string();
+  if (*account_currency != rates::kBookCurrency) {
+    auto in_account = rates::convert_detailed(tx, org_id, r.fields.amount, r.fields.currency, *account_currency, day);
+    if (!in_account) return in_account.error();
+    booked = in_account->amount;
+    at_rate = in_account->from.rate.to_string() + "/" + in_account->to.rate.to_string();
   }
-  if (auto done = ReceiptRepository(tx).confirm(org_id, r.id, c, user_id, now); !done) return done.error();
+  auto item = repo.receipt_item(org_id, now);
+  if (!item) return item.error();
+  PostingInput p;
+  p.account_id = *r.fields.account_id;
+  p.fee_item_id = *item;
+  p.direction = Direction::in;
+  p.amount = booked;
+  // On the receipt's own day; a receipt of today keeps the hour it was confirmed.
+  p.posted_at_ms = day == today ? now : local_day_start_ms(day) + 12 * 3'600'000;
+  p.doc_no = r.number;
+  p.sku = "";
+  p.remark = r.fields.currency == *account_currency ? r.fields.remark
+                                                     : r.fields.currency + " " + r.fields.amount.to_string() + " @ " + at_rate;
+  p.source_kind = "receipt";
+  auto posting = JournalRepository(tx).add(org_id, p, user_id, now);
+  if (!posting) return posting.error();
+  c.posting_id = *posting;
+  if (auto done = repo.confirm(org_id, r.id, c, user_id, now); !done) return done.error();
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "funds/journal/journal_rules.h"
 #include "funds/receipts/receipt_rules.h"
+#include "funds/row_lock.h"
 #include "i18n.h"
 
 namespace tovrel::funds {
@@ -72,8 +73,9 @@ Result<ReceiptPage> ReceiptRepository::list(std::int64_t org_id, const ReceiptFi
   return page;
 }
 
-Result<std::optional<Receipt>> ReceiptRepository::find(std::int64_t org_id, std::int64_t id) {
-  auto row = sql_.query_one(std::string(kSelect) + " WHERE r.org_id = ? AND r.id = ?", org_id, id);
+Result<std::optional<Receipt>> ReceiptRepository::find(std::int64_t org_id, std::int64_t id, bool lock) {
+  auto row = sql_.query_one(std::string(kSelect) + " WHERE r.org_id = ? AND r.id = ?" + (lock ? row_lock(sql_, "r") : ""),
+                            org_id, id);
   if (!row) return row.error();
   if (!*row) return std::optional<Receipt>{};
   return std::optional<Receipt>{receipt_of(**row)};
@@ -146,12 +148,18 @@ Result<void> ReceiptRepository::void_receipt(std::int64_t org_id, std::int64_t i
   return {};
 }
 
-Result<void> ReceiptRepository::check_account(std::int64_t org_id, std::int64_t account_id) {
+Result<std::string> ReceiptRepository::check_account(std::int64_t org_id, std::int64_t account_id) {
   auto row = sql_.query_one("SELECT status, currency_code FROM fund_accounts WHERE org_id = ? AND id = ?", org_id, account_id);
   if (!row) return row.error();
   if (!*row) return not_found(tr("收款账户不存在", "Receiving account not found"));
   if ((*row)->integer(0) != 1) return conflict(tr("收款账户已删除", "The receiving account is deleted"));
-  return {};
+  return (*row)->text(1);
+}
+
+Result<bool> ReceiptRepository::has_settlement(std::int64_t org_id, const std::string& settlement_id) {
+  auto row = sql_.query_one("SELECT 1 FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", org_id, settlement_id);
+  if (!row) return row.error();
+  return row->has_value();
 }
 
 Result<std::int64_t> ReceiptRepository::receipt_item(std::int64_t org_id, std::int64_t now_ms) {

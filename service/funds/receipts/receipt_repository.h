@@ -52,7 +52,9 @@ class ReceiptRepository {
   explicit ReceiptRepository(db::Sql& sql) : sql_(sql) {}
 
   Result<ReceiptPage> list(std::int64_t org_id, const ReceiptFilter& f, const db::Paging& paging);
-  Result<std::optional<Receipt>> find(std::int64_t org_id, std::int64_t id);
+  // With lock, the receipt stays locked until the transaction ends, so what is confirmed or
+  // changed is the receipt as read, not an edit that committed in between.
+  Result<std::optional<Receipt>> find(std::int64_t org_id, std::int64_t id, bool lock = false);
 
   // A new pending receipt numbered `number` when given (a coding rule's code), else "SK" + the day of
   // `now_ms` + a sequence of that day.
@@ -62,8 +64,10 @@ class ReceiptRepository {
   Result<void> confirm(std::int64_t org_id, std::int64_t id, const Confirmation& c, std::int64_t user_id, std::int64_t now_ms);
   Result<void> void_receipt(std::int64_t org_id, std::int64_t id, std::int64_t user_id, std::int64_t now_ms);
 
-  // The live account, or why a receipt cannot be booked to it.
-  Result<void> check_account(std::int64_t org_id, std::int64_t account_id);
+  // The live account's currency, or why a receipt cannot be booked to it.
+  Result<std::string> check_account(std::int64_t org_id, std::int64_t account_id);
+  // Whether the organisation holds a settlement of this number.
+  Result<bool> has_settlement(std::int64_t org_id, const std::string& settlement_id);
   // The journal project receipts are booked to; made (or shown again) when missing.
   Result<std::int64_t> receipt_item(std::int64_t org_id, std::int64_t now_ms);
 

@@ -1,6 +1,8 @@
 // The funds calls against the real service binary and a fresh database. Each test works on accounts
 // of its own (made through the calls), so the demo year and the other tests never change its sums.
 #include <cmath>
+#include <map>
+#include <thread>
 
 #include "tests/http/service_fixture.h"
 
@@ -197,7 +199,7 @@ TEST_F(FundsApi, DemoAccountsBalanceIsTheirNewestDayClosingAndTheTotalCardAddsUp
       continue;
     }
     EXPECT_EQ(list["records"][0]["balance"], a["balance"]) << a["name"];
-    total += static_cast<std::int64_t>(std::llround(std::stod(a["balance"].get<std::string>()) * 100));
+    if (a["currency"] == "CNY") total += static_cast<std::int64_t>(std::llround(std::stod(a["balance"].get<std::string>()) * 100));
   }
   json all = days({{"limit", 1}});
   EXPECT_EQ(static_cast<std::int64_t>(std::llround(std::stod(all["records"][0]["balance"].get<std::string>()) * 100)), total);
@@ -221,6 +223,120 @@ TEST_F(FundsApi, FeeItemsAndAccountNamesRefuseBlanksAndDuplicates) {
   EXPECT_EQ(post("project/updateProject", {{"id", item_id("销售回款")}, {"name", "x"}}).status, 409) << "built-in";
   ASSERT_EQ(client().post("finance/erp/project/delProject?id=" + added.json["id"].get<std::string>(), json::object(), admin.auth()).status,
             204);
+}
+
+TEST_F(FundsApi, SixteenClientsBookingIntoOneAccountAtOnceLoseNoUpdate) {
+  const std::string acct = add_account("并发记账卡");
+  const std::string item = item_id();
+  // The race needs PostgreSQL's concurrent writers; SQLite takes one writer at a time, so a few
+  // clients there check the same sums without queueing sixteen behind its lock.
+  const int kClients = test_database_server() ? 16 : 4, kEach = 5;
+  std::vector<std::string> failures(kClients);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClients; ++i)
+    threads.emplace_back([&, i] {
+      ApiClient own = client();
+      for (int n = 0; n < kEach; ++n) {
+        Reply r = own.post("finance/erp/journal/save", {{"ftype", "in"}, {"projectid", item}, {"amount", "1.00"}, {"acct", acct}},
+                           admin.auth());
+        if (r.status != 200) failures[i] = std::to_string(r.status) + " " + r.body;
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  const std::string booked = std::to_string(kClients * kEach) + ".00";
+  EXPECT_EQ(account(acct)["balance"], booked);
+  json list = days({{"acc", acct}});
+  ASSERT_EQ(list["total"], 1);
+  EXPECT_EQ(list["records"][0]["insum"], booked);
+  EXPECT_EQ(list["records"][0]["balance"], booked);
+}
+
+TEST_F(FundsApi, PostingsSayWhetherTheyCanBeReversedAndAnOpeningBalanceIsRefusedAsOne) {
+  // The second company's only account came with a balance, which became its opening posting.
+  const SignedIn other = second_admin();
+  json accounts = get("account/getAccountAll", &other).json;
+  ASSERT_EQ(accounts.size(), 1u) << accounts.dump();
+  const std::string acct = accounts[0]["id"];
+  std::string item;
+  for (const auto& i : get("account/getProject", &other).json)
+    if (i["name"] == "其他支出") item = i["id"];
+  Reply manual = post("journal/save", {{"ftype", "out"}, {"projectid", item}, {"amount", "5.00"}, {"acct", acct}}, &other);
+  ASSERT_EQ(manual.status, 200) << manual.body;
+  json list = days({{"acc", acct}, {"limit", 200}}, &other);
+  std::map<std::string, json> by_kind;
+  for (const auto& d : list["records"]) {
+    Reply day = post("journal/findDetailByCondition", {{"createdate", d["createtime"]}, {"acc", acct}}, &other);
+    ASSERT_EQ(day.status, 200) << day.body;
+    for (const auto& p : day.json) by_kind[p["sourceKind"].get<std::string>()] = p;
+  }
+  ASSERT_TRUE(by_kind.contains("opening")) << list.dump();
+  ASSERT_TRUE(by_kind.contains("manual"));
+  EXPECT_EQ(by_kind["opening"]["cancellable"], false);
+  EXPECT_EQ(by_kind["manual"]["cancellable"], true);
+  Reply refused = post("journal/cancel", {{"id", by_kind["opening"]["id"]}}, &other);
+  EXPECT_EQ(refused.status, 409) << refused.body;
+  EXPECT_EQ(refused.message().find("单据"), std::string::npos) << "an opening balance has no document: " << refused.message();
+  EXPECT_EQ(post("journal/cancel", {{"id", by_kind["manual"]["id"]}}, &other).status, 204);
+}
+
+TEST_F(FundsApi, AllAccountsAddUpOneCurrencyAtATimeAndNameTheOthers) {
+  // The demo's dollar account, deleted at first start, comes back.
+  std::string usd;
+  for (const auto& a : get("account/findAccountArchiveAll").json)
+    if (a["name"] == "PingPong 美元账户") usd = a["id"];
+  ASSERT_FALSE(usd.empty());
+  ASSERT_EQ(post("account/recoverAccountDelete", {{"id", usd}}).status, 204);
+  const json restored = account(usd);
+  ASSERT_TRUE(restored.is_object());
+  EXPECT_EQ(restored["currency"], "USD");
+
+  std::map<std::string, std::int64_t> by_currency;
+  for (const auto& a : get("account/getAccountAll").json)
+    by_currency[a["currency"].get<std::string>()] += std::llround(std::stod(a["balance"].get<std::string>()) * 100);
+  auto balance_cents = [](const json& list) {
+    return static_cast<std::int64_t>(std::llround(std::stod(list["records"][0]["balance"].get<std::string>()) * 100));
+  };
+  json yuan = days({{"limit", 1}});
+  EXPECT_EQ(yuan["currency"], "CNY");
+  EXPECT_EQ(yuan["currencies"], json::array({"CNY", "USD"}));
+  EXPECT_EQ(balance_cents(yuan), by_currency["CNY"]) << "the dollars are not added to the yuan";
+  json dollars = days({{"limit", 1}, {"currency", "usd"}});
+  EXPECT_EQ(dollars["currency"], "USD");
+  EXPECT_EQ(balance_cents(dollars), by_currency["USD"]);
+  EXPECT_EQ(days({{"acc", usd}, {"limit", 1}})["currency"], "USD");
+  EXPECT_EQ(post("journal/list", {{"currency", "dollars"}}).status, 400);
+}
+
+TEST_F(FundsApi, ARestoredDefaultCardIsItsMethodsDefaultAgain) {
+  const std::string acct = add_account("恢复默认卡", "现金");
+  ASSERT_EQ(post("account/updateAccountDefault", {{"id", acct}}).status, 204);
+  ASSERT_EQ(post("account/updateAccountDelete", {{"id", acct}}).status, 204);
+  ASSERT_EQ(post("account/recoverAccountDelete", {{"id", acct}}).status, 204);
+  EXPECT_EQ(account(acct)["isdefault"], true);
+}
+
+TEST_F(FundsApi, ADaysPostingsArePagedWithTheirCount) {
+  const std::string acct = add_account("分页明细卡");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(save(acct, std::to_string(i + 1) + ".00").status, 200);
+  const json day = days({{"acc", acct}})["records"][0]["createtime"];
+  std::vector<std::string> amounts;
+  for (int page = 1; page <= 3; ++page) {
+    Reply r = post("journal/findDetailByCondition", {{"createdate", day}, {"acc", acct}, {"page", page}, {"limit", 2}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["total"], 5);
+    for (const auto& p : r.json["records"]) amounts.push_back(p["amount"]);
+  }
+  EXPECT_EQ(amounts, (std::vector<std::string>{"1.00", "2.00", "3.00", "4.00", "5.00"}));
+}
+
+TEST_F(FundsApi, ACallAskedWithTheWrongMethodNamesTheOneItTakes) {
+  for (const char* path : {"journal/cancel?id=1", "project/updateProject?id=1&name=x", "payment-form/updateRemark?id=1&remark=x"}) {
+    Reply r = get(path);
+    EXPECT_EQ(r.status, 405) << path << ": " << r.body;
+    EXPECT_NE(r.message().find("POST"), std::string::npos) << path << ": " << r.message();
+  }
+  EXPECT_EQ(get("journal/no-such-call").status, 404);
 }
 
 }  // namespace

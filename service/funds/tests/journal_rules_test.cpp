@@ -41,6 +41,23 @@ TEST(PostingAmount, TextAndNumbersWithAtMostTwoDecimalsAndNeverBelowZero) {
   }
 }
 
+TEST(PostingAmount, ARefusalSaysWhatIsWrongWithTheAmount) {
+  struct Case {
+    json value;
+    const char* says;
+  };
+  for (const auto& c : {Case{"1e3", "不是普通"}, Case{"1,000.00", "不是普通"}, Case{"12.345", "两位小数"},
+                        Case{"10000000000000.00", ""}}) {
+    auto amount = posting_amount(c.value);
+    ASSERT_FALSE(amount) << c.value.dump();
+    if (*c.says) {
+      EXPECT_NE(amount.error().message.find(c.says), std::string::npos) << c.value.dump() << ": " << amount.error().message;
+    } else {
+      EXPECT_EQ(amount.error().message.find("两位小数"), std::string::npos) << c.value.dump() << ": " << amount.error().message;
+    }
+  }
+}
+
 TEST(CancelRule, OnlyALiveManualPostingIsReversed) {
   struct Case {
     const char* source;
@@ -51,6 +68,15 @@ TEST(CancelRule, OnlyALiveManualPostingIsReversed) {
                         Case{"payment", false, false}, Case{"opening", false, false}}) {
     EXPECT_EQ(check_can_cancel({source_of(c.source), c.cancelled}).ok(), c.ok) << c.source << " cancelled=" << c.cancelled;
   }
+}
+
+TEST(CancelRule, AnOpeningBalanceIsNotSentToADocumentItDoesNotHave) {
+  auto opening = check_can_cancel({Source::opening, false});
+  auto document = check_can_cancel({Source::document, false});
+  ASSERT_FALSE(opening.ok());
+  ASSERT_FALSE(document.ok());
+  EXPECT_NE(opening.error().message, document.error().message);
+  EXPECT_EQ(opening.error().message.find("单据"), std::string::npos) << opening.error().message;
 }
 
 TEST(ClosingBalances, EachDayClosesAtTheBalanceNowLessWhatCameAfter) {

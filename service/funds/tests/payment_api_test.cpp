@@ -2,6 +2,7 @@
 // are reviewed, paid and sent back through the calls; each test takes requests no other test uses
 // (the first free ones of a status, marked as taken) and pays out of accounts of its own.
 #include <set>
+#include <thread>
 
 #include "tests/http/service_fixture.h"
 
@@ -284,6 +285,140 @@ TEST_F(PaymentApi, ThePoolGroupsTheReviewedRequestsBySupplier) {
   Reply one = post("payment-pool/list", {{"search", number}});
   ASSERT_EQ(one.status, 200);
   EXPECT_EQ(one.json["summary"]["count"], 1);
+}
+
+TEST_F(PaymentApi, APaymentRacingAChangeOfAccountPaysFromTheAccountTheRequestNames) {
+  // Two clients per request, twelve at once; the demo holds fourteen reviewed requests for all tests.
+  const auto reviewed = take(1, 6);
+  const std::string first = add_account("竞争付款甲", "银行卡", "900000.00");
+  const std::string second = add_account("竞争付款乙", "银行卡", "900000.00");
+  json ids = json::array();
+  for (const auto& r : reviewed) ids.push_back(r["id"]);
+  ASSERT_EQ(post("payment-form/updatePay", {{"paymethod", method_id("银行卡")}, {"payacc", first}, {"entryList", ids}}).status, 204);
+  std::vector<int> paid(reviewed.size()), changed(reviewed.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < reviewed.size(); ++i) {
+    threads.emplace_back([&, i] {
+      paid[i] = client().post("finance/erp/payment-form/paymentForm", json::array({reviewed[i]["id"]}), admin.auth()).status;
+    });
+    threads.emplace_back([&, i] {
+      changed[i] = client().post("finance/erp/payment-form/updatePay",
+                                 {{"paymethod", method_id("银行卡")}, {"payacc", second}, {"entryList", json::array({reviewed[i]["id"]})}},
+                                 admin.auth()).status;
+    });
+  }
+  for (auto& t : threads) t.join();
+  const json today = post("journal/list", {{"acc", first}}).json["records"][0]["createtime"];
+  auto postings_in = [&](const std::string& account, const std::string& number) {
+    Reply r = post("journal/findDetailByCondition", {{"createdate", today}, {"acc", account}, {"search", number}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json.size();
+  };
+  for (std::size_t i = 0; i < reviewed.size(); ++i) {
+    SCOPED_TRACE(reviewed[i]["number"].get<std::string>());
+    EXPECT_EQ(paid[i], 204);
+    EXPECT_TRUE(changed[i] == 204 || changed[i] == 409) << changed[i] << ": a lost race is a conflict";
+    const json d = detail(reviewed[i]["id"]);
+    ASSERT_EQ(d["form"]["auditstatus"], 2);
+    const std::string named = d["form"]["payacc"];
+    const std::string other = named == first ? second : first;
+    EXPECT_EQ(postings_in(named, reviewed[i]["number"]), d["paylist"].size()) << "paid from the account it names";
+    EXPECT_EQ(postings_in(other, reviewed[i]["number"]), 0u);
+  }
+}
+
+TEST_F(PaymentApi, ThePayerChoosesTheAccountAndTheDayAndSeesWhereTheMoneyGoes) {
+  const auto reviewed = take(1, 1);
+  const json request = reviewed[0];
+  Reply preview = post("payment-form/getData", json::array({request["id"]}));
+  ASSERT_EQ(preview.status, 200) << preview.body;
+  ASSERT_FALSE(preview.json.empty());
+  for (const auto& line : preview.json) {
+    EXPECT_FALSE(line["supplierName"].get<std::string>().empty()) << line.dump();
+    EXPECT_FALSE(line["bankName"].get<std::string>().empty()) << "the demo suppliers have their banks: " << line.dump();
+    EXPECT_FALSE(line["bankAccountNo"].get<std::string>().empty()) << line.dump();
+    EXPECT_TRUE(line["payacc"].is_string()) << "the account that pays unless another is chosen: " << line.dump();
+  }
+
+  const std::string chosen = add_account("付款对话框选择的卡", "现金", "1000000.00");
+  Reply future = post("payment-form/paymentForm", {{"ids", {request["id"]}}, {"payacc", chosen}, {"paydate", "2999-01-01"}});
+  EXPECT_EQ(future.status, 400) << future.body;
+  EXPECT_EQ(status_of(request["id"]), 1);
+
+  Reply paid = post("payment-form/paymentForm", {{"ids", {request["id"]}}, {"payacc", chosen}, {"paydate", "2026-01-05"}});
+  ASSERT_EQ(paid.status, 204) << paid.body;
+  const json d = detail(request["id"]);
+  EXPECT_EQ(d["form"]["payacc"], chosen);
+  EXPECT_EQ(d["form"]["paymethod"], "现金") << "the request names the method of the account that paid";
+  EXPECT_EQ(d["form"]["paytime"].get<std::string>().substr(0, 10), "2026-01-05");
+  EXPECT_EQ(cents(json(balance(chosen))), 1000000'00 - cents(request["price"]));
+  Reply day = post("journal/findDetailByCondition", {{"createdate", "2026-01-05"}, {"acc", chosen}});
+  ASSERT_EQ(day.status, 200) << day.body;
+  EXPECT_EQ(day.json.size(), d["paylist"].size()) << "the postings are on the day paid";
+}
+
+TEST_F(PaymentApi, ARequestEnteredByHandWaitsForReviewAndIsNumberedByTheRuleWhenOneIsOn) {
+  std::string item;
+  for (const auto& i : get("account/getProject").json)
+    if (i["name"] == "物流运费") item = i["id"];
+  const json request = {{"supplierName", "宁波佳美家居用品厂"},
+                        {"paymethod", method_id("银行卡")},
+                        {"mname", "陶瓷马克杯 12 只装"},
+                        {"lines", {{{"sku", "TH-MUG-12"}, {"quantity", 10}, {"amount", "560.00"}},
+                                   {{"sku", "TH-MUG-12"}, {"amount", "35.50"}, {"projectid", item}}}}};
+  Reply made = post("payment-form/save", request);
+  ASSERT_EQ(made.status, 201) << made.body;
+  const std::string id = made.json["id"], number = made.json["number"];
+  EXPECT_EQ(number.substr(0, 2), "QK") << "no rule: the requests' own numbering";
+  json d = detail(id);
+  EXPECT_EQ(d["form"]["auditstatus"], 0);
+  EXPECT_EQ(d["form"]["supplierName"], "宁波佳美家居用品厂");
+  EXPECT_EQ(d["form"]["price"], "595.50");
+  ASSERT_EQ(d["paylist"].size(), 2u);
+  EXPECT_EQ(d["paylist"][0]["quantity"], 10);
+  EXPECT_EQ(d["paylist"][1]["projectname"], "物流运费");
+
+  json edited = request;
+  edited["id"] = id;
+  edited["lines"] = {{{"sku", "TH-MUG-12"}, {"quantity", 12}, {"amount", "672.00"}}};
+  ASSERT_EQ(post("payment-form/save", edited).status, 200);
+  d = detail(id);
+  EXPECT_EQ(d["form"]["number"], number);
+  EXPECT_EQ(d["form"]["price"], "672.00");
+  EXPECT_EQ(d["paylist"].size(), 1u);
+
+  struct Case {
+    json change;
+    int status;
+  };
+  for (const auto& c : std::vector<Case>{{{{"supplierName", ""}}, 400},
+                                         {{{"lines", json::array()}}, 400},
+                                         {{{"lines", {{{"amount", "1e3"}}}}}, 400},
+                                         {{{"lines", {{{"amount", "0"}}}}}, 400},
+                                         {{{"lines", {{{"amount", "1.00"}, {"quantity", 0}}}}}, 400},
+                                         {{{"lines", {{{"amount", "1.00"}, {"projectid", "999999"}}}}}, 404}}) {
+    json body = request;
+    for (const auto& [key, value] : c.change.items()) body[key] = value;
+    Reply r = post("payment-form/save", body);
+    EXPECT_EQ(r.status, c.status) << c.change.dump() << ": " << r.body;
+  }
+
+  ASSERT_EQ(post("payment-form/approve", json::array({id})).status, 204);
+  EXPECT_EQ(post("payment-form/save", edited).status, 409) << "a reviewed request is no longer edited";
+
+  Reply rule = client().post("finance/code/rule",
+                             {{"ruleCode", "PAYMENT_REQUEST"}, {"ruleName", "请款单"}, {"ruleType", "VOUCHER"},
+                              {"ruleStructure", "YYYY+SEQ4"}, {"separator", ""}, {"prefix", "PR-"}, {"suffix", ""}},
+                             admin.auth());
+  ASSERT_EQ(rule.status, 204) << rule.body;
+  Reply ruled = post("payment-form/save", request);
+  ASSERT_EQ(ruled.status, 201) << ruled.body;
+  EXPECT_EQ(ruled.json["number"].get<std::string>().substr(0, 3), "PR-") << ruled.body;
+  const SignedIn other = second_admin();
+  json theirs = edited;
+  theirs.erase("paymethod");
+  Reply foreign = post("payment-form/save", theirs, &other);
+  EXPECT_EQ(foreign.status, 404) << "another company cannot edit ours: " << foreign.body;
 }
 
 }  // namespace

@@ -88,6 +88,30 @@ TEST_F(RouterTest, ASecondHandlerForOneCallIsRefusedAtStart) {
   EXPECT_EQ(last_body, R"({"id":"7","org":10})");
 }
 
+TEST_F(RouterTest, AKnownPathAskedWithTheWrongMethodNamesTheMethodItTakes) {
+  router->post("finance/moved", [](const Request&, Response& res, const Caller&) { reply_json(res, 200, {{"moved", true}}); });
+  router->refuse_unknown_paths();
+  struct Case {
+    std::string method, path;
+    int status;
+    std::string allow;
+  };
+  for (const auto& c : std::vector<Case>{{"GET", "finance/moved", 405, "POST"},
+                                         {"POST", "finance/things/7", 405, "GET"},
+                                         {"POST", "finance/moved", 200, ""},
+                                         {"GET", "finance/nowhere", 404, ""},
+                                         {"POST", "finance/nowhere", 404, ""}}) {
+    httplib::Client client("127.0.0.1", port);
+    httplib::Headers headers{{"Authorization", "Bearer finance-user"}};
+    auto r = c.method == "GET" ? client.Get(("/api/v1/" + c.path).c_str(), headers)
+                               : client.Post(("/api/v1/" + c.path).c_str(), headers, "{}", "application/json");
+    ASSERT_TRUE(r) << c.method << " " << c.path;
+    EXPECT_EQ(r->status, c.status) << c.method << " " << c.path << ": " << r->body;
+    EXPECT_EQ(r->get_header_value("Allow"), c.allow) << c.method << " " << c.path;
+    if (c.status == 405) EXPECT_NE(r->body.find(c.allow), std::string::npos) << r->body;
+  }
+}
+
 TEST_F(RouterTest, PathParametersAndFailuresAnswerJson) {
   ASSERT_EQ(status_of("finance/things/%E5%87%AD%E8%AF%81", "finance-user"), 200);
   EXPECT_EQ(nlohmann::json::parse(last_body)["id"], "凭证");

@@ -2,6 +2,7 @@
 // the fund journal at the day's rate (cents rounded half away from zero), the refusal of a foreign
 // receipt without a rate, and the demo company's receipts.
 #include <set>
+#include <thread>
 
 #include "tests/http/service_fixture.h"
 
@@ -237,6 +238,76 @@ TEST_F(ReceiptApi, AnotherCompanySeesNothingOfOurs) {
   ASSERT_EQ(page.status, 200);
   EXPECT_EQ(page.json["total"], 0);
   EXPECT_EQ(detail(id)["status"], "pending");
+}
+
+TEST_F(ReceiptApi, ConfirmingNeedsAnAccountAndASettlementTheCompanyHolds) {
+  const std::string loose = create({{"amount", "10.00"}, {"currency", "CNY"}, {"source", "other"}});
+  Reply refused = post("receipt/confirm", {{"id", loose}});
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  EXPECT_NE(refused.message().find("accountId"), std::string::npos) << refused.message();
+  EXPECT_EQ(detail(loose)["status"], "pending");
+
+  const std::string account = add_account("结算单校验户");
+  Reply unknown = post("receipt/save", {{"amount", "10.00"}, {"accountId", account}, {"settlementId", "NO-SUCH"}});
+  EXPECT_EQ(unknown.status, 400) << unknown.body;
+  EXPECT_NE(unknown.message().find("NO-SUCH"), std::string::npos) << unknown.message();
+  Reply edited = post("receipt/save", {{"id", loose}, {"amount", "10.00"}, {"accountId", account}, {"settlementId", "NO-SUCH"}});
+  EXPECT_EQ(edited.status, 400) << edited.body;
+  EXPECT_EQ(detail(loose)["settlementId"], "");
+  EXPECT_EQ(balance(account), "0.00");
+}
+
+TEST_F(ReceiptApi, AReceiptIntoADollarAccountBooksDollars) {
+  std::string usd;
+  for (const auto& a : get("account/findAccountArchiveAll").json)
+    if (a["name"] == "PingPong 美元账户") usd = a["id"];
+  ASSERT_FALSE(usd.empty());
+  ASSERT_EQ(post("account/recoverAccountDelete", {{"id", usd}}).status, 204);
+  set_rate("USD", "2020-07-01", "7");
+  set_rate("EUR", "2020-07-01", "7.8");
+  struct Case {
+    const char* amount;
+    const char* currency;
+    const char* booked;  // dollars
+  };
+  for (const auto& c : {Case{"100.00", "USD", "100.00"}, Case{"100.00", "EUR", "111.43"}, Case{"700.00", "CNY", "100.00"}}) {
+    const auto cents = [](const std::string& t) { return std::llround(std::stod(t) * 100); };
+    const std::string before = balance(usd);
+    const std::string id = create({{"accountId", usd}, {"amount", c.amount}, {"currency", c.currency}, {"receiptDate", "2020-07-01"}});
+    Reply confirmed = post("receipt/confirm", {{"id", id}});
+    ASSERT_EQ(confirmed.status, 204) << c.currency << ": " << confirmed.body;
+    EXPECT_EQ(cents(balance(usd)) - cents(before), cents(c.booked)) << c.currency << " " << c.amount;
+  }
+}
+
+TEST_F(ReceiptApi, AnEditRacingTheConfirmationIsEitherBookedOrRefused) {
+  const std::string account = add_account("编辑确认竞争户");
+  // Two clients per receipt: sixteen at once on PostgreSQL, a few on SQLite, which takes one writer at a time.
+  const int kReceipts = test_database_server() ? 8 : 2;
+  std::vector<std::string> ids;
+  for (int i = 0; i < kReceipts; ++i) ids.push_back(create({{"accountId", account}, {"amount", "100.00"}, {"currency", "CNY"}}));
+  std::vector<int> edit_status(kReceipts), confirm_status(kReceipts);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kReceipts; ++i) {
+    threads.emplace_back([&, i] {
+      edit_status[i] = client().post("finance/erp/receipt/save", {{"id", ids[i]}, {"accountId", account}, {"amount", "209.00"},
+                                     {"currency", "CNY"}}, admin.auth()).status;
+    });
+    threads.emplace_back([&, i] {
+      confirm_status[i] = client().post("finance/erp/receipt/confirm", {{"id", ids[i]}}, admin.auth()).status;
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::int64_t booked = 0;
+  for (int i = 0; i < kReceipts; ++i) {
+    EXPECT_TRUE(edit_status[i] == 200 || edit_status[i] == 409) << edit_status[i];
+    EXPECT_EQ(confirm_status[i], 204);
+    const json d = detail(ids[i]);
+    ASSERT_EQ(d["status"], "confirmed");
+    EXPECT_EQ(d["amount"], d["cnyAmount"]) << "the amount confirmed is the amount booked";
+    booked += std::llround(std::stod(d["cnyAmount"].get<std::string>()) * 100);
+  }
+  EXPECT_EQ(std::llround(std::stod(balance(account)) * 100), booked);
 }
 
 }  // namespace

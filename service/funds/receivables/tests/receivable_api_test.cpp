@@ -42,6 +42,10 @@ class ReceivableApi : public ServiceSuite<DefaultService> {
     };
     ApiClient api = client();
     ASSERT_EQ(import_files(api, seller.auth(), files), "");
+    // Confirming books the receipt into an account: the company's only one.
+    Reply accounts = api.get("finance/erp/account/getAccountAll", seller.auth());
+    ASSERT_EQ(accounts.status, 200) << accounts.body;
+    const std::string account = accounts.json.at(0).value("id", "");
     // A pending and a void receipt name S-RV-C too: only confirmed money counts.
     for (const auto& [settlement, amount, currency, confirm] :
          std::vector<std::tuple<std::string, std::string, std::string, bool>>{{"S-RV-A", "40.00", "USD", true},
@@ -49,7 +53,7 @@ class ReceivableApi : public ServiceSuite<DefaultService> {
                                                                               {"S-RV-B", "33.00", "USD", true},
                                                                               {"S-RV-C", "20.00", "USD", false}}) {
       Reply made = post("receipt/save", {{"source", "amazon-settlement"}, {"amount", amount}, {"currency", currency},
-                                         {"receiptDate", "2023-03-20"}, {"settlementId", settlement}});
+                                         {"receiptDate", "2023-03-20"}, {"settlementId", settlement}, {"accountId", account}});
       ASSERT_EQ(made.status, 200) << made.body;
       if (confirm) {
         ASSERT_EQ(post("receipt/confirm", {{"id", made.json["id"]}}).status, 204);
