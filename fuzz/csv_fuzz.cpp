@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.max_rows = 64;
   limits.max_columns = 16;
   limits.max_cell_bytes = 256;
+  limits.max_cells = 512;
 
   if (auto text = decode_text(bytes)) FUZZ_REQUIRE(valid_utf8(*text), "decoded text is UTF-8");
   if (auto table = read_table("export.csv", bytes, limits)) check_table(*table, limits, true);

@@ -19,8 +19,13 @@ inline void check_table(const tovrel::migration::Table& table, const tovrel::mig
     FUZZ_REQUIRE(h.empty() || seen.insert(h).second, "no column name twice");
   }
   std::size_t previous = 0;
+  std::size_t cells = table.headers.size();
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
-    FUZZ_REQUIRE(table.rows[i].size() == table.headers.size(), "every row as wide as the header");
+    // A row holds its cells up to its last non-blank one, never past the header.
+    FUZZ_REQUIRE(table.rows[i].size() <= table.headers.size(), "no row wider than the header");
+    FUZZ_REQUIRE(!table.rows[i].empty() && table.rows[i].back().find_first_not_of(" \t") != std::string::npos,
+                 "a row ends at its last non-blank cell");
+    cells += table.rows[i].size();
     FUZZ_REQUIRE(!lines_ascend || i == 0 || table.row_numbers[i] > previous, "line numbers ascend");
     previous = table.row_numbers[i];
     bool any_text = false;
@@ -30,4 +35,5 @@ inline void check_table(const tovrel::migration::Table& table, const tovrel::mig
     }
     FUZZ_REQUIRE(any_text, "blank rows are left out");
   }
+  FUZZ_REQUIRE(cells <= limits.max_cells, "cells held within the limit");
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,16 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.max_columns = 16;
   limits.max_cell_bytes = 256;
   limits.max_unpacked_bytes = 1 << 20;
+  limits.max_cells = 512;
 
   std::string archive;
   if (input.starts_with("PK")) {
     archive = input;
   } else {
     static const char* const kNames[] = {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/workbook.xml",
-                                         "xl/_rels/workbook.xml.rels"};
+                                         "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
     std::vector<std::pair<std::string, std::string_view>> parts;
     std::string_view rest = input;
-    for (std::size_t i = 0; i < 4 && !rest.empty(); ++i) {
+    for (std::size_t i = 0; i < std::size(kNames) && !rest.empty(); ++i) {
       const auto cut = rest.find('\x01');
       // An empty part is left out of the archive, as a workbook without shared strings has none.
       if (cut != 0) parts.emplace_back(kNames[i], rest.substr(0, cut));
