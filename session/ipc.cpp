@@ -74,6 +74,14 @@ Result<std::optional<SessionWriteGuard>> parse_guard(const json& args) {
   return std::optional<SessionWriteGuard>{guard};
 }
 
+// A folder we refuse stays refused: waiting five seconds for its lock would only end in "session
+// lock busy" and hide the reason, so the commands say it at once.
+Result<void> check_runtime_folder() {
+  if (auto folder = detail::PrivateFolder::open(runtime_dir(), true); !folder)
+    return make_error("io", kIoPrefix + folder.error().message);
+  return {};
+}
+
 // The marker counts only inside a folder we trust, like the session file itself.
 bool logout_marker_exists() {
   auto folder = detail::PrivateFolder::open(runtime_dir(), false);
@@ -239,6 +247,7 @@ Result<void> write_session_credential(const WriteSessionArgs& args) noexcept {
     session.updated_at = now_ms();
     session.updated_by = args.updated_by;
 
+    if (auto refused = check_runtime_folder(); !refused) return refused.error();
     auto lock = acquire_with_timeout(kLockTimeout);
     if (!lock) return make_error("busy", kLockBusyText);
 
@@ -258,6 +267,7 @@ Result<void> write_session_credential(const WriteSessionArgs& args) noexcept {
 
 Result<void> clear_session_credential() noexcept {
   try {
+    if (auto refused = check_runtime_folder(); !refused) return refused.error();
     auto lock = acquire_with_timeout(kLockTimeout);
     if (!lock) return make_error("busy", kLockBusyText);
     // The marker goes first: if removing the file then fails, readers still learn of the sign-out.

@@ -66,6 +66,18 @@ TEST_F(HostileFolder, AFolderOfAnotherUserOrOpenToOthersIsNeitherReadNorWritten)
     const auto lock = SessionLock::try_acquire();
     ASSERT_FALSE(lock);
     EXPECT_EQ(lock.error().code, "io");
+    // The commands say why at once instead of waiting out the lock and answering "session lock busy".
+    const auto started = std::chrono::steady_clock::now();
+    WriteSessionArgs args;
+    args.access_token = args.refresh_token = "mine";
+    args.updated_by = "test";
+    const auto command = write_session_credential(args);
+    ASSERT_FALSE(command);
+    EXPECT_EQ(command.error().message.rfind("session io: runtime folder", 0), 0u) << command.error().message;
+    const auto cleared = clear_session_credential();
+    ASSERT_FALSE(cleared);
+    EXPECT_EQ(cleared.error().message.rfind("session io: runtime folder", 0), 0u) << cleared.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_FALSE(clear());
     EXPECT_EQ(slurp("tovrel-session.json"), kValidSession) << "the other user's file was touched";
     EXPECT_FALSE(fs::exists(file("tovrel-session.lock")));
