@@ -13,7 +13,8 @@
 # 5. a download asks where to save it, and cancelling saves nothing;
 # 6. the webview's data and cache folders are private (0700);
 # 7. a first launch with "--handoff=<ticket>" keeps the ticket out of the process list and asks the
-#    user before it is used.
+#    user before it is used;
+# 8. a ticket the launcher writes to standard input ("--handoff-stdin") reaches the interface at once.
 #   tests/desktop/page_guard.sh <path-to-tovrel-finance>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -250,4 +251,27 @@ confirm=$(timeout 60 xdotool search --sync --onlyvisible --name '^启动器登�
 tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q "$ticket" && fail "the ticket is readable in the process list: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
 xdotool windowfocus --sync "$confirm" key Escape
 echo "page guard: a ticket on the command line is hidden from the process list and put to the user"
+kill "$pid"; wait "$pid" 2>/dev/null || true
+
+# 8. The launcher's own channel: the ticket on standard input reaches the interface without a question.
+probe="$work/link-probe.json"
+printf '%s\n' "$ticket" | "$binary" --handoff-stdin "--link-probe=$probe" >"$work/host.log" 2>&1 &
+pid=$!
+python3 - "$probe" "$ticket" <<'PY' || fail "a ticket on standard input did not reach the interface"
+import json, sys, time
+path, ticket = sys.argv[1], sys.argv[2]
+deadline = time.time() + 60
+while time.time() < deadline:
+    try:
+        p = json.load(open(path))
+        heard = (p["launch"] or {}).get("handoffs", []) + [e["payload"] for e in p["events"] if e["event"] == "launcher-handoff"]
+        if ticket in heard:
+            sys.exit(0)
+    except (OSError, ValueError, KeyError, TypeError):
+        pass
+    time.sleep(0.1)
+sys.exit(1)
+PY
+xdotool search --onlyvisible --name '^启动器登录$' >/dev/null 2>&1 && fail "the launcher's own hand-off was put to the user"
+echo "page guard: a ticket on standard input reaches the interface without a question"
 echo "page guard: ok"
