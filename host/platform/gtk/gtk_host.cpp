@@ -503,7 +503,8 @@ gboolean GtkHost::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
       g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
       break;
     case NavigationVerdict::drop:
-      std::cerr << "[host] navigation dropped: " << (uri.size() > 80 ? uri.substr(0, 80) + "…" : uri) << "\n";
+      // The scheme says enough; the rest of an address may carry what is nobody's business in a log.
+      std::cerr << "[host] navigation to a " << uri.substr(0, std::min(uri.find(':'), std::size_t(16))) << ": address dropped\n";
       break;
   }
   webkit_policy_decision_ignore(decision);
