@@ -12,7 +12,7 @@ import {
 } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { ArrowDown, ArrowUp, ChevronsUpDown, Loader2 } from 'lucide-react';
-import { useMemo, useRef, useState, type ReactNode } from 'react';
+import { Fragment, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { cn } from '@/components/ui/cn';
@@ -79,6 +79,8 @@ export interface DataTableProps<T extends { id: string | number }> {
    * `footer`: in the table itself, so each total stays under its own column however wide the table scrolls.
    */
   footerLabel?: string;
+  /** What opens under a row (a day's postings under the day): drawn right after it, across every column. */
+  renderExpanded?: (row: T) => ReactNode;
   className?: string;
 }
 
@@ -119,6 +121,7 @@ export function DataTable<T extends { id: string | number }>({
   onPageChange,
   maxHeight = 'min(70vh, 640px)',
   footerLabel,
+  renderExpanded,
   className,
 }: DataTableProps<T>) {
   const { t } = useTranslation('common');
@@ -311,7 +314,20 @@ export function DataTable<T extends { id: string | number }>({
           ) : (
             <tbody className={cn(loading && tableRows.length > 0 && 'opacity-50')}>
               {padTop > 0 && <tr aria-hidden style={{ height: padTop }} />}
-              {shownRows.map((row) => renderRow(row, row.id, 1))}
+              {shownRows.map((row) => {
+                const expanded = renderExpanded?.(row.original);
+                if (expanded === undefined || expanded === null || expanded === false) return renderRow(row, row.id, 1);
+                return (
+                  <Fragment key={row.id}>
+                    {renderRow(row, row.id, 1)}
+                    <tr>
+                      <td colSpan={columnCount} className="px-3 pb-3">
+                        {expanded}
+                      </td>
+                    </tr>
+                  </Fragment>
+                );
+              })}
               {padBottom > 0 && <tr aria-hidden style={{ height: padBottom }} />}
               {tableRows.length === 0 && (
                 <tr>

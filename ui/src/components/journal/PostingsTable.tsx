@@ -12,6 +12,8 @@ export interface PostingRow {
   amount: number | string;
   postdate?: string | null;
   remark?: string | null;
+  /** Whether the service takes a reversal of it; without it, a posting without a document number is taken to be reversible. */
+  cancellable?: boolean;
 }
 
 export interface PostingsTableLabels {
@@ -62,7 +64,7 @@ export function PostingsTable({ postings, labels, onReverse, reversing, tones }:
                 {formatAmount(p.amount)}
               </span>
               {p.postdate && <div className="text-xs text-default-500">{labels.settledOn(formatDate(p.postdate))}</div>}
-              {!p.number && (
+              {(p.cancellable ?? !p.number) && (
                 <button
                   type="button"
                   disabled={reversing}

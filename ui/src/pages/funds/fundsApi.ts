@@ -16,7 +16,7 @@ export interface JournalDay {
   balance: number | string;
 }
 
-/** One posting of a day; `number` is empty for a manual posting, which alone can be reversed. */
+/** One posting of a day; `cancellable` says whether the service takes its reversal (manual postings). */
 export interface JournalPosting {
   id: string;
   createtime: string;
@@ -27,6 +27,7 @@ export interface JournalPosting {
   amount: number | string;
   postdate?: string | null;
   remark?: string | null;
+  cancellable?: boolean;
 }
 
 export interface FeeProject {
@@ -73,6 +74,8 @@ export interface FundAccount {
   paymethName?: string | null;
   isdefault?: boolean;
   balance?: number | string | null;
+  /** ISO code of the money the account holds; its balance is in it. */
+  currency?: string | null;
 }
 
 export interface PaymentMethod {

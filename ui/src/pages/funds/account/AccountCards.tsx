@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { formatAmount } from '@/components/format/formatAmount';
 import { cn } from '@/components/ui/cn';
 import type { FundAccount } from '../fundsApi';
-import { balanceOf, totalBalance } from './accountRules';
+import { BOOK_CURRENCY, balanceOf, otherCurrencyTotals, totalBalance } from './accountRules';
 
 export interface AccountCardsProps {
   accounts: FundAccount[];
@@ -23,6 +23,7 @@ export function AccountCards({ accounts, loading, chosen, onChoose, onAdd, onRen
   const { t } = useTranslation('funds');
   if (loading) return <p role="status" className="text-sm text-default-500">{t('common.loading')}</p>;
   const cards = [{ id: '', name: '', paymethName: t('account.totalAccount'), balance: totalBalance(accounts), isdefault: false } as FundAccount, ...accounts];
+  const others = otherCurrencyTotals(accounts);
   return (
     <ul className="grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-3">
       {cards.map((account) => {
@@ -47,8 +48,14 @@ export function AccountCards({ accounts, loading, chosen, onChoose, onAdd, onRen
               </span>
               {account.name && <span className={cn('text-xs', selected ? 'text-white/60' : 'text-default-500')}>{account.name}</span>}
               <span className={cn('mt-2 text-xl font-bold tabular-nums', !selected && balance > 0 && 'text-success')}>
-                ￥{formatAmount(account.balance ?? 0)}
+                {account.currency && account.currency !== BOOK_CURRENCY ? `${account.currency} ` : '￥'}
+                {formatAmount(account.balance ?? 0)}
               </span>
+              {!account.id && others.length > 0 && (
+                <span className={cn('text-xs', selected ? 'text-white/80' : 'text-warning-600')}>
+                  {t('account.otherCurrencies', { list: others.map((o) => `${o.currency} ${formatAmount(o.amount)}`).join(t('account.listSeparator')) })}
+                </span>
+              )}
               <span className={cn('text-xs', selected ? 'text-white/60' : 'text-default-500')}>{t('account.accountAsset')}</span>
             </button>
             {account.id && (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lineBuckets, moveMethod, numbered, ringSlices, totalBalance } from './accountRules';
+import { lineBuckets, moveMethod, numbered, otherCurrencyTotals, ringSlices, totalBalance } from './accountRules';
 
 describe('account rules', () => {
   it.each([
@@ -9,6 +9,21 @@ describe('account rules', () => {
     { balances: [], total: 0 },
   ])('the total card adds $balances to $total', ({ balances, total }) => {
     expect(totalBalance(balances.map((balance) => ({ balance })))).toBe(total);
+  });
+
+  it('never adds another currency into the yuan total but sums it apart', () => {
+    const accounts = [
+      { balance: '100.00', currency: 'CNY' },
+      { balance: '84,215.62', currency: 'USD' },
+      { balance: '0.10' },
+      { balance: '0.20', currency: 'usd' },
+      { balance: 5, currency: 'EUR' },
+    ];
+    expect(totalBalance(accounts)).toBe(100.1);
+    expect(otherCurrencyTotals(accounts)).toEqual([
+      { currency: 'USD', amount: 84215.82 },
+      { currency: 'EUR', amount: 5 },
+    ]);
   });
 
   it('orders buckets 1, 2, 10 and reads their values as balances', () => {

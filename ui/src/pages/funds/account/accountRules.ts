@@ -8,13 +8,30 @@ export function balanceOf(value: unknown): number {
   return value.trim() !== '' && Number.isFinite(read) ? read : 0;
 }
 
+/** The book currency: the total card, the all-accounts journal and its statistics are in it. */
+export const BOOK_CURRENCY = 'CNY';
+
+const currencyOf = (a: Pick<FundAccount, 'currency'>) => (a.currency || BOOK_CURRENCY).toUpperCase();
+
 /**
- * The total card's balance: the sum of the cards' balances, added in cents so that 0.1 + 0.2 shows
- * as 0.30 (the amounts come as decimal texts, each exact to the cent).
+ * The total card's balance: the sum of the yuan accounts' balances, added in cents so that 0.1 + 0.2
+ * shows as 0.30 (the amounts come as decimal texts, each exact to the cent). An account in another
+ * currency is never added in: its money is summed apart, per currency, by `otherCurrencyTotals`.
  */
-export function totalBalance(accounts: Pick<FundAccount, 'balance'>[]): number {
-  const cents = accounts.reduce((sum, a) => sum + Math.round(balanceOf(a.balance) * 100), 0);
+export function totalBalance(accounts: Pick<FundAccount, 'balance' | 'currency'>[]): number {
+  const cents = accounts.filter((a) => currencyOf(a) === BOOK_CURRENCY).reduce((sum, a) => sum + Math.round(balanceOf(a.balance) * 100), 0);
   return cents / 100;
+}
+
+/** The balances of the accounts outside the book currency, one sum per currency, in the order first met. */
+export function otherCurrencyTotals(accounts: Pick<FundAccount, 'balance' | 'currency'>[]): { currency: string; amount: number }[] {
+  const cents = new Map<string, number>();
+  for (const a of accounts) {
+    const currency = currencyOf(a);
+    if (currency === BOOK_CURRENCY) continue;
+    cents.set(currency, (cents.get(currency) ?? 0) + Math.round(balanceOf(a.balance) * 100));
+  }
+  return [...cents].map(([currency, sum]) => ({ currency, amount: sum / 100 }));
 }
 
 export interface LineBucket {

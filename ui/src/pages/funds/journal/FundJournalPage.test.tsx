@@ -20,7 +20,9 @@ const days = [
 const postingsOf: Record<string, unknown[]> = {
   '2026-03-03': [
     { id: '11', createtime: '2026-03-03 10:00:00', name: '销售回款', number: 'SK2', sku: 'MUG', ftype: 'in', amount: '500.00', postdate: '2026-03-01' },
-    { id: '12', createtime: '2026-03-03 11:00:00', name: '办公费用', number: '', ftype: 'out', amount: '30.00', postdate: '2026-03-02', remark: '墨盒' },
+    { id: '12', createtime: '2026-03-03 11:00:00', name: '办公费用', number: '', ftype: 'out', amount: '30.00', postdate: '2026-03-02', remark: '墨盒', cancellable: true },
+    // An opening balance has no document either, yet the service takes no reversal of it.
+    { id: '14', createtime: '2026-03-03 00:00:00', name: '期初余额', number: '', ftype: 'in', amount: '800.00', cancellable: false },
   ],
   '2026-03-01': [{ id: '13', createtime: '2026-03-01 09:00:00', name: '房租水电', number: '', ftype: 'out', amount: '200.00' }],
 };
@@ -71,6 +73,9 @@ describe('fund journal page', { timeout: 20_000 }, () => {
     expect(await screen.findByText('2026-03-01 明细')).toBeInTheDocument();
     expect(screen.queryByText('SK2')).toBeNull();
     expect(expandButtons()[1]).toHaveTextContent('\u2212');
+    // The day opens under its own row, not below the whole table.
+    const opened = screen.getByRole('region', { name: '2026-03-01 明细' }).closest('tr');
+    expect(opened?.previousElementSibling).toContainElement(expandButtons()[1]);
     await userEvent.click(expandButtons()[1]);
     expect(screen.queryByText('2026-03-01 明细')).toBeNull();
 
@@ -82,7 +87,7 @@ describe('fund journal page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(screen.queryByText('2026-03-03 明细')).toBeNull());
   });
 
-  it('offers reversal only for a manual posting, asks first, and reloads after it', async () => {
+  it('offers reversal only where the service takes it, asks first, and reloads after it', async () => {
     await openPage();
     await userEvent.click(expandButtons()[0]);
     const panel = await screen.findByRole('region', { name: '2026-03-03 明细' });

@@ -4,12 +4,12 @@ import { formatDate } from '@/components/format/formatDate';
 import { PostingsTable } from '@/components/journal/PostingsTable';
 import type { Journal } from './useJournal';
 
-/** The postings of the expanded day; a manual posting (no document number) can be reversed here. */
+/** The postings of the expanded day; those the service marks reversible can be reversed here. */
 export function DayPostings({ journal }: { journal: Journal }) {
   const { t } = useTranslation('funds');
   if (!journal.expanded) return null;
   return (
-    <section aria-label={t('journal.detailHeading', { date: formatDate(journal.expanded) })} className="mt-4 rounded-xl bg-default-100 p-4">
+    <section aria-label={t('journal.detailHeading', { date: formatDate(journal.expanded) })} className="rounded-xl bg-default-100 p-4">
       <h3 className="mb-3 text-sm font-semibold">{t('journal.detailHeading', { date: formatDate(journal.expanded) })}</h3>
       {journal.postingsLoading ? (
         <p role="status" className="flex items-center gap-2 text-sm text-default-500">

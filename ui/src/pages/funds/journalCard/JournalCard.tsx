@@ -12,7 +12,7 @@ export interface JournalCardProps {
   leading?: ReactNode;
 }
 
-/** The day table with its filter row, and under it the postings of the expanded day. */
+/** The day table with its filter row; the postings of the expanded day open under its row. */
 export function JournalCard({ journal, leading }: JournalCardProps) {
   const { t } = useTranslation('funds');
   const rows: DayRow[] = journal.days.map((d) => ({ ...d, id: d.createtime }));
@@ -30,6 +30,7 @@ export function JournalCard({ journal, leading }: JournalCardProps) {
         pageSize={JOURNAL_PAGE_SIZE}
         total={journal.total}
         onPageChange={journal.goToPage}
+        renderExpanded={(row) => (row.createtime === journal.expanded ? <DayPostings journal={journal} /> : null)}
         toolbar={
           <div className="flex w-full flex-wrap items-end gap-3">
             {leading}
@@ -70,7 +71,6 @@ export function JournalCard({ journal, leading }: JournalCardProps) {
           </div>
         }
       />
-      <DayPostings journal={journal} />
     </div>
   );
 }

@@ -120,6 +120,7 @@ export function RequestDetail({ id, onClose }: { id: string | null; onClose: () 
           <dl className="grid grid-cols-3 gap-4">
             <Field label={t('paymentRequest.detail.number')}>{orDash(form.number)}</Field>
             <Field label={t('paymentRequest.detail.linkedNumber')}>{orDash(form.purnumber)}</Field>
+            <Field label={t('paymentRequest.detail.supplier')}>{orDash(form.supplierName)}</Field>
             <Field label={t('paymentRequest.detail.payMethod')}>{orDash(form.paymethod)}</Field>
             <Field label={t('paymentRequest.detail.status')}>
               <FormStatusChip status={form.auditstatus} prefix="paymentRequest" />
@@ -194,6 +195,7 @@ export function OrderDetail({ id, onClose, prefix = 'payment' }: { id: string | 
           <dl className="grid grid-cols-3 gap-4">
             <Field label={t('payment.detail.number')}>{orDash(form.number)}</Field>
             <Field label={t('payment.detail.linkedNumber')}>{orDash(form.purnumber)}</Field>
+            <Field label={t('payment.detail.supplier')}>{orDash(form.supplierName)}</Field>
             <Field label={t('payment.detail.payMethod')}>{orDash(form.paymethod)}</Field>
             <Field label={t('payment.detail.status')}>
               <FormStatusChip status={form.auditstatus} prefix={prefix} />

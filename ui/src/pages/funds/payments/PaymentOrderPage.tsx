@@ -10,7 +10,8 @@ import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { OrderDetail } from './FormDetail';
-import { FormStatusChip, orDash, PayDialog, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import { FormStatusChip, orDash, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import { PayDialog } from './PayChoices';
 import type { PaymentForm } from './paymentsApi';
 import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
 
@@ -34,6 +35,7 @@ export function PaymentOrderPage() {
   const columns: ColumnDef<PaymentForm>[] = [
     { accessorKey: 'number', header: t('payment.cols.number'), meta: { width: 150 } },
     { accessorKey: 'purnumber', header: t('payment.cols.linkedNumber'), meta: { width: 150 } },
+    { id: 'supplierName', header: t('payment.cols.supplier'), cell: ({ row }) => orDash(row.original.supplierName) },
     { accessorKey: 'paymethod', header: t('payment.cols.payMethod') },
     { id: 'status', header: t('payment.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="payment" /> },
     { id: 'price', header: t('payment.cols.amount'), meta: { width: 150, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
@@ -156,7 +158,7 @@ export function PaymentOrderPage() {
         form={rowDialog?.kind === 'pay' ? rowDialog.form : null}
         pending={forms.pending}
         onClose={closeRow}
-        onConfirm={(form) => forms.run({ kind: 'pay', ids: [form.id] }, t('payment.toast.paySuccess'), closeRow)}
+        onConfirm={(form, choice) => forms.run({ kind: 'pay', ids: [form.id], choice }, t('payment.toast.paySuccess'), closeRow)}
       />
       <VoidDialog
         prefix="payment"

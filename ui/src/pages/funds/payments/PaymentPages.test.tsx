@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { renderPages } from '@/components/testing/renderPages';
@@ -21,6 +21,7 @@ const row = (id: string, status: number, price: string, remark = '') => ({
   auditorname: '',
   audittime: null,
   remark,
+  supplierName: id === '1' ? '恒达灯饰' : '',
 });
 
 let service: FakeFetch;
@@ -43,6 +44,12 @@ const renderRequests = async () => {
 const tick = (number: string) => userEvent.click(within(screen.getByText(number).closest('tr')!).getByRole('checkbox'));
 
 describe('payment request page', { timeout: 20_000 }, () => {
+  it('names the supplier of each request in its row', async () => {
+    await renderRequests();
+    expect(within(screen.getByText('QK1').closest('tr')!).getByText('恒达灯饰')).toBeInTheDocument();
+    expect(within(screen.getByText('QK2').closest('tr')!).queryByText('恒达灯饰')).toBeNull();
+  });
+
   it('sends nothing for a batch action without a selection, and the ticked ids when there is one', async () => {
     service.on('POST', `${FORM}/approve`, new Response(null, { status: 204 }));
     await renderRequests();
@@ -79,10 +86,15 @@ describe('payment request page', { timeout: 20_000 }, () => {
     expect(service.callsTo('POST', `${FORM}/approveReturn`)[0].body).toEqual(['1']);
   });
 
-  it('previews a batch payment with its sum and pays the ids frozen when it opened', async () => {
+  it('previews a batch payment with its sum, the payee and the paying account, warns of an overdraft, and pays the ids frozen when it opened', async () => {
+    const bank = { supplierName: '义乌市恒达灯饰有限公司', bankName: '中国农业银行义乌分行', bankAccountName: '义乌市恒达灯饰有限公司', bankAccountNo: '6228 0011' };
     service.on('POST', `${FORM}/getData`, json([
-      { id: 'a', number: 'QK11', sku: 'TH-LAMP-01', project: '采购付款', payprice: '100.10', createtime: '2026-12-01 10:00:00' },
-      { id: 'b', number: 'QK12', sku: 'TH-MUG-12', payprice: '200.20', createtime: '2026-12-01 10:00:00' },
+      { id: 'a', number: 'QK11', sku: 'TH-LAMP-01', project: '采购付款', payprice: '100.10', createtime: '2026-12-01 10:00:00', payacc: '7', ...bank },
+      { id: 'b', number: 'QK12', sku: 'TH-MUG-12', payprice: '200.20', createtime: '2026-12-01 10:00:00', payacc: '7', ...bank },
+    ]));
+    service.on('GET', 'finance/erp/account/getAccountAll', json([
+      { id: '7', name: '支付宝企业账户', balance: '250.00' },
+      { id: '8', name: '招商银行基本户', balance: '1000.00' },
     ]));
     service.on('POST', `${FORM}/paymentForm`, new Response(null, { status: 204 }));
     await renderRequests();
@@ -94,9 +106,47 @@ describe('payment request page', { timeout: 20_000 }, () => {
     const dialog = await screen.findByRole('dialog', { name: '请款单详情' });
     expect(await within(dialog).findByTestId('pay-total')).toHaveTextContent('300.30');
     expect(service.callsTo('POST', `${FORM}/getData`)[0].body).toEqual(['11', '12']);
+    expect(within(dialog).getByRole('region', { name: '收款方' })).toHaveTextContent('中国农业银行义乌分行 · 义乌市恒达灯饰有限公司 · 6228 0011');
+    const account = within(dialog).getByLabelText('付款账户');
+    await waitFor(() => expect(account).toHaveValue('7'));
+    // 250.00 − 300.30 goes below zero: the payer is told before paying, and may still pay.
+    expect(await within(dialog).findByRole('alert')).toHaveTextContent('支付宝企业账户 余额 250.00，付款后为 (50.30)，将透支');
+    await userEvent.selectOptions(account, '8');
+    expect(within(dialog).queryByRole('alert')).toBeNull();
+    await userEvent.selectOptions(account, '7');
+    fireEvent.change(within(dialog).getByLabelText('付款日期'), { target: { value: '2026-12-01' } });
     await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
     await screen.findByText('批量付款成功！');
-    expect(service.callsTo('POST', `${FORM}/paymentForm`)[0].body).toEqual(['11', '12']);
+    expect(service.callsTo('POST', `${FORM}/paymentForm`)[0].body).toEqual({ ids: ['11', '12'], payacc: '7', paydate: '2026-12-01' });
+  });
+
+  it('enters a request by hand with a supplier from the list and its lines, and refuses one without a supplier', async () => {
+    service.on('GET', `${FORM}/suppliers`, json([{ id: '4', name: '义乌市恒达灯饰有限公司' }]));
+    service.on('GET', 'finance/erp/account/getProject', json([{ id: '7', name: '物流运费' }]));
+    service.on('POST', `${FORM}/save`, json({ id: '30', number: 'QK20261201001' }, 201));
+    await renderRequests();
+    await userEvent.click(screen.getByRole('button', { name: '新建请款单' }));
+    const dialog = await screen.findByRole('dialog', { name: '新建请款单' });
+    await userEvent.type(within(dialog).getByLabelText('金额 1'), '100.00');
+    await userEvent.click(within(dialog).getByRole('button', { name: '保存' }));
+    expect(await screen.findByText('请选择供应商')).toBeInTheDocument();
+    expect(service.callsTo('POST', `${FORM}/save`)).toHaveLength(0);
+
+    await within(dialog).findByRole('option', { name: '义乌市恒达灯饰有限公司' });
+    await userEvent.selectOptions(within(dialog).getByLabelText('供应商'), '义乌市恒达灯饰有限公司');
+    await userEvent.type(within(dialog).getByLabelText('SKU 1'), 'TH-LAMP-01');
+    await userEvent.type(within(dialog).getByLabelText('数量 1'), '4');
+    await userEvent.click(within(dialog).getByRole('button', { name: '添加明细' }));
+    await userEvent.type(within(dialog).getByLabelText('金额 2'), '35.50');
+    await within(dialog).findAllByRole('option', { name: '物流运费' });
+    await userEvent.selectOptions(within(dialog).getByLabelText('费用项目 2'), '7');
+    await userEvent.click(within(dialog).getByRole('button', { name: '保存' }));
+    await screen.findByText('请款单已保存，等待审核');
+    expect(service.callsTo('POST', `${FORM}/save`)[0].body).toEqual({
+      supplierName: '义乌市恒达灯饰有限公司',
+      paymethod: '5',
+      lines: [{ sku: 'TH-LAMP-01', quantity: 4, amount: '100.00' }, { amount: '35.50', projectid: '7' }],
+    });
   });
 
   it('sends an empty account for a method whose one account is not default, and shows no account select', async () => {

@@ -10,8 +10,11 @@ import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { RequestDetail } from './FormDetail';
-import { FormStatusChip, orDash, PayDialog, selectClass, StatusTabs, VoidDialog } from './paymentParts';
-import type { PaymentForm } from './paymentsApi';
+import { FormStatusChip, orDash, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import { PayDialog } from './PayChoices';
+import { RequestEditDialog } from './RequestEditDialog';
+import { draftOf, emptyDraft, type RequestDraft } from './requestForm';
+import { paymentsApi, type PaymentForm } from './paymentsApi';
 import { AuditDialog, BatchPayDialog, PayMethodDialog } from './RequestDialogs';
 import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
 
@@ -27,6 +30,15 @@ export function PaymentRequestPage() {
   const [batchPayIds, setBatchPayIds] = useState<string[] | null>(null);
   const [methodOpen, setMethodOpen] = useState(false);
   const [detailId, setDetailId] = useState<string | null>(null);
+  const [editing, setEditing] = useState<{ draft: RequestDraft; title: string } | null>(null);
+  const openEdit = async (form: PaymentForm) => {
+    try {
+      const detail = await paymentsApi.detail(form.id);
+      setEditing({ draft: draftOf(detail, detail.form?.paymethodId ?? ''), title: t('paymentRequest.form.editTitle', { number: form.number ?? '' }) });
+    } catch (error) {
+      showError(error);
+    }
+  };
   const { filters } = forms;
   const closeRow = () => setRowDialog(null);
 
@@ -52,6 +64,7 @@ export function PaymentRequestPage() {
   const columns: ColumnDef<PaymentForm>[] = [
     { accessorKey: 'number', header: t('paymentRequest.cols.number'), meta: { width: 150 } },
     { accessorKey: 'purnumber', header: t('paymentRequest.cols.linkedNumber'), meta: { width: 150 } },
+    { id: 'supplierName', header: t('paymentRequest.cols.supplier'), cell: ({ row }) => <OneLine>{orDash(row.original.supplierName)}</OneLine> },
     { accessorKey: 'paymethod', header: t('paymentRequest.cols.payMethod') },
     { id: 'status', header: t('paymentRequest.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="paymentRequest" /> },
     { id: 'price', header: t('paymentRequest.cols.amount'), meta: { width: 160, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
@@ -72,9 +85,14 @@ export function PaymentRequestPage() {
         return (
           <div className="flex gap-1">
             {form.auditstatus === 0 && (
-              <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'audit', form })}>
-                {t('paymentRequest.actions.audit')}
-              </Button>
+              <>
+                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'audit', form })}>
+                  {t('paymentRequest.actions.audit')}
+                </Button>
+                <Button size="sm" variant="link" onClick={() => void openEdit(form)}>
+                  {t('paymentRequest.actions.edit')}
+                </Button>
+              </>
             )}
             {form.auditstatus === 1 && (
               <>
@@ -188,7 +206,15 @@ export function PaymentRequestPage() {
 
   return (
     <div className="flex flex-col gap-6">
-      <PageHeader title={t('paymentRequest.title')} description={t('paymentRequest.description')} />
+      <PageHeader
+        title={t('paymentRequest.title')}
+        description={t('paymentRequest.description')}
+        actions={
+          <Button onClick={() => setEditing({ draft: emptyDraft(forms.methods[0]?.id ?? ''), title: t('paymentRequest.form.createTitle') })}>
+            {t('paymentRequest.actions.create')}
+          </Button>
+        }
+      />
       <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
         <StatusTabs tabs={tabs} value={forms.tab} onChange={forms.setTab} label={t('paymentRequest.statusTab')} />
         <DataTable
@@ -225,7 +251,7 @@ export function PaymentRequestPage() {
         form={rowDialog?.kind === 'pay' ? rowDialog.form : null}
         pending={forms.pending}
         onClose={closeRow}
-        onConfirm={(form) => forms.run({ kind: 'pay', ids: [form.id] }, t('paymentRequest.toast.paySuccess'), closeRow)}
+        onConfirm={(form, choice) => forms.run({ kind: 'pay', ids: [form.id], choice }, t('paymentRequest.toast.paySuccess'), closeRow)}
       />
       <VoidDialog
         prefix="paymentRequest"
@@ -235,11 +261,19 @@ export function PaymentRequestPage() {
         onClose={closeRow}
         onConfirm={(form) => forms.run({ kind: 'sendBack', ids: [form.id] }, t('paymentRequest.toast.voidSuccess'), closeRow)}
       />
+      <RequestEditDialog
+        draft={editing?.draft ?? null}
+        title={editing?.title ?? ''}
+        methods={forms.methods}
+        pending={forms.pending}
+        onClose={() => setEditing(null)}
+        onSave={(body) => forms.run({ kind: 'save', body }, t('paymentRequest.toast.saved'), () => setEditing(null))}
+      />
       <BatchPayDialog
         ids={batchPayIds}
         pending={forms.pending}
         onClose={() => setBatchPayIds(null)}
-        onConfirm={(ids) => forms.run({ kind: 'pay', ids }, t('paymentRequest.toast.batchPaySuccess'), () => setBatchPayIds(null))}
+        onConfirm={(ids, choice) => forms.run({ kind: 'pay', ids, choice }, t('paymentRequest.toast.batchPaySuccess'), () => setBatchPayIds(null))}
       />
       <PayMethodDialog
         open={methodOpen}

@@ -1,4 +1,3 @@
-import { useQuery } from '@tanstack/react-query';
 import { Loader2 } from 'lucide-react';
 import { useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -9,6 +8,7 @@ import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Textarea } from '@/components/ui/Textarea';
+import { PayChoiceFields, usePayChoices, type PayChoice } from './PayChoices';
 import { paymentsApi, type PayAccount, type PaymentForm } from './paymentsApi';
 import { orDash, selectClass } from './paymentParts';
 import { defaultAccountOf, sumAmounts } from './paymentRules';
@@ -80,21 +80,12 @@ export function BatchPayDialog({ ids, pending, onClose, onConfirm }: {
   ids: string[] | null;
   pending: boolean;
   onClose: () => void;
-  onConfirm: (ids: string[]) => void;
+  onConfirm: (ids: string[], choice: PayChoice) => void;
 }) {
   const { t } = useTranslation('funds');
-  const preview = useQuery({
-    queryKey: ['funds', 'payPreview', ids],
-    queryFn: ({ signal }) => paymentsApi.payPreview(ids ?? [], signal),
-    enabled: ids !== null,
-    gcTime: 0,
-    retry: false,
-  });
-  useEffect(() => {
-    if (preview.error) showError(preview.error);
-  }, [preview.error]);
-  const lines = preview.error ? [] : (preview.data ?? []);
-  const loading = preview.isFetching;
+  const pay = usePayChoices(ids);
+  const lines = pay.lines;
+  const loading = pay.loading;
   const headings = ['cols.picture', 'cols.product', 'cols.number', 'cols.linkedNumber', 'cols.applicant', 'detail.colRequestTime', 'detail.colProject', 'detail.colPayAmount', 'cols.payMethod'];
   return (
     <Dialog open={ids !== null} onOpenChange={(open) => !open && onClose()}>
@@ -151,11 +142,12 @@ export function BatchPayDialog({ ids, pending, onClose, onConfirm }: {
             </table>
           </div>
         )}
+        {lines.length > 0 && <PayChoiceFields pay={pay} />}
         <DialogFooter>
           <Button variant="outline" onClick={onClose}>
             {t('common.cancel')}
           </Button>
-          <Button disabled={loading || lines.length === 0 || pending} onClick={() => ids && onConfirm(ids)}>
+          <Button disabled={loading || lines.length === 0 || pending} onClick={() => ids && onConfirm(ids, pay.choice)}>
             {pending && <Loader2 className="size-4 animate-spin" aria-hidden />}
             {t('common.confirm')}
           </Button>

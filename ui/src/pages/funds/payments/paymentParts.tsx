@@ -1,6 +1,6 @@
 import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
+import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
@@ -32,32 +32,6 @@ export interface FormDialogProps {
   pending: boolean;
   onClose: () => void;
   onConfirm: (form: PaymentForm) => void;
-}
-
-/** Paying one form: its amount and a confirmation. */
-export function PayDialog({ prefix, form, pending, onClose, onConfirm }: FormDialogProps) {
-  const { t } = useTranslation('funds');
-  return (
-    <Dialog open={form !== null} onOpenChange={(open) => !open && onClose()}>
-      <DialogContent className="max-w-sm" aria-describedby={undefined}>
-        <DialogHeader>
-          <DialogTitle>{t(`${prefix}.payModal.title`, { number: form?.number ?? '' })}</DialogTitle>
-        </DialogHeader>
-        <p className="text-sm">
-          {t(`${prefix}.payModal.amountLine`)} <strong>{t(`${prefix}.payModal.amountValue`, { amount: formatAmount(form?.price) })}</strong>
-        </p>
-        <DialogFooter>
-          <Button variant="outline" onClick={onClose}>
-            {t('common.cancel')}
-          </Button>
-          <Button disabled={pending} onClick={() => form && onConfirm(form)}>
-            {pending && <Loader2 className="size-4 animate-spin" aria-hidden />}
-            {t(`${prefix}.payModal.confirm`)}
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
-  );
 }
 
 /** Voiding one reviewed form. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { currentStep, defaultAccountOf, poolGroupKey, statusChip, sumAmounts } from './paymentRules';
+import { currentStep, defaultAccountOf, overdrawnAccounts, poolGroupKey, statusChip, sumAmounts } from './paymentRules';
 
 describe('payment rules', () => {
   it('puts the progress on the right step for every status, a rejected request on all four done', () => {
@@ -12,6 +12,24 @@ describe('payment rules', () => {
     expect(sumAmounts(['1,200.50', 'abc', null, undefined, '99.999'])).toBe('1300.50');
     expect(sumAmounts([])).toBe('0.00');
     expect(sumAmounts(['-5', '2.5'])).toBe('-2.50');
+  });
+
+  it.each([
+    { name: 'each line from its own account', chosen: '', overdrawn: [{ id: 'a', name: 'A', balance: 0.3, after: -0.1 }] },
+    { name: 'every line from the chosen account', chosen: 'b', overdrawn: [{ id: 'b', name: 'B', balance: 0.5, after: -0.1 }] },
+    { name: 'an account that covers them', chosen: 'c', overdrawn: [] },
+  ])('warns of the accounts a payment would overdraw: $name', ({ chosen, overdrawn }) => {
+    const lines = [
+      { payacc: 'a', payprice: '0.10' },
+      { payacc: 'a', payprice: 0.3 },
+      { payacc: 'b', payprice: '0.20' },
+    ];
+    const accounts = [
+      { id: 'a', name: 'A', balance: '0.30' },
+      { id: 'b', name: 'B', balance: 0.5 },
+      { id: 'c', name: 'C', balance: '1,000.00' },
+    ];
+    expect(overdrawnAccounts(lines, chosen, accounts)).toEqual(overdrawn);
   });
 
   it('gives every group without a supplier one key, so they expand together', () => {

@@ -13,6 +13,8 @@ export interface PaymentForm {
   id: string;
   number?: string | null;
   purnumber?: string | null;
+  /** The supplier paid, from the suppliers the requests name. */
+  supplierName?: string | null;
   paymethod?: string | null;
   auditstatus?: number | null;
   price?: number | string | null;
@@ -25,13 +27,16 @@ export interface PaymentForm {
 }
 
 export interface PaymentFormDetail {
-  form?: PaymentForm & { image?: string | null; mname?: string | null; sku?: string | null };
+  form?: PaymentForm & { image?: string | null; mname?: string | null; sku?: string | null; paymethodId?: string | null; estimatedPayDate?: string | null };
   paylist: PayListEntry[];
 }
 
 export interface PayListEntry {
   id: string;
   projectname?: string | null;
+  projectId?: string | null;
+  sku?: string | null;
+  quantity?: number | null;
   payprice?: number | string | null;
   createdate?: string | null;
   /** Set once the line is paid: its posting in the fund journal and when. */
@@ -51,6 +56,13 @@ export interface PayLine {
   project?: string | null;
   payprice?: number | string | null;
   paymethod?: string | null;
+  /** The account that pays unless the payer chooses another. */
+  payacc?: string | null;
+  /** The payee: the request's supplier and the bank it is paid into. */
+  supplierName?: string | null;
+  bankName?: string | null;
+  bankAccountName?: string | null;
+  bankAccountNo?: string | null;
 }
 
 export interface PayAccount {
@@ -127,10 +139,19 @@ export const paymentsApi = {
     return { form: answer?.form ?? undefined, paylist: listOf<PayListEntry>(answer?.paylist) };
   },
   payPreview: async (ids: string[], signal?: AbortSignal) => listOf<PayLine>(await api.request(`${FORM}/getData`, { method: 'POST', body: ids, signal })),
+  /** Creates a request (no id) or replaces one pending review; answers its id and number. */
+  save: (body: Record<string, unknown>) => api.request<{ id: string; number: string }>(`${FORM}/save`, { method: 'POST', body }),
+  suppliers: async (signal?: AbortSignal) =>
+    listOf<{ id: string; name: string; bankName?: string; bankAccountNo?: string }>(await api.request(`${FORM}/suppliers`, { signal })),
   approve: batch('approve'),
   /** Rejects requests pending review and voids reviewed ones. */
   sendBack: batch('approveReturn'),
-  pay: batch('paymentForm'),
+  /** With the payer's choice of account and day, or the ids alone to pay as the requests stand. */
+  pay: (ids: string[], choice?: { payacc: string; paydate: string }) =>
+    api.request(`${FORM}/paymentForm`, {
+      method: 'POST',
+      body: choice ? { ids, ...(choice.payacc ? { payacc: choice.payacc } : {}), ...(choice.paydate ? { paydate: choice.paydate } : {}) } : ids,
+    }),
   /** Sent as a POST: the remark changes the record. */
   saveRemark: (id: string, remark: string) => api.request(`${FORM}/updateRemark`, { method: 'POST', body: { id, remark } }),
   changeMethod: (paymethod: string, payacc: string, entryList: string[]) =>

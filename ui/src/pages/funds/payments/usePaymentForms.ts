@@ -9,9 +9,11 @@ import { paymentsApi, presentPaymentFilter, type PaymentFormFilter } from './pay
 export const PAYMENT_PAGE_SIZE = 20;
 
 export type FormChange =
-  | { kind: 'approve' | 'sendBack' | 'pay'; ids: string[] }
+  | { kind: 'approve' | 'sendBack'; ids: string[] }
+  | { kind: 'pay'; ids: string[]; choice?: { payacc: string; paydate: string } }
   | { kind: 'remarkThenDecide'; id: string; remark: string; pass: boolean }
-  | { kind: 'changeMethod'; paymethod: string; payacc: string; ids: string[] };
+  | { kind: 'changeMethod'; paymethod: string; payacc: string; ids: string[] }
+  | { kind: 'save'; body: Record<string, unknown> };
 
 async function sendChange(change: FormChange): Promise<unknown> {
   switch (change.kind) {
@@ -20,9 +22,11 @@ async function sendChange(change: FormChange): Promise<unknown> {
     case 'sendBack':
       return paymentsApi.sendBack(change.ids);
     case 'pay':
-      return paymentsApi.pay(change.ids);
+      return paymentsApi.pay(change.ids, change.choice);
     case 'changeMethod':
       return paymentsApi.changeMethod(change.paymethod, change.payacc, change.ids);
+    case 'save':
+      return paymentsApi.save(change.body);
     case 'remarkThenDecide':
       // The remark first: once a request is rejected it takes no remark, and a retry after a failed
       // decision then finds the remark saved and the request still pending.
