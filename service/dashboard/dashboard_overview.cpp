@@ -13,6 +13,7 @@
 #include "funds/receivables/receivable_rules.h"
 #include "i18n.h"
 #include "settlement/day_converter.h"
+#include "settlement/day_figures.h"
 #include "settlement/listing_costs.h"
 
 namespace tovrel::dashboard {
@@ -43,6 +44,12 @@ struct Context {
   settlement::Listings listings;
   DashboardRepository repo;
   DayConverter converter;
+  settlement::Unconverted left_out;
+
+  // An amount in the scope's currency, nullopt (and noted) when a rate is missing.
+  Result<std::optional<Money>> convert(Money amount, const std::string& currency, const Date& day) {
+    return converter.convert_or_note(amount, currency, day, left_out);
+  }
 
   Place place_of(std::int64_t shop_id, const std::string& marketplace, const std::string& msku) const {
     Place p{shop_id, "", marketplace, ""};
@@ -57,41 +64,46 @@ struct Context {
 };
 
 struct ProfitHealth {
-  ProfitFigures total;
-  std::map<std::string, ProfitFigures> trend;
-  std::map<std::int64_t, ProfitFigures> by_shop;
-  std::map<std::string, ProfitFigures> by_marketplace;
+  SettlementFigures total;
+  std::map<std::string, SettlementFigures> trend;
+  std::map<std::int64_t, SettlementFigures> by_shop;
+  std::map<std::string, SettlementFigures> by_marketplace;
   std::size_t skus_without_cost = 0;
 };
 
 Result<ProfitHealth> profit_health(Context& c) {
-  // Raw cents per day, currency, store and marketplace first; each group is converted once below.
-  using Key = std::tuple<Date, std::string, std::int64_t, std::string>;
-  std::map<Key, ProfitFigures> groups;
+  // The stored day figures in the scope's currency: the same cents every settlement page sums.
   std::set<std::string> without_cost;
-  auto read = c.repo.each_day_sum(c.org_id, c.query.from, c.query.to, [&](DaySum d) -> Result<void> {
-    if (!in_scope(c.scope, c.place_of(d.shop_id, d.marketplace, d.msku))) return {};
-    auto& g = groups[Key{d.day, d.currency, d.shop_id, d.marketplace}];
-    if (auto ok = g.sums.add(d.sums); !ok) return ok;
-    const auto* listing = settlement::find_listing(c.listings, d.shop_id, d.marketplace, d.msku);
-    if (d.units != 0 && !d.msku.empty() && (!listing || !listing->unit_cost))
-      without_cost.insert(settlement::listing_key(d.shop_id, d.marketplace, d.msku));
-    auto cost = settlement::cost_of_goods(c.converter, listing, d.units, d.day);
-    if (!cost) return cost.error();
-    return add_to(g.cost_of_goods, *cost);
-  });
-  if (!read) return read.error();
-
   ProfitHealth out;
   for (const auto& bucket : buckets_between(c.query.from, c.query.to, c.query.granularity)) out.trend[bucket];
-  for (const auto& [key, raw] : groups) {
-    const auto& [day, currency, shop_id, marketplace] = key;
-    auto converted = c.converter.convert(raw.sums, currency, day);
-    if (!converted) return converted.error();
-    const ProfitFigures figures{*converted, raw.cost_of_goods};
-    for (ProfitFigures* sum : {&out.total, &out.trend[bucket_of(day, c.query.granularity)], &out.by_shop[shop_id],
-                               &out.by_marketplace[marketplace]})
-      if (auto ok = sum->add(figures); !ok) return ok.error();
+  auto read = settlement::each_day_figure(
+      c.sql, c.org_id, c.query.scope.currency, c.query.from.to_string(), add_days(c.query.to, 1).to_string(),
+      [&](const settlement::DayFigure& d) -> Result<void> {
+        if (!in_scope(c.scope, c.place_of(d.shop_id, d.marketplace, d.msku))) return {};
+        if (!d.missing_currency.empty()) c.left_out.note(d.missing_currency, d.day);
+        const auto* listing = settlement::find_listing(c.listings, d.shop_id, d.marketplace, d.msku);
+        if (d.figures.units != 0 && !d.msku.empty() && (!listing || !listing->unit_cost))
+          without_cost.insert(settlement::listing_key(d.shop_id, d.marketplace, d.msku));
+        const Date day = Date::parse(d.day).value_or(c.query.from);
+        for (SettlementFigures* sum : {&out.total, &out.trend[bucket_of(day, c.query.granularity)], &out.by_shop[d.shop_id],
+                                       &out.by_marketplace[d.marketplace]})
+          if (auto ok = sum->add(d.figures); !ok) return ok;
+        return {};
+      });
+  if (!read) return read.error();
+  // Invoiced advertising names no single store, so it counts only for the whole business, in the
+  // total and the trend, and is left out of the store and marketplace rankings.
+  if (!c.scope.narrows() && !c.scope.owner_names) {
+    auto invoiced = settlement::invoiced_advertising(
+        c.sql, c.org_id, [&](Money amount, const std::string& currency, const Date& day) { return c.convert(amount, currency, day); },
+        c.query.from, c.query.to);
+    if (!invoiced) return invoiced.error();
+    for (const auto& [day, amount] : *invoiced) {
+      SettlementFigures f;
+      f.invoiced_advertising = amount;
+      for (SettlementFigures* sum : {&out.total, &out.trend[bucket_of(*Date::parse(day), c.query.granularity)]})
+        if (auto ok = sum->add(f); !ok) return ok.error();
+    }
   }
   out.skus_without_cost = without_cost.size();
   return out;
@@ -114,9 +126,10 @@ Result<json> fee_breakdown(Context& c) {
   std::map<Kind, Money> amounts;
   for (const auto& [key, cents] : raw) {
     const auto& [day, currency, kind] = key;
-    auto converted = c.converter.convert(cents, currency, day);
+    auto converted = c.convert(cents, currency, day);
     if (!converted) return converted.error();
-    if (auto ok = add_to(amounts[kind], *converted); !ok) return ok.error();
+    if (!*converted) continue;
+    if (auto ok = add_to(amounts[kind], **converted); !ok) return ok.error();
   }
   std::vector<std::pair<Kind, Money>> rows(amounts.begin(), amounts.end());
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
@@ -157,11 +170,12 @@ Result<Receivable> receivable_as_of(Context& c) {
   for (const auto& s : ended) {
     const Money outstanding = funds::receivable_figures(s.total, (*paid)[s.id]).outstanding;
     if (outstanding.cents <= 0) continue;
-    auto converted = c.converter.convert(outstanding, s.currency, c.rate_day());
+    auto converted = c.convert(outstanding, s.currency, c.rate_day());
     if (!converted) return converted.error();
+    if (!*converted) continue;
     const std::int64_t days = days_since_epoch(c.query.to) - days_since_epoch(funds::period_end_of(s));
-    if (auto ok = add_to(out.aging[aging_key(days)], *converted); !ok) return ok.error();
-    if (auto ok = add_to(out.total, *converted); !ok) return ok.error();
+    if (auto ok = add_to(out.aging[aging_key(days)], **converted); !ok) return ok.error();
+    if (auto ok = add_to(out.total, **converted); !ok) return ok.error();
   }
   return out;
 }
@@ -176,13 +190,14 @@ Result<json> cash_flow(Context& c, Money revenue, Receivable& receivable) {
   std::map<std::string, Flow> trend;
   for (const auto& bucket : buckets_between(c.query.from, c.query.to, c.query.granularity)) trend[bucket];
   for (const auto& d : *days) {
-    auto in = c.converter.convert(d.in, d.currency, d.day);
+    auto in = c.convert(d.in, d.currency, d.day);
     if (!in) return in.error();
-    auto out = c.converter.convert(d.out, d.currency, d.day);
+    auto out = c.convert(d.out, d.currency, d.day);
     if (!out) return out.error();
+    if (!*in || !*out) continue;
     for (Flow* f : {&total, &trend[bucket_of(d.day, c.query.granularity)]}) {
-      if (auto ok = add_to(f->in, *in); !ok) return ok.error();
-      if (auto ok = add_to(f->out, *out); !ok) return ok.error();
+      if (auto ok = add_to(f->in, **in); !ok) return ok.error();
+      if (auto ok = add_to(f->out, **out); !ok) return ok.error();
     }
   }
 
@@ -190,9 +205,10 @@ Result<json> cash_flow(Context& c, Money revenue, Receivable& receivable) {
   if (!balances) return balances.error();
   Money cash;
   for (const auto& [currency, balance] : *balances) {
-    auto converted = c.converter.convert(balance, currency, c.rate_day());
+    auto converted = c.convert(balance, currency, c.rate_day());
     if (!converted) return converted.error();
-    if (auto ok = add_to(cash, *converted); !ok) return ok.error();
+    if (!*converted) continue;
+    if (auto ok = add_to(cash, **converted); !ok) return ok.error();
   }
   // The payment pool: reviewed requests waiting to be paid, kept in yuan.
   auto waiting = funds::PaymentRepository(c.sql).pending_payment(c.org_id, std::nullopt);
@@ -200,8 +216,9 @@ Result<json> cash_flow(Context& c, Money revenue, Receivable& receivable) {
   Money pool;
   for (const auto& r : *waiting)
     if (auto ok = add_to(pool, r.total); !ok) return ok.error();
-  auto payable = c.converter.convert(pool, "CNY", c.rate_day());
+  auto payable = c.convert(pool, "CNY", c.rate_day());
   if (!payable) return payable.error();
+  const Money payable_amount = payable->value_or(Money{});
 
   json trend_json = json::array();
   for (const auto& [bucket, f] : trend) {
@@ -220,7 +237,7 @@ Result<json> cash_flow(Context& c, Money revenue, Receivable& receivable) {
               {"receivable", {{"total", receivable.total.to_string()}, {"aging", aging}}},
               {"dso", static_cast<double>(dso) / 10},
               {"cashBalance", cash.to_string()},
-              {"payable", payable->to_string()},
+              {"payable", payable_amount.to_string()},
               {"trend", trend_json}};
 }
 
@@ -233,18 +250,20 @@ Result<json> settlement_flow(Context& c) {
   std::vector<std::int64_t> refs;
   for (const auto& d : *deposits) {
     if (!in_scope(c.scope, c.place_of(d.shop_id, d.marketplace, ""))) continue;
-    auto converted = c.converter.convert(d.total, d.currency, d.day);
+    auto converted = c.convert(d.total, d.currency, d.day);
     if (!converted) return converted.error();
-    if (auto ok = add_to(total, *converted); !ok) return ok.error();
+    if (!*converted) continue;
+    if (auto ok = add_to(total, **converted); !ok) return ok.error();
     refs.push_back(d.id);
   }
   auto payouts = funds::ReceivableRepository(c.sql).payouts(c.org_id, refs);
   if (!payouts) return payouts.error();
   Money paid;
   for (const auto& p : *payouts) {
-    auto converted = c.converter.convert(p.amount, p.currency, p.day);
+    auto converted = c.convert(p.amount, p.currency, p.day);
     if (!converted) return converted.error();
-    if (auto ok = add_to(paid, *converted); !ok) return ok.error();
+    if (!*converted) continue;
+    if (auto ok = add_to(paid, **converted); !ok) return ok.error();
   }
   auto in_transit = checked_add(total, -paid);
   if (!in_transit) return in_transit.error();
@@ -256,10 +275,10 @@ json alert(std::string_view kind, std::string_view severity, std::string title, 
 }
 
 template <class Key>
-json ranking(const std::map<Key, ProfitFigures>& figures, std::string_view id_key,
+json ranking(const std::map<Key, SettlementFigures>& figures, std::string_view id_key,
              const std::function<std::pair<std::string, std::string>(const Key&)>& id_and_name) {
   std::vector<std::pair<Key, Money>> rows;
-  for (const auto& [key, f] : figures) rows.emplace_back(key, f.profit());
+  for (const auto& [key, f] : figures) rows.emplace_back(key, f.net_profit());
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   json out = json::array();
   for (const auto& [key, profit] : rows) {
@@ -271,7 +290,9 @@ json ranking(const std::map<Key, ProfitFigures>& figures, std::string_view id_ke
 
 }  // namespace
 
-Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQuery& query) {
+Result<json> build_overview(db::Db& db, std::int64_t org_id, const OverviewQuery& query) {
+  if (auto ok = settlement::ensure_day_figures(db, org_id, query.scope.currency); !ok) return ok.error();
+  db::Sql& sql = db;
   DashboardRepository repo(sql);
   auto shops = repo.shops(org_id);
   if (!shops) return shops.error();
@@ -297,10 +318,11 @@ Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQue
                   {"out_other", Money{total.sums[Bucket::other]}.to_string()}};
   json trend = json::array();
   for (const auto& [bucket, f] : profit->trend)
-    trend.push_back({{"bucket", bucket}, {"revenue", f.revenue().to_string()}, {"expense", f.expense().to_string()},
-                     {"profit", f.profit().to_string()}});
-  json health = {{"revenue", total.revenue().to_string()},
-                 {"netProfit", total.profit().to_string()},
+    trend.push_back({{"bucket", bucket}, {"revenue", f.sales().to_string()}, {"expense", f.expense().to_string()},
+                     {"profit", f.net_profit().to_string()}});
+  json health = {{"revenue", total.sales().to_string()},
+                 {"netProfit", total.net_profit().to_string()},
+                 {"invoicedAdvertising", total.invoiced_advertising.to_string()},
                  {"buckets", buckets},
                  {"trend", trend},
                  {"byShop", ranking<std::int64_t>(profit->by_shop, "shopId",
@@ -314,21 +336,21 @@ Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQue
                                                           return std::pair{code, name == market_names->end() ? "" : name->second};
                                                         })},
                  {"feeBreakdown", std::move(*fees)}};
-  if (auto margin = margin_ten_thousandths(total.profit(), total.revenue())) health["netMargin"] = static_cast<double>(*margin) / 10'000;
+  if (auto margin = margin_ten_thousandths(total.net_profit(), total.sales())) health["netMargin"] = static_cast<double>(*margin) / 10'000;
 
   json out = {{"meta", {{"currency", query.scope.currency},
-                        {"note", tr("净利润 = 结算收入 − 平台费用 − 商品成本，未计入经营费用",
-                                    "Net profit is settlement income less platform fees and cost of goods; operating expenses are not included")}}},
+                        {"note", tr("净利润 = 销售额 − 平台费用 − 商品成本 − 发票广告费（按账单期分摊），未计入经营费用",
+                                    "Net profit is sales less platform fees, cost of goods and invoiced advertising (spread over its billing period); operating expenses are not included")}}},
               {"profitHealth", std::move(health)}};
   json alerts = json::array();
-  if (total.profit().cents < 0)
+  if (total.net_profit().cents < 0)
     alerts.push_back(alert("netLoss", "danger", tr("净利润为负", "Net loss"),
-                           tr("区间净利润 ", "Net profit in the range is ") + total.profit().to_string() + " " + query.scope.currency));
+                           tr("区间净利润 ", "Net profit in the range is ") + total.net_profit().to_string() + " " + query.scope.currency));
 
   if (!c.scope.narrows()) {
     auto receivable = receivable_as_of(c);
     if (!receivable) return receivable.error();
-    auto cash = cash_flow(c, total.revenue(), *receivable);
+    auto cash = cash_flow(c, total.sales(), *receivable);
     if (!cash) return cash.error();
     out["cashFlow"] = std::move(*cash);
     if (Money overdue = receivable->aging[kAgingKeys[3]]; overdue.cents > 0)
@@ -347,6 +369,7 @@ Result<json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQue
                                tr(" 个 SKU 有销量但没有单位成本，净利润未扣除其成本",
                                   " SKUs sold without a unit cost; net profit leaves out their cost of goods")));
   out["alerts"] = std::move(alerts);
+  c.left_out.put_into(out);
   return out;
 }
 

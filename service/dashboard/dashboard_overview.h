@@ -25,6 +25,7 @@ struct OverviewQuery {
   Granularity granularity = Granularity::month;
 };
 
-Result<nlohmann::json> build_overview(db::Sql& sql, std::int64_t org_id, const OverviewQuery& query);
+// Brings the settlement day figures of the scope's currency up to date first, so needs the database.
+Result<nlohmann::json> build_overview(db::Db& db, std::int64_t org_id, const OverviewQuery& query);
 
 }  // namespace tovrel::dashboard

@@ -35,20 +35,6 @@ Result<std::set<std::string>> DashboardRepository::owner_names(std::int64_t org_
   return out;
 }
 
-Result<void> DashboardRepository::each_day_sum(std::int64_t org_id, const Date& from, const Date& to,
-                                               const std::function<Result<void>(DaySum)>& visit) {
-  return sql_.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        DaySum d{day_of(r.text(0)), r.text(1), r.integer(2), r.text(3), r.text(4), r.integer(5), {}};
-        for (std::size_t i = 0; i < settlement::kBucketCount; ++i) d.sums.cents[i] = r.integer(6 + i);
-        return visit(std::move(d));
-      },
-      "SELECT day, currency_code, shop_id, marketplace_code, msku, units, principal_cents, commission_cents, fba_cents,"
-      " advertising_cents, refund_cents, other_cents, transfer_cents FROM settlement_day_sums"
-      " WHERE org_id = ? AND day >= ? AND day <= ?",
-      org_id, from.to_string(), to.to_string());
-}
-
 Result<std::vector<FeeGroup>> DashboardRepository::fee_groups(std::int64_t org_id, const Date& from, const Date& to, bool by_sku) {
   // Grouped in the database so a range of a million lines comes back as a few thousand rows; the
   // day is the UTC day of the posted time, as the day sums count it.

@@ -21,16 +21,6 @@ struct ShopInfo {
   std::string platform_type, name;
 };
 
-// One row of settlement_day_sums: a day's sums of one seller SKU of a store's marketplace.
-struct DaySum {
-  Date day;
-  std::string currency;
-  std::int64_t shop_id = 0;
-  std::string marketplace, msku;
-  std::int64_t units = 0;
-  settlement::BucketSums sums;
-};
-
 // Settlement lines of one kind summed per UTC posted day, currency, store, marketplace (and seller
 // SKU when asked for).
 struct FeeGroup {
@@ -65,7 +55,6 @@ class DashboardRepository {
   // The names of the listing owners with these ids; ids that are not this organisation's are left out.
   Result<std::set<std::string>> owner_names(std::int64_t org_id, const std::set<std::string>& owner_ids);
   // Every day sum from..to (inclusive), one at a time.
-  Result<void> each_day_sum(std::int64_t org_id, const Date& from, const Date& to, const std::function<Result<void>(DaySum)>& visit);
   // Lines posted from..to; by_sku keeps seller SKUs apart (an owner filter needs them).
   Result<std::vector<FeeGroup>> fee_groups(std::int64_t org_id, const Date& from, const Date& to, bool by_sku);
   // The live accounts' journal days from..to, as the journal page counts them.

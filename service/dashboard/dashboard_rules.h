@@ -12,7 +12,7 @@
 #include "common/result.h"
 #include "date.h"
 #include "money.h"
-#include "settlement/profit_figures.h"
+#include "settlement/figures.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::dashboard {
@@ -60,7 +60,7 @@ struct Place {
 bool in_scope(const ScopeFilter& scope, const Place& place);
 
 // The overview's settlement figures and their profit, counted as the brand analysis counts them.
-using settlement::ProfitFigures;
+using settlement::SettlementFigures;
 
 // profit ÷ revenue in ten-thousandths, halves away from zero; nullopt when there is no revenue.
 std::optional<std::int64_t> margin_ten_thousandths(Money profit, Money revenue);

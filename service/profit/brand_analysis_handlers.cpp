@@ -49,13 +49,13 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!body) return http::reply_error(res, body.error());
   auto brands = load_brand_figures(db, caller.org_id);
   if (!brands) return http::reply_error(res, brands.error());
-  settlement::ProfitFigures total;
+  settlement::SettlementFigures total;
   for (const auto& [brand, b] : *brands)
     if (auto ok = total.add(b.figures); !ok) return http::reply_error(res, ok.error());
   http::reply_json(res, 200,
-                   {{"income", total.revenue().to_string()},
+                   {{"income", total.sales().to_string()},
                     {"expense", total.expense().to_string()},
-                    {"profit", total.profit().to_string()},
+                    {"profit", total.net_profit().to_string()},
                     {"brandCount", static_cast<std::int64_t>(brands->size())},
                     {"currency", "USD"}});
 }

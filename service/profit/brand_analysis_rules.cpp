@@ -7,7 +7,7 @@
 
 namespace tovrel::profit {
 
-Result<void> BrandFigures::add(const std::string& sku, std::int64_t more_orders, const settlement::ProfitFigures& more) {
+Result<void> BrandFigures::add(const std::string& sku, std::int64_t more_orders, const settlement::SettlementFigures& more) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(orders, more_orders, &sum)) return invalid(tr("订单数超出范围", "The order count is out of range"));
   if (auto ok = figures.add(more); !ok) return ok;
@@ -19,8 +19,8 @@ Result<void> BrandFigures::add(const std::string& sku, std::int64_t more_orders,
 std::vector<BrandRow> brand_rows(const std::map<std::string, BrandFigures>& brands) {
   std::vector<BrandRow> rows;
   for (const auto& [brand, b] : brands)
-    rows.push_back({brand, static_cast<std::int64_t>(b.skus.size()), b.orders, b.figures.revenue(), b.figures.expense(),
-                    b.figures.profit()});
+    rows.push_back({brand, static_cast<std::int64_t>(b.skus.size()), b.orders, b.figures.sales(), b.figures.expense(),
+                    b.figures.net_profit()});
   std::stable_sort(rows.begin(), rows.end(), [](const BrandRow& a, const BrandRow& b) { return a.income > b.income; });
   return rows;
 }

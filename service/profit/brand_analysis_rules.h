@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "money.h"
-#include "settlement/profit_figures.h"
+#include "settlement/figures.h"
 
 namespace tovrel::profit {
 
@@ -17,9 +17,9 @@ namespace tovrel::profit {
 struct BrandFigures {
   std::set<std::string> skus;
   std::int64_t orders = 0;
-  settlement::ProfitFigures figures;
+  settlement::SettlementFigures figures;
 
-  Result<void> add(const std::string& sku, std::int64_t more_orders, const settlement::ProfitFigures& more);
+  Result<void> add(const std::string& sku, std::int64_t more_orders, const settlement::SettlementFigures& more);
 };
 
 struct BrandRow {

@@ -8,6 +8,7 @@
 #include "http/body.h"
 #include "http/reply.h"
 #include "i18n.h"
+#include "settlement/day_figures.h"
 #include "settlement/monthly_profit_repository.h"
 #include "settlement/monthly_profit_rules.h"
 
@@ -39,12 +40,6 @@ Result<void> add_column(Column& total, const ProfitMonth& m) {
 
 std::string cents_text(std::int64_t cents) { return Money{cents}.to_string(); }
 
-std::int64_t settled(const BucketSums& s) {
-  std::int64_t out = 0;
-  for (auto cents : s.cents) out += cents;  // each bucket is within Money's limit, so seven of them fit
-  return out;
-}
-
 // The amount rows, in the report's currency, with what each shows of a column.
 const std::vector<std::pair<const char*, std::function<std::int64_t(const Column&)>>>& amount_rows() {
   static const std::vector<std::pair<const char*, std::function<std::int64_t(const Column&)>>> rows = {
@@ -57,7 +52,7 @@ const std::vector<std::pair<const char*, std::function<std::int64_t(const Column
       {"out_fba", [](const Column& c) { return -c.sums[Bucket::fba]; }},
       {"out_refund", [](const Column& c) { return -c.sums[Bucket::refund]; }},
       {"out_other", [](const Column& c) { return -c.sums[Bucket::other]; }},
-      {"converted_total", [](const Column& c) { return settled(c.sums); }},
+      {"converted_total", [](const Column& c) { return c.sums.net(); }},
       {"accountconverted_total", [](const Column& c) { return c.received.cents; }},
   };
   return rows;
@@ -91,6 +86,8 @@ void reply_monthly_profit(const json& body, std::optional<std::string> from_mont
                           http::Response& res, const http::Caller& caller, db::Db& db) {
   auto query = query_of(body, std::move(from_month), std::move(to_month));
   if (!query) return http::reply_error(res, query.error());
+  if (query->currency != "market")
+    if (auto ok = ensure_day_figures(db, caller.org_id, query->currency); !ok) return http::reply_error(res, ok.error());
   auto report = read_monthly_profit(db, caller.org_id, *query);
   if (!report) return http::reply_error(res, report.error());
 
@@ -140,12 +137,13 @@ void reply_monthly_profit(const json& body, std::optional<std::string> from_mont
     row[kAll] = sum.to_string();
     local[name] = std::move(row);
   }
-  http::reply_json(res, 200,
-                   {{"times", std::move(times)},
-                    {"maps", std::move(maps)},
-                    {"localName", report->local_names},
-                    {"localmaps", std::move(local)},
-                    {"currency", report->currency}});
+  json answer = {{"times", std::move(times)},
+                 {"maps", std::move(maps)},
+                 {"localName", report->local_names},
+                 {"localmaps", std::move(local)},
+                 {"currency", report->currency}};
+  report->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 }  // namespace tovrel::settlement

@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "rates/rate_rules.h"
 #include "settlement/day_converter.h"
+#include "settlement/day_figures.h"
 
 namespace tovrel::settlement {
 
@@ -31,16 +32,20 @@ class ReportConverter {
   ReportConverter(db::Sql& sql, std::int64_t org_id, const std::string& currency)
       : market_(currency == kMarket), day_(sql, org_id, market_ ? std::string() : currency) {}
 
-  Result<BucketSums> convert(const BucketSums& sums, const std::string& currency, const Date& day) {
-    if (!market_) return day_.convert(sums, currency, day);
+  // The amount in the report's currency, or nullopt when a rate is missing (noted in `left_out`).
+  Result<std::optional<BucketSums>> convert(const BucketSums& sums, const std::string& currency, const Date& day) {
+    if (!market_) return day_.convert_or_note(sums, currency, day, left_out);
     seen_.insert(upper(currency));
-    return sums;
+    return std::optional<BucketSums>{sums};
   }
-  Result<Money> convert(Money amount, const std::string& currency, const Date& day) {
-    if (!market_) return day_.convert(amount, currency, day);
+  Result<std::optional<Money>> convert(Money amount, const std::string& currency, const Date& day) {
+    if (!market_) return day_.convert_or_note(amount, currency, day, left_out);
     seen_.insert(upper(currency));
-    return amount;
+    return std::optional<Money>{amount};
   }
+  bool market() const { return market_; }
+  const std::string& target() const { return day_.target(); }
+  void saw(const std::string& currency) { seen_.insert(upper(currency)); }
 
   // The one currency every amount was in, or a refusal that names them all.
   Result<std::string> currency() const {
@@ -56,6 +61,9 @@ class ReportConverter {
   bool market_;
   DayConverter day_;
   std::set<std::string> seen_;
+
+ public:
+  Unconverted left_out;
 };
 
 Result<void> add_to(Money& total, Money more) {
@@ -71,17 +79,25 @@ BucketSums sums_at(const db::Row& r, std::size_t first) {
   return s;
 }
 
-// Lines by the day they were posted: the day sums the settlement centre keeps.
+// Lines by the day they were posted: in a currency, the stored day figures (the same cents every
+// page sums); in each marketplace's own currency, the day sums as imported.
 Result<void> read_posted(db::Sql& sql, std::int64_t org_id, const std::string& from, const std::string& end, ReportConverter& to,
                          MonthlyProfit& out) {
+  if (!to.market()) {
+    auto read = sql.each_row(
+        [&](const db::Row& r) -> Result<void> { return out.figures[r.text(0)].sums.add(sums_at(r, 1)); },
+        "SELECT month, SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents),"
+        " SUM(refund_cents), SUM(other_cents), SUM(transfer_cents) FROM settlement_month_figures"
+        " WHERE org_id = ? AND target_currency = ? AND month >= ? AND month < ? GROUP BY month",
+        org_id, to.target(), from, end);
+    if (!read) return read;
+    return note_unconverted(sql, org_id, to.target(), from + "-01", end + "-01", to.left_out);
+  }
   return sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         const std::string day = r.text(0);
-        auto parsed = Date::parse(day);
-        if (!parsed) return invalid(tr("结算日汇总的日期无效：", "A settlement day sum has no valid day: ") + day);
-        auto converted = to.convert(sums_at(r, 2), r.text(1), *parsed);
-        if (!converted) return converted.error();
-        return out.figures[day.substr(0, 7)].sums.add(*converted);
+        to.saw(r.text(1));
+        return out.figures[day.substr(0, 7)].sums.add(sums_at(r, 2));
       },
       "SELECT day, currency_code, SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents),"
       " SUM(refund_cents), SUM(other_cents), SUM(transfer_cents) FROM settlement_currency_day_sums"
@@ -116,7 +132,8 @@ Result<void> read_deposited(db::Sql& sql, std::int64_t org_id, const std::string
     const Date day = utc_date_of(s.deposit_at);
     auto converted = to.convert(s.sums, s.currency, day);
     if (!converted) return converted.error();
-    if (auto ok = out.figures[day.to_string().substr(0, 7)].sums.add(*converted); !ok) return ok.error();
+    if (!*converted) continue;
+    if (auto ok = out.figures[day.to_string().substr(0, 7)].sums.add(**converted); !ok) return ok.error();
   }
   return {};
 }
@@ -128,28 +145,24 @@ Result<void> read_payouts(db::Sql& sql, std::int64_t org_id, const std::string& 
         const Date day = utc_date_of(r.integer(0));
         auto converted = to.convert(Money{r.integer(2)}, r.text(1), day);
         if (!converted) return converted.error();
-        return add_to(out.figures[day.to_string().substr(0, 7)].received, *converted);
+        if (!*converted) return {};
+        return add_to(out.figures[day.to_string().substr(0, 7)].received, **converted);
       },
       "SELECT deposit_at, currency_code, total_cents FROM amazon_settlements WHERE org_id = ? AND deposit_at >= ? AND deposit_at < ?",
       org_id, utc_ms_of(first_of(from)), utc_ms_of(first_of(end)));
 }
 
-// Every invoice by the month it was issued (its billing period's end when it has no issue date),
-// whether or not a settlement also carries the charge: this row is the invoices' own view.
+// Invoiced advertising by the months of its billing period: the invoices Amazon did not deduct in a
+// settlement, each spread evenly over the days it bills for.
 Result<void> read_ad_invoices(db::Sql& sql, std::int64_t org_id, const std::string& from, const std::string& end, ReportConverter& to,
                               MonthlyProfit& out) {
-  return sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const std::string day = r.text(0);
-        auto parsed = Date::parse(day);
-        if (!parsed) return {};
-        auto converted = to.convert(Money{r.integer(2)}, r.text(1), *parsed);
-        if (!converted) return converted.error();
-        return add_to(out.figures[day.substr(0, 7)].ad_invoiced, *converted);
-      },
-      "SELECT COALESCE(issue_date, billing_period_end), currency_code, amount_cents FROM ad_invoices WHERE org_id = ?"
-      " AND COALESCE(issue_date, billing_period_end) >= ? AND COALESCE(issue_date, billing_period_end) < ?",
-      org_id, from + "-01", end + "-01");
+  auto by_day = invoiced_advertising(
+      sql, org_id, [&](Money amount, const std::string& currency, const Date& day) { return to.convert(amount, currency, day); },
+      first_of(from), add_days(first_of(end), -1));
+  if (!by_day) return by_day.error();
+  for (const auto& [day, amount] : *by_day)
+    if (auto ok = add_to(out.figures[day.substr(0, 7)].ad_invoiced, amount); !ok) return ok;
+  return {};
 }
 
 // What went out of the company's own accounts, per fee item: live expense postings of the fund
@@ -158,17 +171,19 @@ Result<void> read_ad_invoices(db::Sql& sql, std::int64_t org_id, const std::stri
 Result<void> read_local_fees(db::Sql& sql, std::int64_t org_id, const std::string& from, const std::string& end,
                              const std::string& currency, MonthlyProfit& out) {
   DayConverter to(sql, org_id, currency);
+  Unconverted& left_out = out.unconverted;
   std::map<std::string, Money> totals;
   auto read = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         const std::string day = r.text(0);
         auto parsed = Date::parse(day);
         if (!parsed) return {};
-        auto converted = to.convert(Money{r.integer(3)}, r.text(1), *parsed);
+        auto converted = to.convert_or_note(Money{r.integer(3)}, r.text(1), *parsed, left_out);
         if (!converted) return converted.error();
+        if (!*converted) return {};
         const std::string name = r.text(2).empty() ? tr("未分类", "Unclassified") : r.text(2);
-        if (auto ok = add_to(out.local_fees[name][day.substr(0, 7)], *converted); !ok) return ok;
-        return add_to(totals[name], *converted);
+        if (auto ok = add_to(out.local_fees[name][day.substr(0, 7)], **converted); !ok) return ok;
+        return add_to(totals[name], **converted);
       },
       "SELECT p.day, a.currency_code, COALESCE(i.item_name, ''), SUM(p.amount_cents) FROM fund_postings p"
       " JOIN fund_accounts a ON a.id = p.account_id AND a.org_id = p.org_id"
@@ -199,6 +214,7 @@ Result<MonthlyProfit> read_monthly_profit(db::Sql& sql, std::int64_t org_id, con
   auto currency = to.currency();
   if (!currency) return currency.error();
   out.currency = *currency;
+  out.unconverted = to.left_out;
   for (const auto& m : out.months)
     if (auto it = out.figures.find(m); it != out.figures.end()) {
       const auto& f = it->second;

@@ -10,6 +10,7 @@
 
 #include "db/db.h"
 #include "money.h"
+#include "settlement/day_converter.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
@@ -25,7 +26,7 @@ struct MonthlyProfitQuery {
 struct ProfitMonth {
   BucketSums sums;    // the settlements' lines per bucket
   Money received;     // payouts deposited in the month
-  Money ad_invoiced;  // advertising invoices issued in the month
+  Money ad_invoiced;  // invoiced advertising over the month's days of each billing period
 };
 
 struct MonthlyProfit {
@@ -35,6 +36,7 @@ struct MonthlyProfit {
   std::map<std::string, ProfitMonth> figures;   // those months and the twelve before them
   std::vector<std::string> local_names;         // biggest total first
   std::map<std::string, std::map<std::string, Money>> local_fees;  // name → month → amount
+  Unconverted unconverted;                      // money left out for want of a rate
 };
 
 Result<MonthlyProfit> read_monthly_profit(db::Sql& sql, std::int64_t org_id, const MonthlyProfitQuery& query);

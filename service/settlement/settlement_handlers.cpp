@@ -74,6 +74,7 @@ void handle_board(const Request& req, Response& res, const Caller& caller, db::D
   if (!to) return http::reply_error(res, to.error());
   // The monthly profit report reads the same call with a currency; the centre's board never sends one.
   if (body->contains("currency")) return reply_monthly_profit(*body, *from, *to, res, caller, db);
+  if (auto ok = ensure_day_figures(db, caller.org_id, std::string(rates::kBookCurrency)); !ok) return http::reply_error(res, ok.error());
   auto board = SettlementRepository(db).board(caller.org_id, *from, *to);
   if (!board) return http::reply_error(res, board.error());
   json maps = json::object();
@@ -93,7 +94,9 @@ void handle_board(const Request& req, Response& res, const Caller& caller, db::D
     maps["in_sum"][month] = cents_text(s.income());
     maps["out_sum"][month] = cents_text(s.costs());
   }
-  http::reply_json(res, 200, {{"times", board->months}, {"maps", std::move(maps)}, {"currency", "CNY"}});
+  json answer = {{"times", board->months}, {"maps", std::move(maps)}, {"currency", "CNY"}};
+  board->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_summary(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -111,13 +114,14 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!to) return http::reply_error(res, to.error());
   auto paging = http::read_paging(*body, {.page_key = "currentpage", .size_key = "pagesize", .default_size = 20, .max_size = 200});
   if (!paging) return http::reply_error(res, paging.error());
-  auto version = ensure_summary_months(db, caller.org_id);
-  if (!version) return http::reply_error(res, version.error());
-  auto page = SettlementRepository(db).summary(caller.org_id, *version, *dimension, *from, *to, *paging);
+  if (auto ok = ensure_day_figures(db, caller.org_id, std::string(rates::kBookCurrency)); !ok) return http::reply_error(res, ok.error());
+  auto page = SettlementRepository(db).summary(caller.org_id, *dimension, *from, *to, *paging);
   if (!page) return http::reply_error(res, page.error());
   json records = json::array();
   for (const auto& r : page->rows) records.push_back(summary_json(r));
-  http::reply_json(res, 200, {{"records", std::move(records)}, {"total", page->count}, {"totalRow", summary_json(page->total)}});
+  json answer = {{"records", std::move(records)}, {"total", page->count}, {"totalRow", summary_json(page->total)}};
+  page->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_transactions(const Request& req, Response& res, const Caller& caller, db::Db& db) {

@@ -10,13 +10,10 @@
 #include "db/sql_text.h"
 #include "rates/rate_repository.h"
 #include "settlement/listing_costs.h"
-#include "settlement/ledgers/ledger_repository.h"
 
 namespace tovrel::settlement {
 
 namespace {
-
-Date day_of(const std::string& text) { return Date::parse(text).value_or(Date{1970, 1, 1}); }
 
 BucketSums sums_at(const db::Row& r, std::size_t first) {
   BucketSums s;
@@ -24,8 +21,6 @@ BucketSums sums_at(const db::Row& r, std::size_t first) {
   return s;
 }
 
-constexpr const char* kSumColumns =
-    "principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents";
 constexpr const char* kSumTotals =
     "SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents), SUM(refund_cents),"
     " SUM(other_cents), SUM(transfer_cents)";
@@ -68,38 +63,28 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
     board.months.push_back(m);
     board.figures[m];
   }
-  YuanConverter yuan(sql_, org_id);
+  // Sums of the stored day figures, so a month here is the same to the cent as the summary's and
+  // every other page's over the same days. Ad invoices kept by hand stay out: settlement income is
+  // what Amazon paid, and its own advertising lines are already among the sums.
+  const std::string first = range->from_month + "-01", end = add_months(range->to_month, 1) + "-01";
   auto read = sql_.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const std::string day = r.text(0);
-        auto cny = yuan.convert(sums_at(r, 2), r.text(1), day_of(day));
-        if (!cny) return cny.error();
-        return board.figures[day.substr(0, 7)].sums.add(*cny);
-      },
-      std::string("SELECT day, currency_code, ") + kSumTotals +
-          " FROM settlement_currency_day_sums WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
-      org_id, range->from_month + "-01", add_months(range->to_month, 1) + "-01");
+      [&](const db::Row& r) -> Result<void> { return board.figures[r.text(0)].sums.add(sums_at(r, 1)); },
+      std::string("SELECT month, ") + kSumTotals +
+          " FROM settlement_month_figures WHERE org_id = ? AND target_currency = ? AND month >= ? AND month <= ? GROUP BY month",
+      org_id, std::string(rates::kBookCurrency), range->from_month, range->to_month);
   if (!read) return read.error();
-  // Advertising Amazon billed by invoice. Where a settlement line of the invoice's store already
-  // carries advertising on the invoice's day and currency, the settlement line wins and the invoice
-  // is left out (invoices_for_board), so one charge is never counted twice. An invoice is a cost
-  // like the lines' negative advertising amounts, at the rate of the day it charges.
-  const Date first_day = *Date::parse(range->from_month + "-01"), end_day = *Date::parse(add_months(range->to_month, 1) + "-01");
-  auto invoices = ledgers::LedgerRepository(sql_).board_invoices(org_id, first_day, end_day);
-  if (!invoices) return invoices.error();
-  for (const auto& invoice : *invoices) {
-    auto cny = yuan.convert(Money{-invoice.amount.cents}, invoice.currency, day_of(invoice.day));
-    if (!cny) return cny.error();
-    if (auto added = board.figures[invoice.day.substr(0, 7)].sums.add(Bucket::advertising, cny->cents); !added) return added.error();
-  }
+  if (auto ok = note_unconverted(sql_, org_id, std::string(rates::kBookCurrency), first, end, board.unconverted); !ok)
+    return ok.error();
+  YuanConverter yuan(sql_, org_id);
   // What was paid out, by the month and at the rate of its deposit day.
   auto paid = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
         const Date day = utc_date_of(r.integer(0));
-        auto cny = yuan.convert(Money{r.integer(2)}, r.text(1), day);
+        auto cny = yuan.convert_or_note(Money{r.integer(2)}, r.text(1), day, board.unconverted);
         if (!cny) return cny.error();
+        if (!*cny) return {};
         auto& received = board.figures[day.to_string().substr(0, 7)].received;
-        auto sum = checked_sum(std::vector<Money>{received, *cny});
+        auto sum = checked_sum(std::vector<Money>{received, **cny});
         if (!sum) return sum.error();
         received = *sum;
         return {};
@@ -112,29 +97,6 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
 
 namespace {
 
-// Names what the month figures are built from: the settlements, the rates (official and the
-// company's own), the listings and the products. Any import or rate change gives another name.
-Result<std::string> summary_version(db::Sql& sql, std::int64_t org_id) {
-  auto row = sql.query_one(
-      "SELECT (SELECT COUNT(*) FROM amazon_settlements WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM amazon_settlements"
-      " WHERE org_id = ?), (SELECT COUNT(*) FROM exchange_rates WHERE org_id = ?), (SELECT COALESCE(SUM(official_micros), 0)"
-      " FROM exchange_rates WHERE org_id = ?), (SELECT COALESCE(SUM(own_micros), 0) FROM exchange_rates WHERE org_id = ?),"
-      " (SELECT COALESCE(MAX(COALESCE(own_at, official_at, created_at)), 0) FROM exchange_rates WHERE org_id = ?),"
-      " (SELECT COUNT(*) FROM listings WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM listings WHERE org_id = ?),"
-      " (SELECT COUNT(*) FROM products WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM products WHERE org_id = ?)",
-      org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id);
-  if (!row) return row.error();
-  std::string version;
-  for (std::size_t i = 0; i < 10; ++i) version += (i ? "." : "") + std::to_string((*row)->integer(i));
-  return version;
-}
-
-struct MonthFigure {
-  std::int64_t orders = 0, units = 0;
-  BucketSums sums;
-  Money cost;
-};
-
 Result<void> add_cost(Money& total, Money more) {
   auto sum = checked_sum(std::vector<Money>{total, more});
   if (!sum) return sum.error();
@@ -142,85 +104,9 @@ Result<void> add_cost(Money& total, Money more) {
   return {};
 }
 
-// Every day's sums of the organisation converted at the day's rate and gathered per month, store,
-// marketplace and seller SKU, stored under the version; other versions are dropped.
-Result<void> build_summary_months(db::Db& db, std::int64_t org_id, const std::string& version) {
-  auto listings = load_listings(db, org_id);
-  if (!listings) return listings.error();
-  YuanConverter yuan(db, org_id);
-  std::map<std::string, MonthFigure> months;  // month \x1f shop \x1f marketplace \x1f msku
-  auto read = db.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const std::string day = r.text(0);
-        const Date date = day_of(day);
-        auto cny = yuan.convert(sums_at(r, 7), r.text(1), date);
-        if (!cny) return cny.error();
-        auto& m = months[day.substr(0, 7) + "\x1f" + listing_key(r.integer(2), r.text(3), r.text(4))];
-        m.orders += r.integer(5);
-        m.units += r.integer(6);
-        if (auto ok = m.sums.add(*cny); !ok) return ok;
-        auto cost = cost_of_goods(yuan, find_listing(*listings, r.integer(2), r.text(3), r.text(4)), r.integer(6), date);
-        if (!cost) return cost.error();
-        return add_cost(m.cost, *cost);
-      },
-      std::string("SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
-          " FROM settlement_day_sums WHERE org_id = ?",
-      org_id);
-  if (!read) return read.error();
-
-  return db.transaction([&](db::Sql& tx) -> Result<void> {
-    auto dropped = tx.execute("DELETE FROM settlement_summary_months WHERE org_id = ? AND version <> ?", org_id, version);
-    if (!dropped) return dropped.error();
-    constexpr std::size_t kWidth = 16, kChunk = 200;
-    std::vector<std::pair<const std::string*, const MonthFigure*>> all;
-    for (const auto& [key, m] : months) all.emplace_back(&key, &m);
-    for (std::size_t from = 0; from < all.size(); from += kChunk) {
-      const std::size_t n = std::min(kChunk, all.size() - from);
-      std::string sql =
-          "INSERT INTO settlement_summary_months (org_id, version, month, shop_id, marketplace_code, msku, orders, units,"
-          " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents)"
-          " VALUES ";
-      std::vector<db::Value> params;
-      params.reserve(n * kWidth);
-      for (std::size_t i = from; i < from + n; ++i) {
-        const std::string& key = *all[i].first;
-        const MonthFigure& m = *all[i].second;
-        const auto a = key.find('\x1f'), b = key.find('\x1f', a + 1), c = key.find('\x1f', b + 1);
-        sql += std::string(i == from ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        for (db::Value v : {db::to_value(org_id), db::to_value(version), db::to_value(key.substr(0, a)),
-                            db::to_value(std::stoll(key.substr(a + 1, b - a - 1))), db::to_value(key.substr(b + 1, c - b - 1)),
-                            db::to_value(key.substr(c + 1)), db::to_value(m.orders), db::to_value(m.units)})
-          params.push_back(std::move(v));
-        for (auto cents : m.sums.cents) params.emplace_back(cents);
-        params.emplace_back(m.cost.cents);
-      }
-      // A request building the same version at the same time writes the same rows.
-      auto added = tx.execute_values(sql + " ON CONFLICT (org_id, version, month, shop_id, marketplace_code, msku) DO NOTHING",
-                                     std::move(params));
-      if (!added) return added.error();
-    }
-    auto stamped = tx.execute(
-        "INSERT INTO settlement_summary_versions (org_id, version, built_at) VALUES (?, ?, ?)"
-        " ON CONFLICT (org_id) DO UPDATE SET version = excluded.version, built_at = excluded.built_at",
-        org_id, version, now_ms());
-    if (!stamped) return stamped.error();
-    return {};
-  });
-}
-
 }  // namespace
 
-Result<std::string> ensure_summary_months(db::Db& db, std::int64_t org_id) {
-  auto version = summary_version(db, org_id);
-  if (!version) return version.error();
-  auto built = db.query_one("SELECT version FROM settlement_summary_versions WHERE org_id = ?", org_id);
-  if (!built) return built.error();
-  if (!*built || (*built)->text(0) != *version)
-    if (auto ok = build_summary_months(db, org_id, *version); !ok) return ok.error();
-  return *version;
-}
-
-Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, const std::string& version, Dimension dimension,
+Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension dimension,
                                                   std::optional<std::string> from_month, std::optional<std::string> to_month,
                                                   const db::Paging& paging) {
   auto range = range_of(sql_, org_id, from_month, to_month);
@@ -262,10 +148,15 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, const std
         }
         return {};
       },
-      std::string("SELECT month, shop_id, marketplace_code, msku, orders, units, ") + kSumColumns +
-          ", cost_cents FROM settlement_summary_months WHERE org_id = ? AND version = ? AND month >= ? AND month <= ?",
-      org_id, version, range->from_month, range->to_month);
+      std::string("SELECT month, shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents,"
+                  " advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents FROM settlement_month_figures"
+                  " WHERE org_id = ? AND target_currency = ? AND month >= ? AND month <= ?"),
+      org_id, std::string(rates::kBookCurrency), range->from_month, range->to_month);
   if (!read) return read.error();
+  if (auto ok = note_unconverted(sql_, org_id, std::string(rates::kBookCurrency), range->from_month + "-01",
+                                 add_months(range->to_month, 1) + "-01", page.unconverted);
+      !ok)
+    return ok.error();
   std::vector<SummaryRow> all;
   all.reserve(rows.size());
   for (auto& [key, row] : rows) {

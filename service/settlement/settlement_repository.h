@@ -14,6 +14,7 @@
 #include "money.h"
 #include "rates/rate_rules.h"
 #include "settlement/day_converter.h"
+#include "settlement/day_figures.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
@@ -27,6 +28,7 @@ struct MonthFigures {
 struct Board {
   std::vector<std::string> months;               // "YYYY-MM", oldest first
   std::map<std::string, MonthFigures> figures;   // by month
+  Unconverted unconverted;                       // money left out for want of a rate
 };
 
 enum class Dimension { sku, msku, asin, parent_asin, category, owner, group, month };
@@ -44,6 +46,7 @@ struct SummaryPage {
   std::vector<SummaryRow> rows;
   SummaryRow total;
   std::int64_t count = 0;
+  Unconverted unconverted;
 };
 
 struct TransactionFilter {
@@ -72,9 +75,10 @@ class SettlementRepository {
   explicit SettlementRepository(db::Sql& sql) : sql_(sql) {}
 
   // Months from..to inclusive ("YYYY-MM"); without them the twelve months up to the latest posted day.
+  // Reads the yuan day figures as ensure_day_figures left them.
   Result<Board> board(std::int64_t org_id, std::optional<std::string> from_month, std::optional<std::string> to_month);
-  // Reads the month figures of a version ensure_summary_months gave.
-  Result<SummaryPage> summary(std::int64_t org_id, const std::string& version, Dimension dimension,
+  // Reads the yuan day figures as ensure_day_figures left them.
+  Result<SummaryPage> summary(std::int64_t org_id, Dimension dimension,
                               std::optional<std::string> from_month, std::optional<std::string> to_month,
                               const db::Paging& paging);
   Result<std::int64_t> count_transactions(std::int64_t org_id, const TransactionFilter& f);
@@ -91,10 +95,6 @@ class SettlementRepository {
  private:
   db::Sql& sql_;
 };
-
-// The summary's month figures (settlement_summary_months) as of today's settlements, rates, listings
-// and products, built first when any of them changed; answers the version to read.
-Result<std::string> ensure_summary_months(db::Db& db, std::int64_t org_id);
 
 // Converts amounts to yuan, the books' currency, at a day's rate.
 class YuanConverter : public DayConverter {

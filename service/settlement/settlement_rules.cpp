@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "errors.h"
@@ -116,6 +117,16 @@ Result<void> BucketSums::add(const BucketSums& other) {
 std::int64_t BucketSums::costs() const {
   std::int64_t out = 0;
   for (Bucket b : {Bucket::commission, Bucket::fba, Bucket::advertising, Bucket::refund, Bucket::other}) out -= (*this)[b];
+  return out;
+}
+
+std::vector<std::pair<Date, Money>> spread_evenly(Money amount, const Date& first, const Date& last, const Date& from,
+                                                  const Date& to) {
+  const std::int64_t start = days_since_epoch(first), end = std::max(start, days_since_epoch(last));
+  const std::int64_t days = end - start + 1, share = amount.cents / days, left = amount.cents % days;
+  std::vector<std::pair<Date, Money>> out;
+  for (std::int64_t d = std::max(start, days_since_epoch(from)); d <= std::min(end, days_since_epoch(to)); ++d)
+    out.emplace_back(date_at_days(d), Money{share + (d - start < std::abs(left) ? (left > 0 ? 1 : -1) : 0)});
   return out;
 }
 

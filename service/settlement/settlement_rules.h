@@ -12,8 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/result.h"
+#include "date.h"
 #include "money.h"
 
 namespace tovrel::settlement {
@@ -48,6 +51,12 @@ struct BucketSums {
 // The country code of a marketplace as the report names it ("Amazon.com" → "US", "Amazon.co.uk"
 // → "UK", "Amazon.de" → "DE"); "" for a name not known.
 std::string_view marketplace_country(std::string_view marketplace_name);
+
+// An amount spread evenly over the days first..last (both included; a last before first is the first
+// day alone), whole cents per day, the cents left over one each to the first days, so the shares of
+// all days add up to the amount exactly. Answers the shares of the days from..to only (included).
+std::vector<std::pair<Date, Money>> spread_evenly(Money amount, const Date& first, const Date& last, const Date& from,
+                                                  const Date& to);
 
 // "YYYY-MM" a number of months from another ("2024-01", -1 → "2023-12").
 std::string add_months(const std::string& month, int delta);

@@ -236,14 +236,17 @@ TEST_F(DashboardApi, OneCompanyNeverSeesAnothersSettlements) {
   EXPECT_EQ(foreign.json["profitHealth"]["revenue"], "0.00");
 }
 
-TEST_F(DashboardApi, ADayWithoutARateRefusesTheOverview) {
+TEST_F(DashboardApi, ADayWithoutARateIsLeftOutAndNamedNeverTakenAsOneToOne) {
   const auto [store, owner] = store_and_owner();
-  Reply r = overview({{"scope", {{"shopIds", {store}}, {"currency", "CNY"}}}, {"fromDate", "2023-05-01"}, {"toDate", "2023-05-31"}},
-                     nullptr, "en-US");
-  EXPECT_EQ(r.status, 409) << r.body;
-  EXPECT_NE(r.message().find("No USD exchange rate on 2023-05-20"), std::string::npos) << r.message();
-  // Unscoped, the receivables at the end of May have no rate either: refused, never taken as 1:1.
-  EXPECT_EQ(overview({{"fromDate", "2023-04-01"}, {"toDate", "2023-04-30"}, {"scope", {{"currency", "CNY"}}}}).status, 409);
+  Reply r = overview({{"scope", {{"shopIds", {store}}, {"currency", "CNY"}}}, {"fromDate", "2023-05-01"}, {"toDate", "2023-05-31"}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["profitHealth"]["revenue"], "0.00") << "the sale of 05-20 has no rate: left out, not counted 1:1";
+  EXPECT_EQ(r.json["unconvertedCurrencies"], json::array({"USD"}));
+  EXPECT_EQ(r.json["unconverted"][0]["firstDay"], "2023-05-20");
+  // Unscoped, the receivables at the end of April have no rate either: the page still answers.
+  Reply april = overview({{"fromDate", "2023-04-01"}, {"toDate", "2023-04-30"}, {"scope", {{"currency", "CNY"}}}});
+  ASSERT_EQ(april.status, 200) << april.body;
+  EXPECT_EQ(april.json["unconvertedCurrencies"], json::array({"EUR", "USD"}));
 }
 
 TEST_F(DashboardApi, RefusesWhatItCannotRead) {
@@ -278,7 +281,7 @@ TEST_F(DashboardApi, AlertsAndNoteFollowTheCallersLanguage) {
   Reply r = overview(march(), nullptr, "en-US");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json["meta"]["note"],
-            "Net profit is settlement income less platform fees and cost of goods; operating expenses are not included");
+            "Net profit is sales less platform fees, cost of goods and invoiced advertising (spread over its billing period); operating expenses are not included");
   std::map<std::string, std::string> titles;
   for (const auto& a : r.json["alerts"]) titles[a["kind"]] = a["title"];
   EXPECT_EQ(titles["missingCost"], "Missing unit cost");

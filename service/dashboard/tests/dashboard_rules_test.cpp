@@ -103,18 +103,18 @@ TEST(Ratios, MarginInTenThousandthsAndDsoInTenthsHalvesAwayFromZero) {
   EXPECT_EQ(dso_tenths(Money{Money::kMaxCents}, Money{Money::kMaxCents}, 1096), 10960);
 }
 
-TEST(ProfitFigures, ProfitIsIncomeLessCostsLessCostOfGoodsAndSumsAreChecked) {
-  ProfitFigures f;
+TEST(SettlementFigures, ProfitIsIncomeLessCostsLessCostOfGoodsAndSumsAreChecked) {
+  SettlementFigures f;
   f.sums[settlement::Bucket::principal] = 100'00;
   f.sums[settlement::Bucket::commission] = -15'00;
   f.sums[settlement::Bucket::refund] = -10'00;
   f.sums[settlement::Bucket::transfer] = -50'00;  // the payout is neither income nor cost
   f.cost_of_goods = Money{20'00};
   EXPECT_EQ(f.expense(), Money{45'00});
-  EXPECT_EQ(f.profit(), Money{55'00});
-  ProfitFigures big;
+  EXPECT_EQ(f.net_profit(), Money{55'00});
+  SettlementFigures big;
   big.cost_of_goods = Money{Money::kMaxCents};
-  ProfitFigures sum;
+  SettlementFigures sum;
   ASSERT_TRUE(sum.add(big));
   EXPECT_FALSE(sum.add(big)) << "a cost of goods beyond Money's range is refused, never wrapped";
 }

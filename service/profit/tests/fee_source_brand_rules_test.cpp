@@ -38,7 +38,7 @@ TEST(FeeSources, CostliestFirstAndTheTopNamesOnlySourcesThatCost) {
 
 TEST(BrandRows, CountDistinctSkusAndSortByIncome) {
   auto figures = [](std::int64_t principal, std::int64_t fees, std::int64_t goods) {
-    settlement::ProfitFigures f;
+    settlement::SettlementFigures f;
     f.sums[Bucket::principal] = principal;
     f.sums[Bucket::fba] = fees;
     f.sums[Bucket::transfer] = -principal;  // the payout is neither income nor cost

@@ -168,10 +168,14 @@ int main(int argc, char** argv) {
       {"fee source report, whole book", {"fee-source-report/list", {{"page", 1}, {"limit", 20}}}},
       {"brand analysis, whole book", {"brand-analysis/list", {{"page", 1}, {"limit", 20}}}},
   };
-  // The first summary after an import builds the month figures every later one reads.
-  const auto first_started = Clock::now();
-  const auto first = client.post("finance/erp/settlementSummarySkuMonth/list", {{"charttype", "sku"}}, auth);
-  std::printf("first summary after the import (builds the month figures): %.0f ms, status %d\n", ms_since(first_started), first.status);
+  // The first read in a currency after an import converts the whole book once; later ones read it.
+  for (const auto& [what, call] : std::vector<std::pair<const char*, std::pair<const char*, json>>>{
+           {"summary in yuan", {"settlementSummarySkuMonth/list", {{"charttype", "sku"}}}},
+           {"dashboard in dollars", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}}}) {
+    const auto started = Clock::now();
+    const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
+    std::printf("first %s after the import (converts the book): %.0f ms, status %d\n", what, ms_since(started), first.status);
+  }
   std::printf("settlement centre on %s, %d runs each (median / min / max):\n", store_name().c_str(), options->runs);
   int failed = 0;
   for (const auto& [name, call] : cases) {
@@ -181,6 +185,19 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("  %-34s %8.2f ms  %8.2f ms  %8.2f ms   (goal: under 200 ms)\n", name, t.median, t.min, t.max);
+  }
+  // A rate corrected in the middle of the book: the next read brings only the days it touches up to date.
+  const std::string rate_day = utc_date_of(now_ms() - 200LL * 86'400'000).to_string();
+  const auto saved = client.post("finance/erp/exchangeRate/saveMyCurrencyRate", {{"name", "USD"}, {"myprice", "7.0123"}, {"byday", rate_day}}, auth);
+  if (saved.status != 204) {
+    std::printf("could not set a rate: status %d\n", saved.status);
+    ++failed;
+  }
+  for (const auto& [what, call] : std::vector<std::pair<const char*, std::pair<const char*, json>>>{
+           {"board", {"settlement/getSummaryMonth", json::object()}}, {"dashboard", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}}}) {
+    const auto started = Clock::now();
+    const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
+    std::printf("first %s after a rate change: %.0f ms, status %d\n", what, ms_since(started), first.status);
   }
   return failed == 0 ? 0 : 1;
 }

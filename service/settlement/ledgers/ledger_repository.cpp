@@ -1,5 +1,7 @@
 #include "settlement/ledgers/ledger_repository.h"
 
+#include <algorithm>
+
 #include "errors.h"
 #include "i18n.h"
 
@@ -194,18 +196,25 @@ Result<std::vector<OrderSums>> LedgerRepository::order_sums(std::int64_t org_id)
   return out;
 }
 
-// ---- the settlement board -------------------------------------------------------------------
+// ---- invoiced advertising ---------------------------------------------------------------------
 
-Result<std::vector<InvoiceCharge>> LedgerRepository::board_invoices(std::int64_t org_id, const Date& from, const Date& to) {
+Result<std::vector<InvoiceCharge>> LedgerRepository::profit_invoices(std::int64_t org_id, const Date& from, const Date& to) {
   std::vector<InvoiceCharge> invoices;
+  std::string first_charge = "9999-99-99", last_charge;
   auto read = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
-        invoices.push_back({r.text(0), r.text(1), r.text(2), Money{r.integer(3)}});
+        const std::string day = r.text(0);
+        InvoiceCharge c{day, r.text(1), r.text(2), Money{r.integer(3)}, r.is_null(4) ? day : r.text(4), r.is_null(5) ? day : r.text(5)};
+        if (c.last_day < c.first_day) c.last_day = c.first_day;
+        first_charge = std::min(first_charge, day);
+        last_charge = std::max(last_charge, day);
+        invoices.push_back(std::move(c));
         return {};
       },
-      "SELECT COALESCE(issue_date, billing_period_end), currency_code, marketplace_name, amount_cents FROM ad_invoices"
-      " WHERE org_id = ? AND COALESCE(issue_date, billing_period_end) >= ? AND COALESCE(issue_date, billing_period_end) < ?"
-      " AND amount_cents <> 0",
+      "SELECT COALESCE(issue_date, billing_period_end), currency_code, marketplace_name, amount_cents,"
+      " COALESCE(billing_period_start, billing_period_end), billing_period_end FROM ad_invoices"
+      " WHERE org_id = ? AND COALESCE(issue_date, billing_period_end) IS NOT NULL AND amount_cents <> 0"
+      " AND COALESCE(billing_period_end, issue_date) >= ? AND COALESCE(billing_period_start, issue_date, billing_period_end) < ?",
       org_id, from.to_string(), to.to_string());
   if (!read) return read.error();
   if (invoices.empty()) return invoices;
@@ -232,11 +241,11 @@ Result<std::vector<InvoiceCharge>> LedgerRepository::board_invoices(std::int64_t
         advertising.push_back({r.text(0), r.text(1), r.integer(2)});
         return {};
       },
-      "SELECT DISTINCT day, currency_code, shop_id FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day < ?"
+      "SELECT DISTINCT day, currency_code, shop_id FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day <= ?"
       " AND advertising_cents <> 0",
-      org_id, from.to_string(), to.to_string());
+      org_id, first_charge, last_charge);
   if (!days) return days.error();
-  return invoices_for_board(invoices, stores, advertising);
+  return invoices_not_deducted(invoices, stores, advertising);
 }
 
 }  // namespace tovrel::settlement::ledgers

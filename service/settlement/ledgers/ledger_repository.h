@@ -72,9 +72,9 @@ class LedgerRepository {
   Result<void> delete_order(std::int64_t org_id, std::int64_t id);
   Result<std::vector<OrderSums>> order_sums(std::int64_t org_id);
 
-  // The invoices charging a day in [from, to) that the settlement board counts (invoices_for_board
-  // over the organisation's stores and the settlement lines' advertising days).
-  Result<std::vector<InvoiceCharge>> board_invoices(std::int64_t org_id, const Date& from, const Date& to);
+  // The invoices billing any day in [from, to) that profit counts (invoices_not_deducted over the
+  // organisation's stores and the settlement lines' advertising days).
+  Result<std::vector<InvoiceCharge>> profit_invoices(std::int64_t org_id, const Date& from, const Date& to);
 
  private:
   db::Sql& sql_;

@@ -71,7 +71,7 @@ std::optional<Date> charge_day(const std::optional<Date>& issue, const std::opti
   return issue ? issue : period_end;
 }
 
-std::vector<InvoiceCharge> invoices_for_board(const std::vector<InvoiceCharge>& invoices, const std::vector<StoreName>& stores,
+std::vector<InvoiceCharge> invoices_not_deducted(const std::vector<InvoiceCharge>& invoices, const std::vector<StoreName>& stores,
                                               const std::vector<AdvertisingDay>& advertising) {
   std::set<std::tuple<std::string, std::string, std::int64_t>> by_store;  // day, currency, store
   std::set<std::pair<std::string, std::string>> any_store;                // day, currency

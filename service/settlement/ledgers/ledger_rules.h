@@ -37,11 +37,13 @@ Result<std::string> record_number(const nlohmann::json& value, std::string_view 
 
 // ---- the settlement board --------------------------------------------------------------------
 
-// An ad invoice as the board sees it: the day it charges (its issue date, else the end of its
-// billing period), its currency and amount, and the store or marketplace name written on it.
+// An ad invoice as the profit figures see it: the day it charges (its issue date, else the end of its
+// billing period), its currency and amount, the store or marketplace name written on it, and the
+// days it bills for (its billing period, else the charge day alone).
 struct InvoiceCharge {
   std::string day, currency, marketplace;
   Money amount;
+  std::string first_day, last_day;
 };
 
 // A name that identifies a store: its own name or that of a marketplace it sells on.
@@ -60,14 +62,14 @@ struct AdvertisingDay {
 // The day an invoice charges: the issue date, else the end of its billing period, else none.
 std::optional<Date> charge_day(const std::optional<Date>& issue, const std::optional<Date>& period_end);
 
-// The invoices the board adds to its advertising bucket. Amazon deducts most advertising from the
+// The invoices profit counts as invoiced advertising. Amazon deducts most advertising from the
 // settlement itself, and the invoice is then the same charge seen twice; the settlement line wins,
 // because it is what was actually taken from the payout. So an invoice counts only where no
 // settlement line of its store carries advertising on its day in its currency. The store is the
 // one whose name, or one of whose marketplaces' names, the invoice names (case aside); when that
 // names no single store, any store's advertising that day and currency covers it, and lines of no
 // store cover every store: a charge may then be left out, but is never counted twice.
-std::vector<InvoiceCharge> invoices_for_board(const std::vector<InvoiceCharge>& invoices, const std::vector<StoreName>& stores,
+std::vector<InvoiceCharge> invoices_not_deducted(const std::vector<InvoiceCharge>& invoices, const std::vector<StoreName>& stores,
                                               const std::vector<AdvertisingDay>& advertising);
 
 }  // namespace tovrel::settlement::ledgers

@@ -2,7 +2,7 @@
 //
 // Board fixture (demo company, March 2023): USD rates 03-02 7.0, 03-05 7.2, 03-17 7.1 (the deposit); one US settlement of
 // "Tovrel Home 北美店" with an order of 100.00 on 03-02 and advertising -20.00 on 03-05, so the
-// board's advertising for the month is 20 × 7.2 = 144.00 before any invoice.
+// board's advertising for the month is 20 × 7.2 = 144.00, with or without invoices.
 //
 // Channel orders live in the second company, which starts with no orders and no rates.
 #include "tests/http/service_fixture.h"
@@ -150,20 +150,27 @@ TEST_F(LedgerApi, InvoicesAreKeptAsSentListedAndDeletedWithinTheirCompany) {
   EXPECT_EQ(post(admin, "ad-invoice/list", {{"search", "LST-"}}).json["total"], 1);
 }
 
-TEST_F(LedgerApi, TheBoardNeverCountsAnAdvertisingChargeTwice) {
+// Settlement income is what Amazon paid, so invoices never move the board; profit counts an invoice as
+// invoiced advertising only where no settlement line of its store carries advertising that day.
+TEST_F(LedgerApi, InvoicesStayOffTheBoardAndCountInProfitOnlyWhereAmazonDidNotDeductThem) {
   ASSERT_EQ(board_advertising(), "144.00");
+  auto invoiced = [&] {
+    auto r = post(admin, "settlement/getSummaryMonth", {{"currency", "CNY"}, {"datetype", ""}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["maps"]["out_adv_invoice"].value("23-03", "");
+  };
   struct Step {
     const char* name;
     json invoice;
-    const char* advertising;  // the board's figure after it
+    const char* invoiced;  // the month's invoiced advertising after it
   };
   const Step steps[] = {
-      {"the settlement's own charge, billed by invoice", {{"marketplaceName", "Tovrel Home 北美店"}, {"issueDate", "2023-03-05"}, {"amount", 20}}, "144.00"},
-      {"the same charge named by marketplace", {{"marketplaceName", "Amazon.com"}, {"issueDate", "2023-03-05"}, {"amount", 20}}, "144.00"},
-      {"a day without settlement advertising", {{"marketplaceName", "Tovrel Home 北美店"}, {"issueDate", "2023-03-02"}, {"amount", 10}}, "214.00"},
-      {"another store on the settlement's day", {{"marketplaceName", "Tovrel Outdoor 北美店"}, {"issueDate", "2023-03-05"}, {"amount", 5}}, "250.00"},
-      {"no issue date: the period's end", {{"billingPeriodEnd", "2023-03-02"}, {"amount", "1.50"}}, "260.50"},
-      {"another month", {{"marketplaceName", "Tovrel Home 北美店"}, {"issueDate", "2023-04-05"}, {"amount", 99}}, "260.50"},
+      {"the settlement's own charge, billed by invoice", {{"marketplaceName", "Tovrel Home 北美店"}, {"issueDate", "2023-03-05"}, {"amount", 20}}, "0.00"},
+      {"the same charge named by marketplace", {{"marketplaceName", "Amazon.com"}, {"issueDate", "2023-03-05"}, {"amount", 20}}, "0.00"},
+      {"a day without settlement advertising", {{"marketplaceName", "Tovrel Home 北美店"}, {"issueDate", "2023-03-02"}, {"amount", 10}}, "70.00"},
+      {"another store on the settlement's day", {{"marketplaceName", "Tovrel Outdoor 北美店"}, {"issueDate", "2023-03-05"}, {"amount", 5}}, "106.00"},
+      {"no issue date: the period's end", {{"billingPeriodEnd", "2023-03-02"}, {"amount", "1.50"}}, "116.50"},
+      {"another month", {{"marketplaceName", "Tovrel Home 北美店"}, {"issueDate", "2023-04-05"}, {"amount", 99}}, "116.50"},
   };
   std::vector<std::string> ids;
   int n = 0;
@@ -171,14 +178,15 @@ TEST_F(LedgerApi, TheBoardNeverCountsAnAdvertisingChargeTwice) {
     json body = s.invoice;
     body["invoiceNumber"] = "BRD-" + std::to_string(++n);
     ids.push_back(save_invoice(body));
-    EXPECT_EQ(board_advertising(), s.advertising) << s.name;
+    EXPECT_EQ(invoiced(), s.invoiced) << s.name;
+    EXPECT_EQ(board_advertising(), "144.00") << s.name;
   }
-  // Another company's invoices never reach this board.
+  // Another company's invoices never reach these figures.
   auto theirs = post(other, "ad-invoice/save", {{"invoiceNumber", "BRD-X"}, {"issueDate", "2023-03-02"}, {"amount", 1000}});
   ASSERT_EQ(theirs.status, 200) << theirs.body;
-  EXPECT_EQ(board_advertising(), "260.50");
+  EXPECT_EQ(invoiced(), "116.50");
   for (const auto& id : ids) ASSERT_EQ(post(admin, "ad-invoice/delete", {{"id", id}}).status, 204);
-  EXPECT_EQ(board_advertising(), "144.00");
+  EXPECT_EQ(invoiced(), "0.00");
 }
 
 // The demo company's invoices are the bills of advertising its settlements already deducted: its

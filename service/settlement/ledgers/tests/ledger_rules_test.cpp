@@ -106,7 +106,7 @@ TEST(LedgerFields, AnInvoiceChargesItsIssueDayElseItsPeriodEnd) {
 // Two stores: 1 "Home US" on Amazon.com, 2 "Outdoor US" also on Amazon.com and alone on Amazon.ca.
 // Settlement advertising: store 1 on 03-05 in USD; a line of no store on 03-09 in USD; store 2 on
 // 03-07 in CAD.
-TEST(BoardInvoices, ASettlementLineWinsOverTheInvoiceOfTheSameCharge) {
+TEST(NotDeductedInvoices, ASettlementLineWinsOverTheInvoiceOfTheSameCharge) {
   const std::vector<StoreName> stores = {{1, "Home US"}, {1, "Amazon.com"}, {2, "Outdoor US"}, {2, "Amazon.com"}, {2, "Amazon.ca"}};
   const std::vector<AdvertisingDay> advertising = {{"2026-03-05", "USD", 1}, {"2026-03-09", "USD", 0}, {"2026-03-07", "CAD", 2}};
   struct Case {
@@ -129,7 +129,7 @@ TEST(BoardInvoices, ASettlementLineWinsOverTheInvoiceOfTheSameCharge) {
       {"nothing to add", {"2026-03-06", "USD", "Home US", Money{0}}, false},
   };
   for (const auto& c : cases) {
-    auto counted = invoices_for_board({c.invoice}, stores, advertising);
+    auto counted = invoices_not_deducted({c.invoice}, stores, advertising);
     EXPECT_EQ(counted.size(), c.counted ? 1u : 0u) << c.name;
     if (c.counted && counted.size() == 1) {
       EXPECT_EQ(counted[0].amount, c.invoice.amount) << c.name;

@@ -1,0 +1,180 @@
+// The settlement facts kept step by step — settlements imported one at a time, rates and costs
+// arriving and changing between reads — are exactly what rebuilding them from the lines at once
+// gives, on a small database with a seeded random book.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "auth/identity_repository.h"
+#include "date.h"
+#include "db/migrate.h"
+#include "settlement/day_figures.h"
+#include "settlement/settlement_sums.h"
+#include "tests/unit/temp_db.h"
+
+namespace tovrel::settlement {
+namespace {
+
+using Snapshot = std::vector<std::string>;
+
+class DayFigures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(t.open());
+    ASSERT_TRUE(db::migrate(t.db(), db::all_migrations(), 1));
+    org = *auth::create_organization(t.db(), "事实测试", 1);
+    const std::int64_t shop =
+        (**t.db().query_one("INSERT INTO shops (org_id, platform_type, shop_name, created_at) VALUES (?, 'amazon', 'Home', 0) RETURNING id", org))
+            .integer(0);
+    ASSERT_TRUE(t.db().execute("INSERT INTO shop_marketplaces (org_id, shop_id, marketplace_code, marketplace_name, country_code,"
+                               " currency_code) VALUES (?, ?, 'ATVPDKIKX0DER', 'Amazon.com', 'US', 'USD')",
+                               org, shop));
+    for (auto [sku, local] : {std::pair{"A-US", "A"}, std::pair{"B-US", "B"}})
+      ASSERT_TRUE(t.db().execute("INSERT INTO listings (org_id, shop_id, marketplace_code, platform_sku, local_sku, created_at)"
+                                 " VALUES (?, ?, 'ATVPDKIKX0DER', ?, ?, 0)",
+                                 org, shop, sku, local));
+    ASSERT_TRUE(t.db().execute("INSERT INTO products (org_id, sku, product_name, unit_cost_cents, currency_code, created_at)"
+                               " VALUES (?, 'A', 'a', 1234, 'CNY', 0), (?, 'B', 'b', 99, 'EUR', 0)",
+                               org, org));
+  }
+
+  void rate(const std::string& currency, const std::string& day, std::int64_t micros) {
+    ASSERT_TRUE(t.db().execute("INSERT INTO exchange_rates (org_id, currency_code, rate_day, official_micros, official_at, created_at)"
+                               " VALUES (?, ?, ?, ?, 1, 1) ON CONFLICT (org_id, currency_code, rate_day) DO UPDATE SET"
+                               " official_micros = excluded.official_micros, official_at = excluded.official_at + 1",
+                               org, currency, day, micros));
+  }
+
+  // One settlement of random lines over the first twenty days of March 2023.
+  std::int64_t import_settlement(int n, const std::string& currency, std::mt19937& rng) {
+    const std::int64_t ref =
+        (**t.db().query_one("INSERT INTO amazon_settlements (org_id, seller_account, settlement_id, total_cents, currency_code,"
+                            " deposit_at, created_at) VALUES (?, 'Home', ?, 0, ?, ?, 0) RETURNING id",
+                            org, "S-" + std::to_string(n), currency, utc_ms_of(Date{2023, 3, 21})))
+            .integer(0);
+    struct Kind {
+      const char *type, *amount_type, *description;
+      bool order;
+    };
+    const Kind kinds[] = {{"Order", "ItemPrice", "Principal", true},        {"Order", "ItemFees", "Commission", true},
+                          {"Order", "ItemFees", "FBAPerUnitFulfillmentFee", true}, {"Refund", "ItemPrice", "Principal", true},
+                          {"ServiceFee", "Cost of Advertising", "TransactionTotalAmount", false},
+                          {"Transfer", "", "", false},                        {"Order", "ItemPrice", "Tax", true}};
+    const char* skus[] = {"A-US", "B-US", "C-US"};
+    std::uniform_int_distribution<int> day(1, 20), kind(0, 6), sku(0, 2), cents(-4999, 4999), qty(1, 3), undated(0, 9);
+    for (int line = 1; line <= 40; ++line) {
+      const Kind& k = kinds[kind(rng)];
+      const std::optional<std::int64_t> posted =
+          undated(rng) == 0 ? std::nullopt : std::optional<std::int64_t>(utc_ms_of(Date{2023, 3, day(rng)}) + 3'600'000);
+      const std::string order = k.order ? "O-" + std::to_string(n) + "-" + std::to_string(line % 7) : "";
+      EXPECT_TRUE(t.db().execute(
+          "INSERT INTO amazon_settlement_lines (org_id, settlement_ref, line_no, transaction_type, order_id, marketplace_name,"
+          " amount_type, amount_description, amount_cents, posted_at, sku, quantity_purchased) VALUES (?, ?, ?, ?, ?, 'Amazon.com', ?,"
+          " ?, ?, ?, ?, ?)",
+          org, ref, line, k.type, order, k.amount_type, k.description, std::abs(cents(rng)) * (std::string(k.type) == "Order" ? 1 : -1),
+          posted, k.order ? skus[sku(rng)] : "", k.order ? std::optional<std::int64_t>(qty(rng)) : std::nullopt));
+    }
+    EXPECT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
+    return ref;
+  }
+
+  Snapshot snapshot(const std::string& table, const std::string& columns) {
+    Snapshot out;
+    auto read = t.db().each_row(
+        [&](const db::Row& r) -> Result<void> {
+          std::string row;
+          for (std::size_t i = 0; i < r.size(); ++i) row += (r.is_null(i) ? std::string("∅") : r.text(i)) + "|";
+          out.push_back(row);
+          return {};
+        },
+        "SELECT " + columns + " FROM " + table + " WHERE org_id = ? ORDER BY " + columns, org);
+    EXPECT_TRUE(read) << read.error().message;
+    return out;
+  }
+  Snapshot facts() {
+    Snapshot all = snapshot("settlement_day_sums", "day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents,"
+                                                   " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents");
+    for (const auto& row : snapshot("settlement_day_figures",
+                                    "target_currency, day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents,"
+                                    " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents,"
+                                    " cost_cents, missing_currency"))
+      all.push_back(row);
+    for (const auto& row : snapshot("settlement_month_figures",
+                                    "target_currency, month, shop_id, marketplace_code, msku, orders, units, principal_cents,"
+                                    " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents"))
+      all.push_back(row);
+    return all;
+  }
+
+  testing::TempDb t;
+  std::int64_t org = 0;
+};
+
+TEST_F(DayFigures, KeptStepByStepEqualsRebuiltFromTheLines) {
+  std::mt19937 rng(20230301);
+  rate("USD", "2023-03-01", 7'100'000);
+  rate("USD", "2023-03-10", 7'050'000);
+  rate("EUR", "2023-03-01", 7'800'000);  // EUR has no rate after 03-11; CAD none at all
+  const char* currencies[] = {"USD", "EUR", "USD", "CAD", "USD", "EUR"};
+  std::vector<std::int64_t> refs;
+  for (int n = 0; n < 6; ++n) {
+    refs.push_back(import_settlement(n, currencies[n], rng));
+    if (n % 2 == 1)
+      for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
+    if (n == 2) {
+      rate("USD", "2023-03-10", 7'123'457);  // a corrected rate
+      rate("EUR", "2023-03-12", 7'900'000);  // a missing one arrives
+    }
+    if (n == 4) ASSERT_TRUE(t.db().execute("UPDATE products SET unit_cost_cents = 1500 WHERE org_id = ? AND sku = 'A'", org));
+  }
+  for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
+  const Snapshot kept = facts();
+  // The book is not trivial: money converted, money left out for want of a rate, cost counted.
+  ASSERT_GT(kept.size(), 50u);
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& r) { return r.ends_with("|CAD|"); }));
+  EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& r) { return r.starts_with("CNY|") && r.ends_with("||"); }));
+
+  for (const char* table : {"settlement_day_sums", "settlement_currency_day_sums", "settlement_day_figures", "settlement_month_figures",
+                            "settlement_figure_versions"})
+    ASSERT_TRUE(t.db().execute(std::string("DELETE FROM ") + table + " WHERE org_id = ?", org));
+  for (auto ref : refs) ASSERT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
+  for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
+  EXPECT_EQ(facts(), kept);
+}
+
+TEST(DayFigureConversion, LeavesOutAndNamesWhatHasNoRate) {
+  const RateOf rates = [](const std::string& currency, const std::string&) -> Result<std::optional<std::int64_t>> {
+    if (currency == "USD") return std::optional<std::int64_t>{7'100'000};
+    return std::optional<std::int64_t>{};
+  };
+  DaySum sum{"2023-03-02", "USD", 1, "US", "A-US", 2, 2, {}};
+  sum.sums[Bucket::principal] = 5;  // 0.05 dollars: 0.355 yuan, rounded half away from zero
+  sum.sums[Bucket::commission] = -5;
+  struct Case {
+    const char* name;
+    std::string currency, target;
+    std::optional<UnitCost> cost;
+    std::int64_t principal, commission, cost_cents;
+    std::string missing;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"converted with its cost", "USD", "CNY", UnitCost{1000, ""}, 36, -36, 2000, ""},
+           {"the same currency needs no rate", "USD", "USD", UnitCost{710, "CNY"}, 5, -5, 200, ""},
+           {"no rate for the row's money", "CAD", "CNY", UnitCost{1000, ""}, 0, 0, 0, "CAD"},
+           {"no rate for the cost's currency", "USD", "CNY", UnitCost{1000, "EUR"}, 36, -36, 0, "EUR"},
+           {"no rate for the target", "USD", "SEK", std::nullopt, 0, 0, 0, "SEK"},
+       }) {
+    DaySum s = sum;
+    s.currency = c.currency;
+    auto f = convert_day_sum(s, c.cost, c.target, rates);
+    ASSERT_TRUE(f) << c.name;
+    EXPECT_EQ(f->figures.sums[Bucket::principal], c.principal) << c.name;
+    EXPECT_EQ(f->figures.sums[Bucket::commission], c.commission) << c.name;
+    EXPECT_EQ(f->figures.cost_of_goods.cents, c.cost_cents) << c.name;
+    EXPECT_EQ(f->missing_currency, c.missing) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tovrel::settlement

@@ -1,0 +1,164 @@
+// One set of settlement figures: the board, the summary, the monthly profit report and the
+// dashboard read the same stored day figures, so they agree to the cent, also after a rate
+// changes. Second company, March 2023, USD at 7.1 all month (7.0 from 04-21), CAD without a rate:
+//
+//   S-F-1  云帆美国店, USD:  03-02 two orders of 0.05 on two SKUs (YF-MUG-US, YF-CUP-US), 1 unit each;
+//                            03-03 YF-MUG-US 100.00 (2 units), commission -15.00; 03-05 advertising -20.00
+//   S-F-2  云帆加拿大旧账号, CAD: 03-04 an order of 30.00
+//
+// In yuan: sales 0.36 + 0.36 + 710.00 = 710.72 (each SKU's day converted on its own: 0.10 × 7.1 as one
+// amount would read 0.71 and lose a cent against the SKU rows); commission 106.50; advertising 142.00;
+// settlement income 462.22; cost of goods 3 × 10.00 of the mug; net profit 432.22. The CAD sale is
+// left out and named.
+#include "tests/http/service_fixture.h"
+#include "tests/support/migration_import.h"
+
+#include "date.h"
+#include "money.h"
+#include "settlement/settlement_rules.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class SettlementFigures : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override {
+    seller = second_admin();
+    if (imported) return;
+    const std::vector<ImportFile> files = {
+        {"exchange_rates", "rates.csv", "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-01,7.1\nr2,USD,2023-03-10,7.1\nr3,USD,2023-03-20,7.1\n"
+                     "r4,USD,2023-03-31,7.1\nr5,USD,2023-04-21,7\n"},
+        {"products", "products.csv", "源记录 ID,SKU,品名,单位成本,币种\np1,YF-MUG,马克杯,10.00,CNY\n"},
+        {"listings", "listings.csv",
+         "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
+         "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
+         "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
+        settlement_report("s1.csv",
+            "S-F-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t65.10\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-F-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t0.05\t2023-03-02\tYF-MUG-US\t1\n"
+            "S-F-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t0.05\t2023-03-02\tYF-CUP-US\t1\n"
+            "S-F-1\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-03\tYF-MUG-US\t2\n"
+            "S-F-1\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-03\tYF-MUG-US\t\n"
+            "S-F-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
+            "云帆美国店"),
+        settlement_report("s2.csv",
+            "S-F-2\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t30.00\tCAD\t\t\t\t\t\t\t\t\t\n"
+            "S-F-2\t\t\t\t\t\tOrder\t222-1\tAmazon.ca\tItemPrice\tPrincipal\t30.00\t2023-03-04\tYF-MUG-CA\t1\n",
+            "云帆加拿大旧账号"),
+    };
+    ApiClient api = client();
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
+    imported = true;
+  }
+
+  Reply post(const std::string& path, const json& body) { return client().post("finance/erp/" + path, body, seller.auth()); }
+
+  // Sales, settlement income and net profit of one month in yuan as each page shows them (a page
+  // without a profit figure leaves it empty), with what each page says it left out.
+  struct PageFigures {
+    std::string sales, income, profit;
+    json unconverted;
+  };
+  // A metric of a month in a board-shaped answer, "" where the answer has none (a month without settlements).
+  static std::string cell(const json& answer, const std::string& metric, const std::string& column) {
+    const json& maps = answer.contains("maps") ? answer["maps"] : json::object();
+    return maps.contains(metric) && maps[metric].contains(column) ? maps[metric][column].get<std::string>() : "";
+  }
+  std::map<std::string, PageFigures> month_on_every_page(const std::string& month) {
+    std::map<std::string, PageFigures> out;
+    Reply board = post("settlement/getSummaryMonth", {{"fromDate", month}, {"endDate", month}});
+    EXPECT_EQ(board.status, 200) << board.body;
+    out["board"] = {cell(board.json, "in_principal", month), cell(board.json, "converted_total", month), "", board.json["unconvertedCurrencies"]};
+    Reply summary = post("settlementSummarySkuMonth/list", {{"charttype", "month"}, {"fromDate", month}, {"endDate", month}});
+    EXPECT_EQ(summary.status, 200) << summary.body;
+    const json& total = summary.json["totalRow"];
+    out["summary"] = {total.value("principal", ""), total.value("setincome", ""), total.value("profit", ""),
+                      summary.json["unconvertedCurrencies"]};
+    Reply monthly = post("settlement/getSummaryMonth", {{"currency", "CNY"}, {"datetype", ""}, {"fromDate", month}, {"endDate", month}});
+    EXPECT_EQ(monthly.status, 200) << monthly.body;
+    const std::string column = month.substr(2);
+    out["monthly profit"] = {cell(monthly.json, "in_principal", column), cell(monthly.json, "converted_total", column), "",
+                             monthly.json["unconvertedCurrencies"]};
+    const std::string last = add_days(*Date::parse(settlement::add_months(month, 1) + "-01"), -1).to_string();
+    Reply dashboard = client().post("finance/erp/dashboard/overview",
+                                    {{"scope", {{"currency", "CNY"}}}, {"fromDate", month + "-01"}, {"toDate", last}}, seller.auth());
+    EXPECT_EQ(dashboard.status, 200) << dashboard.body;
+    out["dashboard"] = {dashboard.json["profitHealth"].value("revenue", ""), "", dashboard.json["profitHealth"].value("netProfit", ""),
+                        dashboard.json["unconvertedCurrencies"]};
+    return out;
+  }
+  static void expect_agree(const std::map<std::string, PageFigures>& pages, const std::string& sales, const std::string& income,
+                           const std::string& profit) {
+    for (const auto& [page, f] : pages) {
+      EXPECT_EQ(f.sales, sales) << page;
+      if (!f.income.empty()) EXPECT_EQ(f.income, income) << page;
+      if (!f.profit.empty()) EXPECT_EQ(f.profit, profit) << page;
+      EXPECT_EQ(f.unconverted, json::array({"CAD"})) << page << ": the CAD sale is left out and named";
+    }
+  }
+
+  SignedIn seller;
+  static inline bool imported = false;
+};
+
+TEST_F(SettlementFigures, EveryPageShowsTheSameMonthToTheCentAlsoAfterARateChanges) {
+  expect_agree(month_on_every_page("2023-03"), "710.72", "462.22", "432.22");
+  // The bank's rate for 03-02, which the later days of the week take too.
+  ASSERT_EQ(post("exchangeRate/saveMyCurrencyRate", {{"name", "USD"}, {"myprice", "7.3"}, {"byday", "2023-03-02"}}).status, 204);
+  // 0.37 + 0.37 + 730.00; commission 109.50; advertising 146.00; cost of goods 30.00.
+  expect_agree(month_on_every_page("2023-03"), "730.74", "475.24", "445.24");
+  ASSERT_EQ(post("exchangeRate/saveMyCurrencyRate", {{"name", "USD"}, {"myprice", "0"}, {"byday", "2023-03-02"}}).status, 204);
+  expect_agree(month_on_every_page("2023-03"), "710.72", "462.22", "432.22");
+}
+
+TEST_F(SettlementFigures, ASettlementWithoutARateIsNamedAndTheRestStillShown) {
+  Reply board = post("settlement/getSummaryMonth", {{"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+  ASSERT_EQ(board.status, 200) << board.body;
+  // The sale's day, and the payout's: neither has a CAD rate.
+  EXPECT_EQ(board.json["unconverted"], json::array({{{"currency", "CAD"}, {"firstDay", "2023-03-04"}, {"lastDay", "2023-03-16"}, {"days", 2}}}));
+  // In dollars as well: the monthly report in USD and the dashboard in USD name the same money.
+  Reply usd = post("settlement/getSummaryMonth", {{"currency", "USD"}, {"datetype", ""}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+  ASSERT_EQ(usd.status, 200) << usd.body;
+  EXPECT_EQ(usd.json["maps"]["in_principal"]["23-03"], "100.10");
+  EXPECT_EQ(usd.json["unconvertedCurrencies"], json::array({"CAD"}));
+  Reply deposit = post("settlement/getSummaryMonth", {{"currency", "CNY"}, {"datetype", "acc"}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+  ASSERT_EQ(deposit.status, 200) << deposit.body;
+  EXPECT_EQ(deposit.json["unconvertedCurrencies"], json::array({"CAD"}));
+  Reply dashboard = client().post("finance/erp/dashboard/overview",
+                                  {{"scope", {{"currency", "USD"}}}, {"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}}, seller.auth());
+  ASSERT_EQ(dashboard.status, 200) << dashboard.body;
+  EXPECT_EQ(dashboard.json["profitHealth"]["revenue"], "100.10");
+  EXPECT_EQ(dashboard.json["unconvertedCurrencies"], json::array({"CAD"}));
+  // A currency the books hold no rate or settlement of is refused, not answered in zeros.
+  Reply sek = client().post("finance/erp/dashboard/overview",
+                            {{"scope", {{"currency", "SEK"}}}, {"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}}, seller.auth());
+  EXPECT_EQ(sek.status, 400) << sek.body;
+}
+
+TEST_F(SettlementFigures, AnAdInvoiceOverTwoMonthsCostsBothAndNeverTheSettlementIncome) {
+  auto cents = [](const std::string& text) { return Money::parse(text)->cents; };
+  const auto march = month_on_every_page("2023-03"), april = month_on_every_page("2023-04");
+  // 31.00 dollars for 03-21..04-20, charged on 04-21 at 7.0: 217.00 yuan, 7.00 a day, 11 days in March.
+  Reply saved = post("ad-invoice/save", {{"invoiceNumber", "INV-F-1"}, {"marketplaceName", "云帆美国店"}, {"billingPeriodStart", "2023-03-21"},
+                                         {"billingPeriodEnd", "2023-04-20"}, {"issueDate", "2023-04-21"}, {"amount", "31.00"},
+                                         {"currency", "USD"}});
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  const auto march_after = month_on_every_page("2023-03"), april_after = month_on_every_page("2023-04");
+  for (const auto& [page, f] : march_after) {
+    EXPECT_EQ(f.income, march.at(page).income) << page << ": settlement income is what Amazon paid";
+    EXPECT_EQ(f.sales, march.at(page).sales) << page;
+  }
+  EXPECT_EQ(april_after.at("board").income, april.at("board").income);
+  EXPECT_EQ(cents(march.at("dashboard").profit) - cents(march_after.at("dashboard").profit), 7700);
+  EXPECT_EQ(cents(april.at("dashboard").profit) - cents(april_after.at("dashboard").profit), 14000);
+  Reply monthly = post("settlement/getSummaryMonth", {{"currency", "CNY"}, {"datetype", ""}, {"fromDate", "2023-03"}, {"endDate", "2023-04"}});
+  ASSERT_EQ(monthly.status, 200) << monthly.body;
+  EXPECT_EQ(monthly.json["maps"]["out_adv_invoice"], json({{"all", "217.00"}, {"23-03", "77.00"}, {"23-04", "140.00"}}));
+  EXPECT_EQ(monthly.json["maps"]["out_adv"]["23-03"], "142.00") << "shown apart from the advertising Amazon deducted";
+  ASSERT_EQ(post("ad-invoice/delete", {{"id", saved.json["id"]}}).status, 204);
+}
+
+}  // namespace
+}  // namespace tovrel::testing
