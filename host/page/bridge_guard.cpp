@@ -36,6 +36,15 @@ std::string bridge_script_with_secret(std::string_view secret) {
   return script;
 }
 
+std::string bridge_page_pattern(std::string_view origin) {
+  const auto host_start = origin.find("://");
+  std::string_view authority = host_start == std::string_view::npos ? origin : origin.substr(host_start + 3);
+  const auto port = authority.rfind(':');
+  if (port != std::string_view::npos && authority.find(']', port) == std::string_view::npos)
+    origin = origin.substr(0, origin.size() - (authority.size() - port));
+  return std::string(origin) + "/*";
+}
+
 namespace {
 
 // Compares every byte whatever the first difference, so the time taken says nothing about the secret.

@@ -21,6 +21,13 @@ std::string make_bridge_secret();
 /** The bridge script with the secret sealed inside its closure. */
 std::string bridge_script_with_secret(std::string_view secret);
 
+/**
+ * The webview's pattern for the pages the bridge script goes into: every page of `origin`. Patterns
+ * match the host without its port, so a port is left out (the host checks the full origin again on
+ * every message).
+ */
+std::string bridge_page_pattern(std::string_view origin);
+
 struct BridgeCall {
   long long id = 0;
   std::string command;

@@ -53,6 +53,15 @@ TEST(BridgeGuard, TheSecretLivesOnlyInTheInjectedScript) {
   EXPECT_EQ(script.find("window.__TOVREL_HOST__.secret"), std::string::npos);
 }
 
+TEST(BridgeGuard, TheScriptGoesIntoEveryPageOfTheOwnOriginOnly) {
+  for (const auto& [origin, pattern] : std::vector<std::pair<std::string, std::string>>{
+           {"tovrel://app", "tovrel://app/*"},
+           {"http://127.0.0.1:5111", "http://127.0.0.1/*"},  // the development server's port is not part of a pattern
+           {"http://[::1]", "http://[::1]/*"},
+       })
+    EXPECT_EQ(bridge_page_pattern(origin), pattern) << origin;
+}
+
 TEST(BridgeGuard, AFloodOfRefusalsLogsOneLineAndACount) {
   RefusalLog log;
   int logged = 0;

@@ -672,7 +672,7 @@ Result<void> GtkHost::create_window() {
 
   // The bridge goes into the program's own top frame only: not into frames, and not into the
   // sign-on provider's pages the window shows during a sign-on.
-  const std::string own_pages = context_.trusted_origin + "/*";
+  const std::string own_pages = bridge_page_pattern(context_.trusted_origin);
   const char* const own_pages_only[] = {own_pages.c_str(), nullptr};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script = webkit_user_script_new(bridge_script_with_secret(bridge_secret_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
