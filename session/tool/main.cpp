@@ -28,7 +28,8 @@ constexpr int kUsageError = 2;
 constexpr const char* kUsage = R"(usage: tovrel-session <command> [options]
 
 The shared session store of the Tovrel desktop programs. The runtime folder is
-$TOVREL_SESSION_RUNTIME_DIR if set, else ~/.tovrel/runtime.
+$TOVREL_SESSION_RUNTIME_DIR if set, else ~/.tovrel/runtime. It is created 0700;
+one that belongs to another user or that others may write in is refused.
 
 commands:
   read                     print the session view as one JSON line, or null
