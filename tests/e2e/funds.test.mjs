@@ -81,7 +81,8 @@ test('an income and an expense move today and the balance; reversing the expense
 
   // Today's postings: the expense is manual, so it can be reversed; it goes after a confirmation.
   await table.getByRole('row').filter({ hasText: today }).getByRole('button', { name: '展开明细' }).click();
-  const day = panel.getByRole('region', { name: `${today} 明细` });
+  // The day opens under its own row, inside the day table.
+  const day = table.getByRole('region', { name: `${today} 明细` });
   const expense = day.getByRole('row').filter({ hasText: '浏览器测试支出' });
   await expense.waitFor();
   assert.ok((await expense.textContent()).includes('-35.50'));

@@ -45,7 +45,8 @@ test('two requests approved in a batch and paid in a batch show in the journal a
   for (const index of [1, 2]) {
     const cells = await rows.nth(index).getByRole('cell').allTextContents();
     numbers.push(cells[1].trim());
-    total += cents(cells[5]);
+    assert.ok(cells[3].trim().length > 1, `the supplier is named: ${cells.join('|')}`);
+    total += cents(cells[6]);
   }
   assert.ok(numbers.every((n) => n.startsWith('QK')), numbers.join(','));
   for (const number of numbers) await rowOf(table, number).getByRole('checkbox').check();
@@ -61,7 +62,16 @@ test('two requests approved in a batch and paid in a batch show in the journal a
   const sum = preview.getByTestId('pay-total');
   await sum.waitFor();
   assert.equal(cents(await sum.textContent()), total);
+  // The payee's bank is shown, the bank card's default account is preselected, and an account that
+  // cannot cover the sum is named before paying.
+  assert.match(await preview.getByRole('region', { name: '收款方' }).textContent(), /银行.*\d{4}/);
+  const paying = preview.getByLabel('付款账户');
+  assert.match(await paying.locator('option:checked').textContent(), /招商银行基本户/);
+  assert.equal(await preview.getByRole('alert').count(), 0);
+  await paying.selectOption({ label: (await paying.locator('option', { hasText: '支付宝企业账户' }).textContent()).trim() });
+  await preview.getByRole('alert').filter({ hasText: '支付宝企业账户' }).waitFor();
   await screenshot(page, 'paymentRequests-2-pay-preview-zh-light');
+  await paying.selectOption({ label: (await paying.locator('option', { hasText: '招商银行基本户' }).textContent()).trim() });
   await preview.getByRole('button', { name: '确认' }).click();
   await toast(page, '批量付款成功！').waitFor();
   await preview.waitFor({ state: 'hidden' });
@@ -96,6 +106,29 @@ test('two requests approved in a batch and paid in a batch show in the journal a
   }
   assert.equal(paid, total);
   await screenshot(page, 'paymentRequests-3-journal-zh-light');
+
+  // A request entered by hand waits for review, named by its supplier.
+  await openItem(page, 'funds', '付款申请', { orClose: true });
+  await loaded(panel, '付款申请');
+  await panel.getByRole('button', { name: '新建请款单' }).click();
+  const entry = page.getByRole('dialog', { name: '新建请款单' });
+  await entry.getByRole('option', { name: '宁波佳美家居用品厂' }).waitFor({ state: 'attached' });
+  await entry.getByLabel('供应商').selectOption({ label: '宁波佳美家居用品厂' });
+  await entry.getByLabel('SKU 1').fill('TH-MUG-12');
+  await entry.getByLabel('数量 1').fill('10');
+  await entry.getByLabel('金额 1').fill('560.00');
+  const saved = page.waitForResponse((r) => r.url().endsWith('/finance/erp/payment-form/save'));
+  await entry.getByRole('button', { name: '保存' }).click();
+  const answer = await saved;
+  assert.equal(answer.status(), 201);
+  const { number } = await answer.json();
+  await toast(page, '请款单已保存，等待审核').waitFor();
+  await panel.getByRole('tab', { name: '待审核' }).click();
+  await panel.getByRole('button', { name: '重置' }).click();
+  table = await loaded(panel, '付款申请');
+  const entered = rowOf(table, number);
+  await entered.waitFor();
+  assert.match(await entered.textContent(), /宁波佳美家居用品厂.*560\.00/);
   pass();
 });
 
