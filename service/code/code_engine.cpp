@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "code/code_repository.h"
 #include "date.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "i18n.h"
 
@@ -15,12 +16,6 @@ Actor actor_of(const http::Request& req, const http::Caller& caller) {
 namespace {
 
 using nlohmann::json;
-
-Values values_of(const Table& t, const db::Row& row) {
-  Values v;
-  for (std::size_t i = 0; i < t.fields.size(); ++i) v.push_back(row.value(i + 1));
-  return v;
-}
 
 std::string text_or(const Values& v, std::string_view key) { return text_of(rules_table(), v, key).value_or(""); }
 
@@ -86,10 +81,14 @@ Result<std::map<std::string, std::string>> merged_params(db::Sql& sql, std::int6
   return out;
 }
 
+std::string sequence_key(const std::string& rule_code, std::int64_t org_id, const std::string& period, const std::string& parent) {
+  return rule_code + "|" + std::to_string(org_id) + "|" + period + "|" + parent;
+}
+
 Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, const GenerateRequest& request,
                      const Actor& actor) {
   const auto& t = rules_table();
-  const Values rule = values_of(t, rule_row);
+  const Values rule = values_of_row(t, rule_row);
   const std::string rule_code = text_or(rule, "ruleCode");
   if (whole_of(t, rule, "status").value_or(1) != 1)
     return conflict(tr("编码规则已停用：", "The code rule is disabled: ") + rule_code);
@@ -106,7 +105,7 @@ Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, 
   const std::string account_set = std::to_string(org_id);
   const std::string period = period_of(shape->reset, in.day);
   const std::string parent = in.parent_code.value_or("");
-  const std::string key = rule_code + "|" + account_set + "|" + period + "|" + parent;
+  const std::string key = sequence_key(rule_code, org_id, period, parent);
   // A sequence that never resets continues from the rule's current value; a new period starts over.
   const std::int64_t start = shape->reset == Reset::never && parent.empty() ? whole_of(t, rule, "currentValue").value_or(0) : 0;
   const std::int64_t now = now_ms();
@@ -216,6 +215,23 @@ Result<Issued> issue(db::Sql& tx, std::int64_t org_id, const db::Row& rule_row, 
 
 }  // namespace
 
+Result<void> move_sequence(db::Sql& tx, std::int64_t org_id, const std::string& rule_code, std::int64_t value) {
+  const std::string key = sequence_key(rule_code, org_id, "", "");
+  const std::string lock = tx.dialect() == db::Dialect::postgres ? " FOR UPDATE" : "";
+  auto cached = tx.query_one("SELECT id, cache_value FROM code_cache WHERE org_id = ? AND cache_key = ?" + lock, org_id, key);
+  if (!cached) return cached.error();
+  // Nothing issued yet: the first code is seeded from the rule's value as it is saved.
+  if (!*cached) return {};
+  const std::int64_t issued = (*cached)->integer(1);
+  if (value < issued)
+    return conflict(tr("当前序列值不能小于已生成的序列值 ", "The current value cannot be below the last issued value ") +
+                    std::to_string(issued) + tr("，否则会再次生成已用过的编码", ", or codes already issued would be issued again"));
+  auto moved = tx.execute("UPDATE code_cache SET cache_value = ?, updated_at = ? WHERE org_id = ? AND id = ?", value, now_ms(),
+                          org_id, (*cached)->integer(0));
+  if (!moved) return moved.error();
+  return {};
+}
+
 Result<RuleShape> shape_of(const Values& rule) {
   const auto& t = rules_table();
   RuleShape s;
@@ -252,7 +268,8 @@ Result<void> check_rule(const Values& rule) {
 
 Result<Issued> generate(db::Db& db, std::int64_t org_id, const GenerateRequest& request, const Actor& actor) {
   Result<Issued> out = make_error("internal", "not run");
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  // Many callers issuing at once may outwait the store's busy timeout; each try starts afresh.
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     auto rule = find_rule(tx, org_id, request);
     if (!rule) return rule.error();
     if (!*rule) return not_found(tr("编码规则不存在", "Code rule not found"));
@@ -301,7 +318,7 @@ Result<std::int64_t> write_version(db::Sql& tx, std::int64_t org_id, std::int64_
   auto row = TableRepository(tx, t).find(org_id, rule_id);
   if (!row) return row.error();
   if (!*row) return not_found(tr("编码规则不存在", "Code rule not found"));
-  const Values rule = values_of(t, **row);
+  const Values rule = values_of_row(t, **row);
   const std::string code = text_or(rule, "ruleCode");
   auto last = tx.query_one("SELECT MAX(version) FROM code_rule_versions WHERE org_id = ? AND rule_code = ?", org_id, code);
   if (!last) return last.error();

@@ -89,6 +89,10 @@ Result<std::optional<std::string>> preview_code_for(db::Db& db, std::int64_t org
                                                     const Actor& actor, const std::string& business_name,
                                                     const CodeFor& options = {});
 
+// A never-resetting rule's current value saved by hand: its sequence continues from value, in the
+// caller's transaction. Refused below the last number issued, which would issue codes again.
+Result<void> move_sequence(db::Sql& tx, std::int64_t org_id, const std::string& rule_code, std::int64_t value);
+
 // A version of the rule as it now is (the next number for its code) and an audit row.
 Result<std::int64_t> write_version(db::Sql& tx, std::int64_t org_id, std::int64_t rule_id, const Actor& actor,
                                    const std::optional<std::string>& reason);

@@ -121,6 +121,9 @@ Result<void> update_rule(db::Sql& tx, const Caller& caller, const Actor& actor, 
     return conflict(tr("规则编码不可修改，请新建规则", "A rule code cannot be changed; create a new rule instead"));
   auto changed = repo.update(caller.org_id, id, v, now_ms());
   if (!changed) return changed.error();
+  const std::int64_t old_value = whole_of(t, values_of_row(t, **old), "currentValue").value_or(0);
+  if (const std::int64_t value = whole_of(t, v, "currentValue").value_or(0); value != old_value)
+    if (auto moved = move_sequence(tx, caller.org_id, code, value); !moved) return moved.error();
   auto after_row = repo.find(caller.org_id, id);
   if (!after_row) return after_row.error();
   const json after = record_json(t, **after_row);
@@ -139,6 +142,10 @@ void handle_save(const Table& t, bool update, const Request& req, Response& res,
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
   std::optional<std::int64_t> id;
+  // Audit and generation rows are the service's own account of what happened: a row a caller
+  // could add would read like one, with any operator and address it liked.
+  if (t.append_only && !update)
+    return http::reply_error(res, 409, tr(t.zh, t.en) + tr("由系统在操作时记录，不可手工新增", " is recorded by the system as things happen and cannot be added by hand"));
   if (update) {
     if (t.append_only)
       return http::reply_error(res, 409, tr(t.zh, t.en) + tr("是历史记录，不可修改", " is a record of what happened and cannot be changed"));
@@ -306,7 +313,8 @@ void handle_generate(const Request& req, Response& res, const Caller& caller, db
         return http::reply_error(res, 400, tr("参数「", "Parameter \"") + k.substr(0, 40) + tr("」必须是文本", "\" must be text"));
       auto text = v.is_string() ? http::trim(v.get<std::string>()) : std::to_string(v.get<std::int64_t>());
       if (text.size() > 200) return http::reply_error(res, 400, tr("参数「", "Parameter \"") + k.substr(0, 40) + tr("」过长", "\" is too long"));
-      if (!text.empty()) g.params[k] = text;
+      // Sent empty is a choice (the segment is left out), unlike not sent, which takes the default.
+      g.params[k] = text;
     }
   }
   auto issued = generate(db, caller.org_id, g, actor_of(req, caller));

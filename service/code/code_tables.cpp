@@ -180,6 +180,12 @@ const Table& log_table() {
   return t;
 }
 
+Values values_of_row(const Table& t, const db::Row& row) {
+  Values v;
+  for (std::size_t i = 0; i < t.fields.size(); ++i) v.push_back(row.value(i + 1));
+  return v;
+}
+
 const std::vector<const Table*>& all_tables() {
   static const std::vector<const Table*> all{&rules_table(),    &params_table(), &rule_categories_table(),
                                              &versions_table(), &relations_table(), &audits_table(),

@@ -70,6 +70,8 @@ using Values = std::vector<db::Value>;
 Result<Values> read_form(const Table& t, const nlohmann::json& body);
 // A stored record as the page reads it: every value as text, missing as null, id as text.
 nlohmann::json record_json(const Table& t, const db::Row& row);
+// A stored row (id first, then the fields in order) as the values read_form gives.
+Values values_of_row(const Table& t, const db::Row& row);
 // The value of field key in a record read by read_form.
 const db::Value& value_of(const Table& t, const Values& v, std::string_view key);
 std::optional<std::string> text_of(const Table& t, const Values& v, std::string_view key);

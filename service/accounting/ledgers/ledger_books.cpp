@@ -174,6 +174,7 @@ Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilt
   out.params.emplace_back(std::int64_t{out.per_entry_subject ? 1 : 0});
   if (f.period_id) out.base += " AND p.period_id = ?", out.params.emplace_back(*f.period_id);
   if (f.voucher_date) out.base += " AND p.voucher_date = ?", out.params.emplace_back(f.voucher_date->to_string());
+  if (f.voucher_word) out.base += " AND p.voucher_type = ?", out.params.emplace_back(*f.voucher_word);
   if (f.voucher_no) out.base += " AND p.voucher_no = ?", out.params.emplace_back(std::int64_t{*f.voucher_no});
   if (f.summary_part)
     out.base += " AND p.summary LIKE ? ESCAPE '\\'", out.params.emplace_back(db::like_contains(*f.summary_part));

@@ -55,6 +55,7 @@ struct DetailFilter {
   std::optional<std::int64_t> subject_id;
   std::optional<std::int64_t> period_id;  // the vouchers of one accounting period
   std::optional<Date> voucher_date;
+  std::optional<std::string> voucher_word;  // 记, 收, 付 or 转
   std::optional<int> voucher_no;
   std::optional<std::string> summary_part;
   std::optional<Date> created_on;  // the entry's creation day (UTC)

@@ -233,6 +233,13 @@ Result<DetailFilter> read_detail_filter(const json& body, db::Sql& db, std::int6
       return make_error("invalid", tr("凭证编号应为数字：", "The voucher number should be digits: ") +
                                        http::describe(body["voucherNo"]));
     f.voucher_no = *parsed;
+    if (dash != std::string::npos) {
+      auto word = http::trim(text->substr(0, dash));
+      if (!word.empty() && !is_voucher_word(word))
+        return make_error("invalid", tr("凭证字应为记、收、付或转：", "The voucher word should be 记, 收, 付 or 转: ") +
+                                         http::describe(body["voucherNo"]));
+      if (!word.empty()) f.voucher_word = word;
+    }
   }
   auto summary = http::optional_text(body, "summary", 200);
   if (!summary) return summary.error();

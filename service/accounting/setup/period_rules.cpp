@@ -58,6 +58,13 @@ Result<void> check_period_fields(std::string_view code, std::string_view name, s
     return make_error("invalid", tr("期间结束日期无效，格式应为 YYYY-MM-DD", "The period end date is not valid; use YYYY-MM-DD"));
   if (*end < *start)
     return make_error("invalid", tr("期间结束日期不能早于开始日期", "The period end date cannot be before its start date"));
+  // Vouchers, reports and closing find a month's period by its code, so the code must name the
+  // month its dates lie in.
+  if (end->year != start->year || end->month != start->month)
+    return make_error("invalid", tr("会计期间须在同一个月内", "A period must lie within one month"));
+  if (period_code(start->year, start->month) != code)
+    return make_error("invalid", tr("期间编码应为开始日期的年月 ", "The period code must be its start date's year and month, ") +
+                                     period_code(start->year, start->month));
   return {};
 }
 

@@ -156,6 +156,9 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, const code::Actor
       auto children = subjects.has_children(org, old->code);
       if (!children) return children.error();
       if (auto ok = check_edit_keeps_children(*old, s, *children); !ok) return ok;
+      auto posted = subjects.has_posted_entries(org, subtree_ids(*chart, old->code));
+      if (!posted) return posted.error();
+      if (auto ok = check_edit_keeps_posted_books(*old, s, *posted); !ok) return ok;
       s.is_leaf = !*children;
       if (*children && old->level != s.level) {
         // A move takes the whole subtree along: every level below follows the new one, all in

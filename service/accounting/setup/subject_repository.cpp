@@ -1,5 +1,7 @@
 #include "accounting/setup/subject_repository.h"
 
+#include "accounting/vouchers/voucher_rules.h"
+
 #include <set>
 
 #include "db/sql_text.h"
@@ -129,6 +131,22 @@ Result<bool> SubjectRepository::has_entries(std::int64_t org_id, std::int64_t su
   auto row = sql_.query_one("SELECT 1 FROM voucher_entries WHERE org_id = ? AND subject_id = ? LIMIT 1", org_id, subject_id);
   if (!row) return row.error();
   return row->has_value();
+}
+
+Result<bool> SubjectRepository::has_posted_entries(std::int64_t org_id, const std::vector<std::int64_t>& subject_ids) {
+  if (subject_ids.empty()) return false;
+  std::string marks;
+  std::vector<db::Value> params{org_id, static_cast<std::int64_t>(VoucherStatus::posted)};
+  for (auto id : subject_ids) {
+    marks += marks.empty() ? "?" : ", ?";
+    params.emplace_back(id);
+  }
+  auto rows = sql_.query_values(
+      "SELECT 1 FROM voucher_entries e JOIN vouchers v ON v.org_id = e.org_id AND v.id = e.voucher_id"
+      " WHERE e.org_id = ? AND v.status = ? AND e.subject_id IN (" + marks + ") LIMIT 1",
+      std::move(params));
+  if (!rows) return rows.error();
+  return !rows->empty();
 }
 
 Result<int> SubjectRepository::write_standard_chart(std::int64_t org_id, std::int64_t now_ms) {

@@ -34,6 +34,8 @@ class SubjectRepository {
   Result<void> refresh_leaf(std::int64_t org_id, std::string_view code, std::int64_t now_ms);
   Result<bool> has_children(std::int64_t org_id, std::string_view code);
   Result<bool> has_entries(std::int64_t org_id, std::int64_t subject_id);
+  // Whether any of the subjects carries an entry of a posted voucher.
+  Result<bool> has_posted_entries(std::int64_t org_id, const std::vector<std::int64_t>& subject_ids);
 
   // Inserts the standard subjects whose codes the organisation lacks; its own subjects stay as
   // they are. Returns how many were added.

@@ -72,6 +72,36 @@ Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited
   return {};
 }
 
+Result<void> check_edit_keeps_posted_books(const Subject& old, const Subject& edited, bool has_posted_entries) {
+  if (!has_posted_entries) return {};
+  std::string what;
+  if (old.code != edited.code) what = tr("编码", "code");
+  else if (old.parent_code != edited.parent_code) what = tr("上级科目", "parent subject");
+  else if (old.direction != edited.direction) what = tr("余额方向", "balance direction");
+  else if (old.type != edited.type) what = tr("科目类型", "subject type");
+  else return {};
+  return make_error("conflict",
+                    tr("科目 ", "Subject ") + old.code + " " + old.name +
+                        tr(" 已有记账凭证，不能修改", " has posted entries, so its ") + what +
+                        tr("（否则已结账月份的账表会随之改变），只能修改名称；如需调整，请新建科目，再用转账凭证把余额转过去",
+                           " cannot change (closed months would be restated); only its name may change. To regroup it, "
+                           "create a new subject and move the balance with a transfer voucher"));
+}
+
+std::vector<std::int64_t> subtree_ids(std::span<const Subject> chart, const std::string& code) {
+  std::vector<std::int64_t> out;
+  std::vector<std::string> queue{code};
+  for (std::size_t i = 0; i < queue.size() && queue.size() < 100000; ++i)
+    for (const auto& s : chart) {
+      if (s.code == queue[i] && i == 0) out.push_back(s.id);
+      if (s.parent_code == queue[i] && s.code != code) {
+        out.push_back(s.id);
+        queue.push_back(s.code);
+      }
+    }
+  return out;
+}
+
 Result<std::vector<SubjectLevel>> relevel_subtree(std::span<const Subject> chart, const std::string& code, int new_level) {
   std::vector<SubjectLevel> out;
   // Breadth first from the moved subject; the guard stops at a loop a damaged chart might hold.

@@ -33,6 +33,12 @@ Result<void> check_may_take_children(const Subject& parent, bool parent_has_entr
 // type. Its level may change (a move); relevel_subtree then carries the children along.
 Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited, bool has_children);
 
+// A subject whose books hold posted entries (its own or a descendant's) keeps its code, parent,
+// direction and type: each of them restates closed months. Only its name may change.
+Result<void> check_edit_keeps_posted_books(const Subject& old, const Subject& edited, bool has_posted_entries);
+// The ids of code's subject and every subject below it, found by parent code.
+std::vector<std::int64_t> subtree_ids(std::span<const Subject> chart, const std::string& code);
+
 struct SubjectLevel {
   std::int64_t id = 0;
   int level = 0;

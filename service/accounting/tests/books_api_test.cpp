@@ -130,8 +130,9 @@ TEST_F(BooksApi, PeriodsRefuseOverlapsAndKeepTheirVouchers) {
            {"end before start", {{"periodCode", "204001"}, {"periodName", "x"}, {"startDate", "2040-01-31"}, {"endDate", "2040-01-01"}}, 400},
            {"no name", {{"periodCode", "204001"}, {"periodName", " "}, {"startDate", "2040-01-01"}, {"endDate", "2040-01-31"}}, 400},
            {"bad date", {{"periodCode", "204001"}, {"periodName", "x"}, {"startDate", "2040-02-30"}, {"endDate", "2040-03-31"}}, 400},
-           {"overlaps December", {{"periodCode", "204012"}, {"periodName", "x"}, {"startDate", "2026-12-20"}, {"endDate", "2027-01-10"}}, 409},
-           {"code taken", {{"periodCode", "202612"}, {"periodName", "x"}, {"startDate", "2040-01-01"}, {"endDate", "2040-01-31"}}, 409},
+           {"runs into the next month", {{"periodCode", "204012"}, {"periodName", "x"}, {"startDate", "2040-12-20"}, {"endDate", "2041-01-10"}}, 400},
+           {"code of another month", {{"periodCode", "204101"}, {"periodName", "x"}, {"startDate", "2040-02-01"}, {"endDate", "2040-02-29"}}, 400},
+           {"code taken", {{"periodCode", "202612"}, {"periodName", "x"}, {"startDate", "2026-12-01"}, {"endDate", "2026-12-31"}}, 409},
        }) {
     Reply r = post("periods", k.body);
     EXPECT_EQ(r.status, k.http) << k.name << ": " << r.body;

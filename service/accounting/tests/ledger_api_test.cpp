@@ -38,15 +38,18 @@ class LedgerApi : public ServiceSuite<DefaultService> {
     post("3", "2032-01-05", {{"100202", "200.00"}, {"4001", nullptr, "200.00"}});
     post("1", "2032-03-15", {{"660101", "-50.00"}, {"100201", nullptr, "-50.00"}});
     post("2", "2032-03-20", {{"660101", "999.00"}, {"100201", nullptr, "999.00"}}, false);
+    // Another word with a number the 记 vouchers also use.
+    post("2", "2032-04-08", {{"112201", "80.00"}, {"6001", nullptr, "80.00"}}, true, "收");
   }
 
-  void post(const std::string& number, const std::string& date, const std::vector<Line>& lines, bool posted = true) {
+  void post(const std::string& number, const std::string& date, const std::vector<Line>& lines, bool posted = true,
+            const std::string& word = "记") {
     json entries = json::array();
     for (const auto& l : lines)
       entries.push_back({{"summary", "账簿测试 " + number}, {"subjectId", ids.at(l.code)}, {"debitAmount", l.debit},
                          {"creditAmount", l.credit}});
     Reply made = c.post("finance/accounting/vouchers",
-                        {{"voucherType", "记"}, {"voucherNo", number}, {"voucherDate", date}, {"voucherStatus", 1},
+                        {{"voucherType", word}, {"voucherNo", number}, {"voucherDate", date}, {"voucherStatus", 1},
                          {"entries", entries}},
                         books.auth());
     ASSERT_EQ(made.status, 201) << made.body;
@@ -153,6 +156,18 @@ TEST_F(LedgerApi, DetailRunningBalanceFollowsDateOrderAndIgnoresFilters) {
   EXPECT_EQ(page2.json["rows"][0]["balanceCents"], 95000);
   EXPECT_EQ(page2.json["total"], 4);
 
+  // A number as the page shows it, word and all, finds that word's voucher only.
+  struct NumberCase { std::string typed; int http, lines; std::string word; };
+  for (const auto& k : std::vector<NumberCase>{{"收-002", 200, 2, "收"}, {"记-002", 200, 2, "记"}, {"付-002", 200, 0, ""},
+                                               {"002", 200, 4, ""}, {"借-002", 400, 0, ""}}) {
+    Reply r = detail({{"voucherNo", k.typed}});
+    ASSERT_EQ(r.status, k.http) << k.typed << ": " << r.body;
+    if (k.http != 200) continue;
+    EXPECT_EQ(r.json["total"], k.lines) << k.typed;
+    for (const auto& row : r.json["rows"])
+      if (!k.word.empty()) EXPECT_EQ(row["voucherType"], k.word) << k.typed;
+  }
+
   // A credit subject runs on its own side.
   Reply capital = detail({{"subjectId", ids.at("4001")}});
   ASSERT_EQ(capital.json["total"], 2);
@@ -205,7 +220,7 @@ TEST_F(LedgerApi, AnotherOrganisationsPostingsAreNeverSeen) {
   for (const auto& row : all.json["rows"])
     EXPECT_TRUE(std::string(row["period"]).starts_with("2032")) << row.dump();
   Reply every_entry = detail({{"pageSize", 500}});
-  EXPECT_EQ(every_entry.json["total"], 8) << "four posted vouchers of two lines";
+  EXPECT_EQ(every_entry.json["total"], 10) << "five posted vouchers of two lines";
 
   // And the demo company cannot read the second company's subjects.
   SignedIn demo = demo_admin();

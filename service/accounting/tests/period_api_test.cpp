@@ -56,12 +56,11 @@ TEST_F(PeriodApi, InitialisingAYearAddsOnlyTheMissingMonths) {
   EXPECT_EQ(period("200005")["startDate"], "2000-05-01");
   EXPECT_EQ(period("200007")["periodId"], renamed["periodId"]) << "an existing month is left as it is";
 
-  // A month another period already covers is not made twice: the year is refused and untouched.
-  ASSERT_EQ(post("periods", {{"periodCode", "200112"}, {"periodName", "跨月"}, {"startDate", "2001-03-20"},
-                             {"endDate", "2001-04-10"}}).status, 201);
-  Reply clash = get("periods/initByYear?year=2001");
-  EXPECT_EQ(clash.status, 409) << clash.body;
-  EXPECT_TRUE(period("200101").is_null());
+  // A month made by hand over part of its days is that month's period: the year leaves it as it is.
+  ASSERT_EQ(post("periods", {{"periodCode", "200103"}, {"periodName", "三月下旬"}, {"startDate", "2001-03-20"},
+                             {"endDate", "2001-03-31"}}).status, 201);
+  EXPECT_EQ(get("periods/initByYear?year=2001").json["added"], 11);
+  EXPECT_EQ(period("200103")["startDate"], "2001-03-20");
 }
 
 TEST_F(PeriodApi, PeriodsCloseInOrderWhenTheirVouchersArePostedAndReopenFromTheLatest) {

@@ -126,5 +126,17 @@ TEST(SubjectMove, ASubjectWithChildrenMayChangeLevelButNotCodeOrType) {
     EXPECT_EQ(static_cast<bool>(check_edit_keeps_children(old, k.edited, k.with_children)), k.ok) << k.name;
 }
 
+TEST(PeriodFields, TheCodeIsTheMonthItsDatesLieIn) {
+  struct Case { const char* name; const char* code; Date start, end; bool ok; };
+  for (const auto& k : std::vector<Case>{
+           {"the whole month", "202701", {2027, 1, 1}, {2027, 1, 31}, true},
+           {"part of the month", "202702", {2027, 2, 1}, {2027, 2, 20}, true},
+           {"code of another month", "202701", {2027, 2, 1}, {2027, 2, 28}, false},
+           {"running into the next month", "202701", {2027, 1, 1}, {2027, 2, 28}, false},
+           {"same month of another year", "202601", {2027, 1, 1}, {2027, 1, 31}, false},
+       })
+    EXPECT_EQ(static_cast<bool>(check_period_fields(k.code, "期间", k.start, k.end)), k.ok) << k.name;
+}
+
 }  // namespace
 }  // namespace tovrel::accounting

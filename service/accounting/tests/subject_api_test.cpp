@@ -83,5 +83,34 @@ TEST_F(SubjectApi, AMoveCarriesItsSubtreeAndKeepsTheTreeSound) {
   EXPECT_EQ(chart().at("100202")["parentCode"], "1002");
 }
 
+// The demo company's 660101 and its parent 6601 carry posted entries of closed months: what
+// those months show must not change by an edit of the chart.
+TEST_F(SubjectApi, ASubjectWithPostedEntriesKeepsWhatItsBooksRestOn) {
+  yunfan = demo_admin();
+  auto edit = [&](const std::string& code, const std::string& key, const json& value) {
+    json s = chart().at(code);
+    s[key] = value;
+    return put("subjects", s);
+  };
+  struct Case { std::string name, code, key; json value; int http; };
+  const std::vector<Case> cases = {
+      {"moved under another parent", "660101", "parentCode", "6602", 409},
+      {"direction turned", "660101", "direction", 2, 409},
+      {"code renamed", "660101", "subjectCode", "660191", 409},
+      {"direction turned on the parent of posted entries", "6601", "direction", 2, 409},
+      {"name changed", "660101", "subjectName", "平台佣金", 200},
+  };
+  for (const auto& k : cases) {
+    Reply r = edit(k.code, k.key, k.value);
+    EXPECT_EQ(r.status, k.http) << k.name << ": " << r.body;
+    if (k.http == 409) EXPECT_NE(r.message().find("转账凭证"), std::string::npos) << k.name << ": " << r.body;
+  }
+  const auto now = chart();
+  EXPECT_EQ(now.at("660101")["parentCode"], "6601");
+  EXPECT_EQ(now.at("660101")["direction"], 1);
+  EXPECT_EQ(now.at("660101")["subjectName"], "平台佣金");
+  EXPECT_EQ(now.at("6601")["direction"], 1);
+}
+
 }  // namespace
 }  // namespace tovrel::testing

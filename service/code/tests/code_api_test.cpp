@@ -167,6 +167,40 @@ TEST_F(CodeApi, EveryRuleChangeIsVersionedAuditedAndCanBeRolledBack) {
   EXPECT_EQ(rows_of("finance/code/rule-audit/list?ruleCode=ROLL&operationType=DELETE", admin).size(), 1u);
 }
 
+TEST_F(CodeApi, AnEditedCurrentValueIsWhereTheSequenceContinues) {
+  create_rule(rule_body("CONT", "SEQ4"));
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(generate(c, "CONT").status, 200) << i;
+  auto edited = rule("CONT", admin);
+  edited["currentValue"] = "100";
+  ASSERT_EQ(put("finance/code/rule", edited, admin).status, 204);
+  EXPECT_EQ(generate(c, "CONT").json.value("generatedCode", ""), "0101");
+  EXPECT_EQ(rule("CONT", admin)["currentValue"], "101");
+
+  // Below a number already issued would hand out 0051…0101 again: refused, and nothing moves.
+  edited = rule("CONT", admin);
+  edited["currentValue"] = "50";
+  auto back = put("finance/code/rule", edited, admin);
+  EXPECT_EQ(back.status, 409) << back.body;
+  EXPECT_NE(back.message().find("101"), std::string::npos) << back.body;
+  EXPECT_EQ(rule("CONT", admin)["currentValue"], "101");
+  EXPECT_EQ(generate(c, "CONT").json.value("generatedCode", ""), "0102");
+}
+
+TEST_F(CodeApi, AuditAndGenerationRowsAreWrittenOnlyByTheService) {
+  create_rule(rule_body("FORGE", "SEQ"));
+  for (const auto& [path, body] : std::vector<std::pair<std::string, json>>{
+           {"finance/code/rule-audit", {{"ruleCode", "FORGE"}, {"operationType", "DELETE"}, {"operator", "system"}, {"ipAddress", "10.0.0.1"}}},
+           {"finance/code/log", {{"generatedCode", "FORGE-1"}, {"ruleCode", "FORGE"}, {"businessType", "PZ"}, {"businessName", "x"},
+                                 {"accountSetId", "1"}, {"operator", "system"}}}}) {
+    auto r = c.post(path, body, admin.auth());
+    EXPECT_EQ(r.status, 409) << path << " " << r.body;
+  }
+  auto audits = rows_of("finance/code/rule-audit/list?ruleCode=FORGE", admin);
+  ASSERT_EQ(audits.size(), 1u);
+  EXPECT_EQ(audits[0]["operationType"], "CREATE");
+  EXPECT_EQ(rows_of("finance/code/log/list?ruleCode=FORGE", admin).size(), 0u);
+}
+
 TEST_F(CodeApi, ValuesAreReadStrictlyAndRulesChecked) {
   create_rule(rule_body("DUP", "SEQ"));
   struct Case { std::string name; std::string key; json value; int status; };
@@ -214,6 +248,8 @@ TEST_F(CodeApi, ParametersLevelsAndExhaustion) {
       {"defaults fill what is not sent", json::object(), 200, "X-CN-01"},
       {"sent values win", {{"dept", "FIN"}, {"site", "US"}}, 200, "FIN-US-02"},
       {"unknown parameter", {{"desk", "A"}}, 400, ""},
+      {"an optional value sent empty drops its segment", {{"dept", "FIN"}, {"site", ""}}, 200, "FIN-03"},
+      {"a required value sent empty is refused", {{"dept", ""}}, 400, ""},
   };
   auto sep = rule("PARAM", admin);
   sep["separator"] = "-";

@@ -6,7 +6,7 @@ import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { CodeTablePage } from './CodeTablePage';
-import { ruleParamTable, ruleTable, ruleVersionTable, type TableConfig } from './codeTables';
+import { logTable, ruleAuditTable, ruleParamTable, ruleTable, ruleVersionTable, type TableConfig } from './codeTables';
 
 const rule = (id: number, extra: Record<string, unknown> = {}) => ({ id: String(id), ruleCode: `R${id}`, ruleName: `规则${id}`, ruleType: 'VOUCHER', status: '1', ...extra });
 
@@ -63,6 +63,18 @@ describe('code maintenance page', { timeout: 20_000 }, () => {
     expect(service.callsTo('POST', 'finance/code/rule')[0].body).toMatchObject({
       ruleCode: 'PZ', status: '1', resetFrequency: 'NEVER', autoIncrement: '1', currentValue: '0', prefix: null, description: null,
     });
+  });
+
+  it.each([
+    { table: ruleAuditTable, path: 'finance/code/rule-audit/list', row: { id: '1', ruleCode: 'PZ', operationType: 'UPDATE', operator: 'admin' } },
+    { table: logTable, path: 'finance/code/log/list', row: { id: '1', generatedCode: 'PZ-0001', ruleCode: 'PZ', operator: 'admin' } },
+  ])('offers no add, edit or delete on $table.name, which only the service writes', async ({ table, path, row }) => {
+    service.on('GET', path, json({ rows: [row], total: 1 }));
+    await render(table, `/code/${table.name}`);
+    await screen.findByText('admin');
+    for (const name of ['新增', '批量删除', '修改', '删除']) expect(screen.queryByRole('button', { name })).toBeNull();
+    expect(within(rowOf('admin')).queryByRole('checkbox')).toBeNull();
+    expect(screen.getByRole('button', { name: '导出' })).toBeInTheDocument();
   });
 
   it('shows a required flag of any case as required', async () => {

@@ -37,40 +37,39 @@ export function CodeTablePage({ table }: { table: TableConfig }) {
     setEditing({ id: row.id, form: formOf(table, record) });
   };
 
-  const columns = useMemo<ColumnDef<CodeRecord>[]>(
-    () => [
-      ...table.columns.map(
-        (c): ColumnDef<CodeRecord> => ({
-          id: c.key,
-          accessorFn: (row) => row[c.key],
-          header: t(c.label),
-          meta: c.width ? { width: c.width } : undefined,
-          cell: ({ row }) => <CodeCell column={c} value={row.original[c.key]} t={t} />,
-        }),
+  const columns = useMemo<ColumnDef<CodeRecord>[]>(() => {
+    const shown = table.columns.map(
+      (c): ColumnDef<CodeRecord> => ({
+        id: c.key,
+        accessorFn: (row) => row[c.key],
+        header: t(c.label),
+        meta: c.width ? { width: c.width } : undefined,
+        cell: ({ row }) => <CodeCell column={c} value={row.original[c.key]} t={t} />,
+      }),
+    );
+    if (table.recordedByService) return shown;
+    const actions: ColumnDef<CodeRecord> = {
+      id: 'actions',
+      header: t('crud.actions'),
+      meta: { width: table.rollback ? 220 : 140, pin: 'end' },
+      cell: ({ row }) => (
+        <div className="flex gap-1">
+          <Button size="sm" variant="link" onClick={() => void openEdit(row.original)}>
+            {t('crud.edit')}
+          </Button>
+          <Button size="sm" variant="link" className="text-danger" onClick={() => setDeleting([row.original.id])}>
+            {t('crud.delete')}
+          </Button>
+          {table.rollback && (
+            <Button size="sm" variant="link" className="text-warning" onClick={() => setRollingBack(row.original)}>
+              {t('ruleVersion.rollback')}
+            </Button>
+          )}
+        </div>
       ),
-      {
-        id: 'actions',
-        header: t('crud.actions'),
-        meta: { width: table.rollback ? 220 : 140, pin: 'end' },
-        cell: ({ row }) => (
-          <div className="flex gap-1">
-            <Button size="sm" variant="link" onClick={() => void openEdit(row.original)}>
-              {t('crud.edit')}
-            </Button>
-            <Button size="sm" variant="link" className="text-danger" onClick={() => setDeleting([row.original.id])}>
-              {t('crud.delete')}
-            </Button>
-            {table.rollback && (
-              <Button size="sm" variant="link" className="text-warning" onClick={() => setRollingBack(row.original)}>
-                {t('ruleVersion.rollback')}
-              </Button>
-            )}
-          </div>
-        ),
-      },
-    ],
-    [table, t],
-  );
+    };
+    return [...shown, actions];
+  }, [table, t]);
 
   return (
     <div className="flex flex-col gap-6">
@@ -122,7 +121,7 @@ export function CodeTablePage({ table }: { table: TableConfig }) {
           loading={data.loading}
           emptyText={t('crud.noData')}
           ariaLabel={t(`${table.name}.title`)}
-          selectionMode="multiple"
+          selectionMode={table.recordedByService ? 'none' : 'multiple'}
           selectedKeys={data.selected}
           onSelectionChange={data.setSelected}
           page={data.page}
@@ -131,14 +130,18 @@ export function CodeTablePage({ table }: { table: TableConfig }) {
           onPageChange={data.setPage}
           toolbar={
             <div className="flex w-full items-center gap-2">
-              <Button size="sm" onClick={() => setEditing({ form: newForm(table) })}>
-                <Plus className="size-4" aria-hidden />
-                {t('crud.add')}
-              </Button>
-              <Button size="sm" variant="danger" disabled={data.selected.size === 0} onClick={() => setDeleting([...data.selected])}>
-                <Trash2 className="size-4" aria-hidden />
-                {t('crud.batchDelete')}
-              </Button>
+              {!table.recordedByService && (
+                <>
+                  <Button size="sm" onClick={() => setEditing({ form: newForm(table) })}>
+                    <Plus className="size-4" aria-hidden />
+                    {t('crud.add')}
+                  </Button>
+                  <Button size="sm" variant="danger" disabled={data.selected.size === 0} onClick={() => setDeleting([...data.selected])}>
+                    <Trash2 className="size-4" aria-hidden />
+                    {t('crud.batchDelete')}
+                  </Button>
+                </>
+              )}
               <Button size="sm" variant="outline" className="text-warning" disabled={data.exportPending} onClick={data.exportList}>
                 {busy(data.exportPending) || <Download className="size-4" aria-hidden />}
                 {t('crud.export')}

@@ -41,6 +41,8 @@ export interface TableConfig {
   form: FieldConfig[];
   defaults: Record<string, string>;
   rollback?: boolean;
+  /** Written by the service as things happen (who, from where, when); the page only reads and exports it. */
+  recordedByService?: boolean;
 }
 
 export const OPTION_VALUES: Record<OptionList, string[]> = {
@@ -243,16 +245,9 @@ export const ruleAuditTable: TableConfig = {
     { key: 'operator', label: 'ruleAudit.col.operator' },
     { key: 'ipAddress', label: 'ruleAudit.col.ipAddress' },
   ],
-  form: [
-    { key: 'ruleCode', label: 'ruleAudit.col.ruleCode', required: true },
-    { key: 'operationType', label: 'ruleAudit.col.operationType', required: true, type: 'select', options: 'operationType' },
-    { key: 'operator', label: 'ruleAudit.col.operator', required: true },
-    { key: 'ipAddress', label: 'ruleAudit.col.ipAddress' },
-    { key: 'operationDetail', label: 'ruleAudit.col.operationDetail', type: 'longText' },
-    { key: 'oldValue', label: 'ruleAudit.col.oldValue', type: 'longText' },
-    { key: 'newValue', label: 'ruleAudit.col.newValue', type: 'longText' },
-  ],
-  defaults: { operationType: 'UPDATE' },
+  form: [],
+  recordedByService: true,
+  defaults: {},
 };
 
 export const categoryTable: TableConfig = {
@@ -336,19 +331,7 @@ export const logTable: TableConfig = {
     { key: 'ipAddress', label: 'log.col.ipAddress' },
   ],
   filters: ['generatedCode', 'ruleCode', 'ruleName', 'businessName', 'operator', 'ipAddress'].map((key) => ({ key, label: `log.col.${key}` })),
-  form: [
-    { key: 'generatedCode', label: 'log.col.generatedCode', required: true },
-    { key: 'ruleCode', label: 'log.col.ruleCode', required: true },
-    { key: 'ruleName', label: 'log.col.ruleName' },
-    { key: 'businessType', label: 'log.col.businessType', required: true },
-    { key: 'businessName', label: 'log.col.businessName', required: true },
-    { key: 'accountSetId', label: 'log.col.accountSetId', required: true },
-    { key: 'parentCode', label: 'log.col.parentCode' },
-    { key: 'generatedTime', label: 'log.col.generatedTime', placeholder: 'placeholders.ymd' },
-    { key: 'operator', label: 'log.col.operator', required: true },
-    { key: 'ipAddress', label: 'log.col.ipAddress' },
-    { key: 'customParams', label: 'log.col.customParams', type: 'longText' },
-    { key: 'userAgent', label: 'log.col.userAgent', type: 'longText' },
-  ],
+  form: [],
+  recordedByService: true,
   defaults: {},
 };
