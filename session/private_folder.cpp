@@ -48,10 +48,7 @@ std::string random_hex(std::size_t bytes) {
   return hex;
 }
 
-fs::path folder_of(const fs::path& file) {
-  const fs::path parent = file.parent_path();
-  return parent.empty() ? fs::path(".") : parent;
-}
+fs::path folder_of(const fs::path& file) { return file.parent_path(); }
 
 Result<PrivateFolder> PrivateFolder::open(const fs::path& dir_in, bool create) noexcept {
   try {
@@ -74,8 +71,9 @@ Result<PrivateFolder> PrivateFolder::open(const fs::path& dir_in, bool create) n
       return io_error("runtime folder " + dir.string() + " may be written by other users (mode " +
                       std::to_string((st.st_mode >> 6) & 7) + std::to_string((st.st_mode >> 3) & 7) +
                       std::to_string(st.st_mode & 7) + ")");
-    // Tokens live here: other users have no business listing it either.
-    if ((st.st_mode & 0077) != 0) (void)::fchmod(fd, 0700);
+    // Tokens live here: other users have no business listing it either. The working folder (an empty
+    // name) is the user's own business, as it always was.
+    if (!dir_in.empty() && (st.st_mode & 0077) != 0) (void)::fchmod(fd, 0700);
     return folder;
   } catch (const std::exception& e) {
     return io_error(e.what());

@@ -23,7 +23,8 @@ class PrivateFolder {
  public:
   // Opens (and with `create`, first makes, mode 0700, missing ancestors included) the folder, and
   // refuses it unless it is a folder owned by this user and not writable by group or others. A
-  // private folder left 0755 by an older version is tightened to 0700.
+  // named folder left 0755 by an older version is tightened to 0700; an empty name is the working
+  // folder, checked but never tightened.
   static Result<PrivateFolder> open(const std::filesystem::path& dir, bool create) noexcept;
 
   PrivateFolder(PrivateFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
@@ -51,7 +52,7 @@ class PrivateFolder {
 // `bytes` random bytes from the kernel as lower-case hex (never predictable by another process).
 std::string random_hex(std::size_t bytes);
 
-// The folder part of a file path; "." for a bare file name.
+// The folder part of a file path; empty (the working folder) for a bare file name.
 std::filesystem::path folder_of(const std::filesystem::path& file);
 
 }  // namespace tovrel::session::detail

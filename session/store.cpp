@@ -246,7 +246,8 @@ Result<void> clear_at(const fs::path& path) noexcept {
   if (!folder) {
     // Nothing to remove where there is no folder; a folder we refuse is never touched.
     struct stat st {};
-    if (::stat(detail::folder_of(path).c_str(), &st) != 0 && errno == ENOENT) return {};
+    const fs::path dir = detail::folder_of(path);
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 && errno == ENOENT) return {};
     return folder.error();
   }
   if (::unlinkat(folder->fd(), path.filename().c_str(), 0) != 0 && errno != ENOENT)

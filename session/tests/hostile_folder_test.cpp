@@ -101,6 +101,23 @@ TEST_F(HostileFolder, OwnFolderAndLockArePrivateFromTheFirstUse) {
   EXPECT_EQ(mode_of(file("tovrel-session.json")), 0600u);
 }
 
+// An empty TOVREL_SESSION_RUNTIME_DIR means the working folder: it is checked like any other but
+// stays as the user set it.
+TEST_F(HostileFolder, TheWorkingFolderIsUsedButNeverTightened) {
+  fs::create_directories(dir_);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  ::setenv(kRuntimeDirEnv, "", 1);
+  const bool written = bool(write_unlocked(make_session("u1:org9", "a", "r", 5)));
+  const bool locked = bool(SessionLock::try_acquire());
+  fs::current_path(previous);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(mode_of(dir_), 0755u);
+  EXPECT_EQ(mode_of(file("tovrel-session.json")), 0600u);
+}
+
 TEST_F(HostileFolder, LinksInTheFolderAreNeverFollowed) {
   const fs::path outside = root_ / "outside";
   std::ofstream(outside) << "untouched";
