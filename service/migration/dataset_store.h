@@ -46,6 +46,10 @@ struct DatasetStore {
       insert;
   // The records the data set holds now, one list of cells per row in the order of its fields.
   std::function<Result<void>(db::Sql&, std::int64_t org_id, const CellVisitor&)> each_current;
+  // Takes back the records a committed batch inserted (their target ids), inside the undo's
+  // transaction, or refuses (code "conflict") naming what depends on them. Optional: a data set
+  // without it cannot be undone.
+  std::function<Result<void>(db::Sql&, const Scope&, const std::vector<std::int64_t>& target_ids)> remove;
 };
 
 struct Dataset {

@@ -302,6 +302,35 @@ Result<void> MigrationRepository::commit(std::int64_t org_id, std::int64_t user_
   });
 }
 
+Result<void> MigrationRepository::undo(std::int64_t org_id, std::int64_t user_id, const std::string& batch_id) {
+  return db_.transaction([&](db::Sql& tx) -> Result<void> {
+    // Claiming the batch first makes a second undo, however close, find nothing to claim.
+    auto claimed = tx.execute("UPDATE migration_batches SET status = 'undone' WHERE org_id = ? AND id = ? AND status = 'committed'",
+                              org_id, batch_id);
+    if (!claimed) return claimed.error();
+    if (*claimed != 1) return conflict(tr("只有已导入的批次可以撤销", "Only a committed batch can be undone"));
+    auto head = tx.query_one("SELECT dataset, source, source_account FROM migration_batches WHERE org_id = ? AND id = ?",
+                             org_id, batch_id);
+    if (!head) return head.error();
+    const Scope scope{org_id, user_id, (*head)->text(0), (*head)->text(1), (*head)->text(2)};
+    const auto* store = find_store(scope.dataset);
+    if (!store || !store->remove) return conflict(tr("此类数据的导入不能撤销", "Imports of this data set cannot be undone"));
+    auto targets = tx.query("SELECT DISTINCT target_id FROM migration_source_records WHERE org_id = ? AND batch_id = ?"
+                            " ORDER BY target_id",
+                            org_id, batch_id);
+    if (!targets) return targets.error();
+    std::vector<std::int64_t> ids;
+    for (const auto& r : *targets) ids.push_back(r.integer(0));
+    if (auto removed = store->remove(tx, scope, ids); !removed) return removed.error();
+    auto forgot = tx.execute("DELETE FROM migration_source_records WHERE org_id = ? AND batch_id = ?", org_id, batch_id);
+    if (!forgot) return forgot.error();
+    auto marked = tx.execute("UPDATE migration_batch_rows SET status = 'undone' WHERE org_id = ? AND batch_id = ? AND status = 'inserted'",
+                             org_id, batch_id);
+    if (!marked) return marked.error();
+    return {};
+  });
+}
+
 Result<void> MigrationRepository::each_current(std::int64_t org_id, const DatasetDef& dataset, const CellVisitor& visit) {
   const auto* store = find_store(dataset.id);
   if (!store) return make_error("internal", "no store for data set " + dataset.id);

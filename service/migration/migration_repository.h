@@ -69,6 +69,11 @@ class MigrationRepository {
   // The rows are written as user_id's work (a voucher's preparer, a posting's author).
   Result<void> commit(std::int64_t org_id, std::int64_t user_id, const std::string& batch_id, const std::string& token);
 
+  // One transaction: a committed batch's inserted records are removed through its data set, its
+  // source records forgotten (so the file can be imported again) and the batch marked undone; or,
+  // when something depends on them, nothing changes and the answer names it.
+  Result<void> undo(std::int64_t org_id, std::int64_t user_id, const std::string& batch_id);
+
   // The business rows a data set holds, for "导出当前数据": one list of cells per record, in the
   // order of the data set's fields.
   Result<void> each_current(std::int64_t org_id, const DatasetDef& dataset, const CellVisitor& visit);

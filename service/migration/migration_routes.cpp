@@ -349,6 +349,18 @@ void handle_commit(const Request& req, Response& res, const Caller& caller, db::
   http::reply_json(res, 200, *page);
 }
 
+void handle_undo(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  const std::string id = req.param("batchId");
+  MigrationRepository repo(db);
+  auto batch = repo.find(caller.org_id, id);
+  if (!batch) return http::reply_error(res, batch.error());
+  if (!*batch) return http::reply_error(res, 404, tr("迁移批次不存在", "No such migration batch"));
+  if (auto done = repo.undo(caller.org_id, caller.user_id, id); !done) return http::reply_error(res, done.error());
+  auto page = batch_page(db, repo, caller.org_id, id, {1, 20}, std::nullopt);
+  if (!page) return http::reply_error(res, page.error());
+  http::reply_json(res, 200, *page);
+}
+
 void handle_template(const Request& req, Response& res, const Caller&) {
   auto format = format_query(req);
   if (!format) return http::reply_error(res, format.error());
@@ -448,6 +460,7 @@ void register_migration_routes(http::Router& router, db::Db& db) {
   router.get(kBase + "batches", with_db(db, handle_list));
   router.get(kBase + "batches/{batchId}/download", with_db(db, handle_download));
   router.post(kBase + "batches/{batchId}/commit", with_db(db, handle_commit));
+  router.post(kBase + "batches/{batchId}/undo", with_db(db, handle_undo));
   router.get(kBase + "batches/{batchId}", with_db(db, handle_batch));
   router.get(kBase + "templates/{dataset}", handle_template);
   router.get(kBase + "export/{dataset}", with_db(db, handle_export));

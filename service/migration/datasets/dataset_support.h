@@ -1,6 +1,7 @@
 #pragma once
 // What the data set files share: how a field is declared, how a normalised row is read back, and
 // the verdicts a database check gives.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,6 +69,28 @@ inline std::string placeholders(std::size_t rows, std::size_t width) {
   std::string all;
   for (std::size_t r = 0; r < rows; ++r) all += (r ? ", " : "") + one;
   return all;
+}
+
+// Runs work over the ids a few hundred at a time, each chunk as its "(?, ?, …)" list and values, so
+// that no statement passes a database's limit on parameters.
+template <class Work>
+Result<void> each_id_chunk(const std::vector<std::int64_t>& ids, Work work) {
+  constexpr std::size_t kIdsPerStatement = 500;
+  for (std::size_t from = 0; from < ids.size(); from += kIdsPerStatement) {
+    const std::size_t n = std::min(kIdsPerStatement, ids.size() - from);
+    std::vector<db::Value> values;
+    for (std::size_t i = from; i < from + n; ++i) values.push_back(db::to_value(ids[i]));
+    if (auto done = work(placeholders(1, n), std::move(values)); !done) return done;
+  }
+  return {};
+}
+
+// "A、B、C…" of at most ten names, for a refusal that names what stands in the way.
+inline std::string few_names(const db::Rows& rows) {
+  std::string out;
+  for (std::size_t i = 0; i < rows.size() && i < 10; ++i) out += (i ? "、" : "") + rows[i].text(0);
+  if (rows.size() > 10) out += "…";
+  return out;
 }
 
 // Inserts the rows one by one through insert_one, in file order.

@@ -93,6 +93,32 @@ Result<void> each_current(db::Sql& sql, std::int64_t org_id, const CellVisitor& 
       org_id);
 }
 
+// Only requests still waiting for review go: one reviewed is in someone's hands, one paid has moved
+// money. The status is checked again by the delete itself, so a review that lands meanwhile wins.
+Result<void> remove(db::Sql& sql, const Scope& s, const std::vector<std::int64_t>& ids) {
+  return each_id_chunk(ids, [&](const std::string& list, std::vector<db::Value> values) -> Result<void> {
+    std::vector<db::Value> params{db::to_value(s.org_id)};
+    params.insert(params.end(), values.begin(), values.end());
+    auto moved = sql.query_values(
+        "SELECT request_no FROM payment_requests WHERE org_id = ? AND id IN " + list + " AND audit_status <> 0 ORDER BY request_no",
+        params);
+    if (!moved) return moved.error();
+    if (!moved->empty())
+      return conflict(tr("这些付款申请已审核、付款或关闭，不能撤销：" + few_names(*moved),
+                         "These payment requests were reviewed, paid or closed, so the import cannot be undone: " +
+                             few_names(*moved)));
+    auto lines = sql.execute_values(
+        "DELETE FROM payment_request_lines WHERE org_id = ? AND request_id IN " + list +
+            " AND request_id IN (SELECT id FROM payment_requests WHERE org_id = payment_request_lines.org_id AND audit_status = 0)",
+        params);
+    if (!lines) return lines.error();
+    auto gone = sql.execute_values("DELETE FROM payment_requests WHERE org_id = ? AND id IN " + list + " AND audit_status = 0", params);
+    if (!gone) return gone.error();
+    if (static_cast<std::size_t>(*gone) != values.size()) return data_changed();
+    return {};
+  });
+}
+
 }  // namespace
 
 Dataset payment_requests_dataset() {
@@ -114,7 +140,7 @@ Dataset payment_requests_dataset() {
   def.check_rows = check_rows;
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "requestNo"); };
   auto prepare = [](db::Db& db, std::int64_t org_id) { return funds::ensure_fund_setup_once(db, org_id, now_ms()); };
-  return {std::move(def), {.prepare = prepare, .check = check, .insert = insert, .each_current = each_current}};
+  return {std::move(def), {.prepare = prepare, .check = check, .insert = insert, .each_current = each_current, .remove = remove}};
 }
 
 }  // namespace tovrel::migration

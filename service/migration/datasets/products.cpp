@@ -42,6 +42,24 @@ Result<void> each_current(db::Sql& sql, std::int64_t org_id, const CellVisitor& 
       org_id);
 }
 
+// A product a listing sells stays: its listing would lose the cost its profit is counted with.
+Result<void> remove(db::Sql& sql, const Scope& s, const std::vector<std::int64_t>& ids) {
+  return each_id_chunk(ids, [&](const std::string& list, std::vector<db::Value> values) -> Result<void> {
+    std::vector<db::Value> params{db::to_value(s.org_id)};
+    params.insert(params.end(), values.begin(), values.end());
+    const std::string listed = " AND EXISTS (SELECT 1 FROM listings l WHERE l.org_id = products.org_id AND l.local_sku = products.sku)";
+    auto used = sql.query_values("SELECT sku FROM products WHERE org_id = ? AND id IN " + list + listed + " ORDER BY sku", params);
+    if (!used) return used.error();
+    if (!used->empty())
+      return conflict(tr("这些商品已有 Listing 引用，不能撤销：" + few_names(*used),
+                         "Listings sell these products, so the import cannot be undone: " + few_names(*used)));
+    auto gone = sql.execute_values("DELETE FROM products WHERE org_id = ? AND id IN " + list + " AND NOT" + listed.substr(4), params);
+    if (!gone) return gone.error();
+    if (static_cast<std::size_t>(*gone) != values.size()) return data_changed();
+    return {};
+  });
+}
+
 }  // namespace
 
 Dataset products_dataset() {
@@ -56,7 +74,7 @@ Dataset products_dataset() {
                   field("currency", "币种", "Currency", false, FieldKind::currency, {"成本币种", "currency code"})}};
   def.check_rows = check_rows;
   def.natural_key = [](const nlohmann::json& d) { return text_of(d, "sku"); };
-  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current}};
+  return {std::move(def), {.check = check, .insert = insert, .each_current = each_current, .remove = remove}};
 }
 
 }  // namespace tovrel::migration

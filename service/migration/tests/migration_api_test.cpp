@@ -648,5 +648,79 @@ TEST_F(MigrationApi, TimesPastTheLastStorableSecondAreRefusedAtPreview) {
   EXPECT_NE(batch.json["rows"].dump().find("9999-12-31"), std::string::npos) << batch.json["rows"].dump();
 }
 
+
+TEST_F(MigrationApi, CommittedBatchIsUndoneWhileNothingDependsOnIt) {
+  auto admin = demo_admin();
+  auto undo = [&](const nlohmann::json& batch) {
+    return client().post("finance/migration/batches/" + batch["id"].get<std::string>() + "/undo", nlohmann::json::object(),
+                         admin.auth());
+  };
+  auto exported_skus = [&] {
+    std::string all;
+    for (const auto& line : csv_lines(admin, "finance/migration/export/products?format=csv")) all += line + "\n";
+    return all;
+  };
+  const std::string products = "源记录 ID,SKU,品名\nu1,UNDO-1,撤销测试\n";
+  Form form;
+  form.account = "undo";
+  auto first = preview(admin, "undo.csv", products, form);
+  ASSERT_EQ(commit(admin, first.json).status, 200);
+  ASSERT_NE(exported_skus().find("UNDO-1"), std::string::npos);
+  auto undone = undo(first.json);
+  ASSERT_EQ(undone.status, 200) << undone.body;
+  EXPECT_EQ(undone.json["status"], "undone");
+  EXPECT_EQ(exported_skus().find("UNDO-1"), std::string::npos);
+  EXPECT_EQ(undo(first.json).status, 409) << "a batch is undone once";
+  // The same file goes in again as new, not as a duplicate of what was taken back.
+  auto again = preview(admin, "undo.csv", products, form);
+  EXPECT_EQ(again.json["summary"]["valid"], 1) << again.body;
+  ASSERT_EQ(commit(admin, again.json).status, 200);
+
+  // A product a listing sells stays, and the answer names it.
+  Form listings;
+  listings.dataset = "listings";
+  listings.account = "undo";
+  auto listed = preview(admin, "l.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nul1,Tovrel Home 北美店,US,UNDO-1-US,UNDO-1\n", listings);
+  ASSERT_EQ(listed.json["status"], "ready") << listed.body;
+  ASSERT_EQ(commit(admin, listed.json).status, 200);
+  auto kept = undo(again.json);
+  EXPECT_EQ(kept.status, 409);
+  EXPECT_NE(kept.message().find("UNDO-1"), std::string::npos) << kept.body;
+  EXPECT_NE(exported_skus().find("UNDO-1"), std::string::npos);
+  EXPECT_EQ(client().get("finance/migration/batches/" + again.json["id"].get<std::string>(), admin.auth()).json["status"], "committed");
+
+  // A reviewed payment request stays; one still waiting for review goes.
+  Form requests;
+  requests.dataset = "payment_requests";
+  requests.account = "undo";
+  auto reviewed = preview(admin, "r1.csv", "源记录 ID,申请单号,供应商,申请金额\nur1,QK-UNDO-1,撤销供应商,10.00\n", requests);
+  ASSERT_EQ(commit(admin, reviewed.json).status, 200);
+  auto found = client().post("finance/erp/payment-form/list", {{"search", "QK-UNDO-1"}, {"page", 1}, {"limit", 20}}, admin.auth());
+  ASSERT_EQ(found.json["records"].size(), 1u) << found.body;
+  auto approved = client().post("finance/erp/payment-form/approve", nlohmann::json::array({found.json["records"][0]["id"]}), admin.auth());
+  ASSERT_LT(approved.status, 300) << approved.body;
+  auto refused = undo(reviewed.json);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_NE(refused.message().find("QK-UNDO-1"), std::string::npos) << refused.body;
+  auto pending = preview(admin, "r2.csv", "源记录 ID,申请单号,供应商,申请金额\nur2,QK-UNDO-2,撤销供应商,10.00\n", requests);
+  ASSERT_EQ(commit(admin, pending.json).status, 200);
+  ASSERT_EQ(undo(pending.json).status, 200);
+  auto gone = client().post("finance/erp/payment-form/list", {{"search", "QK-UNDO-2"}, {"page", 1}, {"limit", 20}}, admin.auth());
+  EXPECT_EQ(gone.json["records"].size(), 0u) << gone.body;
+
+  // A data set that cannot take its records back says so and keeps them.
+  Form settlement;
+  settlement.dataset = "amazon_settlement";
+  settlement.source = "amazon";
+  settlement.account = "Tovrel Home 北美店";
+  std::string report = kReport;
+  for (std::size_t at; (at = report.find("9001")) != std::string::npos;) report.replace(at, 4, "9201");
+  auto imported = preview(admin, "s.txt", report, settlement);
+  ASSERT_EQ(commit(admin, imported.json).status, 200) << imported.body;
+  auto not_undone = undo(imported.json);
+  EXPECT_EQ(not_undone.status, 409);
+  EXPECT_EQ(client().get("finance/migration/batches/" + imported.json["id"].get<std::string>(), admin.auth()).json["status"],
+            "committed");
+}
 }  // namespace
 }  // namespace tovrel::testing

@@ -242,4 +242,37 @@ describe('migration page', { timeout: 20_000 }, () => {
     await screen.findByRole('region', { name: '预检结果' });
     expect((service.callsTo('POST', 'finance/migration/preview')[0].body as FormData).get('sheet')).toBe('说明');
   });
+
+  it('undoes a committed batch once confirmed, and shows the refusal when something depends on it', async () => {
+    service.on('POST', 'finance/migration/preview', json(batch()));
+    service.on('POST', 'finance/migration/batches/mb1/commit', json(batch({ status: 'committed', previewToken: undefined })));
+    service.on(
+      'POST',
+      'finance/migration/batches/mb1/undo',
+      json({ message: '这些商品已有 Listing 引用，不能撤销：A1' }, 409),
+      json(batch({ status: 'undone', previewToken: undefined })),
+    );
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValue(true);
+    await openPage();
+    await fillAndInspect();
+    fireEvent.click(screen.getByRole('button', { name: '执行预检' }));
+    const result = await screen.findByRole('region', { name: '预检结果' });
+    expect(within(result).queryByRole('button', { name: '撤销导入' })).toBeNull();
+    fireEvent.click(within(result).getByRole('checkbox'));
+    fireEvent.click(within(result).getByRole('button', { name: '确认导入' }));
+    const undo = await within(result).findByRole('button', { name: '撤销导入' });
+
+    fireEvent.click(undo);
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(service.callsTo('POST', 'finance/migration/batches/mb1/undo')).toHaveLength(0);
+
+    fireEvent.click(undo);
+    expect(await screen.findByRole('alert')).toHaveTextContent('这些商品已有 Listing 引用，不能撤销：A1');
+    expect(within(result).getByRole('heading', { name: '导入结果' })).toBeInTheDocument();
+
+    fireEvent.click(within(result).getByRole('button', { name: '撤销导入' }));
+    await within(result).findByText('已撤销');
+    expect(within(result).queryByRole('button', { name: '撤销导入' })).toBeNull();
+    expect(service.callsTo('POST', 'finance/migration/batches/mb1/undo')).toHaveLength(2);
+  });
 });

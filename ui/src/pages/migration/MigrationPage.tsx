@@ -1,4 +1,4 @@
-import { ChevronDown, Download, FileUp, RefreshCw } from 'lucide-react';
+import { ChevronDown, Download, FileUp, RefreshCw, Undo2 } from 'lucide-react';
 import { useId, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Pager } from '@/components/dataTable/Pager';
@@ -295,6 +295,12 @@ function BatchBox({ s }: { s: MigrationPageState }) {
           </p>
         </div>
         <div className="flex flex-wrap gap-2">
+          {committed && (
+            <Button variant="outline" size="sm" disabled={!s.idle} onClick={s.undo}>
+              <Undo2 className="size-4" aria-hidden />
+              {t('batch.undo')}
+            </Button>
+          )}
           {(['original', 'normalized', 'errors'] as const).map((kind) => (
             <Button key={kind} variant="outline" size="sm" disabled={!s.idle} onClick={() => s.downloadBatchFile(kind)}>
               <Download className="size-4" aria-hidden />

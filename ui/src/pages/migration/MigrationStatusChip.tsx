@@ -20,6 +20,7 @@ const TONES: Record<string, 'danger' | 'success' | 'default'> = {
   duplicate: 'default',
   conflict: 'danger',
   inserted: 'success',
+  undone: 'default',
 };
 
 /** A batch's or a row's status; a status the page does not know shows its raw value. */

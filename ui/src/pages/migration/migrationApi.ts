@@ -37,7 +37,7 @@ export interface Inspection {
 /** Field key → column name; a field left out is not mapped. */
 export type Mapping = Record<string, string>;
 
-export type BatchStatus = 'ready' | 'invalid' | 'committed' | (string & {});
+export type BatchStatus = 'ready' | 'invalid' | 'committed' | 'undone' | (string & {});
 export type RowStatus = 'valid' | 'invalid' | 'duplicate' | 'conflict' | 'inserted' | (string & {});
 
 export interface BatchSummary {
@@ -142,6 +142,8 @@ export const migrationApi = {
 
   commit: (batchId: string, previewToken: string, signal?: AbortSignal) =>
     api.request<Batch>(`${batchPath(batchId)}/commit`, { method: 'POST', body: { previewToken }, signal }),
+
+  undo: (batchId: string, signal?: AbortSignal) => api.request<Batch>(`${batchPath(batchId)}/undo`, { method: 'POST', body: {}, signal }),
 
   template: (dataset: string, format: DownloadFormat, signal?: AbortSignal) =>
     api.request(`${BASE}/templates/${encodeURIComponent(dataset)}`, { query: { format }, binary: true, signal }),

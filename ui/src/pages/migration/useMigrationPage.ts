@@ -15,7 +15,7 @@ export const migrationKeys = {
 
 const UPLOAD_PROGRESS_FROM_BYTES = 1024 * 1024;
 
-type BusyKey = 'inspect' | 'download' | 'batch' | 'preview' | 'commit' | 'retry';
+type BusyKey = 'inspect' | 'download' | 'batch' | 'preview' | 'commit' | 'undo' | 'retry';
 
 /**
  * The migration page's state and its operations. One operation runs at a time: starting another
@@ -236,6 +236,21 @@ export function useMigrationPage() {
     );
   };
 
+  /** Takes a committed batch's records back, once the user has confirmed it; the service refuses while anything depends on them. */
+  const undo = () => {
+    if (!batch || batch.status !== 'committed' || !idle) return;
+    if (!window.confirm(t('batch.undoConfirm'))) return;
+    const batchId = batch.id;
+    void run(
+      'undo',
+      (signal) => migrationApi.undo(batchId, signal),
+      (answer) => {
+        setBatch(answer);
+        refreshHistory();
+      },
+    );
+  };
+
   const openBatch = (batchId: string, page = 1) => {
     setConfirmed(false);
     void run('batch', (signal) => migrationApi.batch(batchId, page, signal), setBatch);
@@ -297,6 +312,7 @@ export function useMigrationPage() {
     changeSheet,
     preview,
     commit,
+    undo,
     openBatch,
     refreshHistory,
     reloadCatalog,
