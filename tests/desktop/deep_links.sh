@@ -68,6 +68,8 @@ second_launch "$binary" "--handoff=$ticket"
 confirm=$(timeout 20 xdotool search --sync --onlyvisible --name '^启动器登录$' | head -n 1) || fail "the hand-off was not put to the user"
 probe_until 1 "p['events'] == []" || fail "the ticket was announced before the user confirmed it"
 xdotool windowfocus --sync "$confirm" key alt+l
+# The next links must not overtake the confirmed ticket, or the order checked below would be luck.
+probe_until 10 "[e['event'] for e in p['events']] == ['launcher-handoff']" || fail "the confirmed ticket was not announced"
 "$here/../../scripts/install-desktop-entry" "$binary"
 second_launch xdg-open "$later_sso"
 second_launch xdg-open "$later_business"
