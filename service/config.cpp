@@ -1,6 +1,9 @@
 #include "config.h"
 
+#include "db/database_key.h"
 #include "db/postgres_db.h"
+
+#include <libpq-fe.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -78,6 +81,39 @@ bool is_loopback_host(std::string_view host) {
   return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
+Result<void> check_database_transport(const std::string& url, const Environment& env) {
+  char* why = nullptr;
+  PQconninfoOption* options = PQconninfoParse(url.c_str(), &why);
+  if (!options) {
+    std::string text = why ? why : "out of memory";
+    PQfreemem(why);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return invalid("the database URL " + db::redacted_url(url) + " cannot be read: " + text);
+  }
+  std::map<std::string, std::string> given;
+  for (auto* o = options; o->keyword; ++o)
+    if (o->val) given[o->keyword] = o->val;
+  PQconninfoFree(options);
+  // What the URL leaves out, libpq takes from its variables.
+  auto setting = [&](const std::string& keyword, std::string_view variable) {
+    if (auto it = given.find(keyword); it != given.end() && !it->second.empty()) return it->second;
+    return env(variable).value_or("");
+  };
+  std::vector<std::string> remote;
+  for (const auto& list : {setting("host", "PGHOST"), setting("hostaddr", "PGHOSTADDR")})
+    for (const auto& host : split_list(list)) {
+      std::string_view h = host;
+      if (h.starts_with('[') && h.ends_with(']')) h = h.substr(1, h.size() - 2);
+      // A socket path (or an abstract socket) is this machine.
+      if (!h.empty() && !h.starts_with('/') && !h.starts_with('@') && !is_loopback_host(h)) remote.emplace_back(h);
+    }
+  if (remote.empty() || setting("sslmode", "PGSSLMODE") == "verify-full") return {};
+  return invalid("the database server " + remote.front() +
+                 " is not on this machine: connect to it over TLS that checks its certificate (sslmode=verify-full "
+                 "in the URL or PGSSLMODE, with the server's CA in ~/.postgresql/root.crt or sslrootcert=FILE). "
+                 "Encryption at rest is the database server's.");
+}
+
 Result<Config> parse_config(const std::vector<std::string>& args, const Environment& env) {
   Config config;
 
@@ -108,6 +144,12 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
          auto n = whole_number(v, "--db-connections", 1, 256);
          if (!n) return n.error();
          config.db_connections = static_cast<int>(*n);
+         return {};
+       }},
+      {"--db-key-file", "TOVREL_DB_KEY_FILE",
+       [&](const std::string& v) -> Result<void> {
+         config.database_key_file = v;
+         config.database_key_file_given = true;
          return {};
        }},
       {"--allowed-origins", "TOVREL_ALLOWED_ORIGINS",
@@ -198,6 +240,11 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
     }
   }
   if (auto secret = env("TOVREL_TOKEN_SECRET"); secret && !secret->empty()) config.token_secret = *secret;
+  if (auto key = env("TOVREL_DB_KEY"); key && !key->empty()) {
+    auto hex = db::parse_database_key(*key);
+    if (!hex) return invalid("TOVREL_DB_KEY: " + hex.error().message);
+    config.database_key = *hex;
+  }
 
   std::size_t first = 0;
   if (!args.empty() && args[0] == "migrate-data") {
@@ -210,6 +257,7 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
     if (arg == "--version") { config.action = Config::Action::version; return config; }
     if (arg == "--quiet") { config.quiet = true; continue; }
     if (arg == "--list-routes") { config.list_routes = true; continue; }
+    if (arg == "--unencrypted-db") { config.unencrypted_db = true; continue; }
     const auto eq = arg.find('=');
     const std::string flag = arg.substr(0, eq);
     auto setting = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) { return s.flag == flag; });
@@ -233,6 +281,8 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
     return invalid("listening on " + config.listen_host +
                    " would send passwords and tokens over the network in clear; give --tls-cert and --tls-key, "
                    "or listen on 127.0.0.1");
+  if (!config.database_url.empty())
+    if (auto ok = check_database_transport(config.database_url, env); !ok) return ok.error();
   if (config.token_secret && config.token_secret->size() < 32)
     return invalid("TOVREL_TOKEN_SECRET must have at least 32 characters");
 
@@ -243,6 +293,7 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
   }
   if (config.database.empty()) config.database = config.data_dir / "tovrel-finance.db";
   if (config.token_secret_file.empty()) config.token_secret_file = config.data_dir / "token-secret";
+  if (config.database_key_file.empty()) config.database_key_file = config.data_dir / "database-key";
   if (config.public_url.empty()) {
     const std::string host = config.listen_host == "0.0.0.0" ? "127.0.0.1"
                              : config.listen_host.find(':') != std::string::npos ? "[" + config.listen_host + "]"
@@ -274,6 +325,14 @@ command line wins.
   --database URL             a PostgreSQL database instead, postgresql://user@host:port/name
                              [TOVREL_DATABASE_URL]; prefer the environment or a password file
                              (PGPASSFILE) for the password: flags show in process lists
+  --db-key-file FILE         file holding the SQLite database's key, 64 hex digits
+                             [TOVREL_DB_KEY_FILE]. By default the key is random, kept in the
+                             system keyring where one answers, else in DIR/database-key (mode
+                             0600). TOVREL_DB_KEY may hold the key itself, for servers that keep
+                             it in their own secret store. The database is encrypted with AES-256;
+                             a plain one from an earlier version is encrypted at its first start.
+                             A PostgreSQL server elsewhere needs sslmode=verify-full; encryption
+                             at rest there is the server's.
   --db-connections N         connections kept open to the database [TOVREL_DB_CONNECTIONS] (default 8)
   --allowed-origins LIST     comma-separated origins of the interface that may call the service
                              from a browser or webview [TOVREL_ALLOWED_ORIGINS]
@@ -299,6 +358,8 @@ command line wins.
   --max-body-bytes N         largest request body, file uploads aside [TOVREL_MAX_BODY_BYTES]
                              (default 16777216)
   --quiet                    do not log each request
+  --unencrypted-db           keep a new SQLite database unencrypted, to measure what encryption
+                             costs (scripts/bench); an encrypted one is refused, never decrypted
   --list-routes              print every call the service answers ("route METHOD ACCESS
                              BODY-LIMIT PATH"),
                              then serve as usual

@@ -24,6 +24,11 @@ struct Config {
   std::filesystem::path data_dir;
   std::filesystem::path database;  // a SQLite file; empty: <data_dir>/tovrel-finance.db
   std::string database_url;        // postgresql://…: PostgreSQL instead of the SQLite file
+  // The SQLite file's key: from the environment only (TOVREL_DB_KEY), else the keyring or the file.
+  std::optional<std::string> database_key;
+  std::filesystem::path database_key_file;  // empty: <data_dir>/database-key
+  bool database_key_file_given = false;     // a named key file is used alone, never the keyring
+  bool unencrypted_db = false;              // benches only: what the encryption costs
   int db_connections = 8;
   std::vector<std::string> allowed_origins = {"tovrel://app", "http://localhost:5111", "http://127.0.0.1:5111"};
   std::optional<std::string> token_secret;  // from the environment only: flags show in process lists
@@ -52,5 +57,9 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
 std::string help_text();
 
 bool is_loopback_host(std::string_view host);
+
+// A PostgreSQL server on another machine is reached only over TLS that checks its certificate
+// (sslmode verify-full, in the URL or PGSSLMODE): the books travel over that connection.
+Result<void> check_database_transport(const std::string& url, const Environment& env);
 
 }  // namespace tovrel::service

@@ -18,9 +18,11 @@
 #include "auth/token_service.h"
 #include "clock.h"
 #include "db/copy_store.h"
+#include "db/database_key.h"
 #include "db/migrate.h"
 #include "db/postgres_db.h"
 #include "db/postgres_listener.h"
+#include "db/sqlite_cipher.h"
 #include "db/sqlite_db.h"
 #include "demo/demo_seed.h"
 #include "http/origin_policy.h"
@@ -50,6 +52,24 @@ Result<void> prepare_data_dir(const std::filesystem::path& dir) {
   }
   if (!std::filesystem::is_directory(dir, ec)) return make_error("io", dir.string() + " is not a folder");
   return {};
+}
+
+// The embedded store, encrypted with its key. Only a file that is not encrypted yet may get a new
+// key: an encrypted one without its key is refused, never replaced by an empty database.
+Result<std::unique_ptr<db::Db>> open_embedded(const Config& config, const std::filesystem::path& file, int connections) {
+  if (config.unencrypted_db) {
+    if (db::sqlite_file_kind(file) == db::SqliteFileKind::encrypted)
+      return make_error("db", "the database " + file.string() + " is encrypted; --unencrypted-db does not decrypt it");
+    log_line("the database " + file.string() + " is NOT encrypted (--unencrypted-db)");
+    return db::open_sqlite(file, connections);
+  }
+  const db::KeyPlaces places{config.database_key, config.database_key_file, config.database_key_file_given};
+  auto key = db::find_database_key(file, places, db::sqlite_file_kind(file) != db::SqliteFileKind::encrypted);
+  if (!key) return key.error();
+  auto opened = db::open_encrypted_sqlite(file, key->hex, connections, [](std::string_view done) { log_line(done); });
+  if (!opened && opened.error().code == "db_key")
+    return make_error("db_key", opened.error().message + " (the key came from " + key->source + ")");
+  return opened;
 }
 
 void print_demo_accounts(const demo::SeedOutcome& seeded) {
@@ -93,7 +113,7 @@ int run_service(const Config& config) noexcept {
       secret = std::move(*loaded);
     }
 
-    auto db = config.database_url.empty() ? db::open_sqlite(config.database, config.db_connections)
+    auto db = config.database_url.empty() ? open_embedded(config, config.database, config.db_connections)
                                           : db::open_postgres(config.database_url, config.db_connections);
     if (!db) return fail(db.error().message);
     if (config.database_url.empty()) ::chmod(config.database.c_str(), 0600);
@@ -212,7 +232,10 @@ int run_migrate_data(const Config& config) noexcept {
   try {
     if (!std::filesystem::is_regular_file(config.copy_from))
       return fail("migrate-data: no SQLite database at " + config.copy_from.string());
-    auto source = db::open_sqlite(config.copy_from, 1);
+    // A plain file from an earlier version is read as it is: the copy leaves the source's form alone.
+    auto source = db::sqlite_file_kind(config.copy_from) == db::SqliteFileKind::plain
+                      ? db::open_sqlite(config.copy_from, 1)
+                      : open_embedded(config, config.copy_from, 1);
     if (!source) return fail("migrate-data: " + source.error().message);
     auto target = db::open_postgres(config.database_url, 1);
     if (!target) return fail("migrate-data: " + target.error().message);

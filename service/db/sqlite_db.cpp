@@ -1,6 +1,7 @@
 #include "db/sqlite_db.h"
 
 #include "db/connection_pool.h"
+#include "db/sqlite_cipher.h"
 
 #include <sqlite3.h>
 
@@ -229,7 +230,7 @@ class SqliteDb final : public Db {
   ConnectionPool<Connection> pool_;
 };
 
-Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path& file) {
+Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path& file, const std::string* hex_key) {
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &handle,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -241,6 +242,21 @@ Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path&
   auto connection = std::make_unique<Connection>(handle);
   sqlite3_busy_timeout(handle, 5000);
   sqlite3_extended_result_codes(handle, 1);
+  if (hex_key) {
+    const std::string key = raw_key_text(*hex_key);
+    if (sqlite3_key(handle, key.data(), static_cast<int>(key.size())) != SQLITE_OK) return sqlite_error(handle, SQLITE_ERROR);
+    // The first read decides: another key (or another kind of file) is told apart before any
+    // pragma below could write to the file.
+    if (auto read = connection->exec("SELECT count(*) FROM sqlite_schema"); !read) {
+      if ((sqlite3_extended_errcode(handle) & 0xff) == SQLITE_NOTADB)
+        return make_error("db_key", "the key does not open it: it was encrypted with another key, or it is not a "
+                                    "database of this service. Nothing was changed");
+      return read.error();
+    }
+    // Each page read from the disk costs a decryption; a larger cache keeps the books' hot pages
+    // decrypted once instead of once per request.
+    if (auto ok = connection->exec("PRAGMA cache_size=-16384"); !ok) return ok.error();
+  }
   // synchronous=FULL syncs the WAL at every commit. With NORMAL a commit reaches the disk only at
   // the next checkpoint, so a power cut or a system crash could take back writes already answered
   // as done; a killed process alone loses nothing either way.
@@ -250,17 +266,36 @@ Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path&
   return connection;
 }
 
+Result<std::unique_ptr<Db>> open_pool(const std::filesystem::path& file, const std::string* hex_key, int connections) {
+  std::vector<std::unique_ptr<Connection>> pool;
+  for (int i = 0; i < std::max(1, connections); ++i) {
+    auto c = open_connection(file, hex_key);
+    if (!c) return make_error(c.error().code, "cannot open database " + file.string() + ": " + c.error().message);
+    pool.push_back(std::move(*c));
+  }
+  return std::unique_ptr<Db>(std::make_unique<SqliteDb>(std::move(pool)));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Db>> open_sqlite(const std::filesystem::path& file, int connections) noexcept {
   try {
-    std::vector<std::unique_ptr<Connection>> pool;
-    for (int i = 0; i < std::max(1, connections); ++i) {
-      auto c = open_connection(file);
-      if (!c) return make_error(c.error().code, "cannot open database " + file.string() + ": " + c.error().message);
-      pool.push_back(std::move(*c));
-    }
-    return std::unique_ptr<Db>(std::make_unique<SqliteDb>(std::move(pool)));
+    return open_pool(file, nullptr, connections);
+  } catch (const std::exception& e) {
+    return make_error("db", e.what());
+  }
+}
+
+Result<std::unique_ptr<Db>> open_encrypted_sqlite(const std::filesystem::path& file, const std::string& hex_key,
+                                                  int connections, const std::function<void(std::string_view)>& note) noexcept {
+  try {
+    auto encrypted = encrypt_plain_database(file, hex_key);
+    if (!encrypted) return encrypted.error();
+    auto db = open_pool(file, &hex_key, connections);
+    if (!db) return db.error();
+    if (auto checked = remove_checked_plain_copy(file, hex_key); !checked) return checked.error();
+    if (*encrypted && note) note(**encrypted);
+    return db;
   } catch (const std::exception& e) {
     return make_error("db", e.what());
   }

@@ -245,7 +245,7 @@ Auth sign_in(ApiClient& api) {
 void check_store(const ServiceProcess& service, const std::string& org_id) {
   std::string why;
   auto url = test_database_server() ? test_database_for(service.data_dir(), why) : std::nullopt;
-  auto db = url ? db::open_postgres(*url, 1) : db::open_sqlite(service.data_dir() / "tovrel-finance.db", 1);
+  auto db = url ? db::open_postgres(*url, 1) : open_service_sqlite(service.data_dir());
   ASSERT_TRUE(db) << db.error().message << why;
   if (!url) {
     auto integrity = (*db)->query("PRAGMA integrity_check");

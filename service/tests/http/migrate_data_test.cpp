@@ -61,7 +61,9 @@ TEST(MigrateData, CopiedBooksReadTheSameAndTakeNewRecords) {
   on_postgres.data_dir = root / "postgres";
   auto target = test_database_for(on_postgres.data_dir, why);
   ASSERT_TRUE(target) << why;
-  const std::string from = "--from sqlite:" + (on_sqlite.data_dir / "tovrel-finance.db").string();
+  // The file is encrypted: migrate-data reads it with the key its service kept.
+  const std::string from = "--from sqlite:" + (on_sqlite.data_dir / "tovrel-finance.db").string() + " --db-key-file " +
+                           (on_sqlite.data_dir / "database-key").string();
   auto [status, output] = run_binary("migrate-data " + from + " --to " + *target);
   ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("row counts and posted books checked"), std::string::npos) << output;

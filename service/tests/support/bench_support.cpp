@@ -13,7 +13,14 @@ namespace tovrel::testing::bench {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-std::string store_name() { return test_database_server() ? "PostgreSQL" : "SQLite"; }
+namespace {
+// scripts/bench sets it for a second pass on a plain SQLite file, to show what encryption costs.
+bool unencrypted() { return !test_database_server() && std::getenv("TOVREL_BENCH_UNENCRYPTED") != nullptr; }
+}  // namespace
+
+std::string store_name() {
+  return test_database_server() ? "PostgreSQL" : unencrypted() ? "SQLite, unencrypted" : "SQLite, encrypted";
+}
 
 std::uint64_t next_random(std::uint64_t& state) {
   state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -62,6 +69,7 @@ ServiceOptions DemoFolder::options() const {
   ServiceOptions options;
   options.quiet = true;
   options.data_dir = dir_;
+  if (unencrypted()) options.extra_args.push_back("--unencrypted-db");
   return options;
 }
 
@@ -69,7 +77,7 @@ Result<DemoBooks> DemoFolder::open_books(std::string_view company) const {
   std::string why;
   auto url = test_database_server() ? test_database_for(dir_, why) : std::nullopt;
   if (test_database_server() && !url) return make_error("db", why);
-  auto db = url ? db::open_postgres(*url, 1) : db::open_sqlite(dir_ / "tovrel-finance.db", 1);
+  auto db = url ? db::open_postgres(*url, 1) : open_service_sqlite(dir_);
   if (!db) return db.error();
   auto admin = auth::find_identity_by_login(**db, std::string(company), "admin");
   if (!admin) return admin.error();

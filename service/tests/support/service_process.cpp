@@ -1,5 +1,9 @@
 #include "tests/support/service_process.h"
 
+#include "db/database_key.h"
+#include "db/sqlite_cipher.h"
+#include "db/sqlite_db.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -64,6 +68,15 @@ std::optional<std::string> database_for(const std::string& server, const std::fi
 
 }  // namespace
 
+Result<std::unique_ptr<db::Db>> open_service_sqlite(const std::filesystem::path& data_dir, int connections) {
+  if (db::sqlite_file_kind(data_dir / "tovrel-finance.db") == db::SqliteFileKind::plain)
+    return db::open_sqlite(data_dir / "tovrel-finance.db", connections);  // a bench's --unencrypted-db
+  auto key = db::find_database_key(data_dir / "tovrel-finance.db",
+                                   db::KeyPlaces{.given = std::nullopt, .file = data_dir / "database-key", .file_given = true}, false);
+  if (!key) return key.error();
+  return db::open_encrypted_sqlite(data_dir / "tovrel-finance.db", key->hex, connections);
+}
+
 std::optional<std::string> test_database_server() {
   const char* url = std::getenv("TOVREL_TEST_DATABASE_URL");
   if (!url || !*url) return std::nullopt;
@@ -122,6 +135,7 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
   p->pid_ = fork();
   if (p->pid_ == 0) {
     // From the environment, as a user should pass it: a flag would show in process lists.
+    setenv("TOVREL_DB_KEY_FILE", (p->data_dir_ / "database-key").c_str(), 1);
     if (options.demo_password) setenv("TOVREL_DEMO_PASSWORD", options.demo_password->c_str(), 1);
     else unsetenv("TOVREL_DEMO_PASSWORD");
     dup2(out[1], STDOUT_FILENO);

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "db/db.h"
+
 namespace tovrel::testing {
 
 inline constexpr const char* kDemoPassword = "demo-Pass-2024!";
@@ -46,6 +48,10 @@ class ServiceProcess {
   std::string stdout_text_;
   std::string database_url_;  // PostgreSQL runs: this service's own database, dropped with it
 };
+
+// The SQLite file of a service on data_dir, opened directly with the key that service keeps in
+// data_dir/database-key (test services keep their key there, never in the developer's keyring).
+Result<std::unique_ptr<db::Db>> open_service_sqlite(const std::filesystem::path& data_dir, int connections = 1);
 
 // With TOVREL_TEST_DATABASE_URL (a PostgreSQL server's URL) set, every service of the tests gets its
 // own database on that server, named after its data folder; otherwise SQLite in the data folder.

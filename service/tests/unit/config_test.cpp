@@ -103,15 +103,68 @@ TEST(Config, APostgresUrlChoosesPostgres) {
 }
 
 TEST(Config, MigrateDataTakesTheTargetFromTheFlagOrTheEnvironment) {
-  auto flag = parse_config({"migrate-data", "--from", "sqlite:/var/f.db", "--to", "postgresql://h/books"}, env_of({{"HOME", "/h"}}));
+  auto flag = parse_config({"migrate-data", "--from", "sqlite:/var/f.db", "--to", "postgresql://h/books?sslmode=verify-full"},
+                           env_of({{"HOME", "/h"}}));
   ASSERT_TRUE(flag) << flag.error().message;
   EXPECT_EQ(flag->action, Config::Action::migrate_data);
   EXPECT_EQ(flag->copy_from, "/var/f.db");
-  EXPECT_EQ(flag->database_url, "postgresql://h/books");
+  EXPECT_EQ(flag->database_url, "postgresql://h/books?sslmode=verify-full");
   auto env = parse_config({"migrate-data", "--from", "sqlite:/var/f.db"},
-                          env_of({{"HOME", "/h"}, {"TOVREL_DATABASE_URL", "postgresql://u:secret@h/books"}}));
+                          env_of({{"HOME", "/h"}, {"TOVREL_DATABASE_URL", "postgresql://u:secret@127.0.0.1/books"}}));
   ASSERT_TRUE(env) << env.error().message;
-  EXPECT_EQ(env->database_url, "postgresql://u:secret@h/books");
+  EXPECT_EQ(env->database_url, "postgresql://u:secret@127.0.0.1/books");
+}
+
+TEST(Config, APostgresServerElsewhereNeedsACheckedTlsConnection) {
+  struct Case {
+    std::string url;
+    std::map<std::string, std::string> env;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"postgresql://finance@127.0.0.1:5432/books", {}, true},
+      {"postgresql://finance@localhost/books", {}, true},
+      {"postgresql://finance@[::1]:5432/books", {}, true},
+      {"postgresql:///books?host=/run/postgresql", {}, true},  // a socket on this machine
+      {"postgresql:///books", {}, true},
+      {"postgresql://db.example.com/books?sslmode=verify-full", {}, true},
+      {"postgresql://db.example.com/books", {{"PGSSLMODE", "verify-full"}}, true},
+      {"postgresql://db.example.com/books", {}, false},
+      {"postgresql://db.example.com/books?sslmode=require", {}, false},  // encrypted, but to whom?
+      {"postgresql://db.example.com/books?sslmode=verify-ca", {}, false},
+      {"postgresql://127.0.0.1,db.example.com/books", {}, false},
+      {"postgresql://127.0.0.1/books?hostaddr=10.0.0.5", {}, false},
+      {"postgresql:///books", {{"PGHOST", "db.example.com"}}, false},
+      {"postgresql://db.example.com/books?sslmode=disable", {{"PGSSLMODE", "verify-full"}}, false},
+  };
+  for (const auto& c : cases) {
+    auto env = c.env;
+    env["HOME"] = "/h";
+    auto parsed = parse_config({"--database", c.url}, env_of(env));
+    EXPECT_EQ(static_cast<bool>(parsed), c.ok) << c.url << (parsed ? "" : ": " + parsed.error().message);
+  }
+  auto refused = parse_config({"--database", "postgresql://finance:hunter2@db.example.com/books"}, env_of({{"HOME", "/h"}}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message.find("hunter2"), std::string::npos) << refused.error().message;
+}
+
+TEST(Config, DatabaseKeySettings) {
+  auto defaults = parse_config({}, env_of({{"HOME", "/h"}}));
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->database_key_file, "/h/.local/share/tovrel-finance/database-key");
+  EXPECT_FALSE(defaults->database_key_file_given);
+  EXPECT_FALSE(defaults->database_key);
+
+  auto given = parse_config({"--db-key-file", "/keys/finance"},
+                            env_of({{"HOME", "/h"}, {"TOVREL_DB_KEY", std::string(64, 'A')}}));
+  ASSERT_TRUE(given) << given.error().message;
+  EXPECT_EQ(given->database_key_file, "/keys/finance");
+  EXPECT_TRUE(given->database_key_file_given);
+  EXPECT_EQ(given->database_key, std::string(64, 'a'));
+
+  auto weak = parse_config({}, env_of({{"HOME", "/h"}, {"TOVREL_DB_KEY", "secret-passphrase"}}));
+  ASSERT_FALSE(weak);
+  EXPECT_EQ(weak.error().message.find("secret-passphrase"), std::string::npos) << weak.error().message;
 }
 
 TEST(Config, NetworkAddressIsAllowedWithTls) {
