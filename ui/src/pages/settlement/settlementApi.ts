@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { api } from '@/core/api/api';
 
 /*
@@ -12,6 +13,8 @@ const ERP = 'finance/erp';
 export interface MonthBoard {
   times: string[];
   maps: Record<string, Record<string, number | string>>;
+  /** Money the figures leave out for want of a rate. */
+  unconverted: UnconvertedMoney[];
 }
 
 export interface SummaryRecord {
@@ -31,6 +34,7 @@ export interface SummaryAnswer {
   records: SummaryRecord[];
   total: number;
   totalRow?: SummaryRecord;
+  unconverted: UnconvertedMoney[];
 }
 
 export interface TransactionRecord {
@@ -81,7 +85,7 @@ const count = (value: unknown) => (typeof value === 'number' ? value : 0);
 export const settlementApi = {
   async board(fromDate: string, endDate: string, signal?: AbortSignal): Promise<MonthBoard> {
     const answer = await api.request<MonthBoard | null>(`${ERP}/settlement/getSummaryMonth`, { method: 'POST', body: present({ fromDate, endDate }), signal });
-    return { times: Array.isArray(answer?.times) ? answer.times : [], maps: answer?.maps ?? {} };
+    return { times: Array.isArray(answer?.times) ? answer.times : [], maps: answer?.maps ?? {}, unconverted: readUnconverted(answer) };
   },
 
   async summary(charttype: Dimension, fromDate: string, endDate: string, currentpage: number, signal?: AbortSignal): Promise<SummaryAnswer> {
@@ -90,7 +94,7 @@ export const settlementApi = {
       body: present({ charttype, fromDate, endDate, currentpage, pagesize: 20 }),
       signal,
     });
-    return { records: records<SummaryRecord>(answer?.records), total: count(answer?.total), totalRow: answer?.totalRow };
+    return { records: records<SummaryRecord>(answer?.records), total: count(answer?.total), totalRow: answer?.totalRow, unconverted: readUnconverted(answer) };
   },
 
   async transactions(filter: { fromDate: string; toDate: string; transactionKind: string; search: string }, page: number, signal?: AbortSignal) {

@@ -2,6 +2,7 @@ import { RefreshCw } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PageHeader } from '@/components/PageHeader';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { useScopeTree } from '@/components/scopePicker/useScopeTree';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
@@ -51,6 +52,7 @@ export function BusinessDashboardPage() {
   } else {
     body = (
       <>
+        <UnconvertedNote unconverted={data.unconverted} />
         <AlertChips alerts={data.alerts} />
         {data.cashFlow ? (
           <Section title={t('dashboard.cashFlow.title')}>

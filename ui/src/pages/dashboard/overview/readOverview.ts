@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { readDecimal } from '@/components/format/readDecimal';
 
 /*
@@ -64,6 +65,8 @@ export interface Settlement {
 export interface DashboardOverview {
   currency?: string;
   note?: string;
+  /** Money the figures leave out for want of a rate. */
+  unconverted: UnconvertedMoney[];
   alerts: DashboardAlert[];
   cashFlow?: CashFlow;
   profitHealth: ProfitHealth;
@@ -168,6 +171,7 @@ export function readOverview(answer: unknown): DashboardOverview | undefined {
   return {
     currency: textOf(meta.currency),
     note: textOf(meta.note),
+    unconverted: readUnconverted(answer),
     alerts: listOf(answer.alerts).map((alert) => ({
       kind: String(alert.kind ?? ''),
       severity: String(alert.severity ?? ''),

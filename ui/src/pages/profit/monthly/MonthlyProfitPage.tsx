@@ -2,6 +2,7 @@ import { useId, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PageHeader } from '@/components/PageHeader';
 import { Spinner } from '@/components/Spinner';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import type { DateType, ReportCurrency } from './monthlyProfitApi';
@@ -85,6 +86,7 @@ export function MonthlyProfitPage() {
           {error}
         </p>
       )}
+      {layout && <UnconvertedNote unconverted={layout.unconverted} />}
       {body}
     </div>
   );

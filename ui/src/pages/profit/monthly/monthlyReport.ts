@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { formatAmount } from '@/components/format/formatAmount';
 import type { MonthlyBoard, MonthValues } from './monthlyProfitApi';
 
@@ -38,6 +39,7 @@ export interface ReportLayout {
   months: string[];
   rows: ReportLine[];
   localFees: ReportLine[];
+  unconverted: UnconvertedMoney[];
 }
 
 /** "24-03" → "2024-03". */
@@ -62,5 +64,5 @@ export function reportLayout(board: MonthlyBoard | null | undefined): ReportLayo
   const rows = REPORT_ROWS.filter(({ metric }) => maps[metric]).map(({ metric, kind }) => line(metric, metric, kind, maps[metric], months));
   const names = Array.isArray(board.localName) ? board.localName : [];
   const localFees = names.map((name, i) => line(`local-${i}`, name, 'total', board.localmaps?.[name] ?? undefined, months));
-  return { months, rows, localFees };
+  return { months, rows, localFees, unconverted: readUnconverted(board) };
 }

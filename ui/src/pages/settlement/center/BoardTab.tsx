@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { showError } from '@/components/feedback/toasts';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { formatAmount } from '@/components/format/formatAmount';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
@@ -80,6 +81,7 @@ export function BoardTab() {
           {t('overview.query')}
         </Button>
       </div>
+      {!board.isFetching && <UnconvertedNote unconverted={board.data?.unconverted ?? []} />}
       {board.isFetching ? (
         <div className="flex h-48 items-center justify-center gap-2 text-default-500" role="status">
           <Spinner className="size-5" />

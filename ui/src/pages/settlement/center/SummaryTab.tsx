@@ -3,6 +3,7 @@ import type { ColumnDef } from '@tanstack/react-table';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { showError } from '@/components/feedback/toasts';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
@@ -101,6 +102,7 @@ export function SummaryTab() {
         <Filter label={t('summary.fromDate')}>{(id) => <input id={id} type="month" className={inputClass} value={from} onChange={(e) => change(setFrom)(e.target.value)} />}</Filter>
         <Filter label={t('summary.toDate')}>{(id) => <input id={id} type="month" className={inputClass} value={to} onChange={(e) => change(setTo)(e.target.value)} />}</Filter>
       </div>
+      <UnconvertedNote unconverted={summary.data?.unconverted ?? []} />
       <DataTable
         columns={columns}
         rows={rows}
