@@ -31,6 +31,28 @@ std::optional<Date> Date::parse(std::string_view text) {
   return Date{*y, *m, *d};
 }
 
+std::optional<Date> Date::parse_day_of(std::string_view text) {
+  auto day = parse(text.substr(0, 10));
+  if (!day || text.size() == 10) return day;
+  // "HH:MM", then ":SS", then ".f" to ".fff": the only shapes a time may take after the day.
+  std::string_view time = text.substr(10);
+  if (time.front() != ' ' && time.front() != 'T') return std::nullopt;
+  time.remove_prefix(1);
+  const auto two_digits = [](std::string_view t, int most) {
+    auto v = digits(t);
+    return t.size() == 2 && v && *v <= most;
+  };
+  if (time.size() < 5 || !two_digits(time.substr(0, 2), 23) || time[2] != ':' || !two_digits(time.substr(3, 2), 59))
+    return std::nullopt;
+  time.remove_prefix(5);
+  if (time.empty()) return day;
+  if (time.size() < 3 || time[0] != ':' || !two_digits(time.substr(1, 2), 59)) return std::nullopt;
+  time.remove_prefix(3);
+  if (time.empty()) return day;
+  if (time[0] != '.' || time.size() < 2 || time.size() > 4 || !digits(time.substr(1))) return std::nullopt;
+  return day;
+}
+
 std::string Date::to_string() const {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);

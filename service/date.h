@@ -14,6 +14,11 @@ struct Date {
 
   // Only "YYYY-MM-DD" with a day that exists (2024-02-29 yes, 2023-02-29 no), years 1900-9999.
   static std::optional<Date> parse(std::string_view text);
+  // A day as callers send it: "YYYY-MM-DD", or a date-time on the caller's own calendar
+  // ("YYYY-MM-DD HH:MM:SS", "T" instead of the space, minutes or milliseconds optional), read by its
+  // day. Anything more is refused, whatever the first ten characters say: trailing text, or a
+  // zone or offset, which would move the instant to another day that the caller did not name.
+  static std::optional<Date> parse_day_of(std::string_view text);
   std::string to_string() const;
   friend auto operator<=>(const Date&, const Date&) = default;
 };

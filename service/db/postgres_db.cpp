@@ -1,5 +1,6 @@
 #include "db/postgres_db.h"
 
+#include "db/concurrency.h"
 #include "db/connection_pool.h"
 
 #include <libpq-fe.h>
@@ -63,10 +64,10 @@ Error pg_error(const PGresult* result, PGconn* conn) {
   const std::string_view code = state ? state : "";
   // Class 23: integrity constraints (a duplicate number, a missing parent) are the caller's business.
   // A unique key taken by a concurrent writer is told apart so the area can name what was taken.
-  if (code == "23505") return make_error("duplicate", text);
-  if (code.starts_with("23")) return make_error("conflict", text);
+  if (code == "23505") return store_refusal("duplicate");
+  if (code.starts_with("23")) return store_refusal("conflict");
   // Serialization failures and deadlocks: the work may be tried again.
-  if (code == "40001" || code == "40P01") return make_error("busy", text);
+  if (code == "40001" || code == "40P01") return store_refusal("busy");
   return make_error("db", text);
 }
 

@@ -1,5 +1,6 @@
 #include "db/sqlite_db.h"
 
+#include "db/concurrency.h"
 #include "db/connection_pool.h"
 #include "db/sqlite_cipher.h"
 
@@ -43,13 +44,13 @@ const std::string& Row::blob(std::size_t i) const {
 namespace {
 
 Error sqlite_error(sqlite3* handle, int rc) {
-  // Constraint failures are the caller's business (a duplicate name, a missing parent); the rest
-  // are faults of the store. The SQLite text names tables and columns, never parameter values.
+  // Constraint failures are the caller's business (a duplicate name, a missing parent) and are told
+  // in the caller's words; the rest are faults of the store, logged with SQLite's own text.
   const int primary = rc & 0xff;
   std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return make_error("duplicate", text);
-  if (primary == SQLITE_CONSTRAINT) return make_error("conflict", text);
-  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return make_error("busy", text);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return store_refusal("duplicate");
+  if (primary == SQLITE_CONSTRAINT) return store_refusal("conflict");
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return store_refusal("busy");
   return make_error("db", text);
 }
 
@@ -142,6 +143,8 @@ class Connection {
     if (rc != SQLITE_OK) {
       std::string detail = message ? message : sqlite3_errstr(rc);
       sqlite3_free(message);
+      // BEGIN IMMEDIATE that waited out the busy timeout behind other writers may be tried again.
+      if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return store_refusal("busy");
       return make_error((rc & 0xff) == SQLITE_CONSTRAINT ? "conflict" : "db", detail);
     }
     return {};

@@ -12,7 +12,7 @@ namespace tovrel::http {
 int status_for(const Error& error) {
   static const std::map<std::string, int, std::less<>> statuses = {
       {"invalid", 400},    {"unauthorized", 401}, {"forbidden", 403}, {"not_found", 404},
-      {"conflict", 409},   {"duplicate", 409},   {"too_large", 413},    {"unsupported", 415}, {"too_many", 429},
+      {"conflict", 409},   {"duplicate", 409},   {"busy", 409},   {"too_large", 413},    {"unsupported", 415}, {"too_many", 429},
       {"unavailable", 503},
   };
   auto it = statuses.find(error.code);

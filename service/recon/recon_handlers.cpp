@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
@@ -270,12 +271,17 @@ void handle_upload(const Request& req, Response& res, const Caller& caller, db::
   auto bill = read_bill(*grid);
   if (!bill) return http::reply_error(res, bill.error());
   std::int64_t bill_id = 0;
-  auto saved = db.transaction([&](db::Sql& tx) -> Result<void> {
+  const auto store = [&](db::Sql& tx) -> Result<void> {
     auto id = ReconRepository(tx).replace_bill(caller.org_id, caller.user_id, *bill, part.filename, now_ms());
     if (!id) return id.error();
     bill_id = *id;
     return {};
-  });
+  };
+  // Two imports of one bill at once both find none to replace, and the second meets the first's
+  // key; run again, it replaces that bill as any later import of the same bill does.
+  auto saved = db::transaction_with_retry(db, store);
+  for (int again = 0; again < 2 && !saved && saved.error().code == "duplicate"; ++again)
+    saved = db::transaction_with_retry(db, store);
   if (!saved) return http::reply_error(res, saved.error());
   if (!bill->bad_rows.empty()) {
     auto file = error_workbook(bill->bad_rows);

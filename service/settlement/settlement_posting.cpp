@@ -8,6 +8,7 @@
 #include "accounting/vouchers/voucher_repository.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "clock.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "i18n.h"
 #include "settlement/settlement_repository.h"
@@ -78,9 +79,18 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
                                       std::string_view settlement_id) {
   if (auto books = accounting::ensure_books(db, org_id, now_ms()); !books) return books.error();
   PostedVoucher posted;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     SettlementRepository settlements(tx);
     auto found = settlements.find(org_id, settlement_id);
+    if (!found) return found.error();
+    if (!*found) return not_found(tr("结算不存在", "No such settlement"));
+    // Held and read again, so a second posting of the same settlement waits for this one and then
+    // names the voucher it made.
+    auto held = tx.query("SELECT s.id FROM amazon_settlements s WHERE s.org_id = ? AND s.id = ?" +
+                             db::lock_clause(tx, db::RowLock::exclusive, "s"),
+                         org_id, (*found)->id);
+    if (!held) return held.error();
+    found = settlements.find(org_id, settlement_id);
     if (!found) return found.error();
     if (!*found) return not_found(tr("结算不存在", "No such settlement"));
     const auto& head = **found;
@@ -95,7 +105,8 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
     if (!head.deposit_at) return invalid(tr("结算没有转账日期，无法入账", "The settlement has no deposit date to book it on"));
     const Date day = utc_date_of(*head.deposit_at);
 
-    auto period = accounting::PeriodRepository(tx).find_for_date(org_id, day);
+    // Exclusively: the voucher is numbered from the period's highest number.
+    auto period = accounting::PeriodRepository(tx).lock_for_date(org_id, day, db::RowLock::exclusive);
     if (!period) return period.error();
     if (!*period)
       return conflict(tr("转账日期 ", "The deposit date ") + day.to_string() +

@@ -254,7 +254,7 @@ Result<ItemInput> parse_item(const Request& req, bool update) {
   if (!created) return created.error();
   if (*created && !http::trim(**created).empty()) {
     const std::string text = http::trim(**created);
-    auto day = Date::parse(text.substr(0, 10));
+    auto day = Date::parse_day_of(text);
     if (!day) return invalid(tr("创建时间无效，格式应为 YYYY-MM-DD：", "The created time is not valid; use YYYY-MM-DD: ") + text);
     in.created_at_ms = utc_ms_of(*day);
   }

@@ -27,7 +27,7 @@ Result<std::optional<Date>> optional_day(const json& body, std::string_view key)
   auto text = http::optional_text(body, key, 40);
   if (!text) return text.error();
   if (!*text || http::trim(**text).empty()) return std::optional<Date>{};
-  auto day = Date::parse(http::trim(**text).substr(0, 10));
+  auto day = Date::parse_day_of(http::trim(**text));
   if (!day)
     return make_error("invalid", std::string(key) + tr(" 不是有效的日期（YYYY-MM-DD）：", " is not a valid date (YYYY-MM-DD): ") +
                                      http::describe(body[std::string(key)]));

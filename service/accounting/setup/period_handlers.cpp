@@ -67,13 +67,22 @@ Result<Period> find_existing(PeriodRepository& periods, std::int64_t org, std::i
   return **found;
 }
 
+// The period is held until the transaction ends, so no voucher is saved into it, reviewed or
+// posted there while its state changes, and the state read is the one the change starts from.
+Result<Period> lock_existing(PeriodRepository& periods, std::int64_t org, std::int64_t id) {
+  auto found = periods.lock(org, id, db::RowLock::exclusive);
+  if (!found) return found.error();
+  if (!*found) return not_found(tr("会计期间不存在", "Accounting period not found"));
+  return **found;
+}
+
 Result<Period> find_by_code_query(PeriodRepository& periods, std::int64_t org, const Request& req) {
   const std::string code = http::trim(req.query("period").value_or(""));
   if (code.empty()) return invalid(tr("缺少期间编码 period", "Missing the period code (period)"));
   auto found = periods.find_by_code(org, code);
   if (!found) return found.error();
   if (!*found) return not_found(tr("会计期间 ", "Accounting period ") + code + tr(" 不存在", " not found"));
-  return **found;
+  return lock_existing(periods, org, (*found)->id);
 }
 
 void reply_done(Response& res, const Result<void>& done) {
@@ -107,7 +116,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
     PeriodRepository periods(tx);
     const std::int64_t org = caller.org_id;
     if (update) {
-      auto old = find_existing(periods, org, p->id);
+      auto old = lock_existing(periods, org, p->id);
       if (!old) return old.error();
       // Its vouchers must stay inside it: a voucher's period is the one its date falls in.
       auto stranded = VoucherRepository(tx).count_outside(org, p->id, p->start, p->end);
@@ -138,7 +147,7 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
   if (!id) return http::reply_error(res, 404, tr("会计期间不存在", "Accounting period not found"));
   reply_done(res, db.transaction([&](db::Sql& tx) -> Result<void> {
     PeriodRepository periods(tx);
-    auto p = find_existing(periods, caller.org_id, *id);
+    auto p = lock_existing(periods, caller.org_id, *id);
     if (!p) return p.error();
     auto used = VoucherRepository(tx).count_in_period(caller.org_id, p->id);
     if (!used) return used.error();

@@ -58,6 +58,19 @@ Result<std::optional<Period>> PeriodRepository::find_for_date(std::int64_t org_i
   return first(sql_.query(std::string(kColumns) + "WHERE org_id = ? AND start_date <= ? AND end_date >= ?", org_id, d, d));
 }
 
+Result<std::optional<Period>> PeriodRepository::lock(std::int64_t org_id, std::int64_t period_id, db::RowLock mode) {
+  return first(sql_.query(std::string(kColumns) + "WHERE org_id = ? AND id = ?" +
+                              db::lock_clause(sql_, mode, "accounting_periods"),
+                          org_id, period_id));
+}
+
+Result<std::optional<Period>> PeriodRepository::lock_for_date(std::int64_t org_id, Date date, db::RowLock mode) {
+  const std::string d = date.to_string();
+  return first(sql_.query(std::string(kColumns) + "WHERE org_id = ? AND start_date <= ? AND end_date >= ?" +
+                              db::lock_clause(sql_, mode, "accounting_periods"),
+                          org_id, d, d));
+}
+
 Result<std::optional<Period>> PeriodRepository::find_overlapping(std::int64_t org_id, Date start, Date end,
                                                                  std::int64_t except_id) {
   return first(sql_.query(std::string(kColumns) + "WHERE org_id = ? AND start_date <= ? AND end_date >= ? AND id <> ? "

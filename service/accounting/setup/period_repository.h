@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounting/setup/period_rules.h"
+#include "db/concurrency.h"
 #include "db/db.h"
 
 namespace tovrel::accounting {
@@ -17,6 +18,13 @@ class PeriodRepository {
   Result<std::optional<Period>> find(std::int64_t org_id, std::int64_t period_id);
   Result<std::optional<Period>> find_by_code(std::int64_t org_id, std::string_view code);
   Result<std::optional<Period>> find_for_date(std::int64_t org_id, Date date);
+  // The same, read with the row locked until the transaction ends. Whatever puts a voucher into a
+  // period holds it shared, so closing (which holds it exclusively while it counts the unposted
+  // vouchers) waits for those writers and they wait for it, and then see it closed. A writer that
+  // numbers a voucher from the period's highest number holds it exclusively, so two of them never
+  // pick the same number.
+  Result<std::optional<Period>> lock(std::int64_t org_id, std::int64_t period_id, db::RowLock mode);
+  Result<std::optional<Period>> lock_for_date(std::int64_t org_id, Date date, db::RowLock mode);
   // Another period of the organisation whose dates meet [start, end], other than except_id.
   Result<std::optional<Period>> find_overlapping(std::int64_t org_id, Date start, Date end, std::int64_t except_id);
 

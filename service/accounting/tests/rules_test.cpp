@@ -141,6 +141,19 @@ TEST(Calendar, DatesExistOrAreRefused) {
     EXPECT_EQ(Date::parse(text).has_value(), ok) << text;
 }
 
+// A day sent with a time is read by its day; trailing text or a zone is refused, never cut off.
+TEST(Calendar, DayOfADateTimeOnlyWhenNothingElseFollows) {
+  for (auto [text, ok] : std::vector<std::pair<std::string, bool>>{
+           {"2026-12-01", true}, {"2026-12-01 08:30", true}, {"2026-12-01 23:59:59", true},
+           {"2026-12-01T00:00:00.000", true}, {"2026-12-01 not a date", false}, {"2026-12-01T00:00:00Z", false},
+           {"2026-12-01T00:00:00+08:00", false}, {"2026-12-01 24:00", false}, {"2026-12-01 08:61", false},
+           {"2026-12-01 ", false}, {"2026-12-01T08:30:00.", false}, {"2026-02-30 08:00", false}}) {
+    auto day = Date::parse_day_of(text);
+    EXPECT_EQ(day.has_value(), ok) << text;
+    if (day) EXPECT_EQ(day->to_string(), "2026-12-01") << text;
+  }
+}
+
 // Instants as the pages show them: on the service's clock (here eight hours east of UTC, no daylight
 // saving) and in UTC; an instant before 1970 keeps its own second and day.
 TEST(Calendar, InstantsReadOnTheServiceClockAndInUtc) {

@@ -45,7 +45,7 @@ Result<std::optional<Date>> day_field(const json& body, std::string_view key) {
   if (!text) return text.error();
   if (!*text || http::trim(**text).empty()) return std::optional<Date>{};
   const std::string t = http::trim(**text);
-  auto day = Date::parse(t.substr(0, 10));
+  auto day = Date::parse_day_of(t);
   if (!day) return invalid(tr("创建时间无效，格式应为 YYYY-MM-DD：", "The created time is not valid; use YYYY-MM-DD: ") + t);
   return std::optional<Date>{*day};
 }
@@ -129,7 +129,7 @@ Result<std::map<std::int64_t, Subject>> subjects_named(db::Sql& sql, std::int64_
 
 // The voucher's rules asked about its lines as they would be after the change.
 Result<void> check_change(db::Sql& tx, std::int64_t org, const VoucherHeader& h, const std::vector<EntryLine>& after) {
-  auto period = PeriodRepository(tx).find(org, h.period_id);
+  auto period = PeriodRepository(tx).lock(org, h.period_id, db::RowLock::share);
   if (!period) return period.error();
   auto subjects = subjects_named(tx, org, after);
   if (!subjects) return subjects.error();
@@ -159,6 +159,8 @@ Result<StoredEntry> save_entry(db::Db& db, const Caller& caller, const EntryInpu
     const std::int64_t org = caller.org_id;
     VoucherRepository vouchers(tx);
     EntryRepository entries(tx);
+    // Held, so a review or another line's change cannot land between the check and the write.
+    if (auto held = vouchers.lock_headers(org, {in.voucher_id}); !held) return held.error();
     auto voucher = vouchers.find(org, in.voucher_id);
     if (!voucher) return voucher.error();
     if (!*voucher) return not_found(voucher_missing());
@@ -269,6 +271,7 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
     auto entry = entries.find(org, *id);
     if (!entry) return entry.error();
     if (!*entry) return not_found(entry_missing());
+    if (auto held = vouchers.lock_headers(org, {(*entry)->voucher_id}); !held) return held.error();
     auto voucher = vouchers.find(org, (*entry)->voucher_id);
     if (!voucher) return voucher.error();
     if (!*voucher) return not_found(voucher_missing());

@@ -12,6 +12,7 @@
 #include "accounting/vouchers/voucher_numbering.h"
 #include "accounting/vouchers/voucher_repository.h"
 #include "code/code_engine.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
@@ -218,8 +219,10 @@ Result<std::optional<std::vector<std::int64_t>>> subject_filter(db::Sql& sql, st
 
 // ---- saving --------------------------------------------------------------------------------
 
-Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, Date date) {
-  auto period = periods.find_for_date(org_id, date);
+// The period a voucher of date is saved into, held shared until the transaction ends (see
+// PeriodRepository::lock) when lock is set; the number preview reads it without a lock.
+Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, Date date, bool lock = true) {
+  auto period = lock ? periods.lock_for_date(org_id, date, db::RowLock::share) : periods.find_for_date(org_id, date);
   if (!period) return period.error();
   if (!*period)
     return conflict(tr("凭证日期 ", "The voucher date ") + date.to_string() +
@@ -231,20 +234,22 @@ Result<Period> open_period_for(PeriodRepository& periods, std::int64_t org_id, D
 
 Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const code::Actor& actor, VoucherInput in) {
   std::optional<Voucher> saved;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  const int sent_number = in.number;
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     PeriodRepository periods(tx);
     VoucherRepository vouchers(tx);
     const std::int64_t org = caller.org_id;
     std::optional<VoucherHeader> stored_header;
+    in.number = sent_number;
 
     if (in.id) {
-      auto existing = vouchers.find_headers(org, {*in.id});
+      auto existing = vouchers.lock_headers(org, {*in.id});
       if (!existing) return existing.error();
       if (existing->empty()) return not_found(tr("凭证不存在", "Voucher not found"));
       const auto& old = existing->front();
       stored_header = old;
       if (auto ok = check_can_change(old.word, old.number, old.status, VoucherChange::update); !ok) return ok;
-      auto old_period = periods.find(org, old.period_id);
+      auto old_period = periods.lock(org, old.period_id, db::RowLock::share);
       if (!old_period) return old_period.error();
       if (*old_period)
         if (auto open = check_accepts_changes(**old_period); !open) return open;
@@ -331,11 +336,11 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
   const std::string verb = review ? tr("审核", "reviewed") : tr("过账", "posted");
   const VoucherStatus from = review ? VoucherStatus::pending : VoucherStatus::reviewed;
   std::int64_t moved = 0;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
     PeriodRepository periods(tx);
     const std::int64_t org = caller.org_id;
-    auto headers = vouchers.find_headers(org, ids);
+    auto headers = vouchers.lock_headers(org, ids);
     if (!headers) return headers.error();
 
     std::vector<std::string> refusals;
@@ -409,11 +414,11 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
 // Back to pending review, every listed voucher or none; each refusal is named.
 Result<std::int64_t> unreview_all(db::Db& db, const Caller& caller, const std::vector<std::int64_t>& ids) {
   std::int64_t moved = 0;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
     PeriodRepository periods(tx);
     const std::int64_t org = caller.org_id;
-    auto headers = vouchers.find_headers(org, ids);
+    auto headers = vouchers.lock_headers(org, ids);
     if (!headers) return headers.error();
     if (headers->size() != ids.size()) return not_found(tr("凭证不存在", "Voucher not found"));
     std::vector<std::string> refusals;
@@ -457,21 +462,30 @@ Result<std::pair<Period, Date>> reversal_period(PeriodRepository& periods, std::
   if (!chosen)
     for (const auto& p : *all)
       if (p.contains(today) && accepts_changes(p)) chosen = &p;
-  if (!chosen)
+  const auto none_open = [] {
     return conflict(tr("没有可以记账的当前会计期间，请先打开或建立会计期间",
                        "There is no open current accounting period; open or create one first"));
+  };
+  if (!chosen) return none_open();
+  // Numbered from the period's highest number: held exclusively so two reversals never pick the
+  // same one, and read again in case it was closed meanwhile.
+  auto held = periods.lock(org_id, chosen->id, db::RowLock::exclusive);
+  if (!held) return held.error();
+  if (!*held || !accepts_changes(**held)) return none_open();
   const Date date = today < chosen->start ? chosen->start : chosen->end < today ? chosen->end : today;
-  return std::pair<Period, Date>{*chosen, date};
+  return std::pair<Period, Date>{**held, date};
 }
 
 // A reversal of a posted voucher: a new voucher pending review in the current period, with the
 // amounts negated. The posted books are never edited; the reversal is reviewed and posted like any.
 Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, const code::Actor& actor, std::int64_t original_id) {
   std::optional<Voucher> made;
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
     PeriodRepository periods(tx);
     const std::int64_t org = caller.org_id;
+    // Held first, so a second reversal of the same voucher waits and then finds it reversed.
+    if (auto held = vouchers.lock_headers(org, {original_id}); !held) return held.error();
     auto original = vouchers.find(org, original_id);
     if (!original) return original.error();
     if (!*original) return not_found(tr("凭证不存在", "Voucher not found"));
@@ -499,10 +513,12 @@ Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, const code::Ac
     if (!name) return name.error();
     h.preparer_name = *name;
     auto id = vouchers.insert(org, h, caller.user_id, reversal_lines(*lines, reference), now_ms());
+    // The original and the period are held, so a taken key here is a number given by a coding
+    // rule that another writer used first.
     if (!id)
       return id.error().code == "duplicate"
-                 ? conflict(tr("凭证 ", "Voucher ") + label + tr(" 正在被红冲或已被红冲，请刷新后再看",
-                                                                  " is being reversed or was reversed; reload to see it"))
+                 ? conflict(tr("凭证号 ", "Voucher number ") + voucher_label(h.word, h.number) +
+                            tr(" 刚被他人使用，请再红冲一次", " was just used by someone else; reverse it again"))
                  : id.error();
     auto stored = vouchers.find(org, *id);
     if (!stored) return stored.error();
@@ -576,9 +592,9 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 void handle_delete(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto id = path_id(req, "voucherId");
   if (!id) return http::reply_error(res, 404, tr("凭证不存在", "Voucher not found"));
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     VoucherRepository vouchers(tx);
-    auto found = vouchers.find_headers(caller.org_id, {*id});
+    auto found = vouchers.lock_headers(caller.org_id, {*id});
     if (!found) return found.error();
     if (found->empty()) return not_found(tr("凭证不存在", "Voucher not found"));
     const auto& h = found->front();
@@ -687,7 +703,7 @@ void handle_next_number(const Request& req, Response& res, const Caller& caller,
   auto date = date_field(*body);
   if (!date) return http::reply_error(res, date.error());
   PeriodRepository periods(db);
-  auto period = open_period_for(periods, caller.org_id, *date);
+  auto period = open_period_for(periods, caller.org_id, *date, false);
   if (!period) return http::reply_error(res, period.error());
   VoucherRepository vouchers(db);
   auto from_rule = numbers_from_rule(vouchers, caller.org_id);

@@ -5,6 +5,7 @@
 
 #include "accounting/ledgers/ledger_books.h"
 #include "accounting/vouchers/summary_search.h"
+#include "db/concurrency.h"
 #include "db/list_query.h"
 #include "db/sql_text.h"
 #include "i18n.h"
@@ -107,6 +108,16 @@ Result<void> changed_one(Result<std::int64_t> changed, std::string what = tr("�
   return {};
 }
 
+// A status change or edit that found its voucher no longer in the status it was checked in: the
+// voucher is there, another user moved it first.
+Result<void> moved_one(Result<std::int64_t> changed) {
+  if (!changed) return changed.error();
+  if (*changed == 0)
+    return make_error("conflict", tr("凭证已被他人审核、过账或修改，请刷新后再试",
+                                     "Someone else reviewed, posted or changed the voucher first; reload and try again"));
+  return {};
+}
+
 }  // namespace
 
 Result<std::int64_t> VoucherRepository::count(std::int64_t org_id, const VoucherFilter& filter) {
@@ -159,12 +170,23 @@ Result<std::optional<Voucher>> VoucherRepository::find(std::int64_t org_id, std:
 
 Result<std::vector<VoucherHeader>> VoucherRepository::find_headers(std::int64_t org_id,
                                                                    const std::vector<std::int64_t>& ids) {
+  return headers_of(org_id, ids, "");
+}
+
+Result<std::vector<VoucherHeader>> VoucherRepository::lock_headers(std::int64_t org_id,
+                                                                   const std::vector<std::int64_t>& ids) {
+  return headers_of(org_id, ids, db::lock_clause(sql_, db::RowLock::exclusive, "v"));
+}
+
+Result<std::vector<VoucherHeader>> VoucherRepository::headers_of(std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                                                 const std::string& lock) {
   std::vector<VoucherHeader> out;
   if (ids.empty()) return out;
   std::vector<db::Value> params{org_id};
   std::string sql = std::string(kHeaderColumns) + "WHERE v.org_id = ? AND v.id IN ";
   add_ids(sql, params, ids);
-  auto rows = sql_.query_values(sql + " ORDER BY v.id", std::move(params));
+  // PostgreSQL locks the rows as the sorted result is read, so ORDER BY decides the lock order.
+  auto rows = sql_.query_values(sql + " ORDER BY v.id" + lock, std::move(params));
   if (!rows) return rows.error();
   for (const auto& r : *rows) out.push_back(read_header(r));
   return out;
@@ -279,10 +301,16 @@ Result<void> VoucherRepository::refresh_totals(std::int64_t org_id, std::int64_t
 
 Result<std::int64_t> VoucherRepository::insert(std::int64_t org_id, const VoucherHeader& h, std::int64_t preparer_id,
                                                const std::vector<EntryLine>& lines, std::int64_t now_ms) {
+  // SQLite would hand out a deleted newest voucher's id again; the next id past the highest ever
+  // given (kept by a trigger) is taken instead. PostgreSQL's identity never goes back.
+  const bool sqlite = sql_.dialect() == db::Dialect::sqlite;
   auto row = sql_.query_one(
-      "INSERT INTO vouchers (org_id, period_id, voucher_type, voucher_no, voucher_date, status, debit_total_cents,"
-      " credit_total_cents, attachment_count, original_doc_no, remark, preparer_id, preparer_name, reversal_of,"
-      " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      std::string("INSERT INTO vouchers (") + (sqlite ? "id, " : "") +
+          "org_id, period_id, voucher_type, voucher_no, voucher_date, status, debit_total_cents,"
+          " credit_total_cents, attachment_count, original_doc_no, remark, preparer_id, preparer_name, reversal_of,"
+          " created_at, updated_at) VALUES (" +
+          (sqlite ? "(SELECT last_id + 1 FROM voucher_id_high_water WHERE only_row = 1), " : "") +
+          "?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
       org_id, h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), h.attachment_count,
       h.original_doc_no, h.remark, preparer_id, h.preparer_name,
       h.reversal_of, now_ms, now_ms);
@@ -297,10 +325,10 @@ Result<void> VoucherRepository::update(std::int64_t org_id, const VoucherHeader&
                                        std::int64_t now_ms) {
   auto changed = sql_.execute(
       "UPDATE vouchers SET period_id = ?, voucher_type = ?, voucher_no = ?, voucher_date = ?, status = ?,"
-      " attachment_count = ?, original_doc_no = ?, remark = ?, updated_at = ? WHERE org_id = ? AND id = ?",
+      " attachment_count = ?, original_doc_no = ?, remark = ?, updated_at = ? WHERE org_id = ? AND id = ? AND status IN (0, 1)",
       h.period_id, h.word, h.number, h.date.to_string(), static_cast<int>(h.status), h.attachment_count,
       h.original_doc_no, h.remark, now_ms, org_id, h.id);
-  if (auto ok = changed_one(changed); !ok) return ok;
+  if (auto ok = moved_one(changed); !ok) return ok;
   if (auto ok = write_lines(sql_, org_id, h.id, lines, now_ms); !ok) return ok;
   return store_totals_from_lines(sql_, org_id, h.id);
 }
@@ -308,7 +336,7 @@ Result<void> VoucherRepository::update(std::int64_t org_id, const VoucherHeader&
 Result<void> VoucherRepository::remove(std::int64_t org_id, std::int64_t voucher_id) {
   auto lines = sql_.execute("DELETE FROM voucher_entries WHERE org_id = ? AND voucher_id = ?", org_id, voucher_id);
   if (!lines) return lines.error();
-  return changed_one(sql_.execute("DELETE FROM vouchers WHERE org_id = ? AND id = ?", org_id, voucher_id));
+  return moved_one(sql_.execute("DELETE FROM vouchers WHERE org_id = ? AND id = ? AND status IN (0, 1)", org_id, voucher_id));
 }
 
 Result<void> VoucherRepository::mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids,
@@ -317,7 +345,7 @@ Result<void> VoucherRepository::mark_reviewed(std::int64_t org_id, const std::ve
     auto changed = sql_.execute("UPDATE vouchers SET status = 2, auditor_id = ?, auditor_name = ?, audited_at = ?,"
                                 " updated_at = ? WHERE org_id = ? AND id = ? AND status = 1",
                                 user_id, user_name, now_ms, now_ms, org_id, id);
-    if (auto ok = changed_one(changed); !ok) return ok;
+    if (auto ok = moved_one(changed); !ok) return ok;
   }
   return {};
 }
@@ -328,7 +356,7 @@ Result<void> VoucherRepository::mark_unreviewed(std::int64_t org_id, const std::
     auto changed = sql_.execute("UPDATE vouchers SET status = 1, auditor_id = NULL, auditor_name = NULL, audited_at = NULL,"
                                 " updated_at = ? WHERE org_id = ? AND id = ? AND status = 2",
                                 now_ms, org_id, id);
-    if (auto ok = changed_one(changed); !ok) return ok;
+    if (auto ok = moved_one(changed); !ok) return ok;
   }
   return {};
 }
@@ -388,7 +416,7 @@ Result<void> VoucherRepository::mark_posted(std::int64_t org_id, const std::vect
     auto changed = sql_.execute("UPDATE vouchers SET status = 3, poster_id = ?, poster_name = ?, posted_at = ?,"
                                 " updated_at = ? WHERE org_id = ? AND id = ? AND status = 2",
                                 user_id, user_name, now_ms, now_ms, org_id, id);
-    if (auto ok = changed_one(changed); !ok) return ok;
+    if (auto ok = moved_one(changed); !ok) return ok;
     if (auto ok = add_posted_voucher(sql_, org_id, id, now_ms); !ok) return ok;
   }
   return {};

@@ -92,6 +92,10 @@ class VoucherRepository {
   Result<std::vector<Voucher>> page(std::int64_t org_id, const VoucherFilter& filter, const db::Paging& paging);
   Result<std::optional<Voucher>> find(std::int64_t org_id, std::int64_t voucher_id);
   Result<std::vector<VoucherHeader>> find_headers(std::int64_t org_id, const std::vector<std::int64_t>& ids);
+  // The same, each voucher held until the transaction ends and locked in id order, so a change
+  // decided from the status read here cannot meet another user's review, post or edit half-way,
+  // and two batches over the same vouchers wait for each other instead of deadlocking.
+  Result<std::vector<VoucherHeader>> lock_headers(std::int64_t org_id, const std::vector<std::int64_t>& ids);
   Result<std::vector<EntryLine>> lines_of(std::int64_t org_id, std::int64_t voucher_id);
 
   Result<bool> number_taken(std::int64_t org_id, std::int64_t period_id, std::string_view word, int number,
@@ -144,6 +148,8 @@ class VoucherRepository {
   Result<std::string> user_name(std::int64_t org_id, std::int64_t user_id);
 
  private:
+  Result<std::vector<VoucherHeader>> headers_of(std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                                const std::string& lock);
   db::Sql& sql_;
 };
 
