@@ -268,11 +268,15 @@ export const fundsApi = {
         total: typeof answer?.total === 'number' ? answer.total : 0,
       };
     },
-    /** The postings of one day; the filter's dates are not sent. */
-    async day(createdate: string, filter: JournalFilter, signal?: AbortSignal): Promise<JournalPosting[]> {
+    /** A page of the postings of one day and how many the day has; the filter's dates are not sent. */
+    async day(createdate: string, filter: JournalFilter, page: number, limit: number, signal?: AbortSignal): Promise<{ records: JournalPosting[]; total: number }> {
       const { fromDate: _from, toDate: _to, ...rest } = presentFilter(filter);
-      const answer = await api.request(`${JOURNAL}/findDetailByCondition`, { method: 'POST', body: { createdate, ...rest }, signal });
-      return listOf<JournalPosting>(answer);
+      const answer = await api.request<unknown>(`${JOURNAL}/findDetailByCondition`, { method: 'POST', body: { createdate, ...rest, page, limit }, signal });
+      // A bare list is the whole day.
+      if (Array.isArray(answer)) return { records: answer as JournalPosting[], total: answer.length };
+      const paged = answer as { records?: unknown; total?: unknown } | null;
+      const records = listOf<JournalPosting>(paged?.records);
+      return { records, total: typeof paged?.total === 'number' ? paged.total : records.length };
     },
     save: (entry: PostingEntry) => api.request(`${JOURNAL}/save`, { method: 'POST', body: entry }),
     /** Sent as a POST: a reversal changes the books. */

@@ -8,7 +8,7 @@ export const fundsKeys = {
   all: (orgId: string) => ['funds', orgId] as const,
   journal: (orgId: string) => [...fundsKeys.all(orgId), 'journal'] as const,
   journalPage: (orgId: string, filter: JournalFilter, page: number) => [...fundsKeys.journal(orgId), 'list', filter, page] as const,
-  journalDay: (orgId: string, day: string, filter: JournalFilter) => [...fundsKeys.journal(orgId), 'day', day, filter] as const,
+  journalDay: (orgId: string, day: string, filter: JournalFilter, page: number) => [...fundsKeys.journal(orgId), 'day', day, filter, page] as const,
   projects: (orgId: string) => [...fundsKeys.all(orgId), 'projects'] as const,
   accounts: (orgId: string) => [...fundsKeys.all(orgId), 'accounts'] as const,
   /** The payment-platform page's accounts, records and summary, read and reloaded as one. */

@@ -81,7 +81,7 @@ describe('fund journal page', { timeout: 20_000 }, () => {
 
     await userEvent.click(expandButtons()[0]);
     await screen.findByText('SK2');
-    expect(service.callsTo('POST', DAY)[0]?.body).toEqual({ createdate: '2026-03-03' }); // no dates, no empty filters
+    expect(service.callsTo('POST', DAY)[0]?.body).toEqual({ createdate: '2026-03-03', page: 1, limit: 200 }); // no dates, no empty filters
     fireEvent.change(screen.getByRole('textbox', { name: '搜索' }), { target: { value: 'M' } });
     await waitFor(() => expect(lastListBody()).toEqual({ search: 'M', page: 1, limit: 20 }));
     await waitFor(() => expect(screen.queryByText('2026-03-03 明细')).toBeNull());
@@ -101,6 +101,21 @@ describe('fund journal page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(service.callsTo('POST', CANCEL)[0]?.body).toEqual({ id: '12' }));
     expect(await screen.findByText('删除成功')).toBeInTheDocument();
     await waitFor(() => expect(service.callsTo('POST', LIST).length).toBeGreaterThan(lists));
+  });
+
+  it('pages a busy day instead of cutting it', async () => {
+    service.on('POST', DAY, (call) => {
+      const page = (call.body as { page: number }).page;
+      const posting = { id: `p${page}`, createtime: '2026-03-03 10:00:00', name: '销售回款', number: `SK-PAGE-${page}`, ftype: 'in', amount: '1.00' };
+      return json({ records: [posting], total: 450 });
+    });
+    await openPage();
+    await userEvent.click(expandButtons()[0]);
+    const panel = await screen.findByRole('region', { name: '2026-03-03 明细' });
+    await within(panel).findByText('SK-PAGE-1');
+    await userEvent.click(within(panel).getByRole('button', { name: /3/ }));
+    await within(panel).findByText('SK-PAGE-3');
+    expect(service.callsTo('POST', DAY).at(-1)?.body).toMatchObject({ createdate: '2026-03-03', page: 3, limit: 200 });
   });
 
   it('checks an entry in order, sends zero as "0", and keeps the dialog open when the service refuses', async () => {

@@ -2,7 +2,8 @@ import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { formatDate } from '@/components/format/formatDate';
 import { PostingsTable } from '@/components/journal/PostingsTable';
-import type { Journal } from './useJournal';
+import { Pager } from '@/components/dataTable/Pager';
+import { DAY_PAGE_SIZE, type Journal } from './useJournal';
 
 /** The postings of the expanded day; those the service marks reversible can be reversed here. */
 export function DayPostings({ journal }: { journal: Journal }) {
@@ -36,6 +37,9 @@ export function DayPostings({ journal }: { journal: Journal }) {
           reversing={journal.reversing}
           tones={{ in: 'text-success', out: 'text-danger' }}
         />
+      )}
+      {journal.postingsTotal > DAY_PAGE_SIZE && (
+        <Pager className="mt-3" page={journal.dayPage} pageSize={DAY_PAGE_SIZE} total={journal.postingsTotal} onPageChange={journal.goToDayPage} />
       )}
     </section>
   );

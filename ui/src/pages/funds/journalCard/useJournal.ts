@@ -11,6 +11,8 @@ import { fundsApi, presentFilter, type JournalFilter, type PostingEntry } from '
 import { fundsKeys, fundsMutations } from '../fundsKeys';
 
 export const JOURNAL_PAGE_SIZE = 20;
+/** Postings of one day per page: a busy day is paged rather than cut. */
+export const DAY_PAGE_SIZE = 200;
 
 /** The filters a user sets; the account comes from the page (its picker or its chosen card). */
 export type JournalFilters = Omit<JournalFilter, 'acc'>;
@@ -26,7 +28,12 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
   const client = useQueryClient();
   const [filters, setFilters] = useState<JournalFilters>({});
   const [page, setPage] = useState(1);
-  const [expanded, setExpanded] = useState<string | null>(null);
+  const [expanded, setExpandedDay] = useState<string | null>(null);
+  const [dayPage, setDayPage] = useState(1);
+  const setExpanded = useCallback((next: string | null | ((current: string | null) => string | null)) => {
+    setExpandedDay(next);
+    setDayPage(1);
+  }, []);
   const search = presentFilter({ ...filters, acc: accountId ?? undefined });
   const dayFilter = presentFilter({ acc: accountId ?? undefined, project: filters.project, search: filters.search });
 
@@ -43,8 +50,8 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
     placeholderData: keepPreviousData,
   });
   const day = useQuery({
-    queryKey: fundsKeys.journalDay(orgId, expanded ?? '', dayFilter),
-    queryFn: ({ signal }) => fundsApi.journal.day(expanded ?? '', dayFilter, signal),
+    queryKey: fundsKeys.journalDay(orgId, expanded ?? '', dayFilter, dayPage),
+    queryFn: ({ signal }) => fundsApi.journal.day(expanded ?? '', dayFilter, dayPage, DAY_PAGE_SIZE, signal),
     enabled: expanded !== null,
   });
   const projects = useQuery({ queryKey: fundsKeys.projects(orgId), queryFn: ({ signal }) => fundsApi.projects(signal) });
@@ -62,7 +69,7 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
     if (projects.error) showError(projects.error);
   }, [projects.error]);
   // A list that loads again (another filter, page, or after a change) starts collapsed.
-  useEffect(() => setExpanded(null), [list.dataUpdatedAt, list.isPlaceholderData]);
+  useEffect(() => setExpanded(null), [list.dataUpdatedAt, list.isPlaceholderData, setExpanded]);
 
   const refreshAfterChange = useCallback(async () => {
     setExpanded(null);
@@ -73,7 +80,7 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
       client.invalidateQueries({ queryKey: pickerKeys.path(orgId, ACCOUNT_PICKER_PATH) }),
     ]);
     onChanged?.();
-  }, [client, orgId, onChanged]);
+  }, [client, orgId, onChanged, setExpanded]);
 
   const posting = useExclusiveMutation({
     mutationKey: fundsMutations.posting(orgId),
@@ -103,7 +110,10 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
     expanded,
     /** The day's button: collapses the expanded day, or expands another in its place. */
     toggleDay: (createtime: string) => setExpanded((current) => (current === createtime ? null : createtime)),
-    postings: day.data ?? [],
+    postings: day.data?.records ?? [],
+    postingsTotal: day.data?.total ?? 0,
+    dayPage,
+    goToDayPage: setDayPage,
     postingsLoading: day.isFetching,
     projects: projects.data ?? [],
     posting: posting.pending,
