@@ -169,6 +169,33 @@ TEST_F(SettlementApi, ASettlementBecomesOneBalancedDraftVoucherOnce) {
   EXPECT_EQ(client().post("finance/erp/settlement/post", {{"settlementId", "S-DE-1"}}, other.auth()).status, 404);
 }
 
+// A deleted draft frees its settlement, and its id never names a later voucher: the settlement
+// would otherwise open that unrelated voucher and refuse a new posting in its name.
+TEST_F(SettlementApi, DeletingTheDraftFreesTheSettlementAndItsIdIsNeverGivenAgain) {
+  auto posted = post("settlement/post", {{"settlementId", "S-DE-1"}});
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  const std::string draft = posted.json["voucherId"];
+  ASSERT_EQ(client().del("finance/accounting/vouchers/" + draft, admin.auth()).status, 204);
+
+  std::map<std::string, std::string> subject;
+  for (const auto& s : client().get("finance/accounting/subjects/list", admin.auth()).json) subject[s["subjectCode"]] = s["subjectId"];
+  json entries = {{{"summary", "收款"}, {"subjectId", subject["100201"]}, {"debitAmount", "1.00"}},
+                  {{"summary", "收入"}, {"subjectId", subject["6001"]}, {"creditAmount", "1.00"}}};
+  auto next = client().post("finance/accounting/vouchers",
+                            {{"voucherType", "转"}, {"voucherNo", "1"}, {"voucherDate", "2023-03-20"}, {"voucherStatus", 1},
+                             {"entries", entries}},
+                            admin.auth());
+  ASSERT_EQ(next.status, 201) << next.body;
+  EXPECT_NE(next.json["voucherId"], draft) << "the deleted draft's id was given to another voucher";
+
+  for (const auto& s : post("settlement/settlements", json::object()).json["records"])
+    if (s["settlementId"] == "S-DE-1") EXPECT_TRUE(s["voucherLabel"].is_null() || s["voucherLabel"] == "") << s.dump();
+  auto again = post("settlement/post", {{"settlementId", "S-DE-1"}});
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_NE(again.json["voucherId"], draft);
+  EXPECT_NE(again.json["voucherId"], next.json["voucherId"]);
+}
+
 TEST_F(SettlementApi, SubjectMappingTakesOnlyEnabledLeafSubjects) {
   auto shown = client().get("finance/erp/settlement/subject-map", admin.auth());
   ASSERT_EQ(shown.status, 200);
