@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "currency.h"
 #include "errors.h"
 #include "i18n.h"
 
@@ -64,17 +65,7 @@ Result<Rate> rate_from_json(const nlohmann::json& value) {
   return invalid(tr("汇率必须是数字或文本", "The exchange rate must be a number or text"));
 }
 
-Result<std::string> currency_code(std::string_view text) {
-  std::string code;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') break;
-    code += c;
-  }
-  if (code.size() != 3 || text.size() != 3)
-    return invalid(tr("币种代码无效（应为三个字母）：", "Invalid currency code (three letters expected): ") + std::string(text.substr(0, 20)));
-  return code;
-}
+Result<std::string> currency_code(std::string_view text) { return tovrel::currency_code(text); }
 
 Result<Money> convert_amount(Money amount, Rate from, Rate to) {
   if (from.micros <= 0 || to.micros <= 0) return invalid(tr("汇率必须大于 0", "An exchange rate must be above 0"));

@@ -42,7 +42,8 @@ Result<Rate> parse_rate(std::string_view text);
 // A JSON string as parse_rate; a JSON number by its shortest decimal spelling (what the sender wrote).
 Result<Rate> rate_from_json(const nlohmann::json& value);
 
-// A currency code as the service keeps it: three letters, upper case ("usd" → "USD").
+// A currency code as the service keeps it: an ISO 4217 currency, upper case ("usd" → "USD"); see
+// currency.h, which this passes on to.
 Result<std::string> currency_code(std::string_view text);
 
 // amount × from ÷ to, where from and to are the two currencies' rates against the yuan, rounded

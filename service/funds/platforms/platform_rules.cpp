@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "currency.h"
 #include "errors.h"
 #include "http/body.h"
 #include "i18n.h"
@@ -47,10 +48,7 @@ bool is_reconcile_status(std::string_view value) { return one_of(value, {"matche
 Result<std::string> currency_code(std::string_view text, std::string_view fallback) {
   std::string code = http::trim(text);
   if (code.empty()) return std::string(fallback);
-  if (code.size() != 3 || !std::all_of(code.begin(), code.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-    return invalid(tr("币种应为三位字母代码，如 USD：", "The currency must be a three-letter code such as USD: ") + http::describe(std::string(text)));
-  std::transform(code.begin(), code.end(), code.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-  return code;
+  return tovrel::currency_code(code);
 }
 
 Result<Money> platform_amount(const nlohmann::json& value, bool allow_negative) {

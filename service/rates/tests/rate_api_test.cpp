@@ -119,8 +119,9 @@ TEST_F(RateApi, HistoryListsACurrencysDaysInOrder) {
   for (const auto& day : r.json) EXPECT_EQ(day["name"], "JPY");
   EXPECT_EQ(history("currency=JPY&fromDate=2020-01-01&toDate=2025-06-10").status, 400) << "more than 800 days";
   EXPECT_EQ(history("currency=JPYX").status, 400);
-  EXPECT_EQ(history("currency=XYZ&fromDate=2025-06-01&toDate=2025-06-10").json, nlohmann::json::array())
+  EXPECT_EQ(history("currency=ISK&fromDate=2025-06-01&toDate=2025-06-10").json, nlohmann::json::array())
       << "a currency without rates has no history";
+  EXPECT_EQ(history("currency=XYZ").status, 400) << "not a currency at all";
   EXPECT_EQ(history("currency=USD&fromDate=2025-13-01").status, 400);
 }
 
