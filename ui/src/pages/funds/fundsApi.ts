@@ -38,6 +38,8 @@ export interface FeeProject {
 /** What narrows the journal; empty values are left out of every request. */
 export interface JournalFilter {
   acc?: string;
+  /** Without an account, the currency whose accounts the list covers (the service's book currency when left out). */
+  currency?: string;
   project?: string;
   search?: string;
   fromDate?: string;
@@ -47,6 +49,9 @@ export interface JournalFilter {
 export interface JournalPage {
   records: JournalDay[];
   total: number;
+  /** What the amounts are in, and the currencies of all live accounts (the list covers one at a time). */
+  currency?: string;
+  currencies?: string[];
 }
 
 export interface PostingEntry {
@@ -266,6 +271,8 @@ export const fundsApi = {
       return {
         records: Array.isArray(answer?.records) ? answer.records : [],
         total: typeof answer?.total === 'number' ? answer.total : 0,
+        currency: typeof answer?.currency === 'string' ? answer.currency : undefined,
+        currencies: Array.isArray(answer?.currencies) ? answer.currencies.filter((c): c is string => typeof c === 'string') : [],
       };
     },
     /** A page of the postings of one day and how many the day has; the filter's dates are not sent. */

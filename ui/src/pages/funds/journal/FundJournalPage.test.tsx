@@ -103,6 +103,23 @@ describe('fund journal page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(service.callsTo('POST', LIST).length).toBeGreaterThan(lists));
   });
 
+  it('covers one currency at a time over all accounts, and says when the amounts are not yuan', async () => {
+    service.on('POST', LIST, (call) => {
+      const currency = (call.body as { currency?: string }).currency ?? 'CNY';
+      return json({ records: days, total: 2, currency, currencies: ['CNY', 'USD'] });
+    });
+    await openPage();
+    const currency = await screen.findByRole('combobox', { name: '币种' });
+    expect(currency).toHaveValue('CNY');
+    expect(screen.queryByText(/金额币种/)).toBeNull();
+    await userEvent.selectOptions(currency, 'USD');
+    await waitFor(() => expect(lastListBody()).toEqual({ currency: 'USD', page: 1, limit: 20 }));
+    expect(await screen.findByText('金额币种：USD')).toBeInTheDocument();
+    await chooseAccount();
+    expect(lastListBody()).toEqual({ acc: '9', page: 1, limit: 20 });
+    expect(screen.queryByRole('combobox', { name: '币种' })).toBeNull();
+  });
+
   it('pages a busy day instead of cutting it', async () => {
     service.on('POST', DAY, (call) => {
       const page = (call.body as { page: number }).page;

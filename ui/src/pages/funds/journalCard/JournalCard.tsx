@@ -20,6 +20,10 @@ export function JournalCard({ journal, leading }: JournalCardProps) {
   const { filters, editFilters } = journal;
   return (
     <div className="rounded-2xl border border-divider bg-content1 p-4">
+      {/* The headings say yuan; another currency's amounts say so above them. */}
+      {journal.currency && journal.currency !== 'CNY' && (
+        <p className="mb-2 text-xs text-warning-700">{t('journal.amountsIn', { currency: journal.currency })}</p>
+      )}
       <DataTable
         ariaLabel={t('journal.ariaLabel')}
         columns={columns}
@@ -34,6 +38,20 @@ export function JournalCard({ journal, leading }: JournalCardProps) {
         toolbar={
           <div className="flex w-full flex-wrap items-end gap-3">
             {leading}
+            {!journal.accountId && journal.currencies.length > 1 && (
+              <select
+                aria-label={t('common.filters.currency')}
+                value={filters.currency ?? journal.currency ?? ''}
+                onChange={(e) => editFilters({ currency: e.target.value || undefined })}
+                className="h-8 rounded-lg border border-divider bg-content1 px-2 text-xs"
+              >
+                {journal.currencies.map((c) => (
+                  <option key={c} value={c}>
+                    {c}
+                  </option>
+                ))}
+              </select>
+            )}
             <select
               aria-label={t('common.filters.feeProject')}
               value={filters.project ?? ''}

@@ -34,8 +34,14 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
     setExpandedDay(next);
     setDayPage(1);
   }, []);
-  const search = presentFilter({ ...filters, acc: accountId ?? undefined });
-  const dayFilter = presentFilter({ acc: accountId ?? undefined, project: filters.project, search: filters.search });
+  // The currency chooses among all accounts only; one account is in its own.
+  const search = presentFilter({ ...filters, acc: accountId ?? undefined, currency: accountId ? undefined : filters.currency });
+  const dayFilter = presentFilter({
+    acc: accountId ?? undefined,
+    currency: accountId ? undefined : filters.currency,
+    project: filters.project,
+    search: filters.search,
+  });
 
   // Another account is another list: back to page 1.
   const lastAccount = useRef(accountId);
@@ -106,6 +112,8 @@ export function useJournal(accountId: string | null, { onChanged }: { onChanged?
     goToPage: setPage,
     days: list.data?.records ?? [],
     total: list.data?.total ?? 0,
+    currency: list.data?.currency,
+    currencies: list.data?.currencies ?? [],
     loading: list.isFetching,
     expanded,
     /** The day's button: collapses the expanded day, or expands another in its place. */
