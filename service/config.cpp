@@ -361,8 +361,8 @@ command line wins.
   --unencrypted-db           keep a new SQLite database unencrypted, to measure what encryption
                              costs (scripts/bench); an encrypted one is refused, never decrypted
   --list-routes              print every call the service answers ("route METHOD ACCESS
-                             BODY-LIMIT PATH"),
-                             then serve as usual
+                             BODY-LIMIT PATH") and exit, opening no database
+                             and listening nowhere
   --version                  print the version and exit
   --help                     print this text and exit
 )";

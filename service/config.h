@@ -42,7 +42,7 @@ struct Config {
   int threads = 32;
   std::int64_t max_body_bytes = 16 * 1024 * 1024;  // file uploads take their own, larger limit
   bool quiet = false;
-  bool list_routes = false;  // print every route before serving (the route sweep reads it)
+  bool list_routes = false;  // print every route and exit (the route sweep reads it)
 
   bool tls() const { return !tls_cert.empty(); }
 };

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "config.h"
+#include "route_list.h"
 #include "service_app.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     case Config::Action::migrate_data: return tovrel::service::run_migrate_data(*config);
     case Config::Action::run: break;
   }
+  if (config->list_routes) return tovrel::service::print_routes(*config);
   return tovrel::service::run_service(*config);
 }

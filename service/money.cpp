@@ -66,8 +66,11 @@ Result<Money> Money::from_json(const nlohmann::json& value) {
   if (value.is_number_float()) {
     const double d = value.get<double>();
     if (!std::isfinite(d)) return refused(tr("非有限数", "not a finite number"));
+    // Past the cap whatever its digits; below it, fixed notation, since the shortest form of a
+    // large or tiny number is "1e+13" or "1e-07", which would be refused for its spelling.
+    if (std::fabs(d) >= 1e13) return too_large();
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);  // shortest round-trip form
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);  // shortest round-trip digits
     if (ec != std::errc()) return refused("?");
     return parse(std::string_view(buffer, end - buffer));
   }

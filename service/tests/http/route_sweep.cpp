@@ -3,7 +3,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <sstream>
@@ -28,6 +33,55 @@ std::vector<Route> listed_routes(const std::string& service_stdout) {
     routes.push_back(std::move(r));
   }
   return routes;
+}
+
+Listing run_list_routes(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  Listing listing;
+  int out[2];
+  if (::pipe(out) != 0) return listing;
+  const pid_t pid = ::fork();
+  if (pid < 0) return listing;
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    // A service that ignored the flag's promise would make its default data folder under this HOME.
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::setenv("HOME", cwd.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    std::vector<std::string> argv_text{TOVREL_SERVICE_BINARY, "--list-routes"};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Bounded: a listing that goes on to serve never closes its output.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const auto n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    listing.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  // Its output closes as it exits; give it until the deadline to be gone.
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ended != pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return listing;
+  }
+  if (WIFEXITED(status)) listing.exit_code = WEXITSTATUS(status);
+  return listing;
 }
 
 std::string fill(const Route& route, const std::map<std::string, std::string>& values, const std::string& fallback) {

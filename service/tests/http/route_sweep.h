@@ -4,6 +4,7 @@
 // shapes an organisation's own lists reveal, to aim bad and foreign requests at real rows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -25,8 +26,16 @@ struct Route {
   std::string name() const { return method + " " + path; }
 };
 
-// The "route …" lines a service started with --list-routes printed before it listened.
+// The "route …" lines of the service's --list-routes.
 std::vector<Route> listed_routes(const std::string& service_stdout);
+
+struct Listing {
+  int exit_code = -1;  // -1: did not run or did not exit by itself
+  std::string out;
+};
+// The service binary run with --list-routes and args in the folder cwd: what it printed and how
+// it ended.
+Listing run_list_routes(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 // The path with every "{name}" replaced by values.at(name) (URL-encoded), else by fallback.
 std::string fill(const Route& route, const std::map<std::string, std::string>& values, const std::string& fallback);

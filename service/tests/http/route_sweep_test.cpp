@@ -27,7 +27,7 @@ struct SweepService {
     ServiceOptions o;
     // Bodies copied from the organisation's own records may name the admin; the sweep's failed
     // sign-ins must not lock the admin out halfway.
-    o.extra_args = {"--list-routes", "--sign-in-failures", "1000"};
+    o.extra_args = {"--sign-in-failures", "1000"};
     return o;
   }
 };
@@ -37,7 +37,7 @@ struct SweepService {
 struct SmallBodyService {
   static ServiceOptions get() {
     ServiceOptions o;
-    o.extra_args = {"--list-routes", "--max-body-bytes", std::to_string(kSweepBodyLimit)};
+    o.extra_args = {"--max-body-bytes", std::to_string(kSweepBodyLimit)};
     return o;
   }
 };
@@ -63,8 +63,11 @@ class RouteSweepOf : public ServiceSuite<Options> {
   using Base::client;
   void SetUp() override {
     Base::SetUp();
-    routes = sweep::listed_routes(service().stdout_text());
-    ASSERT_FALSE(routes.empty()) << "the service listed no routes: " << service().stdout_text().substr(0, 500);
+    // The same flags as the service under test, so every route's body limit is the one it applies.
+    auto listing = sweep::run_list_routes(Options::get().extra_args, service().data_dir());
+    ASSERT_EQ(listing.exit_code, 0) << listing.out.substr(0, 500);
+    routes = sweep::listed_routes(listing.out);
+    ASSERT_FALSE(routes.empty()) << "the service listed no routes: " << listing.out.substr(0, 500);
   }
 
   static httplib::Headers as(const SignedIn& who) {
@@ -485,6 +488,18 @@ TEST_F(RouteSweep, BodylessCallsWithoutALengthAreAnsweredAtOnce) {
     }
   }
   report("bodyless", swept, sent);
+}
+
+// A tool reading the list must not start a second service on the default port and data folder.
+TEST(RouteListing, PrintsTheRoutesAndExitsWithoutMakingOrServingAnything) {
+  const auto home = std::filesystem::temp_directory_path() / ("tovrel-list-routes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  auto listing = sweep::run_list_routes({}, home);
+  EXPECT_EQ(listing.exit_code, 0) << "still running, or failed: " << listing.out.substr(0, 300);
+  EXPECT_GT(sweep::listed_routes(listing.out).size(), 20u);
+  EXPECT_EQ(listing.out.find("listening on"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(home)) << "the listing made files under " << home;
+  std::filesystem::remove_all(home);
 }
 
 TEST(LogSecretScan, FindsEachKindOfSecretAndLeavesOrdinaryLinesAlone) {

@@ -44,6 +44,20 @@ TEST(Money, ReadsJsonNumbersAsTheDecimalTheSenderWrote) {
     EXPECT_FALSE(Money::from_json(nlohmann::json::parse(json_text))) << json_text;
 }
 
+// An amount over the cap is told it is over the cap, however it was spelt: a JSON number such as
+// 10000000000000.00 reaches the service as a double whose shortest spelling is "1e+13".
+TEST(Money, AmountsOverTheCapAreRefusedForTheirSize) {
+  for (const std::string json_text : {"10000000000000.00", "-10000000000000.00", "\"10000000000000.00\"", "12345678901234.5",
+                                     "1e300", "10000000000000"}) {
+    auto m = Money::from_json(nlohmann::json::parse(json_text));
+    ASSERT_FALSE(m) << json_text;
+    EXPECT_NE(m.error().message.find("金额超出上限"), std::string::npos) << json_text << ": " << m.error().message;
+  }
+  auto largest = Money::from_json(nlohmann::json::parse("9999999999999.99"));
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->cents, Money::kMaxCents);
+}
+
 TEST(Money, SumsThatDoNotFitAreRefusedNotWrapped) {
   // 200 lines at the largest amount still fit; a sum that leaves 64 bits must never come back as
   // a small (wrapped) number that would balance against something else.
