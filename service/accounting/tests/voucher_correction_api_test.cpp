@@ -84,16 +84,8 @@ TEST_F(VoucherCorrection, ReversalNegatesAPostedVoucherInTheCurrentPeriodAndIsPo
   EXPECT_EQ(r["entries"][1]["subjectId"], subjects.at("6001"));
   EXPECT_EQ(r["entries"][1]["creditCents"], -10000);
 
-  // Dated in the current period, whatever month the original was in.
-  Reply periods = c.get("finance/accounting/periods/list", admin.auth());
-  ASSERT_EQ(periods.status, 200) << periods.body;
-  const json& rows = periods.json.is_array() ? periods.json : periods.json["rows"];
-  bool in_current = false;
-  for (const auto& p : rows)
-    if (p.value("isCurrent", 0) == 1)
-      in_current = p["startDate"].get<std::string>() <= r["voucherDate"].get<std::string>() &&
-                   r["voucherDate"].get<std::string>() <= p["endDate"].get<std::string>();
-  EXPECT_TRUE(in_current) << r["voucherDate"];
+  // Its month is open, so the month that was wrong is corrected in itself, never before the original.
+  EXPECT_EQ(r["voucherDate"], "2032-02-10");
 
   // The original stays as posted, named by its reversal.
   const json after = load(original).json;
@@ -109,6 +101,29 @@ TEST_F(VoucherCorrection, ReversalNegatesAPostedVoucherInTheCurrentPeriodAndIsPo
   Reply posted = pass(json::array({reversal}));
   EXPECT_EQ(posted.status, 200) << posted.body;
   EXPECT_EQ(status_of(reversal), 3);
+}
+
+TEST_F(VoucherCorrection, AVoucherOfAClosedMonthIsReversedInTheCurrentPeriod) {
+  Reply periods = c.get("finance/accounting/periods/list", admin.auth());
+  ASSERT_EQ(periods.status, 200) << periods.body;
+  const json& rows = periods.json.is_array() ? periods.json : periods.json["rows"];
+  json current;
+  std::string original;
+  for (const auto& p : rows) {
+    if (p.value("isCurrent", 0) == 1) current = p;
+    if (p.value("periodStatus", 0) != 3 || !original.empty()) continue;
+    const std::string month = p["startDate"].get<std::string>().substr(0, 7);
+    Reply listed = c.get("finance/accounting/vouchers/list?pageSize=1&voucherStatus=3&voucherDateStart=" + month +
+                             "&voucherDateEnd=" + month, admin.auth());
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    if (!listed.json["rows"].empty()) original = listed.json["rows"][0].value("voucherId", "");
+  }
+  ASSERT_TRUE(current.is_object()) << periods.body;
+  ASSERT_FALSE(original.empty()) << "the demo's closed months hold posted vouchers";
+  Reply made = reverse(original);
+  ASSERT_EQ(made.status, 201) << made.body;
+  const std::string day = made.json["voucherDate"];
+  EXPECT_TRUE(current["startDate"].get<std::string>() <= day && day <= current["endDate"].get<std::string>()) << day;
 }
 
 TEST_F(VoucherCorrection, OnlyAPostedVoucherOfTheCallersOrganisationIsReversed) {

@@ -450,15 +450,20 @@ Result<std::int64_t> unreview_all(db::Db& db, const Caller& caller, const std::v
   return moved;
 }
 
-// The period a reversal is dated in: the current period when it takes vouchers, else the open
-// period holding today; the date is today, or the nearest day of that period.
-Result<std::pair<Period, Date>> reversal_period(PeriodRepository& periods, std::int64_t org_id) {
+// The period a reversal is dated in: the original's own period while it is open, so the month
+// that was wrong is corrected in itself; else the current period when it takes vouchers, else the
+// open period holding today. The date is today, or the nearest day of that period.
+Result<std::pair<Period, Date>> reversal_period(PeriodRepository& periods, std::int64_t org_id, std::int64_t original_period_id,
+                                                Date original_date) {
   auto all = periods.list(org_id);
   if (!all) return all.error();
   const Date today = today_local();
   const Period* chosen = nullptr;
   for (const auto& p : *all)
-    if (p.is_current && accepts_changes(p)) chosen = &p;
+    if (p.id == original_period_id && accepts_changes(p)) chosen = &p;
+  if (!chosen)
+    for (const auto& p : *all)
+      if (p.is_current && accepts_changes(p)) chosen = &p;
   if (!chosen)
     for (const auto& p : *all)
       if (p.contains(today) && accepts_changes(p)) chosen = &p;
@@ -472,7 +477,9 @@ Result<std::pair<Period, Date>> reversal_period(PeriodRepository& periods, std::
   auto held = periods.lock(org_id, chosen->id, db::RowLock::exclusive);
   if (!held) return held.error();
   if (!*held || !accepts_changes(**held)) return none_open();
-  const Date date = today < chosen->start ? chosen->start : chosen->end < today ? chosen->end : today;
+  Date date = today < chosen->start ? chosen->start : chosen->end < today ? chosen->end : today;
+  // In the original's own month the reversal never comes before what it reverses.
+  if (chosen->id == original_period_id && date < original_date) date = original_date;
   return std::pair<Period, Date>{**held, date};
 }
 
@@ -492,7 +499,7 @@ Result<Voucher> reverse_voucher(db::Db& db, const Caller& caller, const code::Ac
     const auto& oh = (*original)->header;
     const std::string label = voucher_label(oh.word, oh.number);
     if (auto ok = check_can_reverse(label, oh.status, oh.reversed_by_label); !ok) return ok;
-    auto target = reversal_period(periods, org);
+    auto target = reversal_period(periods, org, oh.period_id, oh.date);
     if (!target) return target.error();
     auto lines = vouchers.lines_of(org, original_id);
     if (!lines) return lines.error();

@@ -74,6 +74,8 @@ export interface VoucherSearch extends Query {
   /** Months, "YYYY-MM". */
   voucherDateStart?: string;
   voucherDateEnd?: string;
+  /** 0 draft, 1 pending review, 2 reviewed, 3 posted. */
+  voucherStatus?: string;
 }
 
 export interface EntryPayload {

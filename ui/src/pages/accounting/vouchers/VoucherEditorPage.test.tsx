@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { renderPages } from '@/components/testing/renderPages';
@@ -107,6 +107,21 @@ describe('voucher editor: opening a stored voucher', { timeout: 20_000 }, () => 
     expect(screen.queryByText('voucher list')).toBeNull();
   });
 
+  it('moved into another month takes that month’s next free number, and its own again when moved back', async () => {
+    service.on('GET', `${VOUCHERS}/41`, json(storedVoucher(1)));
+    service.on('POST', NEXT_NUMBER, json({ voucherNo: '003' }));
+    await openEditor('/accounting/vouchers/create?voucherId=41');
+    await waitFor(() => expect(numberField().value).toBe('012'));
+    const date = screen.getByLabelText('凭证日期');
+    fireEvent.change(date, { target: { value: '2024-03-28' } });
+    expect(numberField().value).toBe('012');
+    fireEvent.change(date, { target: { value: '2024-04-10' } });
+    await waitFor(() => expect(numberField().value).toBe('003'));
+    expect(service.callsTo('POST', NEXT_NUMBER).map((c) => c.body)).toEqual([{ voucherType: '收', voucherDate: '2024-04-10' }]);
+    fireEvent.change(date, { target: { value: '2024-03-20' } });
+    expect(numberField().value).toBe('012');
+  });
+
   it.each([
     { name: 'a refusal', answer: () => json({ message: '凭证不存在' }, 404), reason: '凭证不存在' },
     { name: 'an answer without a voucher', answer: () => json(null), reason: '加载凭证失败' },
@@ -133,6 +148,17 @@ describe('voucher editor: a new voucher', { timeout: 20_000 }, () => {
     await userEvent.selectOptions(screen.getByLabelText('凭证字'), '付');
     await waitFor(() => expect(numberField().value).toBe('009'));
     expect(service.callsTo('POST', NEXT_NUMBER)[1].body).toEqual({ voucherType: '付', voucherDate: todayText() });
+  });
+
+  it('asks for a number only once a typed date is whole', async () => {
+    service.on('POST', NEXT_NUMBER, json({ voucherNo: '004' }), json({ voucherNo: '002' }));
+    await openEditor();
+    await waitFor(() => expect(numberField().value).toBe('004'));
+    // What the date field reports while the year is typed digit by digit, then a day that does not exist.
+    for (const value of ['0002-12-31', '0020-12-31', '0202-12-31', '2026-02-30', '', '2026-12-31'])
+      fireEvent.change(screen.getByLabelText('凭证日期'), { target: { value } });
+    await waitFor(() => expect(numberField().value).toBe('002'));
+    expect(service.callsTo('POST', NEXT_NUMBER).map((c) => (c.body as { voucherDate: string }).voucherDate)).toEqual([todayText(), '2026-12-31']);
   });
 
   it("shows the coding rule's number as a preview that cannot be typed over, then the number the save gave", async () => {

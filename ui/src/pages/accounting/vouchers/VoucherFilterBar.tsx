@@ -8,6 +8,9 @@ import { cn } from '@/components/ui/cn';
 import { Input } from '@/components/ui/Input';
 import { hasAdvancedFilter, type VoucherFilter } from './voucherFilter';
 
+// Voided vouchers are not offered: they are only ever looked up by number.
+const LISTED_STATUSES = ['0', '1', '2', '3'] as const;
+
 export interface VoucherFilterBarProps {
   filter: VoucherFilter;
   onEdit: (change: Partial<VoucherFilter>) => void;
@@ -65,6 +68,24 @@ export function VoucherFilterBar({ filter, onEdit, onSearch, onReset }: VoucherF
             onChange={(event) => onEdit({ voucherDateEnd: event.target.value })}
             className="h-8 w-40 text-xs"
           />
+        )}
+      </Field>
+
+      <Field label={t('list.status')}>
+        {(id) => (
+          <select
+            id={id}
+            value={filter.voucherStatus}
+            onChange={(event) => onEdit({ voucherStatus: event.target.value })}
+            className="h-8 w-32 rounded-lg border border-divider bg-content1 px-2 text-xs text-foreground"
+          >
+            <option value="">{t('list.allStatuses')}</option>
+            {LISTED_STATUSES.map((status) => (
+              <option key={status} value={status}>
+                {t(`status.${status}`)}
+              </option>
+            ))}
+          </select>
         )}
       </Field>
 

@@ -161,6 +161,17 @@ describe('voucher list', { timeout: 20_000 }, () => {
     expect(screen.getByLabelText('凭证期间-起')).toHaveValue('');
   });
 
+  it('filters by status and marks a reversed voucher with the voucher that reversed it', async () => {
+    service.on('GET', LIST, json({ rows: [{ ...vouchers[0], voucherStatus: 3, reversedById: '90', reversedByLabel: '记-020' }, { ...vouchers[1], voucherStatus: 3 }], total: 2 }));
+    await openList();
+    expect(screen.getAllByText('已红冲')).toHaveLength(1);
+    expect(screen.getByTitle('已被 记-020 冲销')).toBeInTheDocument();
+    await userEvent.selectOptions(screen.getByLabelText('状态'), '已过账');
+    await userEvent.click(screen.getAllByRole('button', { name: '搜索' })[0]);
+    await waitFor(() => expect(listQueries()).toHaveLength(2));
+    expect(listQueries()[1]).toEqual({ pageNum: '1', pageSize: '10', voucherStatus: '3' });
+  });
+
   it('exports the entries of the searched filter, narrowed by subject and summary only', async () => {
     service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
     service.on('POST', 'finance/accounting/entries/export', new Response(new Blob(['xlsx']), { headers: { 'Content-Type': 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' } }));

@@ -22,6 +22,7 @@ import {
   blankLine,
   blankLines,
   headerFromVoucher,
+  isCompleteDate,
   linesFromVoucher,
   MIN_LINES,
   newHeader,
@@ -103,10 +104,15 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
   tRef.current = t;
   const inFlight = saving.inFlight;
 
+  // The month and number a stored voucher was saved with: moved into another month it takes that
+  // month's next free number, and moved back it gets its own again.
+  const home = useRef(isStored ? { month: header.voucherDate.slice(0, 7), voucherNo: header.voucherNo } : null);
+
   const requestNumber = useCallback(
-    async (voucherType: VoucherWord, voucherDate: string) => {
+    async (voucherType: VoucherWord, voucherDate: string, forStored = false) => {
       const request = ++numberRequest.current;
-      if (!voucherDate) return;
+      // Half-typed dates ("0002-12-3") would each ask, and each be refused with a toast.
+      if (!isCompleteDate(voucherDate)) return;
       try {
         const { voucherNo, fromRule } = await client.fetchQuery({
           queryKey: accountingKeys.nextVoucherNumber(orgId, voucherType, voucherDate),
@@ -117,7 +123,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
         // A save started meanwhile (or a newer request) has the last word; a stored voucher keeps its number.
         if (request !== numberRequest.current || inFlight()) return;
         setNumberFromRule(fromRule);
-        setHeader((current) => (current.voucherId !== null ? current : { ...current, voucherNo }));
+        setHeader((current) => (current.voucherId !== null && !forStored ? current : { ...current, voucherNo }));
       } catch (failure) {
         if (request === numberRequest.current && !(failure instanceof CancelledError)) showError(failure, tRef.current('create.getVoucherNoFailed'));
       }
@@ -147,7 +153,12 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
   const changeDate = (voucherDate: string) => {
     if (headerReadOnly) return;
     setHeader((current) => ({ ...current, voucherDate }));
-    if (!isStored) void requestNumber(header.voucherType, voucherDate);
+    if (!isStored) return void requestNumber(header.voucherType, voucherDate);
+    const stayed = home.current;
+    if (!stayed || !isCompleteDate(voucherDate)) return;
+    if (voucherDate.slice(0, 7) !== stayed.month) return void requestNumber(header.voucherType, voucherDate, true);
+    retireNumberRequests();
+    setHeader((current) => ({ ...current, voucherNo: stayed.voucherNo }));
   };
   const changeNumber = (voucherNo: string) => {
     if (!headerReadOnly) setHeader((current) => ({ ...current, voucherNo }));
@@ -295,6 +306,7 @@ export function useVoucherEditor({ openedId, stored, loading, loadError, listFil
         };
         setHeader((current) => ({ ...current, voucherStatus: savedHeader.voucherStatus, voucherId: savedHeader.voucherId, voucherNo: savedHeader.voucherNo }));
         setSavedSignature(signatureOf(savedHeader, lines));
+        home.current = { month: savedHeader.voucherDate.slice(0, 7), voucherNo: savedHeader.voucherNo };
         if (kind === 'draft') return void showSuccess(t('create.draftSaveSuccess'));
         if (openedId !== null && kind === 'saveAndNew') {
           showSuccess(t('create.updateSuccess'));

@@ -85,7 +85,17 @@ export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, del
   { id: 'preparer', header: t('list.col.preparer'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.preparerBy) },
   { id: 'auditor', header: t('list.col.auditor'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.auditorBy) },
   // Pinned: at 1280 px the fifteen columns are wider than the window, and the status is what a reviewer looks for.
-  { id: 'status', header: t('list.col.status'), meta: { ...voucherCell, pin: 'end' }, cell: ({ row }) => <VoucherStatusChip status={row.original.voucher.voucherStatus} /> },
+  { id: 'status', header: t('list.col.status'), meta: { ...voucherCell, pin: 'end' }, cell: ({ row }) => (
+      <span className="inline-flex items-center gap-1">
+        <VoucherStatusChip status={row.original.voucher.voucherStatus} />
+        {row.original.voucher.reversedByLabel && (
+          <span className="whitespace-nowrap rounded-full bg-danger-50 px-2 py-0.5 text-xs text-danger" title={t('list.reversedBy', { label: row.original.voucher.reversedByLabel })}>
+            {t('list.reversed')}
+          </span>
+        )}
+      </span>
+    ),
+  },
   { id: 'remark', header: t('list.col.remark'), meta: voucherCell, cell: ({ row }) => <ClippedText text={row.original.voucher.remark} width="max-w-48" /> },
   { id: 'createdTime', header: t('list.col.createdTime'), meta: voucherCell, cell: ({ row }) => formatDate(row.original.voucher.createdTime) },
 ];

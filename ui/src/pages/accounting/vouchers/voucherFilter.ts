@@ -10,6 +10,8 @@ export interface VoucherFilter {
   /** Months, "YYYY-MM"; empty for no bound. */
   voucherDateStart: string;
   voucherDateEnd: string;
+  /** A status code ("0"-"3"), empty for every status. */
+  voucherStatus: string;
 }
 
 export const INITIAL_VOUCHER_FILTER: VoucherFilter = {
@@ -21,6 +23,7 @@ export const INITIAL_VOUCHER_FILTER: VoucherFilter = {
   preparerBy: '',
   voucherDateStart: '',
   voucherDateEnd: '',
+  voucherStatus: '',
 };
 
 const present = (text: string) => text.trim() || undefined;
@@ -39,6 +42,7 @@ export function voucherSearch(filter: VoucherFilter): VoucherSearch {
     preparerBy: present(filter.preparerBy),
     voucherDateStart: present(filter.voucherDateStart),
     voucherDateEnd: present(filter.voucherDateEnd),
+    voucherStatus: present(filter.voucherStatus),
   };
 }
 

@@ -52,6 +52,15 @@ export const blankLines = (count: number): EditorLine[] => Array.from({ length: 
 const pad = (n: number) => String(n).padStart(2, '0');
 
 /** The local calendar date, which is the date the user means by "today". */
+/** A whole date a person has finished typing: "YYYY-MM-DD" naming a day that exists, years 1900-9999. */
+export function isCompleteDate(text: string): boolean {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (!m) return false;
+  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
+  return day <= new Date(Date.UTC(year, month, 0)).getUTCDate();
+}
+
 export function todayText(now = new Date()): string {
   return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
 }
