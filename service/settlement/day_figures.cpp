@@ -61,9 +61,13 @@ struct Fingerprint {
   }
 };
 
-// Names what the day figures are built from: the settlements, the rates (official and the
-// company's own), the listings and the products' costs. Any of them changing gives another name.
-Result<std::string> figures_version(db::Sql& sql, std::int64_t org_id) {
+// Names what the day figures are built from: the settlements and the rates (official and the
+// company's own) in `main`, the listings and the products' costs in `listings`.
+struct Versions {
+  std::string main, listings;
+};
+
+Result<Versions> figures_version(db::Sql& sql, std::int64_t org_id) {
   auto row = sql.query_one(
       "SELECT (SELECT COUNT(*) FROM amazon_settlements WHERE org_id = ?), (SELECT COALESCE(MAX(id), 0) FROM amazon_settlements"
       " WHERE org_id = ?), (SELECT COUNT(*) FROM exchange_rates WHERE org_id = ?), (SELECT COALESCE(SUM(official_micros), 0)"
@@ -73,20 +77,70 @@ Result<std::string> figures_version(db::Sql& sql, std::int64_t org_id) {
       " (SELECT COALESCE(MAX(own_at), 0) FROM exchange_rates WHERE org_id = ?)",
       org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id);
   if (!row) return row.error();
-  std::string version;
-  for (std::size_t i = 0; i < 8; ++i) version += (i ? "." : "") + std::to_string((*row)->integer(i));
+  Versions v;
+  for (std::size_t i = 0; i < 8; ++i) v.main += (i ? "." : "") + std::to_string((*row)->integer(i));
   Fingerprint costs;
   auto read = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         for (std::size_t i = 0; i < 6; ++i) costs.add(r.is_null(i) ? std::string("\x1e") : r.text(i));
         return {};
       },
-      "SELECT CAST(l.shop_id AS TEXT), l.marketplace_code, l.platform_sku, l.local_sku, CAST(p.unit_cost_cents AS TEXT),"
-      " p.currency_code FROM listings l LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku"
-      " WHERE l.org_id = ? ORDER BY l.id",
+      "SELECT l.shop_id, l.marketplace_code, l.platform_sku, l.local_sku, p.unit_cost_cents, p.currency_code FROM listings l"
+      " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ? ORDER BY l.id",
       org_id);
   if (!read) return read.error();
-  return version + "." + std::to_string(costs.h);
+  v.listings = std::to_string(costs.h);
+  return v;
+}
+
+// Compares today's rates with those the figures were last worked out with, marks the days each
+// changed rate serves as dirty for every currency figures are kept in, and keeps today's rates.
+// A rate serves its own day and the kMaxRateAgeDays after it (rates::convert's look-back).
+Result<void> mark_changed_rates(db::Sql& tx, std::int64_t org_id) {
+  std::map<std::pair<std::string, std::string>, std::int64_t> now, kept;
+  auto read_now = tx.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        if (!r.is_null(2)) now[{r.text(0), r.text(1)}] = r.integer(2);
+        return {};
+      },
+      "SELECT currency_code, rate_day, COALESCE(own_micros, official_micros) FROM exchange_rates WHERE org_id = ?", org_id);
+  if (!read_now) return read_now;
+  auto read_kept = tx.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        kept[{r.text(0), r.text(1)}] = r.integer(2);
+        return {};
+      },
+      "SELECT currency_code, rate_day, micros FROM settlement_figure_rates WHERE org_id = ?", org_id);
+  if (!read_kept) return read_kept;
+  std::set<std::string> days;
+  auto changed = [&](const std::pair<std::string, std::string>& key) -> Result<void> {
+    auto first = Date::parse(key.second);
+    if (!first) return {};
+    for (int d = 0; d <= rates::kMaxRateAgeDays; ++d) days.insert(add_days(*first, d).to_string());
+    auto it = now.find(key);
+    auto written = it == now.end()
+                       ? tx.execute("DELETE FROM settlement_figure_rates WHERE org_id = ? AND currency_code = ? AND rate_day = ?", org_id,
+                                    key.first, key.second)
+                       : tx.execute("INSERT INTO settlement_figure_rates (org_id, currency_code, rate_day, micros) VALUES (?, ?, ?, ?)"
+                                    " ON CONFLICT (org_id, currency_code, rate_day) DO UPDATE SET micros = excluded.micros",
+                                    org_id, key.first, key.second, it->second);
+    if (!written) return written.error();
+    return {};
+  };
+  for (const auto& [key, micros] : now)
+    if (auto k = kept.find(key); k == kept.end() || k->second != micros)
+      if (auto ok = changed(key); !ok) return ok;
+  for (const auto& [key, micros] : kept)
+    if (!now.contains(key))
+      if (auto ok = changed(key); !ok) return ok;
+  for (const auto& day : days) {
+    auto marked = tx.execute(
+        "INSERT INTO settlement_figure_dirty (org_id, target_currency, day) SELECT org_id, target_currency, CAST(? AS TEXT)"
+        " FROM settlement_figure_versions WHERE org_id = ? ON CONFLICT (org_id, target_currency, day) DO NOTHING",
+        day, org_id);
+    if (!marked) return marked.error();
+  }
+  return {};
 }
 
 }  // namespace
@@ -164,22 +218,15 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
   }
   auto version = figures_version(db, org_id);
   if (!version) return version.error();
-  auto built = db.query_one("SELECT version FROM settlement_figure_versions WHERE org_id = ? AND target_currency = ?", org_id, target);
+  auto built = db.query_one("SELECT version, listings_version FROM settlement_figure_versions WHERE org_id = ? AND target_currency = ?",
+                            org_id, target);
   if (!built) return built.error();
-  if (*built && (*built)->text(0) == *version) return {};
-
+  if (*built && (*built)->text(0) == version->main && (*built)->text(1) == version->listings) return {};
+  // Never built in this currency, or listings and costs changed: every row is worked out again;
+  // else only the days an import or a rate change marked.
+  const bool whole_book = !*built || (*built)->text(1) != version->listings;
   auto listings = load_listings(db, org_id);
   if (!listings) return listings.error();
-  std::unordered_map<std::string, DayFigure> stored;
-  auto read_stored = db.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        DayFigure f = figure_of(r);
-        auto key = key_of(f.day, f.currency, f.shop_id, f.marketplace, f.msku);
-        stored.emplace(std::move(key), std::move(f));
-        return {};
-      },
-      std::string("SELECT ") + kFigureColumns + " FROM settlement_day_figures WHERE org_id = ? AND target_currency = ?", org_id, target);
-  if (!read_stored) return read_stored.error();
 
   rates::RateRepository rate_repo(db);
   std::map<std::pair<std::string, std::string>, std::optional<std::int64_t>> rate_cache;
@@ -197,27 +244,53 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     return micros;
   };
 
-  std::vector<DayFigure> changed;
-  auto read_sums = db.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        DaySum s{r.text(0), r.text(1), r.integer(2), r.text(3), r.text(4), r.integer(5), r.integer(6), {}};
-        for (std::size_t i = 0; i < kBucketCount; ++i) s.sums.cents[i] = r.integer(7 + i);
-        std::optional<UnitCost> cost;
-        if (const Listed* l = find_listing(*listings, s.shop_id, s.marketplace, s.msku); l && l->unit_cost)
-          cost = UnitCost{*l->unit_cost, l->cost_currency};
-        auto figure = convert_day_sum(s, cost, target, rate);
-        if (!figure) return figure.error();
-        auto it = stored.find(key_of(s.day, s.currency, s.shop_id, s.marketplace, s.msku));
-        if (it == stored.end() || !same(it->second, *figure)) changed.push_back(std::move(*figure));
-        if (it != stored.end()) stored.erase(it);
-        return {};
-      },
-      "SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents,"
-      " advertising_cents, refund_cents, other_cents, transfer_cents FROM settlement_day_sums WHERE org_id = ?",
-      org_id);
-  if (!read_sums) return read_sums.error();
-
   return db.transaction([&](db::Sql& tx) -> Result<void> {
+    if (auto ok = mark_changed_rates(tx, org_id); !ok) return ok;
+    // The days to work out are claimed in this transaction, so a day an import marks meanwhile stays marked.
+    auto claimed = tx.query("DELETE FROM settlement_figure_dirty WHERE org_id = ? AND target_currency = ? RETURNING day", org_id, target);
+    if (!claimed) return claimed.error();
+    std::vector<std::string> days;  // empty with whole_book: every day
+    if (!whole_book) {
+      for (const auto& r : *claimed) days.push_back(r.text(0));
+      std::sort(days.begin(), days.end());
+    }
+    auto each_scope = [&](const std::string& select, const std::function<Result<void>(const db::Row&)>& visit) -> Result<void> {
+      if (whole_book) return tx.each_row(visit, select, org_id, target);
+      for (const auto& day : days)
+        if (auto ok = tx.each_row(visit, select + " AND day = ?", org_id, target, day); !ok) return ok;
+      return {};
+    };
+
+    std::unordered_map<std::string, DayFigure> stored;
+    auto read_stored = each_scope(
+        std::string("SELECT ") + kFigureColumns + " FROM settlement_day_figures WHERE org_id = ? AND target_currency = ?",
+        [&](const db::Row& r) -> Result<void> {
+          DayFigure f = figure_of(r);
+          auto key = key_of(f.day, f.currency, f.shop_id, f.marketplace, f.msku);
+          stored.emplace(std::move(key), std::move(f));
+          return {};
+        });
+    if (!read_stored) return read_stored;
+
+    std::vector<DayFigure> changed;
+    // The target in the WHERE only keeps the two reads' parameters alike; day sums hold no target.
+    auto read_sums = each_scope(
+        "SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents,"
+        " advertising_cents, refund_cents, other_cents, transfer_cents FROM settlement_day_sums WHERE org_id = ? AND CAST(? AS TEXT) <> ''",
+        [&](const db::Row& r) -> Result<void> {
+          DaySum s{r.text(0), r.text(1), r.integer(2), r.text(3), r.text(4), r.integer(5), r.integer(6), {}};
+          for (std::size_t i = 0; i < kBucketCount; ++i) s.sums.cents[i] = r.integer(7 + i);
+          std::optional<UnitCost> cost;
+          if (const Listed* l = find_listing(*listings, s.shop_id, s.marketplace, s.msku); l && l->unit_cost)
+            cost = UnitCost{*l->unit_cost, l->cost_currency};
+          auto figure = convert_day_sum(s, cost, target, rate);
+          if (!figure) return figure.error();
+          auto it = stored.find(key_of(s.day, s.currency, s.shop_id, s.marketplace, s.msku));
+          if (it == stored.end() || !same(it->second, *figure)) changed.push_back(std::move(*figure));
+          if (it != stored.end()) stored.erase(it);
+          return {};
+        });
+    if (!read_sums) return read_sums;
     constexpr std::size_t kChunk = 200;
     for (std::size_t from = 0; from < changed.size(); from += kChunk) {
       const std::size_t n = std::min(kChunk, changed.size() - from);
@@ -273,9 +346,10 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
       if (!summed) return summed.error();
     }
     auto stamped = tx.execute(
-        "INSERT INTO settlement_figure_versions (org_id, target_currency, version, built_at) VALUES (?, ?, ?, ?)"
-        " ON CONFLICT (org_id, target_currency) DO UPDATE SET version = excluded.version, built_at = excluded.built_at",
-        org_id, target, *version, now_ms());
+        "INSERT INTO settlement_figure_versions (org_id, target_currency, version, listings_version, built_at) VALUES (?, ?, ?, ?, ?)"
+        " ON CONFLICT (org_id, target_currency) DO UPDATE SET version = excluded.version,"
+        " listings_version = excluded.listings_version, built_at = excluded.built_at",
+        org_id, target, version->main, version->listings, now_ms());
     if (!stamped) return stamped.error();
     return {};
   });

@@ -106,6 +106,12 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
         org_id, day, currency, s[Bucket::principal], s[Bucket::commission], s[Bucket::fba], s[Bucket::advertising],
         s[Bucket::refund], s[Bucket::other], s[Bucket::transfer]);
     if (!added) return added.error();
+    // Its converted figures, in every currency they are kept in, are worked out again on their next read.
+    auto marked = sql.execute(
+        "INSERT INTO settlement_figure_dirty (org_id, target_currency, day) SELECT org_id, target_currency, CAST(? AS TEXT)"
+        " FROM settlement_figure_versions WHERE org_id = ? ON CONFLICT (org_id, target_currency, day) DO NOTHING",
+        day, org_id);
+    if (!marked) return marked.error();
   }
   return {};
 }

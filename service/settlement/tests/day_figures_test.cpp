@@ -119,15 +119,17 @@ TEST_F(DayFigures, KeptStepByStepEqualsRebuiltFromTheLines) {
   const char* currencies[] = {"USD", "EUR", "USD", "CAD", "USD", "EUR"};
   std::vector<std::int64_t> refs;
   for (int n = 0; n < 6; ++n) {
+    // A changed cost builds the figures afresh at the next read; imports after it are worked out day by day.
+    if (n == 2) ASSERT_TRUE(t.db().execute("UPDATE products SET unit_cost_cents = 1500 WHERE org_id = ? AND sku = 'A'", org));
     refs.push_back(import_settlement(n, currencies[n], rng));
     if (n % 2 == 1)
       for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
-    if (n == 2) {
-      rate("USD", "2023-03-10", 7'123'457);  // a corrected rate
-      rate("EUR", "2023-03-12", 7'900'000);  // a missing one arrives
-    }
-    if (n == 4) ASSERT_TRUE(t.db().execute("UPDATE products SET unit_cost_cents = 1500 WHERE org_id = ? AND sku = 'A'", org));
   }
+  // Rates changing after the last import: only the days each rate serves are worked out again.
+  rate("USD", "2023-03-10", 7'123'457);  // a corrected rate
+  rate("EUR", "2023-03-12", 7'900'000);  // a missing one arrives
+  ASSERT_TRUE(ensure_day_figures(t.db(), org, "CNY"));
+  rate("USD", "2023-03-01", 7'000'000);  // USD figures see both changes at once
   for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
   const Snapshot kept = facts();
   // The book is not trivial: money converted, money left out for want of a rate, cost counted.
