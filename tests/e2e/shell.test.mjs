@@ -98,9 +98,9 @@ test('the rail opens pages as tabs that keep their pages, close by the strip’s
 
   // Choosing the shown page again from its menu re-activates it instead of opening another tab.
   await rail(page, 'funds').hover();
-  const fundsMenu = page.getByRole('navigation', { name: '资金' });
+  const fundsMenu = page.getByRole('menu', { name: '资金' });
   await fundsMenu.waitFor();
-  await fundsMenu.getByRole('button', { name: '收款单' }).click();
+  await fundsMenu.getByRole('menuitem', { name: '收款单' }).click();
   assert.equal(await activeTitle(page), '收款单');
   await page.getByRole('button', { name: '关闭 收款单' }).click();
   assert.equal(await activeTitle(page), '数据迁移', 'closing the active last tab shows the new last tab');
@@ -123,7 +123,7 @@ test('the rail opens pages as tabs that keep their pages, close by the strip’s
   await page.getByRole('radio', { name: 'Dark' }).click();
   assert.match(await page.locator('html').getAttribute('class'), /\bdark\b/);
   await rail(page, 'profit').hover();
-  await page.getByRole('navigation', { name: 'Profit & Cost' }).waitFor();
+  await page.getByRole('menu', { name: 'Profit & Cost' }).waitFor();
   await screenshot(page, 'shell-4-en-dark-menu');
   await page.keyboard.press('Escape');
 

@@ -49,7 +49,7 @@ export const shown = (page) => page.locator('[role="tabpanel"]:visible');
  */
 export async function openItem(page, group, itemName, { orClose = false } = {}) {
   await page.locator(`[data-group="${group}"]`).click();
-  const item = page.locator(`[data-group-menu="${group}"]`).getByRole('button', { name: itemName });
+  const item = page.locator(`[data-group-menu="${group}"]`).getByRole('menuitem', { name: itemName });
   if (!orClose || (await item.isVisible().catch(() => false))) await item.click();
   else await page.keyboard.press('Escape');
 }

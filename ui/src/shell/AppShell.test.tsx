@@ -72,9 +72,10 @@ describe('app shell', () => {
     await userEvent.click(screen.getByRole('button', { name: 'count 0' }));
     await userEvent.click(screen.getByRole('button', { name: 'count 1' }));
 
-    // Another page from the open menu, then back to the journal through the menu.
-    const menu = screen.getByRole('navigation', { name: '资金' });
-    await userEvent.click(within(menu).getByRole('button', { name: '收款单' }));
+    // Another page from the menu (the clicks in the page closed it; the pointer opens it again), then back to the journal.
+    fireEvent.mouseEnter(railButton('funds'));
+    const menu = await screen.findByRole('menu', { name: '资金' });
+    await userEvent.click(within(menu).getByRole('menuitem', { name: '收款单' }));
     expect(activeTab()).toBe('收款单');
     expect(screen.getByRole('button', { name: 'count 2', hidden: true })).toBeInTheDocument();
 
@@ -185,5 +186,38 @@ describe('app shell', () => {
     } finally {
       recon.children = original;
     }
+  });
+
+  it('is worked by keyboard alone: arrows into the group menu, Escape back to the rail, a choice to the page heading', async () => {
+    await renderShell();
+    railButton('funds').focus();
+    await userEvent.keyboard('{ArrowDown}');
+    const menu = screen.getByRole('menu', { name: '资金' });
+    expect(document.activeElement).toBe(within(menu).getAllByRole('menuitem')[0]);
+    await userEvent.keyboard('{ArrowUp}');
+    expect(document.activeElement).toHaveTextContent('收款平台');
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(railButton('funds'));
+
+    // Focus leaving the rail for the page closes the menu, so it never covers the page's fields.
+    await userEvent.keyboard('{ArrowDown}');
+    await userEvent.tab();
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(railButton('funds'));
+
+    await userEvent.keyboard('{ArrowDown}{ArrowDown}{Enter}');
+    expect(activeTab()).toBe('付款单');
+    // The chosen item went away with its menu; the focus lands on the new page, not the document body.
+    await vi.waitFor(() => expect(document.activeElement?.closest('[role="tabpanel"]')).not.toBeNull());
+  });
+
+  it('offers a skip link first, which takes the focus past the rail to the page', async () => {
+    await renderShell();
+    await userEvent.tab();
+    const skip = screen.getByRole('link', { name: '跳到页面内容' });
+    expect(document.activeElement).toBe(skip);
+    await userEvent.keyboard('{Enter}');
+    expect(document.activeElement?.closest('[role="tabpanel"]')).not.toBeNull();
   });
 });

@@ -1,6 +1,9 @@
 import { useEffect, useMemo } from 'react';
+import { useTranslation } from 'react-i18next';
 import { AppToaster } from '@/components/feedback/toasts';
 import { attachDestinationOpener, takeParkedDestination } from '@/core/startup/businessDestination';
+import { focusShownPage } from './focus/focusShownPage';
+import { usePageFocus } from './focus/usePageFocus';
 import { useNavigation } from './navigation/useNavigation';
 import { breadcrumbsOf, findActiveGroup, splitPath } from './navigation/navigationRules';
 import { IconRail } from './rail/IconRail';
@@ -22,6 +25,8 @@ function ShellFrame() {
   const activeGroup = useMemo(() => (location ? findActiveGroup(groups, location) : undefined), [groups, location]);
   const crumbs = useMemo(() => breadcrumbsOf(groups, location ?? { pathname: '', search: '' }, labelOf), [groups, location, labelOf]);
   const { openTab } = tabs;
+  const { t } = useTranslation('nav');
+  usePageFocus(activeTab ? `${activeTab.id} ${activeTab.path}` : undefined);
 
   useEffect(() => {
     const parked = takeParkedDestination();
@@ -31,6 +36,16 @@ function ShellFrame() {
 
   return (
     <div data-testid="app-shell" className="flex h-full bg-background text-foreground">
+      <a
+        href="#page"
+        onClick={(event) => {
+          event.preventDefault();
+          focusShownPage();
+        }}
+        className="sr-only z-50 rounded-md bg-primary px-3 py-2 text-sm text-primary-foreground focus:not-sr-only focus:fixed focus:left-2 focus:top-2"
+      >
+        {t('shell.skipToPage')}
+      </a>
       <IconRail
         groups={groups}
         activeGroupId={activeGroup?.id}

@@ -12,7 +12,7 @@ import {
 } from '@tanstack/react-table';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { ArrowDown, ArrowUp, ChevronsUpDown, Loader2 } from 'lucide-react';
-import { Fragment, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { cn } from '@/components/ui/cn';
@@ -37,6 +37,11 @@ declare module '@tanstack/react-table' {
 
 const pinnedCell = 'sticky right-0 z-[1] bg-content1 shadow-[-1px_0_0_var(--color-divider)]';
 const pinnedHeader = 'sticky right-0 z-20 bg-default-100 shadow-[-1px_0_0_var(--color-divider)]';
+// Frozen on the left only while the table is wider than its box: the row's first column stays beside the
+// columns scrolling under it, and the selection box, when there is one, stays beside that.
+const frozenSelect = 'sticky left-0 z-[1]';
+const frozenAfterSelect = 'sticky left-10 z-[1] shadow-[1px_0_0_var(--color-divider)]';
+const frozenFirst = 'sticky left-0 z-[1] shadow-[1px_0_0_var(--color-divider)]';
 
 export interface SortDescriptor {
   column: string;
@@ -165,6 +170,7 @@ export function DataTable<T extends { id: string | number }>({
 
   const tableRows = table.getRowModel().rows;
   const scrollRef = useRef<HTMLDivElement>(null);
+  const wide = useWiderThanBox(scrollRef);
   const virtual = !groupKey && tableRows.length >= VIRTUALIZE_FROM;
   const virtualizer = useVirtualizer({
     count: virtual ? tableRows.length : 0,
@@ -180,6 +186,14 @@ export function DataTable<T extends { id: string | number }>({
   const shownRows = windowRows ? windowRows.map((item) => tableRows[item.index]) : tableRows;
 
   const withSelection = selectionMode !== 'none';
+  const firstColumnId = table.getVisibleLeafColumns()[0]?.id;
+  /** Classes that freeze a cell on the left of a wide table: the selection box, then the first column. */
+  const frozen = (columnId: string | undefined, background: string) => {
+    if (!wide) return undefined;
+    if (columnId === undefined) return cn(frozenSelect, background);
+    if (columnId !== firstColumnId) return undefined;
+    return cn(withSelection ? frozenAfterSelect : frozenFirst, background);
+  };
   const withFooter = table.getVisibleLeafColumns().some((column) => column.columnDef.footer !== undefined);
   const columnCount = table.getVisibleLeafColumns().length + (withSelection ? 1 : 0);
   const paged = page !== undefined && pageSize !== undefined && total !== undefined && onPageChange !== undefined;
@@ -193,6 +207,7 @@ export function DataTable<T extends { id: string | number }>({
     const isSelected = selected.has(key);
     const grouped = Boolean(groupKey);
     const groupCell = (span: 'row' | 'group' | undefined) => grouped && span === 'group';
+    const bodyBackground = isSelected ? 'bg-primary-50' : 'bg-content1';
     return (
       <tr
         key={row.id}
@@ -206,7 +221,11 @@ export function DataTable<T extends { id: string | number }>({
         )}
       >
         {withSelection && spanned > 0 && (
-          <td rowSpan={grouped ? spanned : undefined} className={cn('w-10 px-3', grouped && groupCellClass)} onClick={(event) => event.stopPropagation()}>
+          <td
+            rowSpan={grouped ? spanned : undefined}
+            className={cn('w-10 min-w-10 px-3', grouped && groupCellClass, frozen(undefined, bodyBackground))}
+            onClick={(event) => event.stopPropagation()}
+          >
             <input
               type={selectionMode === 'single' ? 'radio' : 'checkbox'}
               aria-label={selectLabel ?? t('dataTable.selectRow')}
@@ -224,12 +243,13 @@ export function DataTable<T extends { id: string | number }>({
               key={cell.id}
               rowSpan={groupCell(meta?.span) ? spanned : undefined}
               className={cn(
-                'px-3 py-2 text-foreground',
+                // Names, dates and months stay on one line: the column takes their width and the table scrolls.
+                'whitespace-nowrap px-3 py-2 text-foreground',
                 alignClass[meta?.align ?? 'start'],
                 meta?.align === 'end' && 'tabular-nums',
-                grouped && 'whitespace-nowrap',
                 groupCell(meta?.span) && groupCellClass,
                 meta?.pin === 'end' && pinnedCell,
+                frozen(cell.column.id, bodyBackground),
               )}
             >
               {flexRender(cell.column.columnDef.cell, cell.getContext())}
@@ -241,15 +261,15 @@ export function DataTable<T extends { id: string | number }>({
   };
 
   return (
-    <div className={cn('card flex flex-col overflow-hidden rounded-xl border border-divider bg-content1', className)}>
+    <div className={cn('card flex min-w-0 max-w-full flex-col overflow-hidden rounded-xl border border-divider bg-content1', className)}>
       {toolbar && <div className="flex flex-wrap items-center gap-2 border-b border-divider px-4 py-3">{toolbar}</div>}
       <div ref={scrollRef} className="relative overflow-auto" style={{ maxHeight }}>
-        <table aria-label={ariaLabel ?? t('dataTable.ariaLabel')} aria-busy={loading || undefined} className="w-full border-collapse text-sm">
+        <table aria-label={ariaLabel ?? t('dataTable.ariaLabel')} aria-busy={loading || undefined} className="w-max min-w-full border-collapse text-sm">
           <thead className="sticky top-0 z-10 bg-default-100 text-xs text-default-600">
             {table.getHeaderGroups().map((headerGroup) => (
               <tr key={headerGroup.id}>
                 {withSelection && (
-                  <th scope="col" className="w-10 px-3 py-2.5">
+                  <th scope="col" className={cn('w-10 min-w-10 px-3 py-2.5', frozen(undefined, 'z-20 bg-default-100'))}>
                     {selectionMode === 'multiple' && (
                       <input
                         type="checkbox"
@@ -275,7 +295,12 @@ export function DataTable<T extends { id: string | number }>({
                       scope="col"
                       style={meta?.width !== undefined ? { width: meta.width } : undefined}
                       aria-sort={direction === 'asc' ? 'ascending' : direction === 'desc' ? 'descending' : sortable ? 'none' : undefined}
-                      className={cn('whitespace-nowrap px-3 py-2.5 font-medium', alignClass[meta?.align ?? 'start'], meta?.pin === 'end' && pinnedHeader)}
+                      className={cn(
+                        'whitespace-nowrap px-3 py-2.5 font-medium',
+                        alignClass[meta?.align ?? 'start'],
+                        meta?.pin === 'end' && pinnedHeader,
+                        frozen(header.column.id, 'z-20 bg-default-100'),
+                      )}
                     >
                       {sortable ? (
                         <button
@@ -341,7 +366,7 @@ export function DataTable<T extends { id: string | number }>({
           {withFooter && (
             <tfoot aria-label={footerLabel} className="sticky bottom-0 z-10 bg-default-100 font-semibold">
               <tr className="border-t border-divider">
-                {withSelection && <td className="w-10 px-3" />}
+                {withSelection && <td className={cn('w-10 px-3', frozen(undefined, 'bg-default-100'))} />}
                 {table.getFooterGroups()[0].headers.map((header) => {
                   const meta = header.column.columnDef.meta;
                   return (
@@ -353,6 +378,7 @@ export function DataTable<T extends { id: string | number }>({
                         alignClass[meta?.align ?? 'start'],
                         meta?.align === 'end' && 'tabular-nums',
                         meta?.pin === 'end' && pinnedHeader,
+                        frozen(header.column.id, 'bg-default-100'),
                       )}
                     >
                       {flexRender(header.column.columnDef.footer, header.getContext())}
@@ -400,4 +426,21 @@ function LoadingLabel({ text }: { text: string }) {
       {text}
     </span>
   );
+}
+
+/** Whether the box scrolls sideways, kept up to date as the window or the rows change its size. */
+function useWiderThanBox(box: RefObject<HTMLDivElement | null>): boolean {
+  const [wide, setWide] = useState(false);
+  useEffect(() => {
+    const element = box.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const measure = () => setWide(element.scrollWidth > element.clientWidth + 1);
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    const table = element.querySelector('table');
+    if (table) observer.observe(table);
+    measure();
+    return () => observer.disconnect();
+  }, [box]);
+  return wide;
 }

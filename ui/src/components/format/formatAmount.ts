@@ -7,7 +7,8 @@ const CURRENCY_SYMBOLS: Record<string, string> = {
   USD: '$',
   EUR: '€',
   GBP: '£',
-  JPY: '¥',
+  // The yen is not the yuan: "¥" alone belongs to the book currency.
+  JPY: 'JP¥',
   CAD: 'CA$',
   AUD: 'A$',
   MXN: 'MX$',

@@ -1,4 +1,5 @@
-import type { ReactNode } from 'react';
+import { ChevronDown } from 'lucide-react';
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
 import type { NavGroup } from '@/shell/navigation/navigationConfig';
@@ -20,9 +21,12 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
   const { t } = useTranslation('nav');
   const { menu, enterButton, leaveButton, enterMenu, leaveMenu, openNow, close } = useGroupMenu();
   const openGroup = menu ? groups.find((group) => group.id === menu.groupId) : undefined;
+  const railRef = useRef<HTMLElement>(null);
+  const moreBelow = useMoreBelow(railRef);
 
-  const handleClick = (group: NavGroup, button: HTMLElement) => {
-    if (hasMenu(group)) openNow(group.id, button);
+  // A click from the keyboard (Enter, Space) puts the focus in the menu it opens, as ArrowDown does.
+  const handleClick = (group: NavGroup, button: HTMLElement, fromKeyboard: boolean) => {
+    if (hasMenu(group)) openNow(group.id, button, fromKeyboard);
     const first = firstItemOf(group);
     if (first) onOpen(first.path);
   };
@@ -45,7 +49,18 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
         aria-current={active ? 'true' : undefined}
         aria-haspopup={hasMenu(group) ? 'menu' : undefined}
         aria-expanded={hasMenu(group) ? menu?.groupId === group.id : undefined}
-        onClick={(event) => handleClick(group, event.currentTarget)}
+        aria-controls={menu?.groupId === group.id ? `group-menu-${group.id}` : undefined}
+        onClick={(event) => handleClick(group, event.currentTarget, event.detail === 0)}
+        onKeyDown={(event) => {
+          if (!hasMenu(group) || (event.key !== 'ArrowDown' && event.key !== 'ArrowUp')) return;
+          event.preventDefault();
+          openNow(group.id, event.currentTarget, true);
+        }}
+        onBlur={(event) => {
+          // Focus moving on to the page closes the menu, so it never stays over the page's fields.
+          const next = event.relatedTarget as Node | null;
+          if (menu?.groupId === group.id && next && !document.querySelector('[data-group-menu]')?.contains(next)) close();
+        }}
         onMouseEnter={(event) => hasMenu(group) && enterButton(group.id, event.currentTarget)}
         onMouseLeave={leaveButton}
         className={cn(
@@ -78,23 +93,56 @@ export function IconRail({ groups, activeGroupId, location, labelOf, onOpen, foo
       >
         <img src="/favicon.png" alt="" className="size-full object-cover" />
       </button>
-      <nav aria-label={t('shell.rail')} className="flex min-h-0 w-full flex-1 flex-col items-center gap-1 overflow-y-auto [scrollbar-width:none]">
-        {groups.filter((group) => group.railPlacement !== 'bottom').map(button)}
-        <div className="flex-1" />
-        {groups.filter((group) => group.railPlacement === 'bottom').map(button)}
-      </nav>
-      {footer && <div className="mt-2 shrink-0">{footer}</div>}
+      <div className="relative flex min-h-0 w-full flex-1 flex-col">
+        <nav
+          ref={railRef}
+          aria-label={t('shell.rail')}
+          className="flex min-h-0 w-full flex-1 flex-col items-center gap-1 overflow-y-auto pb-1 [scrollbar-gutter:stable_both-edges] [scrollbar-width:thin]"
+        >
+          {groups.filter((group) => group.railPlacement !== 'bottom').map(button)}
+          <div className="flex-1" />
+          {groups.filter((group) => group.railPlacement === 'bottom').map(button)}
+        </nav>
+        {/* A short window cuts the rail: the fade and arrow say there are groups further down. */}
+        {moreBelow && (
+          <span aria-hidden data-testid="rail-more" className="pointer-events-none absolute inset-x-0 bottom-0 flex h-8 items-end justify-center bg-linear-to-t from-content2 to-transparent">
+            <ChevronDown className="size-4 text-default-500" />
+          </span>
+        )}
+      </div>
+      {footer && <div className="mt-2 shrink-0 border-t border-divider pt-2">{footer}</div>}
       {menu && openGroup && hasMenu(openGroup) && (
         <GroupMenu
           group={openGroup}
           placement={menu.placement}
           location={location}
           labelOf={labelOf}
+          focusFirst={menu.focusFirst}
           onChoose={handleChoose}
+          onClose={close}
           onPointerEnter={enterMenu}
           onPointerLeave={leaveMenu}
         />
       )}
     </aside>
   );
+}
+
+/** Whether the rail has buttons below its visible part, rechecked as it scrolls or the window changes. */
+function useMoreBelow(box: RefObject<HTMLElement | null>): boolean {
+  const [more, setMore] = useState(false);
+  useEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const measure = () => setMore(element.scrollTop + element.clientHeight < element.scrollHeight - 2);
+    measure();
+    element.addEventListener('scroll', measure, { passive: true });
+    const observer = typeof ResizeObserver === 'undefined' ? undefined : new ResizeObserver(measure);
+    observer?.observe(element);
+    return () => {
+      element.removeEventListener('scroll', measure);
+      observer?.disconnect();
+    };
+  }, [box]);
+  return more;
 }

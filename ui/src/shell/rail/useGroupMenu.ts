@@ -7,6 +7,8 @@ export const CLOSE_DELAY_MS = 220;
 export interface OpenMenu {
   groupId: string;
   placement: MenuPlacement;
+  /** Opened from the keyboard, so its first item takes the focus. */
+  focusFirst: boolean;
 }
 
 /**
@@ -24,10 +26,13 @@ export function useGroupMenu() {
   const cancelOpen = () => window.clearTimeout(openTimer.current);
   const cancelClose = useCallback(() => window.clearTimeout(closeTimer.current), []);
 
-  const openNow = useCallback((groupId: string, button: HTMLElement) => {
+  const opener = useRef<HTMLElement | null>(null);
+
+  const openNow = useCallback((groupId: string, button: HTMLElement, focusFirst = false) => {
     window.clearTimeout(openTimer.current);
     window.clearTimeout(closeTimer.current);
-    setMenu({ groupId, placement: placeMenu(button.getBoundingClientRect(), window.innerHeight) });
+    opener.current = button;
+    setMenu({ groupId, placement: placeMenu(button.getBoundingClientRect(), window.innerHeight), focusFirst });
   }, []);
 
   const enterButton = useCallback(
@@ -40,11 +45,16 @@ export function useGroupMenu() {
     [cancelClose, openNow],
   );
 
-  const close = useCallback(() => {
-    cancelOpen();
-    cancelClose();
-    setMenu(null);
-  }, [cancelClose]);
+  /** With `returnFocus` the rail button that opened the menu gets the focus back, as after Escape. */
+  const close = useCallback(
+    (returnFocus = false) => {
+      cancelOpen();
+      cancelClose();
+      setMenu(null);
+      if (returnFocus) opener.current?.focus();
+    },
+    [cancelClose],
+  );
 
   const leave = useCallback(() => {
     cancelOpen();
@@ -54,12 +64,13 @@ export function useGroupMenu() {
 
   useEffect(() => {
     if (!menu) return;
-    const handleKey = (event: KeyboardEvent) => event.key === 'Escape' && close();
+    const handleKey = (event: KeyboardEvent) => event.key === 'Escape' && close(document.activeElement === opener.current);
+    const handleResize = () => close();
     window.addEventListener('keydown', handleKey);
-    window.addEventListener('resize', close);
+    window.addEventListener('resize', handleResize);
     return () => {
       window.removeEventListener('keydown', handleKey);
-      window.removeEventListener('resize', close);
+      window.removeEventListener('resize', handleResize);
     };
   }, [menu, close]);
 

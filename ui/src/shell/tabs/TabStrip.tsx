@@ -28,37 +28,39 @@ export function TabStrip({ groups, labelOf }: TabStripProps) {
     if (activeId) strip.current?.querySelector(`#tab-${CSS.escape(activeId)}`)?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
   }, [activeId]);
   if (!tabs) return null;
+  const shownTabs = tabs.tabs.map((tab) => {
+    const shellTitle = SHELL_PAGE_TITLES[normalizeTabPath(tab.path)];
+    return { tab, title: tab.title ?? (shellTitle ? t(shellTitle) : titleOfPath(groups, tab.path, labelOf)), active: tab.id === tabs.activeId };
+  });
+  // A tab list may hold only tabs, so the close buttons live beside it and CSS order puts each one back
+  // after its own tab: tab i at order 2i, its close button at 2i + 1.
   return (
-    <div
-      ref={strip}
-      role="tablist"
-      aria-label={t('shell.openTabs')}
-      className="flex h-10 shrink-0 items-stretch gap-0.5 overflow-x-auto border-b border-divider bg-content1 px-2 [scrollbar-width:thin]"
-    >
-      {tabs.tabs.map((tab) => {
-        const shellTitle = SHELL_PAGE_TITLES[normalizeTabPath(tab.path)];
-        const title = tab.title ?? (shellTitle ? t(shellTitle) : titleOfPath(groups, tab.path, labelOf));
-        const active = tab.id === tabs.activeId;
-        return (
-          <div
+    <div ref={strip} className="flex h-10 shrink-0 items-stretch overflow-x-auto border-b border-divider bg-content1 px-2 [scrollbar-width:thin]">
+      <div role="tablist" aria-label={t('shell.openTabs')} className="contents">
+        {shownTabs.map(({ tab, title, active }, index) => (
+          <button
             key={tab.id}
+            type="button"
+            role="tab"
+            id={`tab-${tab.id}`}
+            aria-selected={active}
+            aria-controls={`panel-${tab.id}`}
+            title={title}
+            onClick={() => tabs.activateTab(tab.id)}
+            style={{ order: index * 2 }}
             className={cn(
-              'group relative flex shrink-0 items-center gap-1 pl-3 pr-1 text-[13px] transition-colors',
+              'relative ml-0.5 max-w-40 shrink-0 truncate py-2 pl-3 pr-1 text-[13px] transition-colors',
               active ? 'bg-default-100 font-medium text-foreground' : 'text-default-500 hover:text-foreground',
+              active && 'shadow-[inset_0_-2px_0_var(--product-action)]',
             )}
           >
-            <button
-              type="button"
-              role="tab"
-              id={`tab-${tab.id}`}
-              aria-selected={active}
-              aria-controls={`panel-${tab.id}`}
-              title={title}
-              onClick={() => tabs.activateTab(tab.id)}
-              className="max-w-40 truncate py-2"
-            >
-              {title}
-            </button>
+            {title}
+          </button>
+        ))}
+      </div>
+      <div className="contents">
+        {shownTabs.map(({ tab, title, active }, index) => (
+          <span key={tab.id} style={{ order: index * 2 + 1 }} className={cn('flex shrink-0 items-center pr-1', active && 'bg-default-100 shadow-[inset_0_-2px_0_var(--product-action)]')}>
             <button
               type="button"
               aria-label={t('shell.closeTab', { title })}
@@ -67,14 +69,13 @@ export function TabStrip({ groups, labelOf }: TabStripProps) {
                 if (hasUnsavedChanges(tab.id) && !confirmAction(t('shell.closeUnsaved', { title }))) return;
                 tabs.closeTab(tab.id);
               }}
-              className="rounded p-0.5 text-default-400 opacity-60 hover:bg-default-200 hover:text-foreground hover:opacity-100 group-hover:opacity-100"
+              className="rounded p-0.5 text-default-400 opacity-60 hover:bg-default-200 hover:text-foreground hover:opacity-100"
             >
               <X className="size-3.5" aria-hidden />
             </button>
-            {active && <span aria-hidden className="absolute inset-x-0 bottom-0 h-0.5 bg-(--product-action)" />}
-          </div>
-        );
-      })}
+          </span>
+        ))}
+      </div>
     </div>
   );
 }
