@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
   });
   failed += !general.ok;
   print("general ledger, first page", general, "total " + general.last.json.value("total", json(0)).dump() + " rows");
-  for (int page : {1, 1000}) {
+  const int last_page = static_cast<int>(std::max<std::int64_t>(1, (loaded.entries_by_code[busiest] + 9) / 10));
+  for (int page : {1, 1000, last_page / 2, last_page}) {
     const Timing detail = measure(runs, [&] {
       return client.post("finance/accounting/detail-ledger/listInfo",
                          {{"pageNum", page}, {"pageSize", 10}, {"subjectId", id_of[busiest]}}, auth);

@@ -14,14 +14,17 @@ namespace tovrel::accounting {
 std::int64_t day_start_ms(Date d) { return utc_ms_of(d); }
 
 Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms) {
-  auto voucher = sql.query("SELECT period_id FROM vouchers WHERE org_id = ? AND id = ? AND status = 3", org_id, voucher_id);
+  auto voucher = sql.query("SELECT period_id, voucher_date, voucher_type, voucher_no FROM vouchers"
+                           " WHERE org_id = ? AND id = ? AND status = 3",
+                           org_id, voucher_id);
   if (!voucher) return voucher.error();
   if (voucher->empty()) return {};
   const std::int64_t period_id = voucher->front().integer(0);
   // The lines are read one by one and summed here. A GROUP BY subject in the query (or a test on
   // the subject) made SQLite walk the by-subject index over every entry of the organisation for
   // each voucher posted, so posting slowed down as the books grew.
-  auto lines = sql.query("SELECT subject_id, debit_cents, credit_cents FROM voucher_entries WHERE org_id = ? AND voucher_id = ?",
+  auto lines = sql.query("SELECT subject_id, debit_cents, credit_cents, id, entry_no FROM voucher_entries"
+                         " WHERE org_id = ? AND voucher_id = ?",
                          org_id, voucher_id);
   if (!lines) return lines.error();
   struct Sums {
@@ -34,6 +37,13 @@ Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t 
     sums.debit += line.integer(1);  // a saved voucher's totals are within Money's cap
     sums.credit += line.integer(2);
     ++sums.count;
+    const auto& v = voucher->front();
+    auto listed = sql.execute(
+        "INSERT INTO ledger_lines (org_id, entry_id, voucher_id, subject_id, period_id, voucher_date, voucher_type,"
+        " voucher_no, entry_no, debit_cents, credit_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        org_id, line.integer(3), voucher_id, line.integer(0), period_id, v.text(1), v.text(2), v.integer(3), line.integer(4),
+        line.integer(1), line.integer(2));
+    if (!listed) return listed.error();
   }
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -208,9 +218,126 @@ DetailRow read_detail(const db::Row& r, const DetailSql& q) {
   return d;
 }
 
+// Rows narrowed by no more than a subject and a period can be counted and balanced from the
+// period totals, so a page reads only the lines of the periods it shows.
+bool anchored_on_periods(const DetailFilter& f) {
+  return f.subject_id && !f.voucher_date && !f.voucher_word && !f.voucher_no && !f.summary_part && !f.created_on;
+}
+
+Result<DetailPage> anchored_page(db::Sql& sql, std::int64_t org_id, const DetailFilter& f, const db::Paging& paging) {
+  auto chart = SubjectRepository(sql).list(org_id);
+  if (!chart) return chart.error();
+  const Subject* chosen = nullptr;
+  for (const auto& s : *chart)
+    if (s.id == *f.subject_id) chosen = &s;
+  if (!chosen) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
+  const int direction = chosen->direction;
+  const auto ids = subject_and_descendants(*chart, *f.subject_id);
+  const std::string in_subjects = " AND subject_id IN (" + db::placeholders(ids.size()) + ")";
+  auto with_ids = [&](std::vector<db::Value> params) {
+    for (auto id : ids) params.emplace_back(id);
+    return params;
+  };
+
+  auto opening = sql.query_values("SELECT COALESCE(SUM(debit_cents), 0) - COALESCE(SUM(credit_cents), 0)"
+                                  " FROM ledger_opening_balances WHERE org_id = ?" + in_subjects,
+                                  with_ids({org_id}));
+  if (!opening) return opening.error();
+  auto periods = PeriodRepository(sql).list(org_id);
+  if (!periods) return periods.error();
+  auto totals = sql.query_values("SELECT period_id, COALESCE(SUM(debit_cents), 0) - COALESCE(SUM(credit_cents), 0),"
+                                 " COALESCE(SUM(entry_count), 0) FROM ledger_period_totals WHERE org_id = ?" + in_subjects +
+                                     " GROUP BY period_id",
+                                 with_ids({org_id}));
+  if (!totals) return totals.error();
+  std::map<std::int64_t, std::pair<Money, std::int64_t>> by_period;  // raw movement, lines
+  for (const auto& r : *totals) by_period[r.integer(0)] = {Money{r.integer(1)}, r.integer(2)};
+
+  DetailPage page;
+  for (const auto& p : *periods)
+    if (!f.period_id || p.id == *f.period_id) page.total += by_period[p.id].second;
+
+  Money before{opening->empty() ? 0 : opening->front().integer(0)};
+  std::int64_t skip = paging.offset();
+  for (const auto& p : *periods) {
+    if (static_cast<std::int64_t>(page.rows.size()) >= paging.size) break;
+    const auto& [raw, lines] = by_period[p.id];
+    const bool shown = !f.period_id || p.id == *f.period_id;
+    if (!shown || lines == 0 || skip >= lines) {
+      if (shown) skip -= std::min(skip, lines);
+      before += raw;
+      continue;
+    }
+    // The lines before the page are summed from whichever end of the period is nearer, in the
+    // index's order or against it, so no page walks more than half of a period's lines.
+    const std::int64_t take = std::min(paging.size - static_cast<std::int64_t>(page.rows.size()), lines - skip);
+    const bool from_end = skip > lines / 2;
+    const std::string order = from_end ? " ORDER BY voucher_date DESC, voucher_type DESC, voucher_no DESC, entry_no DESC, entry_id DESC"
+                                       : " ORDER BY voucher_date, voucher_type, voucher_no, entry_no, entry_id";
+    const std::string lines_sql = " FROM ledger_lines WHERE org_id = ? AND period_id = ?" + in_subjects + order;
+    Money start = before;
+    const std::int64_t outside = from_end ? lines - skip : skip;  // the lines between the page's edge and the period's
+    if (outside > 0) {
+      auto params = with_ids({org_id, p.id});
+      params.emplace_back(outside);
+      auto sum = sql.query_values("SELECT COALESCE(SUM(d), 0) FROM (SELECT debit_cents - credit_cents AS d" + lines_sql +
+                                      " LIMIT ?) AS edge",
+                                  std::move(params));
+      if (!sum) return sum.error();
+      const Money edge{sum->empty() ? 0 : sum->front().integer(0)};
+      start = from_end ? before + raw - edge : before + edge;
+    }
+    auto params = with_ids({org_id, p.id});
+    params.emplace_back(take);
+    params.emplace_back(from_end ? lines - skip - take : skip);
+    params.emplace_back(org_id);
+    params.emplace_back(org_id);
+    auto rows = sql.query_values(
+        "SELECT l.entry_id, l.voucher_id, l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, e.summary,"
+        " s.subject_code, s.subject_name, l.debit_cents, l.credit_cents, e.created_at FROM ("
+        "SELECT entry_id, voucher_id, subject_id, voucher_date, voucher_type, voucher_no, entry_no, debit_cents, credit_cents" +
+            lines_sql + " LIMIT ? OFFSET ?) l"
+            " JOIN voucher_entries e ON e.org_id = ? AND e.id = l.entry_id"
+            " JOIN accounting_subjects s ON s.org_id = ? AND s.id = l.subject_id"
+            " ORDER BY l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, l.entry_id",
+        std::move(params));
+    if (!rows) return rows.error();
+    Money running = start;
+    for (const auto& r : *rows) {
+      DetailRow d;
+      d.entry_id = r.integer(0);
+      d.voucher_id = r.integer(1);
+      d.date = Date::parse(r.text(2)).value_or(Date{});
+      d.word = r.text(3);
+      d.number = static_cast<int>(r.integer(4));
+      d.entry_no = static_cast<int>(r.integer(5));
+      d.summary = r.text(6);
+      d.subject_code = r.text(7);
+      d.subject_name = r.text(8);
+      d.debit = Money{r.integer(9)};
+      d.credit = Money{r.integer(10)};
+      d.direction = direction;
+      running = running + d.debit - d.credit;
+      d.balance = direction == static_cast<int>(Direction::credit) ? -running : running;
+      d.created_at_ms = r.integer(11);
+      page.rows.push_back(std::move(d));
+    }
+    skip = 0;
+    before += raw;
+  }
+  return page;
+}
+
 }  // namespace
 
 Result<DetailPage> detail_page(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter, const db::Paging& paging) {
+  if (anchored_on_periods(filter)) {
+    try {
+      return anchored_page(sql, org_id, filter, paging);
+    } catch (const MoneyOverflow&) {
+      return make_error("invalid", tr("账簿金额合计超出可记录的范围", "A ledger total is larger than the books can hold"));
+    }
+  }
   auto q = detail_sql(sql, org_id, filter);
   if (!q) return q.error();
   DetailPage page;

@@ -168,6 +168,28 @@ TEST_F(LedgerApi, DetailRunningBalanceFollowsDateOrderAndIgnoresFilters) {
       if (!k.word.empty()) EXPECT_EQ(row["voucherType"], k.word) << k.typed;
   }
 
+  // A summary every line has takes the way that runs over all of the subject's lines: the same rows
+  // and balances as the pages anchored on the period totals.
+  for (const auto& code : {"1002", "100201", "4001"})
+    EXPECT_EQ(detail({{"subjectId", ids.at(code)}, {"summary", "账簿测试"}}).json, detail({{"subjectId", ids.at(code)}}).json) << code;
+
+  // Every page, however small, starts from the same balance the whole list shows at that row.
+  for (const auto& filter : {json{{"subjectId", ids.at("1002")}}, json{{"subjectId", ids.at("100201")}},
+                             json{{"subjectId", ids.at("1002")}, {"period", "203203"}}}) {
+    const json whole = detail(filter).json["rows"];
+    for (int size : {1, 2}) {
+      json paged = json::array();
+      for (int page = 1; paged.size() < whole.size() && page <= 10; ++page) {
+        json f = filter;
+        f["pageNum"] = page;
+        f["pageSize"] = size;
+        const Reply r = detail(f);
+        for (const auto& row : r.json["rows"]) paged.push_back(row);
+      }
+      EXPECT_EQ(paged, whole) << filter.dump() << " in pages of " << size;
+    }
+  }
+
   // A credit subject runs on its own side.
   Reply capital = detail({{"subjectId", ids.at("4001")}});
   ASSERT_EQ(capital.json["total"], 2);
