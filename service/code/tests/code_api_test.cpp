@@ -500,7 +500,7 @@ TEST_F(CodeNumbering, VoucherNumbersComeFromTheRuleWhileTheSettingIsOn) {
   EXPECT_EQ(number_of(third), "004");
   EXPECT_EQ(logged("VOUCHER"), 3u);
 
-  // A reversal, made in the current period, is numbered by the rule too: the code just logged.
+  // A reversal, made in the sale's own month while it is open, is numbered by the rule too: the code just logged.
   auto sale = posted_sale();
   EXPECT_EQ(number_of(sale), "005");
   auto reversal = c.post("finance/accounting/vouchers/reverse", {{"voucherId", sale.json.value("voucherId", "")}}, admin.auth());
@@ -511,9 +511,10 @@ TEST_F(CodeNumbering, VoucherNumbersComeFromTheRuleWhileTheSettingIsOn) {
   for (const auto& row : log) issued.push_back(std::stoi(row["generatedCode"].get<std::string>()));
   EXPECT_NE(std::find(issued.begin(), issued.end(), std::stoi(number_of(reversal))), issued.end()) << reversal.body;
 
-  // Off again: the period's numbering continues after the highest number used.
+  EXPECT_EQ(number_of(reversal), "006");
+  // Off again: the period's numbering continues after the highest number used, the reversal's.
   ASSERT_EQ(settings({{"voucherNoFromRule", false}}).status, 200);
-  EXPECT_EQ(number_of(next_no()), "006");
+  EXPECT_EQ(number_of(next_no()), "007");
   EXPECT_EQ(voucher("").status, 400);
 }
 
