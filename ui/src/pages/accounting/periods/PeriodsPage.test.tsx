@@ -16,7 +16,7 @@ const period = (month: number, periodStatus: number) => ({
   startDate: `2024-0${month}-01`,
   endDate: `2024-0${month}-28`,
   periodStatus,
-  isCurrent: month === 2 ? 1 : 0,
+  isCurrent: month === 3 ? 1 : 0,
 });
 
 let service: FakeFetch;
@@ -47,7 +47,6 @@ describe('periods page', { timeout: 20_000 }, () => {
     await userEvent.click(within(card('2024年2月')).getByRole('button', { name: '结账' }));
     expect(window.confirm).toHaveBeenCalledWith('是否确认对期间「2024年2月」执行结账？');
     expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeDisabled();
-    expect(within(card('2024年3月')).getByRole('button', { name: '删除' })).toBeEnabled();
     expect(within(card('2024年3月')).getByRole('button', { name: '结账' })).toBeEnabled();
     expect(service.callsTo('GET', `${PERIODS}/closing`)[0].url).toContain('period=202402');
 
@@ -55,6 +54,13 @@ describe('periods page', { timeout: 20_000 }, () => {
     await screen.findByText('结账失败');
     expect(screen.getByText('会计期间 2024年2月 还有 2 张凭证未过账')).toBeInTheDocument();
     await waitFor(() => expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeEnabled());
+  });
+
+  it('offers delete only where the service allows it: an open period that is not the current one', async () => {
+    await render();
+    expect(within(card('2024年1月')).queryByRole('button', { name: '删除' })).toBeNull();
+    expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeEnabled();
+    expect(within(card('2024年3月')).queryByRole('button', { name: '删除' })).toBeNull();
   });
 
   it.each([
@@ -70,8 +76,8 @@ describe('periods page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(service.callsTo('GET', `${PERIODS}/list`).length).toBeGreaterThan(1));
   });
 
-  it('refuses a year out of range without a call and initialises a good one', async () => {
-    service.on('GET', `${PERIODS}/initByYear`, json({ added: 12 }));
+  it('refuses a year out of range without a call, initialises a good one and says when it was there already', async () => {
+    service.on('GET', `${PERIODS}/initByYear`, json({ added: 12 }), json({ added: 0 }));
     await render();
     await userEvent.click(screen.getByRole('button', { name: '按年初始化' }));
     const dialog = screen.getByRole('dialog', { name: '按年初始化会计期间' });
@@ -90,5 +96,12 @@ describe('periods page', { timeout: 20_000 }, () => {
     await userEvent.click(within(dialog).getByRole('button', { name: '确定' }));
     await screen.findByText('2100 年度期间初始化成功');
     expect(service.callsTo('GET', `${PERIODS}/initByYear`)[0].url).toContain('year=2100');
+
+    await userEvent.click(screen.getByRole('button', { name: '按年初始化' }));
+    const again = within(screen.getByRole('dialog', { name: '按年初始化会计期间' })).getByRole('spinbutton');
+    await userEvent.clear(again);
+    await userEvent.type(again, '2100');
+    await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '确定' }));
+    await screen.findByText('2100 年度的期间都已存在，没有新增期间');
   });
 });

@@ -97,9 +97,12 @@ function PeriodCard({ period, hook }: { period: PeriodRecord; hook: ReturnType<t
             {t('periods.unclosing')}
           </Button>
         )}
-        <Button size="sm" variant="danger" disabled={busy !== null} onClick={() => void hook.remove(period)}>
-          {t('periods.delete')}
-        </Button>
+        {/* The service deletes only an open period that is not the current one. */}
+        {period.periodStatus === 1 && period.isCurrent !== 1 && (
+          <Button size="sm" variant="danger" disabled={busy !== null} onClick={() => void hook.remove(period)}>
+            {t('periods.delete')}
+          </Button>
+        )}
       </div>
     </li>
   );

@@ -48,6 +48,10 @@ export const periodsApi = {
   remove: (periodId: string | number) => api.delete(`${PERIODS}/${encodeURIComponent(String(periodId))}`),
   close: (period: string) => api.get(`${PERIODS}/closing`, { period }),
   reopen: (period: string, reason: string) => api.get(`${PERIODS}/unclosing`, { period, reason }),
-  initYear: (year: number) => api.get(`${PERIODS}/initByYear`, { year }),
+  /** How many months were added: 0 when the year was there already. */
+  async initYear(year: number): Promise<number | null> {
+    const answer = await api.get<{ added?: unknown } | null>(`${PERIODS}/initByYear`, { year });
+    return typeof answer?.added === 'number' ? answer.added : null;
+  },
   export: () => api.download(`${PERIODS}/export`, {}, 'fin-accounting-periods.xlsx'),
 };

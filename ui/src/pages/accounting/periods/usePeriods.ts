@@ -65,8 +65,8 @@ export function usePeriods() {
     const year = yearOf(yearText ?? '');
     if (year === null) return void showNotice({ title: t('periods.toast.yearInvalid'), color: 'warning' });
     initYear.run(year, {
-      onSuccess: async () => {
-        success('periods.toast.initSuccess', { year });
+      onSuccess: async (added) => {
+        success(added === 0 ? 'periods.toast.initNothingAdded' : 'periods.toast.initSuccess', { year });
         setYearText(null);
         await reload();
       },
