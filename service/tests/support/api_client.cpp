@@ -13,7 +13,11 @@ httplib::Headers headers_for(const Auth& auth, const httplib::Headers& extra) {
 
 Reply to_reply(const httplib::Result& r) {
   Reply reply;
-  if (!r) return reply;
+  // No answer: the body says why (connection refused, read timeout …), so a failure can name it.
+  if (!r) {
+    reply.body = "no answer: " + httplib::to_string(r.error());
+    return reply;
+  }
   reply.status = r->status;
   reply.body = r->body;
   reply.headers = r->headers;
