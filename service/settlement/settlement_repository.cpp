@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "i18n.h"
 #include "db/sql_text.h"
+#include "funds/receivables/receivable_repository.h"
 #include "rates/rate_repository.h"
 #include "settlement/listing_costs.h"
 
@@ -75,23 +76,22 @@ Result<Board> SettlementRepository::board(std::int64_t org_id, std::optional<std
   if (!read) return read.error();
   if (auto ok = note_unconverted(sql_, org_id, std::string(rates::kBookCurrency), first, end, board.unconverted); !ok)
     return ok.error();
+  // Received: payouts matched to a settlement (confirmed receipts and matched platform records), by
+  // the month and at the rate of the day they arrived, as the receivable report counts them.
   YuanConverter yuan(sql_, org_id);
-  // What was paid out, by the month and at the rate of its deposit day.
-  auto paid = sql_.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const Date day = utc_date_of(r.integer(0));
-        auto cny = yuan.convert_or_note(Money{r.integer(2)}, r.text(1), day, board.unconverted);
-        if (!cny) return cny.error();
-        if (!*cny) return {};
-        auto& received = board.figures[day.to_string().substr(0, 7)].received;
-        auto sum = checked_sum(std::vector<Money>{received, **cny});
-        if (!sum) return sum.error();
-        received = *sum;
-        return {};
-      },
-      "SELECT deposit_at, currency_code, total_cents FROM amazon_settlements WHERE org_id = ? AND deposit_at >= ? AND deposit_at < ?",
-      org_id, utc_ms_of(*Date::parse(range->from_month + "-01")), utc_ms_of(*Date::parse(add_months(range->to_month, 1) + "-01")));
-  if (!paid) return paid.error();
+  auto payouts = funds::ReceivableRepository(sql_).payouts(org_id, std::nullopt);
+  if (!payouts) return payouts.error();
+  for (const auto& p : *payouts) {
+    const std::string month = p.day.to_string().substr(0, 7);
+    if (month < range->from_month || month > range->to_month) continue;
+    auto cny = yuan.convert_or_note(p.amount, p.currency, p.day, board.unconverted);
+    if (!cny) return cny.error();
+    if (!*cny) continue;
+    auto& received = board.figures[month].received;
+    auto sum = checked_sum(std::vector<Money>{received, **cny});
+    if (!sum) return sum.error();
+    received = *sum;
+  }
   return board;
 }
 

@@ -22,7 +22,7 @@ namespace tovrel::settlement {
 // One month of the board, in CNY.
 struct MonthFigures {
   BucketSums sums;      // converted bucket sums
-  Money received;       // payouts deposited in the month
+  Money received;       // payouts matched to a settlement that arrived in the month
 };
 
 struct Board {

@@ -9,7 +9,8 @@
 //   DE S-DE-1 (deposit 03-17, total 32.50):  order 50.00 (1 unit), commission -7.50 on 03-02; refund -10.00 on 03-03
 //
 // In yuan: sales 700 + 400 = 1 100.00; commission 105 + 60 = 165.00; FBA 56.00; advertising 144.00;
-// refunds 81.00; settlement income 654.00; received 57 × 7.1 + 32.50 × 8.05 = 404.70 + 261.63 = 666.33.
+// refunds 81.00; settlement income 654.00; received 0.00: both were deposited, but no receipt or platform
+// record has matched a payout yet.
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
@@ -66,7 +67,7 @@ TEST_F(SettlementApi, BoardShowsTheMonthInYuanDayByDay) {
   const std::map<std::string, std::string> expected = {
       {"in_principal", "1100.00"}, {"out_commission", "165.00"}, {"out_fba", "56.00"},         {"out_adv", "144.00"},
       {"out_other", "81.00"},      {"out_sum", "446.00"},        {"in_sum", "1100.00"},        {"converted_total", "654.00"},
-      {"accountconverted_total", "666.33"}};
+      {"accountconverted_total", "0.00"}};
   for (const auto& [metric, value] : expected) EXPECT_EQ(m[metric]["2023-03"], value) << metric;
   // Without months the service picks the twelve up to the latest settled day.
   auto open = post("settlement/getSummaryMonth", json::object());

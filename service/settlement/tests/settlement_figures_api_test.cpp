@@ -50,6 +50,16 @@ class SettlementFigures : public ServiceSuite<DefaultService> {
     };
     ApiClient api = client();
     ASSERT_EQ(import_files(api, seller.auth(), files), "");
+    // 40 dollars of S-F-1 received on 03-20: received on the board and paid out on the dashboard.
+    std::string account;
+    for (const auto& a : api.get("finance/erp/account/getAccountAll", seller.auth()).json) account = a["id"];
+    ASSERT_FALSE(account.empty());
+    Reply receipt = api.post("finance/erp/receipt/save",
+                             {{"source", "amazon-settlement"}, {"amount", "40.00"}, {"currency", "USD"}, {"receiptDate", "2023-03-20"},
+                              {"settlementId", "S-F-1"}, {"accountId", account}},
+                             seller.auth());
+    ASSERT_EQ(receipt.status, 200) << receipt.body;
+    ASSERT_EQ(api.post("finance/erp/receipt/confirm", {{"id", receipt.json["id"]}}, seller.auth()).status, 204);
     imported = true;
   }
 
@@ -105,6 +115,12 @@ class SettlementFigures : public ServiceSuite<DefaultService> {
 
 TEST_F(SettlementFigures, EveryPageShowsTheSameMonthToTheCentAlsoAfterARateChanges) {
   expect_agree(month_on_every_page("2023-03"), "710.72", "462.22", "432.22");
+  // Received is what arrived: the receipt, not the deposits Amazon announced.
+  Reply board = post("settlement/getSummaryMonth", {{"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+  EXPECT_EQ(cell(board.json, "accountconverted_total", "2023-03"), "284.00");
+  Reply dashboard = client().post("finance/erp/dashboard/overview",
+                                  {{"scope", {{"currency", "CNY"}}}, {"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}}, seller.auth());
+  EXPECT_EQ(dashboard.json["settlement"]["payoutAmount"], "284.00");
   // The bank's rate for 03-02, which the later days of the week take too.
   ASSERT_EQ(post("exchangeRate/saveMyCurrencyRate", {{"name", "USD"}, {"myprice", "7.3"}, {"byday", "2023-03-02"}}).status, 204);
   // 0.37 + 0.37 + 730.00; commission 109.50; advertising 146.00; cost of goods 30.00.
@@ -116,8 +132,7 @@ TEST_F(SettlementFigures, EveryPageShowsTheSameMonthToTheCentAlsoAfterARateChang
 TEST_F(SettlementFigures, ASettlementWithoutARateIsNamedAndTheRestStillShown) {
   Reply board = post("settlement/getSummaryMonth", {{"fromDate", "2023-03"}, {"endDate", "2023-03"}});
   ASSERT_EQ(board.status, 200) << board.body;
-  // The sale's day, and the payout's: neither has a CAD rate.
-  EXPECT_EQ(board.json["unconverted"], json::array({{{"currency", "CAD"}, {"firstDay", "2023-03-04"}, {"lastDay", "2023-03-16"}, {"days", 2}}}));
+  EXPECT_EQ(board.json["unconverted"], json::array({{{"currency", "CAD"}, {"firstDay", "2023-03-04"}, {"lastDay", "2023-03-04"}, {"days", 1}}}));
   // In dollars as well: the monthly report in USD and the dashboard in USD name the same money.
   Reply usd = post("settlement/getSummaryMonth", {{"currency", "USD"}, {"datetype", ""}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}});
   ASSERT_EQ(usd.status, 200) << usd.body;
