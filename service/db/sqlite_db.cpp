@@ -256,10 +256,11 @@ Result<std::unique_ptr<Connection>> open_connection(const std::filesystem::path&
                                     "database of this service. Nothing was changed");
       return read.error();
     }
-    // Each page read from the disk costs a decryption; a larger cache keeps the books' hot pages
-    // decrypted once instead of once per request.
-    if (auto ok = connection->exec("PRAGMA cache_size=-16384"); !ok) return ok.error();
   }
+  // Each page read from the disk costs a decryption; a cache that holds the books' pages keeps them
+  // decrypted once instead of once per request. The pool lends the most recently returned
+  // connection first, so the caches of connections that sit idle stay small.
+  if (auto ok = connection->exec("PRAGMA cache_size=-65536"); !ok) return ok.error();
   // synchronous=FULL syncs the WAL at every commit. With NORMAL a commit reaches the disk only at
   // the next checkpoint, so a power cut or a system crash could take back writes already answered
   // as done; a killed process alone loses nothing either way.
