@@ -1,9 +1,9 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
-import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { monthOptions } from './reportFormat';
 import { ReportGeneratePage } from './ReportGeneratePage';
@@ -129,6 +129,25 @@ describe('report templates', { timeout: 20_000 }, () => {
     expect(screen.getByRole('button', { name: /^Balance Sheet/ })).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: /^利润表/ })).toBeNull();
     expect(screen.getByRole('heading', { name: 'Balance Sheet 项目列表' })).toBeInTheDocument();
+  });
+
+  it('selects the first remaining template when the selected first one is deleted', async () => {
+    // The list reloads after the delete has answered, so for a moment the removed template is still on screen.
+    const reloaded = deferred<Response>();
+    service.on('GET', TEMPLATES, json({ rows: templates, total: 3 }), () => reloaded.promise);
+    service.on('GET', ITEMS, json([]));
+    service.on('DELETE', 'finance/accounting/report-templates/1', json(null));
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const user = userEvent.setup();
+    await renderPages([{ path: '/t', element: <ReportTemplatesPage /> }], '/t');
+    await screen.findByRole('heading', { name: 'Balance Sheet 项目列表' });
+    await user.click(screen.getAllByRole('button', { name: '删除模板' })[0]);
+    await screen.findByText('删除成功');
+    await waitFor(() => expect(service.callsTo('GET', TEMPLATES)).toHaveLength(2));
+    reloaded.resolve(json({ rows: templates.slice(1), total: 2 }));
+    await waitFor(() => expect(screen.queryByRole('button', { name: /^Balance Sheet/ })).toBeNull());
+    expect(screen.getByRole('heading', { name: '利润表 项目列表' })).toBeInTheDocument();
+    await waitFor(() => expect(service.callsTo('GET', ITEMS).some((c) => c.url.includes('templateId=2'))).toBe(true));
   });
 
   it('refuses a new item with no template and opens nothing', async () => {

@@ -18,14 +18,11 @@ export function useReportTemplates() {
   const orgId = useOrgId();
   const client = useQueryClient();
   const list = useReportTemplateList(t('templates.loadTemplatesFailed'));
-  const [selectedId, setSelectedId] = useState('');
+  const [chosenId, setSelectedId] = useState('');
 
-  // After a load the first template is chosen when none is; a kept choice stays.
-  const firstId = idOf(list.templates[0]?.templateId);
-  useEffect(() => {
-    if (!selectedId && firstId) setSelectedId(firstId);
-  }, [selectedId, firstId]);
-  const selected = list.templates.find((tpl) => idOf(tpl.templateId) === selectedId) ?? null;
+  // A kept choice stays; with none, or when the chosen template is gone, the first one is shown.
+  const selected = list.templates.find((tpl) => idOf(tpl.templateId) === chosenId) ?? list.templates[0] ?? null;
+  const selectedId = selected ? idOf(selected.templateId) : '';
 
   const items = useQuery({
     queryKey: reportKeys.items(orgId, selectedId),
@@ -87,7 +84,9 @@ export function useReportTemplates() {
         {
           onSuccess: async () => {
             showSuccess(t('templates.deleteSuccess'));
-            if (templateId === selectedId) setSelectedId('');
+            // The list on screen still holds the removed template until it reloads: the choice moves
+            // to the first one that remains, not back onto the removed one.
+            if (templateId === selectedId) setSelectedId(list.templates.map((tpl) => idOf(tpl.templateId)).find((id) => id !== templateId) ?? '');
             await reloadTemplates();
           },
           onError: (error) => showError(error, t('templates.deleteFailed')),
