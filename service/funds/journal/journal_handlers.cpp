@@ -132,7 +132,7 @@ void handle_day(const Request& req, Response& res, const Caller& caller, db::Db&
   auto day_text = http::optional_text(*body, "createdate", 40);
   if (!day_text) return http::reply_error(res, day_text.error());
   // The day row's date as the list sent it; a date-time is read by its date.
-  auto day = Date::parse(http::trim(day_text->value_or("")).substr(0, 10));
+  auto day = Date::parse_day_of(http::trim(day_text->value_or("")));
   if (!day) return http::reply_error(res, 400, tr("缺少或无效的日期 createdate", "Missing or invalid date createdate"));
   // Callers that page send page/limit and read {records, total}; the bare list of the others holds
   // the first 5000, as it always has.

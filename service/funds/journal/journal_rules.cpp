@@ -36,7 +36,8 @@ Result<Money> posting_amount(const nlohmann::json& value) {
       return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
     return amount.error();
   }
-  if (amount->cents < 0) return invalid(tr("请输入金额必须为正数！", "The amount must be a positive number!"));
+  // "0" and "-0" are no movement of money, whatever their sign.
+  if (amount->cents <= 0) return invalid(tr("请输入金额必须为正数！", "The amount must be a positive number!"));
   return amount;
 }
 

@@ -166,7 +166,7 @@ Result<std::optional<Date>> date_of(const json& body, std::string_view key) {
   auto text = http::optional_text(body, key, 20);
   if (!text) return text.error();
   if (!*text || http::trim(**text).empty()) return std::optional<Date>{};
-  auto date = Date::parse(http::trim(**text).substr(0, 10));
+  auto date = Date::parse_day_of(http::trim(**text));
   if (!date) return invalid(tr("日期无效，格式应为 YYYY-MM-DD：", "Invalid date, expected YYYY-MM-DD: ") + **text);
   return std::optional<Date>{*date};
 }

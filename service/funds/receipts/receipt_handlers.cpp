@@ -53,7 +53,7 @@ Result<std::optional<Date>> date_field(const json& body, std::string_view key) {
   if (!text) return text.error();
   if (!*text || http::trim(**text).empty()) return std::optional<Date>{};
   // The page sends the day; a date-time with it is read by its day.
-  auto day = Date::parse(http::trim(**text).substr(0, 10));
+  auto day = Date::parse_day_of(http::trim(**text));
   if (!day) return invalid(tr("日期无效，格式应为 YYYY-MM-DD：", "Invalid date, expected YYYY-MM-DD: ") + http::describe(**text));
   return std::optional<Date>{*day};
 }

@@ -19,13 +19,14 @@ namespace {
 
 using nlohmann::json;
 
-TEST(PostingAmount, TextAndNumbersWithAtMostTwoDecimalsAndNeverBelowZero) {
+TEST(PostingAmount, TextAndNumbersWithAtMostTwoDecimalsAndAboveZero) {
   struct Case {
     json value;
     std::optional<std::int64_t> cents;  // nullopt: refused
   };
   const Case cases[] = {
-      {"12.30", 1230}, {"0", 0}, {" 7 ", 700}, {12.5, 1250}, {3, 300}, {"0.01", 1},
+      {"12.30", 1230}, {"0", std::nullopt}, {"-0", std::nullopt}, {"0.00", std::nullopt}, {0, std::nullopt},
+      {" 7 ", 700}, {12.5, 1250}, {3, 300}, {"0.01", 1},
       {"12.345", std::nullopt}, {12.345, std::nullopt}, {"-1", std::nullopt}, {-0.01, std::nullopt},
       {"", std::nullopt}, {nullptr, std::nullopt}, {"1,000.00", std::nullopt}, {"1e3", std::nullopt},
       {true, std::nullopt}, {json::array(), std::nullopt},
