@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "auth/crypto.h"
+#include "currency.h"
 #include "i18n.h"
 #include "date.h"
 #include "money.h"
@@ -79,11 +80,10 @@ Result<std::string> normalise(const FieldDef& f, const std::string& text, const 
       return format_utc_iso(*ms);
     }
     case FieldKind::currency: {
-      std::string upper;
-      for (unsigned char c : text) upper += static_cast<char>(std::toupper(c));
-      if (upper.size() == 3 && std::all_of(upper.begin(), upper.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return upper;
-      return make_error("invalid", tr(field_label(f) + "须是三位币种代码（如 USD）：" + text.substr(0, 20),
-                                      field_label(f) + " must be a three-letter currency code (USD): " + text.substr(0, 20)));
+      auto code = currency_code(text);
+      if (code) return *code;
+      return make_error("invalid", tr(field_label(f) + "须是 ISO 4217 币种代码（如 USD）：" + text.substr(0, 20),
+                                      field_label(f) + " must be an ISO 4217 currency code (USD): " + text.substr(0, 20)));
     }
     case FieldKind::day: {
       if (auto day = read_day(text)) return day->to_string();

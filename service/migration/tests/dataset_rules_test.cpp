@@ -41,7 +41,7 @@ TEST(ProductRows, EachRowIsClassifiedWithItsReason) {
     const char* reason;
   };
   const std::vector<Expect> expected{{"valid", ""},          {"conflict", "内容不同"}, {"invalid", "SKU不能为空"},
-                                     {"invalid", "不是有效金额"}, {"invalid", "须填写币种"}, {"invalid", "三位币种"},
+                                     {"invalid", "不是有效金额"}, {"invalid", "须填写币种"}, {"invalid", "ISO 4217 币种"},
                                      {"duplicate", "第 2 行"}, {"conflict", "第 3 行"},  {"conflict", "同一目标"}};
   ASSERT_EQ(rows.size(), expected.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
