@@ -5,6 +5,7 @@
 
 #include "accounting/reports/report_repository.h"
 #include "accounting/vouchers/demo_vouchers.h"
+#include "code/demo_code_rules.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "funds/demo_funds.h"
@@ -74,6 +75,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"settlement_ad_invoices_and_channel_orders", settlement::ledgers::seed_demo_ledgers},
       {"alibaba_bills_and_purchase_orders", recon::seed_demo_recon},
       {"payment_supplier_banks", funds::seed_demo_supplier_banks},
+      {"code_rules_examples", code::seed_demo_code_rules},
   };
   return steps;
 }

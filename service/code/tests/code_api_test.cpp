@@ -201,6 +201,24 @@ TEST_F(CodeApi, AuditAndGenerationRowsAreWrittenOnlyByTheService) {
   EXPECT_EQ(rows_of("finance/code/log/list?ruleCode=FORGE", admin).size(), 0u);
 }
 
+TEST_F(CodeApi, TheDemoCompanyHasRulesToGenerateFrom) {
+  std::set<std::string> offered;
+  for (const auto& r : rows_of("finance/code/generate/rules", admin)) offered.insert(r["ruleCode"]);
+  EXPECT_TRUE(offered.contains("SK_NO") && offered.contains("FA_NO")) << json(offered).dump();
+  EXPECT_FALSE(offered.contains("PZ_NO")) << "the voucher number rule is left switched off";
+  auto asset = generate(c, "FA_NO", {{"dept", "OPS"}});
+  ASSERT_EQ(asset.status, 200) << asset.body;
+  const std::string code = asset.json["generatedCode"];
+  EXPECT_EQ(code.substr(0, 2), "FA") << code;
+  EXPECT_NE(code.find("OPS-"), std::string::npos) << code;
+  EXPECT_EQ(code.substr(code.size() - 4), "0001") << code;
+  // Their codes take over nobody's numbering: a receipt is still numbered by the receipts.
+  auto receipt = c.post("finance/erp/receipt/save", {{"amount", "10.00"}, {"currency", "CNY"}, {"source", "other"}}, admin.auth());
+  ASSERT_EQ(receipt.status, 200) << receipt.body;
+  EXPECT_EQ(receipt.json.value("number", "").substr(0, 2), "SK");
+  EXPECT_EQ(rows_of("finance/code/log/list?ruleCode=SK_NO", admin).size(), 0u);
+}
+
 TEST_F(CodeApi, ValuesAreReadStrictlyAndRulesChecked) {
   create_rule(rule_body("DUP", "SEQ"));
   struct Case { std::string name; std::string key; json value; int status; };
