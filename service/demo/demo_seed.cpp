@@ -13,6 +13,7 @@
 #include "funds/receipts/demo_receipts.h"
 #include "masterdata/demo_masterdata.h"
 #include "notifications/notification_repository.h"
+#include "promotions/demo_promotions.h"
 #include "rates/rate_routes.h"
 #include "recon/demo_recon.h"
 #include "settlement/demo_settlements.h"
@@ -75,6 +76,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"settlement_ad_invoices_and_channel_orders", settlement::ledgers::seed_demo_ledgers},
       {"alibaba_bills_and_purchase_orders", recon::seed_demo_recon},
       {"payment_supplier_banks", funds::seed_demo_supplier_banks},
+      {"amazon_coupons_and_promotions", promotions::seed_demo_promotions},
       {"code_rules_examples", code::seed_demo_code_rules},
   };
   return steps;

@@ -12,7 +12,8 @@ const std::vector<Dataset>& datasets() {
                                            vouchers_dataset(),         fund_postings_dataset(), payment_requests_dataset(),
                                            exchange_rates_dataset(),
                                            amazon_settlement_dataset(),
-                                           purchase_orders_dataset()};
+                                           purchase_orders_dataset(),  amazon_coupons_dataset(),
+                                           amazon_promotions_dataset()};
   return all;
 }
 

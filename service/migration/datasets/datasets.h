@@ -16,5 +16,10 @@ Dataset payment_requests_dataset();
 Dataset exchange_rates_dataset();
 Dataset amazon_settlement_dataset();
 Dataset purchase_orders_dataset();
+Dataset amazon_coupons_dataset();
+Dataset amazon_promotions_dataset();
+
+inline constexpr std::string_view kCouponDataset = "amazon_coupons";
+inline constexpr std::string_view kPromotionDataset = "amazon_promotions";
 
 }  // namespace tovrel::migration
