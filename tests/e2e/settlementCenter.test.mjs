@@ -30,15 +30,15 @@ test('an imported settlement shows on the board and becomes a voucher opened fro
   const { page, pass } = await openSignInPage(stack, t, 'settlementCenter');
   await signInAsDemo(stack, page);
 
-  // The report as a seller saves it from Amazon, imported under the store's name.
+  // The report as a seller saves it from Amazon, imported under one of the company's stores.
   await openItem(page, 'settings', '数据迁移');
   let panel = shown(page).first();
   const source = panel.getByRole('region', { name: '来源与映射' });
   await source.getByLabel('迁移数据').selectOption('amazon_settlement');
   await source.getByLabel('来源系统').selectOption('amazon');
-  await source.getByLabel('来源账号标识').fill('Tovrel Home 北美店');
   await panel.getByLabel('上传迁移文件').setInputFiles(join(files, 'amazon-settlement-us.csv'));
   await panel.getByText(/已读取 \d+ 行/).waitFor();
+  await source.getByLabel('店铺').selectOption('Tovrel Home 北美店');
   await panel.getByRole('button', { name: '执行预检' }).click();
   const batch = panel.getByRole('region', { name: '预检结果' });
   await batch.getByLabel('已核对来源、映射与预检结果，确认写入').check();

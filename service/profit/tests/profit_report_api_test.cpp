@@ -332,7 +332,7 @@ TEST_F(ProfitFormulaApi, ABadFormulaIsRefusedAndTheSavedOneStays) {
   }
   EXPECT_EQ(load().json["formulaData"], "采购成本");
   EXPECT_EQ(client().post("finance/erp/fin/settlementFormula/formulaSave", {{"formuladata", "x"}}).status, 401) << "saving needs the token";
-  EXPECT_EQ(client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=x", seller.auth()).status, 404)
+  EXPECT_EQ(client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=x", seller.auth()).status, 405)
       << "a link or a prefetch cannot save a formula";
 }
 
