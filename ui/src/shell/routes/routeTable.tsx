@@ -41,10 +41,8 @@ export const routeTable: RouteEntry[] = [
   { path: '/profit/fee-source-report', page: lazyPage(() => import('@/pages/profit/feeSource/FeeSourceReportPage'), 'FeeSourceReportPage') },
   { path: '/profit/brand-analysis', page: lazyPage(() => import('@/pages/profit/brand/BrandAnalysisPage'), 'BrandAnalysisPage') },
   { path: '/profit/analysis', page: lazyPage(() => import('@/pages/profit/analysis/ProfitAnalysisPage'), 'ProfitAnalysisPage') },
-  ...notBuilt(
-    '/profit/performance',
-    '/profit/inventory-value',
-  ),
+  { path: '/profit/performance', page: lazyPage(() => import('@/pages/profit/performance/PerformancePage'), 'PerformancePage') },
+  ...notBuilt('/profit/inventory-value'),
   ...notBuilt('/cost/batch-cost', '/cost/opening-adjustment', '/cost/diagnosis'),
   { path: '/accounting/periods', page: lazyPage(() => import('@/pages/accounting/periods/PeriodsPage'), 'PeriodsPage') },
   { path: '/accounting/subjects', page: lazyPage(() => import('@/pages/accounting/subjects/SubjectsPage'), 'SubjectsPage') },
