@@ -91,9 +91,9 @@ Result<void> seed_demo_promotions(db::Sql& sql, const demo::DemoOrgs& orgs, std:
     };
     coupon_row(coupon_a, "台灯立减 15%", "PERCENT_OFF_LIST_PRICE", "15.00", start, end, "2000.00", "1240.50", "759.50", "62.03",
                "1240.50", "3120", "264", "7421.36", l[0]);
-    coupon_row(coupon_b, "马克杯满减", "AMOUNT_OFF_LIST_PRICE", "5.00", began, ended, "500.00", "500.00", "0.00", "100",
+    coupon_row(coupon_b, "家居满减", "AMOUNT_OFF_LIST_PRICE", "5.00", began, ended, "500.00", "500.00", "0.00", "100",
                "500.00", "1408", "100", "1399.00", l[1]);
-    coupon_row(coupon_b, "马克杯满减", "AMOUNT_OFF_LIST_PRICE", "5.00", began, ended, "500.00", "500.00", "0.00", "100",
+    coupon_row(coupon_b, "家居满减", "AMOUNT_OFF_LIST_PRICE", "5.00", began, ended, "500.00", "500.00", "0.00", "100",
                "500.00", "1408", "100", "1399.00", l[2]);
     if (auto ok = import_text(sql, orgs, migration::kCouponDataset, store.name, coupons, now_ms); !ok) return ok;
 
