@@ -18,6 +18,7 @@ import { chineseAmount } from './chineseAmount';
 import { CommonSummaryMenu } from './CommonSummaryMenu';
 import { copyOfState, useVoucherTools } from './useVoucherTools';
 import { VoucherPrint } from './VoucherPrint';
+import { useEditorTabTitle } from './useEditorTabTitle';
 import { useVoucherEditor, type SaveKind, type VoucherEditorInput } from './useVoucherEditor';
 import { voucherLineColumns } from './voucherLineColumns';
 import { blankLine, periodOfDate } from './voucherLines';
@@ -85,6 +86,7 @@ function VoucherEditor(input: VoucherEditorInput) {
   const stored = header.voucherId !== null && !editor.loading;
   // The heading says what is being done: a new voucher, one being edited, or one only shown.
   const title = editor.isNew ? t('create.title') : editable ? t('create.editTitle') : t('create.viewTitle');
+  useEditorTabTitle(header.voucherNo ? t('create.tabTitle', { title, label: `${header.voucherType}-${header.voucherNo}` }) : undefined);
 
   // Ctrl+S saves and Ctrl+Enter saves and starts a new voucher, from any field of the editor.
   const handleKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
