@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { amountText } from './lib/amounts.mjs';
+import { assertAccessible } from './lib/axe.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
@@ -67,6 +68,7 @@ test('the dashboard over 90 days by day shows the service’s revenue and draws 
   if (topMarketplace) assert.ok((await chartText('单站点利润排行')).includes(topMarketplace.name || topMarketplace.marketplaceId));
 
   await screenshot(page, 'dashboard-1-zh-light-top');
+  await assertAccessible(page, 'the business dashboard');
   await panel.getByRole('heading', { name: '利润健康' }).scrollIntoViewIfNeeded();
   await screenshot(page, 'dashboard-2-zh-light-profit');
   await panel.getByRole('heading', { name: '结算与回款' }).scrollIntoViewIfNeeded();

@@ -4,6 +4,7 @@
 // the books once and come out even. The pages are looked at in Chinese and English.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { assertAccessible } from './lib/axe.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
@@ -164,6 +165,7 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
   assert.equal(await cash.getByRole('cell').nth(7).textContent(), money(closing));
   await bar.scrollIntoViewIfNeeded();
   await screenshot(page, 'ledgers-4-subject-balance-zh-light');
+  await assertAccessible(page, 'the subject balances');
   pass();
 });
 
@@ -179,6 +181,7 @@ test('the ledgers in English', async (t) => {
   await panel.getByRole('columnheader', { name: 'Closing Balance Direction' }).waitFor();
   await panel.getByRole('cell', { name: 'Dr', exact: true }).first().waitFor();
   await screenshot(page, 'ledgers-5-general-en-light');
+  await assertAccessible(page, 'the English general ledger');
 
   await openItem(page, 'ledger', 'Subject Balances');
   const balances = shown(page);

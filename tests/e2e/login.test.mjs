@@ -2,6 +2,7 @@
 // language and theme chosen on the page survive a reload, and a refusal shows the service's own words.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { assertAccessible } from './lib/axe.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
@@ -35,6 +36,7 @@ test('the demo account signs in in Chinese, passes the gate and is offered to sa
   assert.equal(await page.locator('html').getAttribute('data-tovrel-theme'), 'finance');
   await page.getByLabel('公司名称').waitFor();
   await screenshot(page, 'login-1-zh-light');
+  await assertAccessible(page, 'the sign-in page');
 
   const accessChecks = [];
   page.on('response', (response) => {
@@ -63,7 +65,7 @@ test('the demo account signs in in Chinese, passes the gate and is offered to sa
 
 test('English and dark chosen on the sign-in page are kept across a reload', async (t) => {
   const { page, pass } = await openPage(t);
-  await page.getByRole('button', { name: 'Switch to English' }).click();
+  await page.getByRole('button', { name: 'EN', exact: true }).click();
   await page.getByLabel('Company').waitFor();
   await page.getByRole('radio', { name: '深色' }).or(page.getByRole('radio', { name: 'Dark' })).click();
   assert.match((await page.locator('html').getAttribute('class')) ?? '', /\bdark\b/);
@@ -81,6 +83,7 @@ test('English and dark chosen on the sign-in page are kept across a reload', asy
   // The dark page really is dark: the product stylesheet's canvas, not the light one.
   assert.equal(await page.locator('.login-bg').evaluate((node) => getComputedStyle(node).backgroundColor), 'rgb(20, 24, 29)');
   await screenshot(page, 'login-3-en-dark');
+  await assertAccessible(page, 'the English sign-in page in dark');
   pass();
 });
 

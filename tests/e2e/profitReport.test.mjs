@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { amountText } from './lib/amounts.mjs';
+import { assertAccessible } from './lib/axe.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
@@ -44,6 +45,7 @@ test('last month by SKU shows the service’s figures; the store view and a save
   const totals = panel.getByRole('rowgroup', { name: '合计' });
   assert.equal(await totals.locator('[data-key="principal"]').textContent(), amountText(top.summary.principal));
   await screenshot(page, 'profitReport-1-sku-zh-light');
+  await assertAccessible(page, 'the profit report by SKU');
 
   // The store view groups the same sales.
   await panel.getByRole('tab', { name: '店铺' }).click();

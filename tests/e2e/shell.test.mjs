@@ -10,6 +10,7 @@ import { screenshot } from './lib/browser.mjs';
 import { distDir } from './lib/paths.mjs';
 import { openSignInPage, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
+import { assertAccessible } from './lib/axe.mjs';
 
 const stack = stackForFile();
 
@@ -112,6 +113,7 @@ test('the rail opens pages as tabs that keep their pages, close by the strip’s
   assert.deepEqual(await tabTitles(page), ['总览', '资金流水', '总账', '数据迁移']);
   await page.locator('[data-group-menu]').waitFor({ state: 'detached' });
   await screenshot(page, 'shell-2-zh-light-tabs');
+  await assertAccessible(page, 'the shell with its tabs');
 
   // English through the user menu: the rail, the tabs and the crumbs follow at once.
   await page.getByTestId('user-avatar').click();
@@ -125,6 +127,7 @@ test('the rail opens pages as tabs that keep their pages, close by the strip’s
   await rail(page, 'profit').hover();
   await page.getByRole('menu', { name: 'Profit & Cost' }).waitFor();
   await screenshot(page, 'shell-4-en-dark-menu');
+  await assertAccessible(page, 'the English shell with a group menu open');
   await page.keyboard.press('Escape');
 
   await page.getByTestId('user-avatar').click();

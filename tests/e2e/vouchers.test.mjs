@@ -9,6 +9,7 @@ import { artifactsDir } from './lib/paths.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo, shown, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
+import { assertAccessible } from './lib/axe.mjs';
 
 const stack = stackForFile();
 
@@ -135,14 +136,30 @@ test('the list and the editor in English', async (t) => {
   await page.reload();
   await page.locator('#login-company').waitFor();
   await signIn(page);
+  const focusedIn = () => page.evaluate(() => (document.activeElement === document.body ? 'body' : document.activeElement?.closest('[role="tabpanel"]') ? 'page' : 'shell'));
+  assert.notEqual(await focusedIn(), 'body', 'the save-password question leaves the focus on the page');
 
-  await page.locator('[data-group="vouchers"]').click();
-  await page.keyboard.press('Escape');
+  // By keyboard alone: the rail's group menu, the list, a voucher; the focus is never dropped on the body.
+  await page.locator('[data-group="vouchers"]').focus();
+  await page.keyboard.press('ArrowDown');
+  await page.getByRole('menu', { name: 'Vouchers' }).getByRole('menuitem', { name: 'Voucher List' }).waitFor();
+  await page.keyboard.press('Enter');
   const panel = shown(page);
   await listLoaded(panel);
   await panel.getByRole('heading', { name: 'Voucher List' }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.closest('[role="tabpanel"]'));
   await panel.getByText(/\d+-\d+ of \d+/).waitFor();
   await screenshot(page, 'vouchers-5-list-en-light');
+  await assertAccessible(page, 'the English voucher list');
+
+  await panel.locator('tbody button').filter({ hasText: /^.+-\d+$/ }).first().focus();
+  await page.keyboard.press('Enter');
+  await panel.getByRole('heading', { name: 'Journal Voucher' }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.closest('[role="tabpanel"]'));
+  assert.equal(await focusedIn(), 'page', 'an opened voucher keeps the focus in its page');
+  await assertAccessible(page, 'an English voucher');
+  await panel.getByRole('button', { name: 'Back to List' }).first().click();
+  await listLoaded(panel);
 
   await panel.getByRole('button', { name: 'New Voucher' }).click();
   await panel.getByRole('heading', { name: 'Journal Voucher' }).waitFor();

@@ -170,7 +170,7 @@ export function DataTable<T extends { id: string | number }>({
 
   const tableRows = table.getRowModel().rows;
   const scrollRef = useRef<HTMLDivElement>(null);
-  const wide = useWiderThanBox(scrollRef);
+  const { wide, scrolls } = useBoxOverflow(scrollRef);
   const virtual = !groupKey && tableRows.length >= VIRTUALIZE_FROM;
   const virtualizer = useVirtualizer({
     count: virtual ? tableRows.length : 0,
@@ -263,7 +263,15 @@ export function DataTable<T extends { id: string | number }>({
   return (
     <div className={cn('card flex min-w-0 max-w-full flex-col overflow-hidden rounded-xl border border-divider bg-content1', className)}>
       {toolbar && <div className="flex flex-wrap items-center gap-2 border-b border-divider px-4 py-3">{toolbar}</div>}
-      <div ref={scrollRef} className="relative overflow-auto" style={{ maxHeight }}>
+      {/* A box that scrolls takes the focus, so the keyboard can scroll a table with nothing else to focus. */}
+      <div
+        ref={scrollRef}
+        tabIndex={scrolls ? 0 : undefined}
+        role={scrolls ? 'region' : undefined}
+        aria-label={scrolls ? (ariaLabel ?? t('dataTable.ariaLabel')) : undefined}
+        className="relative overflow-auto focus-visible:outline-2 focus-visible:outline-primary"
+        style={{ maxHeight }}
+      >
         <table aria-label={ariaLabel ?? t('dataTable.ariaLabel')} aria-busy={loading || undefined} className="w-max min-w-full border-collapse text-sm">
           <thead className="sticky top-0 z-10 bg-default-100 text-xs text-default-600">
             {table.getHeaderGroups().map((headerGroup) => (
@@ -428,13 +436,17 @@ function LoadingLabel({ text }: { text: string }) {
   );
 }
 
-/** Whether the box scrolls sideways, kept up to date as the window or the rows change its size. */
-function useWiderThanBox(box: RefObject<HTMLDivElement | null>): boolean {
+/** Whether the box scrolls sideways (`wide`) or at all, kept up to date as the window or the rows change its size. */
+function useBoxOverflow(box: RefObject<HTMLDivElement | null>): { wide: boolean; scrolls: boolean } {
   const [wide, setWide] = useState(false);
+  const [tall, setTall] = useState(false);
   useEffect(() => {
     const element = box.current;
     if (!element || typeof ResizeObserver === 'undefined') return;
-    const measure = () => setWide(element.scrollWidth > element.clientWidth + 1);
+    const measure = () => {
+      setWide(element.scrollWidth > element.clientWidth + 1);
+      setTall(element.scrollHeight > element.clientHeight + 1);
+    };
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     const table = element.querySelector('table');
@@ -442,5 +454,5 @@ function useWiderThanBox(box: RefObject<HTMLDivElement | null>): boolean {
     measure();
     return () => observer.disconnect();
   }, [box]);
-  return wide;
+  return { wide, scrolls: wide || tall };
 }

@@ -25,20 +25,20 @@ const oneShop: ScopeTree = [
 describe('scope picker', () => {
   it('shows no platform button for one platform, and 暂无数据 for a tree without marketplaces', async () => {
     await renderWithI18n(<ScopePicker tree={[{ platformType: 'amazon', shops: [{ id: 'A', name: '店铺A' }] }]} value={{}} onChange={() => {}} />);
-    expect(screen.queryByRole('button', { name: '平台' })).toBeNull();
-    await userEvent.click(screen.getByRole('button', { name: '站点' }));
+    expect(screen.queryByRole('button', { name: /^平台 /u })).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: /^站点 /u }));
     expect(await screen.findByText('暂无数据')).toBeInTheDocument();
   });
 
   it('applies a region’s marketplaces only on 确定, and 取消 keeps the applied value', async () => {
     const onChange = vi.fn();
     await renderWithI18n(<ScopePicker tree={oneShop} value={{}} onChange={onChange} />);
-    await userEvent.click(screen.getByRole('button', { name: '站点' }));
+    await userEvent.click(screen.getByRole('button', { name: /^站点 /u }));
     await userEvent.click(await screen.findByRole('checkbox', { name: '北美区' }));
     await userEvent.click(screen.getByRole('button', { name: '取消' }));
     expect(onChange).not.toHaveBeenCalled();
 
-    await userEvent.click(screen.getByRole('button', { name: '站点' }));
+    await userEvent.click(screen.getByRole('button', { name: /^站点 /u }));
     const region = await screen.findByRole('checkbox', { name: '北美区' });
     expect(region).toHaveAttribute('aria-checked', 'false');
     await userEvent.click(region);

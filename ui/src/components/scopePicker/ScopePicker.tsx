@@ -58,17 +58,19 @@ export function ScopePicker({ tree, value, onChange, texts: overrides, disabled,
     <div data-dimension-scope="toolbar" className={cn('flex flex-wrap items-center gap-2', className)}>
       {dimensions.map((dimension) => {
         const chosenCount = dimension === 'currency' ? 0 : chosenIn(applied, dimension).length;
+        const caption = buttonCaption(dimension, appliedOptions[dimension], applied, texts);
         return (
           <Popover.Root key={dimension} open={openDimension === dimension} onOpenChange={(open) => (open ? openFor(dimension) : setOpenDimension(null))}>
             <Popover.Trigger
               disabled={disabled}
-              aria-label={texts.names[dimension]}
+              // Named by the dimension and then what the button shows, so a spoken "全部平台" finds it too.
+              aria-label={`${texts.names[dimension]} ${caption}`}
               className={cn(
                 'inline-flex h-8 max-w-56 items-center gap-1.5 rounded-lg border border-divider bg-content1 px-2.5 text-xs text-foreground transition-colors hover:border-default-400 disabled:pointer-events-none disabled:opacity-50',
                 chosenCount > 0 && 'border-primary-300 bg-primary-50 text-primary',
               )}
             >
-              <span className="truncate">{buttonCaption(dimension, appliedOptions[dimension], applied, texts)}</span>
+              <span className="truncate">{caption}</span>
               <ChevronDown className="size-3.5 shrink-0 opacity-60" aria-hidden />
             </Popover.Trigger>
             <Popover.Portal>

@@ -12,7 +12,7 @@ export function LoginToolbar() {
       <button
         type="button"
         onClick={() => void toggleLanguage()}
-        aria-label={t('login.switchLanguage')}
+        // Named by what it shows ("EN"), as voice control users say it; the tooltip says what it does.
         title={t('login.switchLanguage')}
         className="inline-flex h-[26px] cursor-pointer items-center gap-1.5 rounded-md px-2 text-xs font-medium text-default-500 transition-colors hover:bg-default-100 hover:text-foreground dark:text-white/50 dark:hover:bg-white/[0.06] dark:hover:text-white/85"
       >

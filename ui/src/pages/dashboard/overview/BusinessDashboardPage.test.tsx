@@ -72,7 +72,7 @@ const card = (name: string) => screen.getByRole('group', { name });
 const overviewBodies = () => service.callsTo('POST', OVERVIEW).map((call) => call.body);
 
 async function chooseCurrency(code: string) {
-  await userEvent.click(screen.getByRole('button', { name: '币种' }));
+  await userEvent.click(screen.getByRole('button', { name: /^币种 / }));
   await userEvent.click(await screen.findByRole('button', { name: code }));
   await userEvent.click(screen.getByRole('button', { name: '确定' }));
 }
@@ -184,6 +184,6 @@ describe('business dashboard page', { timeout: 20_000 }, () => {
     service.on('GET', 'marketplaces/tree', json({ message: 'no tree' }, 500));
     await render();
     expect(await screen.findByText('暂无看板数据')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: '币种' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: /^币种 / })).toBeDisabled();
   });
 });
