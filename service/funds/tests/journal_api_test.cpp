@@ -229,27 +229,36 @@ TEST_F(FundsApi, SixteenClientsBookingIntoOneAccountAtOnceLoseNoUpdate) {
   const std::string acct = add_account("并发记账卡");
   const std::string item = item_id();
   // The race needs PostgreSQL's concurrent writers; SQLite takes one writer at a time, so a few
-  // clients there check the same sums without queueing sixteen behind its lock.
+  // clients there check the same sums without queueing sixteen behind its lock. Half the clients
+  // confirm receipts dated on days of their own (other day rows, so nothing else makes them wait
+  // for each other), half enter today's postings.
   const int kClients = test_database_server() ? 16 : 4, kEach = 5;
+  std::vector<std::vector<std::string>> receipts(kClients);
+  for (int i = 0; i < kClients; i += 2)
+    for (int n = 0; n < kEach; ++n) {
+      const std::string day = "2020-0" + std::to_string(1 + n) + "-" + std::to_string(10 + i / 2);
+      Reply made = post("receipt/save", {{"accountId", acct}, {"amount", "1.00"}, {"currency", "CNY"}, {"receiptDate", day}});
+      ASSERT_EQ(made.status, 200) << made.body;
+      receipts[i].push_back(made.json["id"]);
+    }
   std::vector<std::string> failures(kClients);
   std::vector<std::thread> threads;
   for (int i = 0; i < kClients; ++i)
     threads.emplace_back([&, i] {
       ApiClient own = client();
       for (int n = 0; n < kEach; ++n) {
-        Reply r = own.post("finance/erp/journal/save", {{"ftype", "in"}, {"projectid", item}, {"amount", "1.00"}, {"acct", acct}},
-                           admin.auth());
-        if (r.status != 200) failures[i] = std::to_string(r.status) + " " + r.body;
+        Reply r = i % 2 == 0 ? own.post("finance/erp/receipt/confirm", {{"id", receipts[i][n]}}, admin.auth())
+                             : own.post("finance/erp/journal/save",
+                                        {{"ftype", "in"}, {"projectid", item}, {"amount", "1.00"}, {"acct", acct}}, admin.auth());
+        if (r.status != 200 && r.status != 204) failures[i] = std::to_string(r.status) + " " + r.body;
       }
     });
   for (auto& t : threads) t.join();
   for (const auto& f : failures) EXPECT_EQ(f, "");
   const std::string booked = std::to_string(kClients * kEach) + ".00";
   EXPECT_EQ(account(acct)["balance"], booked);
-  json list = days({{"acc", acct}});
-  ASSERT_EQ(list["total"], 1);
-  EXPECT_EQ(list["records"][0]["insum"], booked);
-  EXPECT_EQ(list["records"][0]["balance"], booked);
+  json list = days({{"acc", acct}, {"limit", 1}});
+  EXPECT_EQ(list["records"][0]["balance"], booked) << "the newest day closes at the kept balance";
 }
 
 TEST_F(FundsApi, PostingsSayWhetherTheyCanBeReversedAndAnOpeningBalanceIsRefusedAsOne) {
