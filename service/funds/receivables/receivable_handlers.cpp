@@ -65,7 +65,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
                     {"outstanding", figures.outstanding.to_string()},
                     {"currency", s.currency},
                     {"depositDate", day_or_null(s.deposit_at)},
-                    {"status", figures.status}});
+                    {"status", status_text(figures.status)}});
   }
   http::reply_json(res, 200, http::page_json(std::move(rows), *total, "records"));
 }

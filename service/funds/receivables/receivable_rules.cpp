@@ -1,5 +1,7 @@
 #include "funds/receivables/receivable_rules.h"
 
+#include "i18n.h"
+
 namespace tovrel::funds {
 
 ReceivableFigures receivable_figures(Money total, Money paid) {
@@ -8,6 +10,13 @@ ReceivableFigures receivable_figures(Money total, Money paid) {
   if (f.outstanding.cents == 0) return f;
   f.status = paid.cents == 0 ? kUnpaid : kPartlyPaid;
   return f;
+}
+
+std::string status_text(std::string_view status) {
+  if (status == kUnpaid) return tr(kUnpaid, "Unpaid");
+  if (status == kPartlyPaid) return tr(kPartlyPaid, "Partly paid");
+  if (status == kPaid) return tr(kPaid, "Paid");
+  return std::string(status);
 }
 
 std::string_view aging_bucket(std::int64_t days) {

@@ -3,6 +3,7 @@
 // outstanding money. Pure, so the thresholds are tested without a database.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "money.h"
@@ -24,6 +25,9 @@ struct ReceivableFigures {
 // Nothing left to come reads as paid, even for a settlement whose total was never positive;
 // otherwise nothing received is unpaid and anything received is a part payment.
 ReceivableFigures receivable_figures(Money total, Money paid);
+
+// A row's status as the caller reads it: the stored words are Chinese, an English caller gets English.
+std::string status_text(std::string_view status);
 
 // The bucket of an outstanding amount that is `days` old; a period ending in the future counts as 0 days.
 std::string_view aging_bucket(std::int64_t days);

@@ -103,6 +103,16 @@ TEST_F(ReceivableApi, OneRowPerSettlementWithPaymentsInItsCurrency) {
   }
 }
 
+TEST_F(ReceivableApi, StatusFollowsTheCallersLanguage) {
+  Reply r = client().post("finance/erp/receivable-report/list", {{"page", 1}, {"limit", 20}}, seller.auth(),
+                          {{"Accept-Language", "en-US"}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  std::map<std::string, std::string> status;
+  for (const auto& row : r.json["records"]) status[row["amazonSettlementId"]] = row["status"];
+  EXPECT_EQ(status, (std::map<std::string, std::string>{
+                        {"S-RV-A", "Partly paid"}, {"S-RV-B", "Paid"}, {"S-RV-C", "Unpaid"}}));
+}
+
 TEST_F(ReceivableApi, SearchNarrowsTheListOnly) {
   struct Case {
     std::string search;
