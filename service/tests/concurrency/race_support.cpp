@@ -11,7 +11,7 @@
 
 namespace tovrel::testing {
 
-void run_together(int clients, const std::function<void(int client)>& body) {
+void run_together(const std::string& base_url, int clients, const std::function<void(ApiClient& c, int client)>& body) {
   std::mutex mutex;
   std::condition_variable changed;
   int ready = 0;
@@ -19,13 +19,15 @@ void run_together(int clients, const std::function<void(int client)>& body) {
   std::vector<std::thread> threads;
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] {
+      ApiClient c(base_url);
+      c.get("health");
       {
         std::unique_lock lock(mutex);
         ++ready;
         changed.notify_all();
         changed.wait(lock, [&] { return go; });
       }
-      body(i);
+      body(c, i);
     });
   {
     std::unique_lock lock(mutex);

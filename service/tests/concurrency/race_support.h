@@ -4,9 +4,9 @@
 //
 // Adding a race (one test file per area, listed in tovrel_concurrency_tests in service/CMakeLists.txt):
 //   1. Derive a fixture from ServiceSuite<DefaultService>, so the file gets a service of its own.
-//   2. Set up what the clients meet, then run_together(kClients, [&](int client) { … }): each
-//      client makes its own ApiClient (a client object is not shared between threads) and keeps
-//      its answers in a slot of its own; assert on them after run_together returns.
+//   2. Set up what the clients meet, then run_together(service().base_url(), kClients,
+//      [&](ApiClient& c, int client) { … }): each client calls through its own c and keeps its
+//      answers in a slot of its own; assert on them after run_together returns.
 //   3. Keep it bounded: kClients clients and a few rounds, so the whole suite stays well under two
 //      minutes on two cores.
 //   4. End with expect_store_consistent(service(), org_id) (with fund_offsets taken before the race
@@ -28,9 +28,11 @@ namespace tovrel::testing {
 
 inline constexpr int kClients = 16;
 
-// body(0) … body(clients - 1), each on its own thread, all let go together once every thread is
-// ready; returns when all have finished.
-void run_together(int clients, const std::function<void(int client)>& body);
+// body(c, 0) … body(c, clients - 1), each on its own thread with its own client c, all let go
+// together once every thread is ready; returns when all have finished. Each c has already made one
+// call (its connection is open and kept), so the race is between the calls, not between connects:
+// sixteen connects at once can overflow the HTTP library's listen backlog of five and be dropped.
+void run_together(const std::string& base_url, int clients, const std::function<void(ApiClient& c, int client)>& body);
 
 // The service's own store, opened beside it (SQLite file or its PostgreSQL database).
 std::unique_ptr<db::Db> open_store(const ServiceProcess& service);

@@ -96,8 +96,7 @@ TEST_F(VoucherRaces, ClosingAMonthWhileVouchersAreSavedIntoIt) {
   for (int month = 1; month <= kRounds; ++month) {
     const std::string code = month_code(2000, month);
     std::vector<Reply> answers(kClients);
-    run_together(kClients, [&](int slot) {
-      ApiClient c = client();
+    run_together(service().base_url(), kClients, [&](ApiClient& c, int slot) {
       if (slot == 0) {
         // Let go at once, the close ends before any save has begun; a little later each round, it
         // lands among the saves under way.
@@ -145,8 +144,7 @@ TEST_F(VoucherRaces, EditingOrDeletingAVoucherWhileAnotherUserReviewsIt) {
       ids.push_back(make_voucher(number, day_text(2050, 1, 10), 1));
     }
     std::vector<Reply> changes(kPairs), reviews(kPairs);
-    run_together(kClients, [&](int slot) {
-      ApiClient c = client();
+    run_together(service().base_url(), kClients, [&](ApiClient& c, int slot) {
       const int pair = slot % kPairs;
       if (slot >= kPairs) {
         reviews[pair] = call(c, "POST", "vouchers/approve", json::array({ids[pair]}));
@@ -197,8 +195,7 @@ TEST_F(VoucherRaces, OverlappingPostBatchesInDifferentOrders) {
     for (int k = 0; k < kBatch; ++k) batches[b].push_back(ids[(b * 5 + (b % 2 ? kBatch - k : k) * 3) % kVouchers]);
   }
   std::vector<Reply> answers(kClients);
-  run_together(kClients, [&](int slot) {
-    ApiClient c = client();
+  run_together(service().base_url(), kClients, [&](ApiClient& c, int slot) {
     answers[slot] = call(c, "POST", "vouchers/passVouchers", batches[slot]);
   });
   std::set<std::string> posted;
@@ -232,16 +229,14 @@ TEST_F(VoucherRaces, ReversingManyVouchersAtOnceNumbersEachReversalApart) {
   };
 
   std::vector<Reply> apart(kClients);
-  run_together(kClients, [&](int slot) {
-    ApiClient c = client();
+  run_together(service().base_url(), kClients, [&](ApiClient& c, int slot) {
     apart[slot] = call(c, "POST", "vouchers/reverse", {{"voucherId", ids[slot]}});
   });
   for (int v = 0; v < kClients; ++v) EXPECT_TRUE(reversed(apart[v])) << ids[v] << ": " << apart[v].status << " " << apart[v].body;
 
   constexpr int kTwice = kClients / 2;
   std::vector<Reply> twice(kClients);
-  run_together(kClients, [&](int slot) {
-    ApiClient c = client();
+  run_together(service().base_url(), kClients, [&](ApiClient& c, int slot) {
     twice[slot] = call(c, "POST", "vouchers/reverse", {{"voucherId", ids[kClients + slot % kTwice]}});
   });
   for (int v = 0; v < kTwice; ++v) {
