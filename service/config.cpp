@@ -5,14 +5,40 @@
 
 #include <libpq-fe.h>
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 
 namespace tovrel::service {
 
 namespace {
+
+// As the upgrade prompt reads a version: digits in up to three parts, an optional leading "v" and
+// a suffix after "-" or "+" that does not count when comparing.
+bool is_release_version(const std::string& text) {
+  static const std::regex pattern("v?[0-9]{1,9}(\\.[0-9]{1,9}){0,2}([-+][0-9A-Za-z.+-]{1,64})?");
+  return std::regex_match(text, pattern);
+}
+
+int compare_release_versions(const std::string& a, const std::string& b) {
+  auto parts = [](const std::string& text) {
+    std::array<long, 3> out{0, 0, 0};
+    std::size_t at = text.find_first_of("0123456789");
+    for (std::size_t i = 0; i < 3 && at != std::string::npos && at < text.size(); ++i) {
+      std::size_t end = at;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      out[i] = std::stol(text.substr(at, end - at));
+      if (end >= text.size() || text[end] != '.') break;
+      at = end + 1;
+    }
+    return out;
+  };
+  const auto x = parts(a), y = parts(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
 
 Error invalid(std::string message) { return make_error("invalid", std::move(message)); }
 
@@ -250,10 +276,42 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
   if (!args.empty() && args[0] == "migrate-data") {
     config.action = Config::Action::migrate_data;
     first = 1;
+  } else if (!args.empty() && args[0] == "publish-release") {
+    config.action = Config::Action::publish_release;
+    first = 1;
   }
+  bool release_version_given = false;
   for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") { config.action = Config::Action::help; return config; }
+    if (config.action == Config::Action::publish_release) {
+      // Here --version names the release to publish rather than asking for this build's.
+      const auto eq = arg.find('=');
+      const std::string flag = arg.substr(0, eq);
+      if (flag == "--version" || flag == "--min-version" || flag == "--enforcement" || flag == "--channel") {
+        std::string value;
+        if (eq != std::string::npos) value = arg.substr(eq + 1);
+        else if (i + 1 < args.size()) value = args[++i];
+        else return invalid(flag + " needs a value");
+        if (flag == "--version") {
+          if (!is_release_version(value)) return invalid("--version " + value + " is not a version such as 1.4.0");
+          config.release.version = value;
+          release_version_given = true;
+        } else if (flag == "--min-version") {
+          if (!is_release_version(value)) return invalid("--min-version " + value + " is not a version such as 1.2.0");
+          config.release.min_version = value;
+        } else if (flag == "--enforcement") {
+          if (value != "recommended" && value != "forced") return invalid("--enforcement is recommended or forced");
+          config.release.enforcement = value;
+        } else {
+          static const std::regex channel_pattern("[A-Za-z0-9._-]{1,64}");
+          if (!std::regex_match(value, channel_pattern))
+            return invalid("--channel takes letters, digits, '.', '_' and '-' (at most 64)");
+          config.release.channel = value;
+        }
+        continue;
+      }
+    }
     if (arg == "--version") { config.action = Config::Action::version; return config; }
     if (arg == "--quiet") { config.quiet = true; continue; }
     if (arg == "--list-routes") { config.list_routes = true; continue; }
@@ -269,6 +327,12 @@ Result<Config> parse_config(const std::vector<std::string>& args, const Environm
     if (auto applied = setting->apply(value); !applied) return applied.error();
   }
 
+  if (config.action == Config::Action::publish_release) {
+    if (!release_version_given) return invalid("publish-release needs --version");
+    if (config.release.min_version && compare_release_versions(*config.release.min_version, config.release.version) > 0)
+      return invalid("--min-version " + *config.release.min_version + " is newer than --version " +
+                     config.release.version);
+  }
   if (config.action == Config::Action::migrate_data) {
     if (config.copy_from.empty()) return invalid("migrate-data needs --from sqlite:FILE");
     if (config.database_url.empty())
@@ -312,6 +376,12 @@ Usage: tovrel-finance-service [options]
                              database (schema made first), then checks that each table holds as
                              many rows on both sides and the posted books balance the same way;
                              --to may come from TOVREL_DATABASE_URL instead
+       tovrel-finance-service publish-release --version X.Y.Z [--min-version X.Y.Z]
+                             [--enforcement recommended|forced] [--channel NAME]
+                             makes the channel (default stable) offer release X.Y.Z to the
+                             desktop's upgrade prompt, on the database the options below name;
+                             forced, or a running version below --min-version, makes the
+                             upgrade required (default: recommended)
 
 Every option can also come from the environment variable in brackets; an option given on the
 command line wins.

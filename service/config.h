@@ -15,9 +15,16 @@ namespace tovrel::service {
 
 struct Config {
   // migrate-data copies the SQLite file copy_from into the PostgreSQL database database_url.
-  enum class Action { run, help, version, migrate_data };
+  // publish-release makes the channel offer a release to the desktop's upgrade prompt.
+  enum class Action { run, help, version, migrate_data, publish_release };
   Action action = Action::run;
   std::filesystem::path copy_from;
+  struct Release {
+    std::string version;
+    std::optional<std::string> min_version;
+    std::string enforcement = "recommended";  // or "forced"
+    std::string channel = "stable";
+  } release;
 
   std::string listen_host = "127.0.0.1";
   int listen_port = 8787;

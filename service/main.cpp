@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     case Config::Action::help: std::cout << tovrel::service::help_text(); return 0;
     case Config::Action::version: std::cout << "tovrel-finance-service " << TOVREL_SERVICE_VERSION << "\n"; return 0;
     case Config::Action::migrate_data: return tovrel::service::run_migrate_data(*config);
+    case Config::Action::publish_release: return tovrel::service::run_publish_release(*config);
     case Config::Action::run: break;
   }
   if (config->list_routes) return tovrel::service::print_routes(*config);

@@ -24,6 +24,7 @@
 #include "db/postgres_listener.h"
 #include "db/sqlite_cipher.h"
 #include "db/sqlite_db.h"
+#include "db/startup_lock.h"
 #include "demo/demo_seed.h"
 #include "http/origin_policy.h"
 #include "http/router.h"
@@ -72,6 +73,15 @@ Result<std::unique_ptr<db::Db>> open_embedded(const Config& config, const std::f
   return opened;
 }
 
+// Replicas on one PostgreSQL database take turns at migrating and seeding; one SQLite file has a
+// single service, so it needs nothing.
+Result<std::unique_ptr<db::StartupLock>> hold_startup_lock(const Config& config) {
+  if (config.database_url.empty()) return std::unique_ptr<db::StartupLock>();
+  return db::StartupLock::acquire(config.database_url, [] {
+    log_line("another instance is starting on this database; waiting for it to finish");
+  });
+}
+
 void print_demo_accounts(const demo::SeedOutcome& seeded) {
   if (!seeded.created_accounts) return;
   std::cout << "Demo accounts created:\n";
@@ -117,11 +127,14 @@ int run_service(const Config& config) noexcept {
                                           : db::open_postgres(config.database_url, config.db_connections);
     if (!db) return fail(db.error().message);
     if (config.database_url.empty()) ::chmod(config.database.c_str(), 0600);
+    auto startup = hold_startup_lock(config);
+    if (!startup) return fail(startup.error().message);
     auto migrated = db::migrate(**db, db::all_migrations(), now_ms());
-    if (!migrated) return fail(migrated.error().message);
+    if (!migrated) return fail(std::string("tovrel-finance-service ") + TOVREL_SERVICE_VERSION + ": " + migrated.error().message);
     if (auto ok = platform::publish_running_version(**db, TOVREL_SERVICE_VERSION); !ok) return fail(ok.error().message);
     auto seeded = demo::seed_demo(**db, config.demo_password, now_ms());
     if (!seeded) return fail("demo data: " + seeded.error().message);
+    startup->reset();
     print_demo_accounts(*seeded);
 
     std::unique_ptr<httplib::Server> server;
@@ -235,6 +248,8 @@ int run_migrate_data(const Config& config) noexcept {
     if (!source) return fail("migrate-data: " + source.error().message);
     auto target = db::open_postgres(config.database_url, 1);
     if (!target) return fail("migrate-data: " + target.error().message);
+    auto startup = hold_startup_lock(config);
+    if (!startup) return fail("migrate-data: " + startup.error().message);
     // Both at this build's schema, so every table and column has its place on the other side.
     for (db::Db* store : {source->get(), target->get()})
       if (auto migrated = db::migrate(*store, db::all_migrations(), now_ms()); !migrated)
@@ -248,6 +263,33 @@ int run_migrate_data(const Config& config) noexcept {
     }
     std::cout << "copied " << copied->size() << " tables, " << rows << " rows, into " << db::redacted_url(config.database_url)
               << "; row counts and posted books checked\n";
+    return 0;
+  } catch (const std::exception& e) {
+    return fail(std::string("fatal: ") + e.what());
+  }
+}
+
+int run_publish_release(const Config& config) noexcept {
+  try {
+    ::umask(077);
+    const bool embedded = config.database_url.empty();
+    // Publishing into a file of its own would be lost on the service, which never reads it.
+    if (embedded && !std::filesystem::is_regular_file(config.database))
+      return fail("publish-release: no database at " + config.database.string() +
+                  "; start the service once, or name its --data-dir or --database");
+    auto db = embedded ? open_embedded(config, config.database, 1) : db::open_postgres(config.database_url, 1);
+    if (!db) return fail("publish-release: " + db.error().message);
+    auto startup = hold_startup_lock(config);
+    if (!startup) return fail("publish-release: " + startup.error().message);
+    if (auto migrated = db::migrate(**db, db::all_migrations(), now_ms()); !migrated)
+      return fail(std::string("publish-release: tovrel-finance-service ") + TOVREL_SERVICE_VERSION + ": " +
+                  migrated.error().message);
+    const auto& r = config.release;
+    auto published = platform::publish_release(
+        **db, {.channel = r.channel, .version = r.version, .min_version = r.min_version, .enforcement = r.enforcement});
+    if (!published) return fail("publish-release: " + published.error().message);
+    std::cout << "published finance " << r.version << " on channel " << r.channel << " (" << r.enforcement
+              << (r.min_version ? ", required below " + *r.min_version : std::string()) << ")\n";
     return 0;
   } catch (const std::exception& e) {
     return fail(std::string("fatal: ") + e.what());

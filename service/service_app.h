@@ -11,4 +11,8 @@ int run_service(const Config& config) noexcept;
 // config.database_url, both brought to this build's schema first; prints each table's rows.
 int run_migrate_data(const Config& config) noexcept;
 
+// publish-release: the release config.release on its channel of this service's database, which is
+// brought to this build's schema first; replaces what the channel offered for the desktop.
+int run_publish_release(const Config& config) noexcept;
+
 }  // namespace tovrel::service

@@ -70,9 +70,13 @@ Result<int> migrate(Db& db, std::span<const Migration> migrations, std::int64_t 
     std::set<std::int64_t> known;
     for (const auto& m : migrations) known.insert(m.number);
     for (auto n : applied) {
-      if (!known.contains(n))
-        return make_error("db", "the database has schema migration " + std::to_string(n) +
-                                    ", which this build does not know; use a newer service");
+      if (!known.contains(n)) {
+        const std::int64_t newest_known = known.empty() ? 0 : *known.rbegin();
+        return make_error("db",
+                          "the database's schema is at version " + std::to_string(*applied.rbegin()) +
+                              ", newer than this build's schema version " + std::to_string(newest_known) +
+                              "; use a newer service");
+      }
     }
 
     int count = 0;

@@ -70,4 +70,15 @@ Result<void> publish_running_version(db::Db& db, const std::string& version) {
   return {};
 }
 
+Result<void> publish_release(db::Db& db, const PublishedRelease& release) {
+  auto stored = db.execute(
+      "INSERT INTO release_components (channel, component, component_type, version, min_version, enforcement)"
+      " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (channel, component) DO UPDATE SET"
+      " component_type = excluded.component_type, version = excluded.version,"
+      " min_version = excluded.min_version, enforcement = excluded.enforcement",
+      release.channel, "finance", "desktop", release.version, release.min_version, release.enforcement);
+  if (!stored) return stored.error();
+  return {};
+}
+
 }  // namespace tovrel::platform

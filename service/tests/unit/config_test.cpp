@@ -115,6 +115,41 @@ TEST(Config, MigrateDataTakesTheTargetFromTheFlagOrTheEnvironment) {
   EXPECT_EQ(env->database_url, "postgresql://u:secret@127.0.0.1/books");
 }
 
+TEST(Config, PublishReleaseTakesItsOwnVersionFlag) {
+  const auto home = env_of({{"HOME", "/h"}});
+  auto full = parse_config({"publish-release", "--version", "1.4.0", "--min-version=1.2.0", "--enforcement", "forced",
+                            "--channel", "beta", "--database", "postgresql://127.0.0.1/books"},
+                           home);
+  ASSERT_TRUE(full) << full.error().message;
+  EXPECT_EQ(full->action, Config::Action::publish_release);
+  EXPECT_EQ(full->release.version, "1.4.0");
+  EXPECT_EQ(full->release.min_version, "1.2.0");
+  EXPECT_EQ(full->release.enforcement, "forced");
+  EXPECT_EQ(full->release.channel, "beta");
+  EXPECT_EQ(full->database_url, "postgresql://127.0.0.1/books");
+
+  auto plain = parse_config({"publish-release", "--version", "v2.0.1-rc.1"}, home);
+  ASSERT_TRUE(plain) << plain.error().message;
+  EXPECT_EQ(plain->release.enforcement, "recommended");
+  EXPECT_EQ(plain->release.channel, "stable");
+  EXPECT_FALSE(plain->release.min_version);
+
+  const std::vector<std::vector<std::string>> refused = {
+      {"publish-release"},
+      {"publish-release", "--version"},
+      {"publish-release", "--version", "latest"},
+      {"publish-release", "--version", "1.4.0", "--enforcement", "optional"},
+      {"publish-release", "--version", "1.4.0", "--min-version", "1.10.0"},  // 10 > 4, not "1" < "4"
+      {"publish-release", "--version", "1.4.0", "--channel", "stable; DROP"},
+      {"--min-version", "1.2.0"},  // not outside publish-release
+  };
+  for (const auto& args : refused) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_FALSE(parse_config(args, home)) << shown;
+  }
+}
+
 TEST(Config, APostgresServerElsewhereNeedsACheckedTlsConnection) {
   struct Case {
     std::string url;

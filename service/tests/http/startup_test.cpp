@@ -1,0 +1,177 @@
+// Start-up as a team runs it: replicas started together on one fresh PostgreSQL database, a build
+// older than the database it is pointed at, and an administrator publishing a release that the
+// desktop's upgrade check then offers.
+#include <cstdio>
+#include <future>
+#include <set>
+
+#include "db/postgres_db.h"
+#include "tests/http/service_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+std::pair<int, std::string> run_binary(const std::string& args) {
+  std::string output;
+  FILE* pipe = ::popen((std::string(TOVREL_SERVICE_BINARY) + " " + args + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, "popen failed"};
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+SignedIn admin_on(const ServiceProcess& s) {
+  Reply r = ApiClient(s.base_url()).sign_in(std::string(demo::kDemoCompany), "admin", kDemoPassword);
+  EXPECT_EQ(r.status, 200) << r.body;
+  return {r.json.value("access_token", ""), r.json.value("refresh_token", ""), r.json.value("id_token", ""),
+          r.json.value("org_id", "")};
+}
+
+// The store of a running test service, opened beside it.
+Result<std::unique_ptr<db::Db>> open_store_of(const ServiceProcess& s) {
+  if (!test_database_server()) return open_service_sqlite(s.data_dir());
+  std::string why;
+  auto url = test_database_for(s.data_dir(), why);
+  if (!url) return make_error("db", why);
+  return db::open_postgres(*url, 1);
+}
+
+// A database that no single test service owns, dropped at the end.
+struct SharedDatabase {
+  std::filesystem::path root;
+  std::string url;
+  ~SharedDatabase() {
+    if (!url.empty())
+      if (auto server = db::open_postgres(*test_database_server(), 1))
+        (void)(*server)->execute_script("DROP DATABASE IF EXISTS " + url.substr(url.rfind('/') + 1) + " WITH (FORCE)");
+    if (!root.empty()) std::filesystem::remove_all(root);
+  }
+};
+
+TEST(StartingTogether, TwoInstancesOnAFreshDatabaseBothServeOneDemoCompany) {
+  if (!test_database_server()) GTEST_SKIP() << "needs TOVREL_TEST_DATABASE_URL (the PostgreSQL pass of scripts/test)";
+  ASSERT_TRUE(auth::init_crypto());
+  char pattern[] = "/tmp/tovrel-start-together-XXXXXX";
+  SharedDatabase shared{mkdtemp(pattern), ""};
+  std::string why;
+  auto url = test_database_for(shared.root, why);
+  ASSERT_TRUE(url) << why;
+  shared.url = *url;
+
+  // Each in a data folder of its own, both on the one database; released together.
+  ServiceOptions options;
+  options.sqlite = true;
+  options.extra_args = {"--database", *url};
+  std::promise<void> go;
+  std::shared_future<void> ready = go.get_future().share();
+  auto start = [&] {
+    ready.wait();
+    std::string failed;
+    auto service = ServiceProcess::start(options, failed);
+    return std::make_pair(std::move(service), failed);
+  };
+  auto first = std::async(std::launch::async, start);
+  auto second = std::async(std::launch::async, start);
+  go.set_value();
+  std::vector<std::pair<std::unique_ptr<ServiceProcess>, std::string>> started;
+  started.push_back(first.get());
+  started.push_back(second.get());
+
+  int seeded = 0;
+  std::set<std::string> orgs;
+  for (const auto& [service, failed] : started) {
+    ASSERT_NE(service, nullptr) << failed;
+    if (service->stdout_text().find("Demo accounts created") != std::string::npos) ++seeded;
+    orgs.insert(admin_on(*service).org_id);
+  }
+  EXPECT_EQ(seeded, 1) << "the demo company is made by one instance only";
+  EXPECT_EQ(orgs.size(), 1u) << "both instances serve the same company";
+  const std::string waited = started[0].first->log_text() + started[1].first->log_text();
+  EXPECT_NE(waited.find("another instance is starting on this database"), std::string::npos)
+      << "one instance waited for the other's start-up work";
+}
+
+TEST(StartingOnANewerDatabase, AnOlderBuildRefusesNamingBothVersions) {
+  ASSERT_TRUE(auth::init_crypto());
+  std::string why;
+  auto current = ServiceProcess::start({}, why);
+  ASSERT_NE(current, nullptr) << why;
+  auto store = open_store_of(*current);
+  ASSERT_TRUE(store) << store.error().message;
+  auto newest = (*store)->query_one("SELECT MAX(number) FROM schema_migrations");
+  ASSERT_TRUE(newest && *newest);
+  const std::int64_t ours = (*newest)->integer(0);
+  ASSERT_TRUE((*store)->execute("INSERT INTO schema_migrations (number, name, applied_at) VALUES (?, ?, ?)",
+                                ours + 7, "from a newer build", 0));
+
+  ServiceOptions again;
+  again.data_dir = current->data_dir();
+  auto older = ServiceProcess::start(again, why);
+  EXPECT_EQ(older, nullptr) << "a build behind the database's schema must not serve it";
+  EXPECT_NE(why.find("schema is at version " + std::to_string(ours + 7)), std::string::npos) << why;
+  EXPECT_NE(why.find("this build's schema version " + std::to_string(ours)), std::string::npos) << why;
+  EXPECT_NE(why.find(std::string("tovrel-finance-service ") + TOVREL_SERVICE_VERSION), std::string::npos) << why;
+}
+
+TEST(PublishingARelease, TheUpgradeCheckOffersWhatTheAdministratorPublished) {
+  ASSERT_TRUE(auth::init_crypto());
+  std::string why;
+  auto service = ServiceProcess::start({}, why);
+  ASSERT_NE(service, nullptr) << why;
+  std::string target = "--data-dir " + service->data_dir().string() + " --db-key-file " +
+                       (service->data_dir() / "database-key").string();
+  if (test_database_server()) {
+    auto url = test_database_for(service->data_dir(), why);
+    ASSERT_TRUE(url) << why;
+    target += " --database " + *url;
+  }
+  ApiClient client(service->base_url());
+  const SignedIn admin = admin_on(*service);
+  auto finance_on = [&](const std::string& channel) {
+    Reply r = client.get("platform/release-train/current?channel=" + channel, admin.auth());
+    EXPECT_EQ(r.status, 200) << channel << ": " << r.body;
+    for (const auto& c : r.json.value("components", json::array()))
+      if (c.value("component", "") == "finance" && c.value("componentType", "") != "service") return c;
+    return json();
+  };
+  // A fresh install offers only what runs, so no prompt shows.
+  EXPECT_EQ(finance_on("stable").value("version", ""), TOVREL_SERVICE_VERSION);
+
+  auto [status, output] =
+      run_binary("publish-release " + target + " --version 9.1.0 --min-version 9.0.0 --enforcement forced");
+  ASSERT_EQ(status, 0) << output;
+  json offered = finance_on("stable");
+  EXPECT_EQ(offered.value("version", ""), "9.1.0") << offered.dump();
+  EXPECT_EQ(offered.value("minVersion", ""), "9.0.0") << offered.dump();
+  EXPECT_EQ(offered.value("enforcement", ""), "forced") << offered.dump();
+
+  // A later release replaces the offer, a minimum left out is cleared, and other channels are apart.
+  std::tie(status, output) = run_binary("publish-release " + target + " --version 9.2.0");
+  ASSERT_EQ(status, 0) << output;
+  offered = finance_on("stable");
+  EXPECT_EQ(offered.value("version", ""), "9.2.0") << offered.dump();
+  EXPECT_FALSE(offered.contains("minVersion")) << offered.dump();
+  EXPECT_EQ(offered.value("enforcement", ""), "recommended") << offered.dump();
+  EXPECT_EQ(client.get("platform/release-train/current?channel=beta", admin.auth()).status, 404);
+  std::tie(status, output) = run_binary("publish-release " + target + " --version 10.0.0-beta.2 --channel beta");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_EQ(finance_on("beta").value("version", ""), "10.0.0-beta.2");
+  EXPECT_EQ(finance_on("stable").value("version", ""), "9.2.0");
+}
+
+TEST(PublishingARelease, RefusesAFolderWithoutADatabase) {
+  if (test_database_server()) GTEST_SKIP() << "the folder's SQLite file is what is missing";
+  char pattern[] = "/tmp/tovrel-publish-empty-XXXXXX";
+  const std::filesystem::path empty = mkdtemp(pattern);
+  auto [status, output] = run_binary("publish-release --data-dir " + empty.string() + " --version 9.1.0");
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("no database at"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(empty / "tovrel-finance.db")) << "no empty database made in passing";
+  std::filesystem::remove_all(empty);
+}
+
+}  // namespace
+}  // namespace tovrel::testing
