@@ -109,6 +109,9 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
   http::reply_no_content(res);
 }
 
+// A number cell, so the sheet can compute with the rate; six decimals, as the service keeps it.
+xlsx::Cell rate_cell(Rate rate) { return xlsx::Decimal{rate.micros, 6}; }
+
 void handle_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto day = day_query(req);
   if (!day) return http::reply_error(res, day.error());
@@ -124,8 +127,8 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
   if (!sheet) return http::reply_error(res, sheet.error());
   for (const auto& d : *rows) {
     auto added = (*sheet)->add_row({symbol_of(d.currency), d.currency, std::string(tr("CNY(100元)", "CNY (100)")),
-                                    d.official ? xlsx::Cell{d.official->to_string()} : xlsx::Cell{},
-                                    d.own ? xlsx::Cell{d.own->to_string()} : xlsx::Cell{}, effective_time(d)});
+                                    d.official ? rate_cell(*d.official) : xlsx::Cell{},
+                                    d.own ? rate_cell(*d.own) : xlsx::Cell{}, effective_time(d)});
     if (!added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();

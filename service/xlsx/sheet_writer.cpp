@@ -24,6 +24,7 @@ struct SheetWriter::Book {
   lxw_format* money = nullptr;
   lxw_format* day = nullptr;
   lxw_format* utc = nullptr;
+  lxw_format* decimal = nullptr;
   ~Book() {
     // A book never finished is closed only to free it; its file is removed by the writer.
     if (workbook) workbook_close(workbook);
@@ -53,6 +54,8 @@ Result<std::unique_ptr<SheetWriter>> SheetWriter::create(std::string_view sheet_
     format_set_num_format(w->book_->day, "yyyy-mm-dd");
     w->book_->utc = workbook_add_format(w->book_->workbook);
     format_set_num_format(w->book_->utc, "yyyy-mm-dd hh:mm:ss \"UTC\"");
+    w->book_->decimal = workbook_add_format(w->book_->workbook);
+    format_set_num_format(w->book_->decimal, "0.0#####");
     for (lxw_col_t c = 0; c < columns.size(); ++c) {
       worksheet_set_column(w->book_->sheet, c, c, columns[c].width, nullptr);
       worksheet_write_string(w->book_->sheet, 0, c, columns[c].header.c_str(), bold);
@@ -87,6 +90,12 @@ Result<void> SheetWriter::add_row(const std::vector<Cell>& cells) noexcept {
     else if (auto* at = std::get_if<UtcTime>(&cells[c])) {
       const std::int64_t seconds = at->ms >= 0 ? at->ms / 1000 : (at->ms - 999) / 1000;
       written = worksheet_write_number(sheet, row, c, excel_serial(seconds), book_->utc);
+    } else if (auto* number = std::get_if<Decimal>(&cells[c])) {
+      double scale = 1;
+      for (int d = 0; d < number->decimals; ++d) scale *= 10;
+      // A division by an exact power of ten gives the nearest double to the decimal, which is what
+      // the sheet shows back.
+      written = worksheet_write_number(sheet, row, c, static_cast<double>(number->scaled) / scale, book_->decimal);
     }
     if (written != LXW_NO_ERROR) return make_error("io", std::string("cannot write the export: ") + lxw_strerror(written));
   }

@@ -31,10 +31,17 @@ struct UtcTime {
   std::int64_t ms = 0;
 };
 
+// A fixed-point number kept as whole units of 10^-decimals (an exchange rate's millionths, say),
+// written as a number cell that shows its decimals without trailing zeros.
+struct Decimal {
+  std::int64_t scaled = 0;
+  int decimals = 0;  // 0 to 6
+};
+
 // Empty, text (always a text cell, never a formula, whatever it starts with), a whole number,
-// money (a number with two decimals, so the sheet can add it up), a calendar day (a date cell) or
-// an instant.
-using Cell = std::variant<std::monostate, std::string, std::int64_t, Money, Date, UtcTime>;
+// money (a number with two decimals, so the sheet can add it up), a calendar day (a date cell), an
+// instant or a fixed-point decimal.
+using Cell = std::variant<std::monostate, std::string, std::int64_t, Money, Date, UtcTime, Decimal>;
 
 class SheetWriter {
  public:

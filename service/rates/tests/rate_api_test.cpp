@@ -1,7 +1,11 @@
 // The exchange-rate calls against the real service: the demo company's daily rates, the company's
 // own rate set and removed, refusals, the day's report and its organisation header.
+#include <cstdio>
+#include <regex>
+
 #include "date.h"
 #include "tests/http/service_fixture.h"
+#include "tests/support/workbook_fixture.h"
 
 namespace tovrel::testing {
 namespace {
@@ -101,6 +105,16 @@ TEST_F(RateApi, ExportIsTheDaysSheetAndChecksTheOrganisationHeader) {
   ASSERT_EQ(ok.status, 200) << ok.body;
   EXPECT_EQ(ok.body.substr(0, 2), "PK") << "an .xlsx file";
   EXPECT_NE(ok.headers.find("Content-Disposition"), ok.headers.end());
+  // Rates are number cells, so the sheet can compute with them: a text cell would hold the digits
+  // in a string element instead of a value.
+  ASSERT_EQ(save({{"name", "GBP"}, {"myprice", "9.3456"}, {"byday", "2025-06-10"}}).status, 204);
+  const std::string sheet =
+      part_of(client().get(path, {admin.access_token, ""}, {{"x-org-id", admin.org_id}}).body, "xl/worksheets/sheet1.xml");
+  std::smatch own;
+  ASSERT_TRUE(std::regex_search(sheet, own, std::regex(R"(<c r="E5" s="\d+"><v>([^<]+)</v>)"))) << sheet.substr(0, 3000);
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.15g", std::stod(own[1].str()));  // what a spreadsheet program shows
+  EXPECT_EQ(std::string(shown), "9.3456");
   const SignedIn other = second_admin();
   Reply foreign = client().get(path, {admin.access_token, ""}, {{"x-org-id", other.org_id}});
   EXPECT_EQ(foreign.status, 403) << foreign.body;

@@ -3,6 +3,7 @@
 // its sheets through relationships, a style sheet whose cell formats say which numbers are dates,
 // shared strings, and worksheets whose rows hold only the cells written. Each part is given, so a
 // test can also break one.
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <unistd.h>
 
@@ -30,6 +31,23 @@ inline std::string zip_of(const std::vector<std::pair<std::string, std::string>>
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(path);
   return bytes;
+}
+
+// One part of an .xlsx archive (an export, say), or "" when it has none.
+inline std::string part_of(const std::string& archive, const std::string& member) {
+  const auto path = std::filesystem::temp_directory_path() / ("tovrel-xlsx-read-" + std::to_string(::getpid()) + ".zip");
+  std::ofstream(path, std::ios::binary) << archive;
+  std::string out;
+  if (unzFile uf = unzOpen64(path.c_str())) {
+    if (unzLocateFile(uf, member.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(uf) == UNZ_OK) {
+      char buffer[4096];
+      for (int n; (n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+      unzCloseCurrentFile(uf);
+    }
+    unzClose(uf);
+  }
+  std::filesystem::remove(path);
+  return out;
 }
 
 inline const std::string kSharedStrings =
