@@ -5,6 +5,7 @@ import { attachDestinationOpener, takeParkedDestination } from '@/core/startup/b
 import { focusShownPage } from './focus/focusShownPage';
 import { usePageFocus } from './focus/usePageFocus';
 import { useNavigation } from './navigation/useNavigation';
+import { preloadPages } from './routes/routeTable';
 import { breadcrumbsOf, findActiveGroup, splitPath } from './navigation/navigationRules';
 import { IconRail } from './rail/IconRail';
 import { TabPages } from './tabs/TabPages';
@@ -27,6 +28,13 @@ function ShellFrame() {
   const { openTab } = tabs;
   const { t } = useTranslation('nav');
   usePageFocus(activeTab ? `${activeTab.id} ${activeTab.path}` : undefined);
+
+  // Once the first page is up, the other pages' code is fetched in the background: a first opening of
+  // any page then draws it straight away instead of holding the tab on its fallback.
+  useEffect(() => {
+    const timer = window.setTimeout(() => void preloadPages(), 500);
+    return () => window.clearTimeout(timer);
+  }, []);
 
   useEffect(() => {
     const parked = takeParkedDestination();

@@ -1,12 +1,37 @@
-import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { createElement, use, type ComponentType } from 'react';
 import { NotBuiltPage } from './NotBuiltPage';
 
+const preloaders: (() => Promise<unknown>)[] = [];
+
 /**
- * A page loaded when its tab first shows it, so the start-up bundle stays small:
- * `lazyPage(() => import('@/pages/funds/FundJournalPage'), 'FundJournalPage')`.
+ * A page whose code is loaded apart from the start-up bundle:
+ * `lazyPage(() => import('@/pages/funds/FundJournalPage'), 'FundJournalPage')`. Once its code is here
+ * (first shown, or fetched ahead by `preloadPages`) it draws at once: a page that has to wait for its
+ * code keeps its tab on the fallback for React's reveal delay, far longer than the code takes to come.
  */
-export function lazyPage<M extends Record<string, unknown>>(load: () => Promise<M>, name: keyof M & string): LazyExoticComponent<ComponentType> {
-  return lazy(() => load().then((module) => ({ default: module[name] as ComponentType })));
+export function lazyPage<M extends Record<string, unknown>>(load: () => Promise<M>, name: keyof M & string): ComponentType {
+  let page: ComponentType | undefined;
+  let loading: Promise<ComponentType> | undefined;
+  const fetchPage = () =>
+    (loading ??= load().then((module) => {
+      page = module[name] as ComponentType;
+      return page;
+    }));
+  preloaders.push(() => fetchPage().catch(() => undefined));
+  /** Waits for the download (a failed one reaches the tab's error boundary, as `lazy` would). */
+  function PageLoader({ pageProps }: { pageProps: Record<string, unknown> }) {
+    return createElement(use(fetchPage()), pageProps);
+  }
+  function LazyPage(props: Record<string, unknown>) {
+    return page ? createElement(page, props) : createElement(PageLoader, { pageProps: props });
+  }
+  LazyPage.displayName = `LazyPage(${name})`;
+  return LazyPage;
+}
+
+/** Fetches the code of every page not yet loaded, so the first opening of any page shows it at once. */
+export function preloadPages(): Promise<void> {
+  return Promise.all(preloaders.map((preload) => preload())).then(() => undefined);
 }
 
 export interface RouteEntry {

@@ -14,10 +14,17 @@ export interface AccountColumnActions {
   deleting: boolean;
 }
 
-/** The accounts tab: the platform is shown as stored ("worldfirst"), the balance in the account's currency. */
+/** The accounts tab: the platform by its name ("万里汇"; an unknown code as stored), the balance in the account's currency. */
 export const accountColumns = (t: TFunction<'analysis'>, { onEdit, onDelete, deleting }: AccountColumnActions): ColumnDef<PlatformAccount>[] => [
   { accessorKey: 'accountName', header: t('paymentPlatform.account.cols.accountName') },
-  { accessorKey: 'platform', header: t('paymentPlatform.account.cols.platform') },
+  {
+    accessorKey: 'platform',
+    header: t('paymentPlatform.account.cols.platform'),
+    cell: (c) => {
+      const code = orDash(c.getValue());
+      return code === EMPTY_VALUE ? code : t(`paymentPlatform.account.platforms.${code}`, { defaultValue: code });
+    },
+  },
   { accessorKey: 'accountNo', header: t('paymentPlatform.account.cols.accountNo'), cell: (c) => orDash(c.getValue()) },
   { accessorKey: 'currency', header: t('paymentPlatform.account.cols.currency'), cell: (c) => orDash(c.getValue()) },
   {

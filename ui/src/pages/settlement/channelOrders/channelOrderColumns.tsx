@@ -24,7 +24,7 @@ export interface OrderColumnActions {
 
 const orDash = (value: string | null | undefined) => (value && value.trim() ? value : EMPTY_VALUE);
 
-/** The channel is shown as stored ("shopify"); amounts in the order's own currency. */
+/** The channel by its name ("Shopify"; an unknown code as stored); amounts in the order's own currency. */
 export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete, deleting }: OrderColumnActions): ColumnDef<ChannelOrder>[] => {
   const money = (id: 'amount' | 'feeAmount' | 'netAmount', label: string): ColumnDef<ChannelOrder> => ({
     id,
@@ -34,7 +34,14 @@ export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete
   });
   return [
     { id: 'orderNo', header: t('channelOrders.cols.orderNo'), cell: ({ row }) => row.original.orderNo },
-    { id: 'channel', header: t('channelOrders.cols.channel'), cell: ({ row }) => orDash(row.original.channel) },
+    {
+      id: 'channel',
+      header: t('channelOrders.cols.channel'),
+      cell: ({ row }) => {
+        const code = orDash(row.original.channel);
+        return code === EMPTY_VALUE ? code : t(`channelOrders.channels.${code}`, { defaultValue: code });
+      },
+    },
     { id: 'marketplace', header: t('channelOrders.cols.marketplace'), cell: ({ row }) => orDash(row.original.marketplaceName) },
     { id: 'orderDate', header: t('channelOrders.cols.orderDate'), cell: ({ row }) => formatDate(row.original.orderDate) },
     money('amount', 'channelOrders.cols.amount'),
