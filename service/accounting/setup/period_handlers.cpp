@@ -170,7 +170,11 @@ void handle_close(const Request& req, Response& res, const Caller& caller, db::D
     if (auto ok = check_close_order(*p, *all); !ok) return ok;
     if (auto ok = periods.set_status(org, p->id, PeriodStatus::closed, now_ms()); !ok) return ok;
     if (!p->is_current) return {};
-    // Closing the current period moves the mark on to the next one, when there is one.
+    // Closing the current period moves the mark on: back to today's month when it is open and later
+    // (a reopened month closed again hands the mark back to where work stood), else to the next one.
+    const Date today = today_local();
+    for (const auto& now : *all)
+      if (now.contains(today) && p->end < now.start && accepts_changes(now)) return periods.make_current(org, now.id, now_ms());
     for (const auto& next : *all)
       if (p->end < next.start) return periods.make_current(org, next.id, now_ms());
     return {};

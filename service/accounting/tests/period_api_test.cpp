@@ -120,5 +120,23 @@ TEST_F(PeriodApi, ExportSendsTheBookOfPeriods) {
   EXPECT_EQ(r.body.substr(0, 2), "PK") << "an .xlsx file is a zip archive";
 }
 
+// The demo company works in today's month with its earlier months closed: a closed month reopened
+// and closed again gives the mark back to today's month, not to the month after it.
+TEST_F(PeriodApi, AReopenedMonthClosedAgainGivesTheCurrentMarkBack) {
+  yunfan = demo_admin();
+  json latest_closed, current;
+  for (const auto& p : get("periods/list").json) {
+    if (p.value("periodStatus", 0) == 3 && (latest_closed.is_null() || latest_closed["startDate"] < p["startDate"])) latest_closed = p;
+    if (p.value("isCurrent", 0) == 1) current = p;
+  }
+  ASSERT_TRUE(latest_closed.is_object() && current.is_object());
+  const std::string month = latest_closed["periodCode"];
+  ASSERT_EQ(get("periods/unclosing?period=" + month + "&reason=" + url_encode("补录")).status, 204);
+  EXPECT_EQ(period(month)["isCurrent"], 1);
+  Reply closed = get("periods/closing?period=" + month);
+  ASSERT_EQ(closed.status, 204) << closed.body;
+  EXPECT_EQ(period(current["periodCode"])["isCurrent"], 1) << "back to " << current["periodCode"];
+}
+
 }  // namespace
 }  // namespace tovrel::testing
