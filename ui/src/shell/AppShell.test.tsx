@@ -50,8 +50,8 @@ const renderShell = () =>
     </ThemeProvider>,
   );
 
-const tabTitles = () => within(screen.getByRole('tablist', { name: '打开的功能页' })).getAllByRole('tab').map((tab) => tab.textContent);
-const activeTab = () => within(screen.getByRole('tablist', { name: '打开的功能页' })).getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')?.textContent;
+const tabTitles = () => within(screen.getByRole('tablist', { name: /打开的功能页|Open pages/ })).getAllByRole('tab').map((tab) => tab.textContent);
+const activeTab = () => within(screen.getByRole('tablist', { name: /打开的功能页|Open pages/ })).getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')?.textContent;
 const crumbs = () => within(screen.getByRole('navigation', { name: '面包屑' })).getAllByRole('listitem').map((li) => li.textContent);
 const railButton = (group: string) => document.querySelector<HTMLButtonElement>(`[data-group="${group}"]`)!;
 
@@ -101,7 +101,7 @@ describe('app shell', () => {
     expect(tabTitles()).toEqual(['总览']);
     expect(activeTab()).toBe('总览');
     await userEvent.click(screen.getByRole('button', { name: '关闭 总览' }));
-    expect(within(screen.getByRole('tablist', { name: '打开的功能页' })).queryAllByRole('tab')).toHaveLength(0);
+    expect(within(screen.getByRole('tablist', { name: /打开的功能页|Open pages/ })).queryAllByRole('tab')).toHaveLength(0);
     expect(screen.queryByRole('tabpanel')).toBeNull();
     expect(crumbs()).toEqual(['仪表盘']);
   });
