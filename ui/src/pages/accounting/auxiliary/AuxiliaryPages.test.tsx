@@ -84,7 +84,8 @@ describe('auxiliary types page', { timeout: 20_000 }, () => {
     await render();
     const row = (await screen.findByText('类别3')).closest('tr')!;
     await userEvent.click(within(row).getByRole('button', { name: '删除' }));
-    expect(window.confirm).toHaveBeenCalledWith('是否确认删除辅助核算类别编号为"3"的数据项？');
+    // The items go with the category, and the question says so.
+    expect(window.confirm).toHaveBeenCalledWith('是否确认删除辅助核算类别编号为"3"的数据项？该类别下的辅助核算项目将一并删除。');
     expect(await screen.findByText('删除失败')).toBeInTheDocument();
     expect(screen.getByText('辅助核算类别 T03 已被 2 条凭证分录使用，不能删除')).toBeInTheDocument();
     expect(screen.getByText('类别3')).toBeInTheDocument();
