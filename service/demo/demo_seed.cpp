@@ -6,6 +6,7 @@
 #include "accounting/reports/report_repository.h"
 #include "accounting/vouchers/demo_vouchers.h"
 #include "code/demo_code_rules.h"
+#include "demo/demo_activity.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "funds/demo_funds.h"
@@ -78,6 +79,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"payment_supplier_banks", funds::seed_demo_supplier_banks},
       {"amazon_coupons_and_promotions", promotions::seed_demo_promotions},
       {"code_rules_examples", code::seed_demo_code_rules},
+      {"colleague_activity_notifications", seed_demo_colleague_activity},
   };
   return steps;
 }

@@ -173,5 +173,51 @@ TEST(PublishingARelease, RefusesAFolderWithoutADatabase) {
   std::filesystem::remove_all(empty);
 }
 
+TEST(DemoFirstLook, TheBellHoldsAColleaguesWorkThatTheRecordsBearOut) {
+  ASSERT_TRUE(auth::init_crypto());
+  std::string why;
+  auto service = ServiceProcess::start({}, why);
+  ASSERT_NE(service, nullptr) << why;
+  ApiClient client(service->base_url());
+  const SignedIn admin = admin_on(*service);
+  Reply listed = client.get("notifications?limit=50", admin.auth());
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  json waiting, posted;
+  for (const auto& n : listed.json.value("data", json::array())) {
+    if (n.value("type", "") == "finance.payment_request") waiting = n;
+    if (n.value("type", "") == "finance.voucher_posted") posted = n;
+  }
+  ASSERT_TRUE(waiting.is_object()) << listed.body;
+  ASSERT_TRUE(posted.is_object()) << listed.body;
+  EXPECT_GE(listed.json.value("unread", 0), 3) << "welcome, the request and the posting are all unread";
+
+  auto store = open_store_of(*service);
+  ASSERT_TRUE(store) << store.error().message;
+  // The request named is really waiting, and was made by someone other than the reader.
+  const std::string number = waiting["data"].value("requestNo", "");
+  auto request = (*store)->query_one(
+      "SELECT r.audit_status, u.username FROM payment_requests r JOIN users u ON u.id = r.created_by"
+      " WHERE r.org_id = ? AND r.request_no = ?",
+      std::stoll(admin.org_id), number);
+  ASSERT_TRUE(request && *request) << number;
+  EXPECT_EQ((*request)->integer(0), 0) << number;
+  EXPECT_NE((*request)->text(1), "admin");
+  // Every voucher the posting names is posted, by the colleague the notice names.
+  auto vouchers = (*store)->query(
+      "SELECT voucher_type, voucher_no, status, poster_name FROM vouchers WHERE org_id = ? AND poster_id <> preparer_id",
+      std::stoll(admin.org_id));
+  ASSERT_TRUE(vouchers) << vouchers.error().message;
+  ASSERT_EQ(static_cast<std::int64_t>(vouchers->size()), posted["data"].value("count", 0)) << posted.dump();
+  for (const auto& v : *vouchers) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%s-%03lld", v.text(0).c_str(), static_cast<long long>(v.integer(1)));
+    EXPECT_NE(posted.value("body", "").find(label), std::string::npos) << label << " in " << posted.dump();
+    EXPECT_EQ(v.integer(2), 3) << label;
+    EXPECT_NE(posted.value("body", "").find(v.text(3)), std::string::npos) << posted.dump();
+  }
+  // Nobody knows the colleague's password, the demo one included.
+  EXPECT_EQ(client.sign_in(std::string(demo::kDemoCompany), "cashier", kDemoPassword).status, 401);
+}
+
 }  // namespace
 }  // namespace tovrel::testing
