@@ -82,6 +82,15 @@ describe('the shipped resource files', () => {
     expect(i18n.t('dataTable.rangeText', { start: 21, end: 40, total: 95 })).toBe(text);
   });
 
+  it.each([
+    { lng: 'en-US', count: 1, text: '1 request' },
+    { lng: 'en-US', count: 3, text: '3 requests' },
+    { lng: 'zh-CN', count: 1, text: '1 笔请款' },
+  ])('count $count in $lng reads "$text"', async ({ lng, count, text }) => {
+    const i18n = await createI18n({ language: lng, backend: backend(realFiles()) });
+    expect(i18n.t('paymentPool.formCount', { ns: 'funds', n: count, count })).toBe(text);
+  });
+
   it('define the same keys in both languages for every namespace', () => {
     const keys = (node: unknown, prefix = ''): string[] =>
       typeof node === 'object' && node !== null
@@ -90,7 +99,10 @@ describe('the shipped resource files', () => {
     for (const ns of NAMESPACES) {
       const zh = JSON.parse(readFileSync(`${localesDir}/zh-CN/${ns}.json`, 'utf8'));
       const en = JSON.parse(readFileSync(`${localesDir}/en-US/${ns}.json`, 'utf8'));
-      expect(keys(en).sort(), ns).toEqual(keys(zh).sort());
+      // English writes a singular ("1 request") beside a key's text; Chinese has no such form.
+      const enKeys = keys(en);
+      const singulars = enKeys.filter((key) => key.endsWith('_one') && enKeys.includes(key.slice(0, -'_one'.length)));
+      expect(enKeys.filter((key) => !singulars.includes(key)).sort(), ns).toEqual(keys(zh).sort());
     }
   });
 });

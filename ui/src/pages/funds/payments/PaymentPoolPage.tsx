@@ -90,7 +90,7 @@ export function PaymentPoolPage() {
                   <button type="button" aria-expanded={open} onClick={() => toggle(key)} className="flex w-full items-center gap-3 px-4 py-3 text-left">
                     <span className="rounded-full bg-primary-50 px-2 py-0.5 text-xs font-medium text-primary">{t('paymentPool.supplierChip')}</span>
                     <span className="font-medium">{group.supplierName || t('paymentPool.unassignedSupplier')}</span>
-                    <span className="text-sm text-default-500">{t('paymentPool.formCount', { n: group.count ?? 0 })}</span>
+                    <span className="text-sm text-default-500">{t('paymentPool.formCount', { n: group.count ?? 0, count: group.count ?? 0 })}</span>
                     <span className="ml-auto tabular-nums font-semibold">{formatAmount(group.amount ?? 0, 'CNY')}</span>
                     <span aria-hidden>{open ? '▾' : '▸'}</span>
                   </button>
