@@ -10,7 +10,9 @@ namespace tovrel::accounting {
 
 namespace {
 // The period as refusals name it; its name is stored data and is shown as stored.
-std::string named(const Period& period) { return tr("会计期间 ", "Accounting period ") + period.name; }
+// The stored name is Chinese ("2026年12月"); an English message names the period by its code.
+std::string shown_name(const Period& period) { return tr(period.name, period.code); }
+std::string named(const Period& period) { return tr("会计期间 ", "Accounting period ") + shown_name(period); }
 
 std::size_t characters(std::string_view text) {
   std::size_t n = 0;
@@ -112,7 +114,7 @@ Result<void> check_close_order(const Period& period, std::span<const Period> all
         (!first_open || p.start < first_open->start))
       first_open = &p;
   if (first_open)
-    return make_error("conflict", named(period) + tr(" 之前的期间 ", ": the earlier period ") + first_open->name +
+    return make_error("conflict", named(period) + tr(" 之前的期间 ", ": the earlier period ") + shown_name(*first_open) +
                                       tr(" 尚未结账，请按顺序结账", " is not closed yet; periods close in order"));
   return {};
 }
@@ -124,7 +126,7 @@ Result<void> check_reopen_order(const Period& period, std::span<const Period> al
         (!last_closed || last_closed->start < p.start))
       last_closed = &p;
   if (last_closed)
-    return make_error("conflict", named(period) + tr(" 之后的期间 ", ": the later period ") + last_closed->name +
+    return make_error("conflict", named(period) + tr(" 之后的期间 ", ": the later period ") + shown_name(*last_closed) +
                                       tr(" 已结账，只能反结账最近一个已结账期间",
                                          " is closed; only the latest closed period can be reopened"));
   return {};

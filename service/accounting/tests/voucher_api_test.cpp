@@ -524,7 +524,7 @@ TEST_F(VoucherApi, RefusalsFollowTheCallersLanguage) {
          return r ? Reply{r->status, r->body, json::parse(r->body, nullptr, false), r->headers} : Reply{};
        },
        409, "会计期间 2032年1月 中有 1 张凭证，不能删除",
-       "Accounting period 2032年1月 has 1 voucher and cannot be deleted"},
+       "Accounting period 203201 has 1 voucher and cannot be deleted"},
   };
   for (const auto& k : cases) {
     Reply chinese = k.call({});
