@@ -93,6 +93,9 @@ std::string day_text(int year, int month, int day) {
 TEST_F(VoucherRaces, ClosingAMonthWhileVouchersAreSavedIntoIt) {
   init_year(2000);  // before every other period of the organisation, so its months close in order
   constexpr int kRounds = 6;
+  // Long saves widen the window between a saver's check and its commit; SQLite's single writer has
+  // no such window, so there they are kept short.
+  const int lines = test_database_server() ? 300 : 40;
   for (int month = 1; month <= kRounds; ++month) {
     const std::string code = month_code(2000, month);
     std::vector<Reply> answers(kClients);
@@ -103,7 +106,7 @@ TEST_F(VoucherRaces, ClosingAMonthWhileVouchersAreSavedIntoIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(8 * (month - 1)));
         answers[slot] = call(c, "GET", "periods/closing?period=" + code);
       } else {
-        answers[slot] = call(c, "POST", "vouchers", voucher_body(slot, day_text(2000, month, 15), 300));
+        answers[slot] = call(c, "POST", "vouchers", voucher_body(slot, day_text(2000, month, 15), lines));
       }
     });
     std::vector<std::string> saved;
