@@ -5,6 +5,7 @@
 #include "accounting/setup/subject_repository.h"
 #include "accounting/setup/subject_rules.h"
 #include "accounting/vouchers/voucher_repository.h"
+#include "accounting/vouchers/voucher_rules.h"
 #include "code/code_engine.h"
 #include "errors.h"
 #include "http/body.h"
@@ -156,7 +157,7 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, const code::Actor
       auto children = subjects.has_children(org, old->code);
       if (!children) return children.error();
       if (auto ok = check_edit_keeps_children(*old, s, *children); !ok) return ok;
-      auto posted = subjects.has_posted_entries(org, subtree_ids(*chart, old->code));
+      auto posted = subjects.has_posted_entries(org, subject_and_descendants(*chart, old->id));
       if (!posted) return posted.error();
       if (auto ok = check_edit_keeps_posted_books(*old, s, *posted); !ok) return ok;
       s.is_leaf = !*children;

@@ -88,20 +88,6 @@ Result<void> check_edit_keeps_posted_books(const Subject& old, const Subject& ed
                            "create a new subject and move the balance with a transfer voucher"));
 }
 
-std::vector<std::int64_t> subtree_ids(std::span<const Subject> chart, const std::string& code) {
-  std::vector<std::int64_t> out;
-  std::vector<std::string> queue{code};
-  for (std::size_t i = 0; i < queue.size() && queue.size() < 100000; ++i)
-    for (const auto& s : chart) {
-      if (s.code == queue[i] && i == 0) out.push_back(s.id);
-      if (s.parent_code == queue[i] && s.code != code) {
-        out.push_back(s.id);
-        queue.push_back(s.code);
-      }
-    }
-  return out;
-}
-
 Result<std::vector<SubjectLevel>> relevel_subtree(std::span<const Subject> chart, const std::string& code, int new_level) {
   std::vector<SubjectLevel> out;
   // Breadth first from the moved subject; the guard stops at a loop a damaged chart might hold.

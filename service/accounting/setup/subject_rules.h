@@ -36,8 +36,6 @@ Result<void> check_edit_keeps_children(const Subject& old, const Subject& edited
 // A subject whose books hold posted entries (its own or a descendant's) keeps its code, parent,
 // direction and type: each of them restates closed months. Only its name may change.
 Result<void> check_edit_keeps_posted_books(const Subject& old, const Subject& edited, bool has_posted_entries);
-// The ids of code's subject and every subject below it, found by parent code.
-std::vector<std::int64_t> subtree_ids(std::span<const Subject> chart, const std::string& code);
 
 struct SubjectLevel {
   std::int64_t id = 0;
