@@ -225,6 +225,9 @@ describe('language of the answers', () => {
     expect(await everyWay()).toEqual(['en-US', 'en-US', 'en-US']);
     net.on('GET', 'expired', json({}, 401));
     await expect(api.request('expired')).rejects.toMatchObject({ message: 'Your sign-in has expired; please sign in again' });
+    // Several messages are joined with the interface's own punctuation, never a Chinese "；" in English.
+    net.on('GET', 'several', json({ message: ['A', 'B'] }, 400));
+    await expect(api.request('several')).rejects.toMatchObject({ message: 'A; B' });
 
     await setLanguage('zh-CN', i18n);
     net.calls.length = 0;

@@ -82,7 +82,7 @@ const emptyBodyFor = (method: string): string | undefined => (method === 'GET' |
 function messageOf(body: unknown): string {
   if (typeof body === 'object' && body !== null && !Array.isArray(body)) {
     const { message, error } = body as { message?: unknown; error?: unknown };
-    if (Array.isArray(message)) return message.map(String).join('；');
+    if (Array.isArray(message)) return message.map(String).join(commonText('text.clauseSeparator', '；'));
     if (typeof message === 'string' && message) return message;
     if (typeof error === 'string' && error) return error;
     return '';

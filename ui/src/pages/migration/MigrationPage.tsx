@@ -353,7 +353,7 @@ function BatchBox({ s }: { s: MigrationPageState }) {
                     {recordText(row.data)}
                     {row.targetId && <div className="text-xs text-default-500">{t('batch.target', { id: row.targetId })}</div>}
                   </td>
-                  <td className={cn('px-3 py-2', row.errors.length > 0 && 'text-danger')}>{row.errors.length ? row.errors.join('；') : '—'}</td>
+                  <td className={cn('px-3 py-2', row.errors.length > 0 && 'text-danger')}>{row.errors.length ? row.errors.join(t('text.clauseSeparator', { ns: 'common' })) : '—'}</td>
                 </tr>
               ))
             )}

@@ -65,7 +65,7 @@ export function GeneralLedgerPage() {
             </LedgerFilterRow>
             {list.applied.subjectCodes.length > 0 && (
               <div className="flex items-center gap-2 text-sm text-default-600">
-                <span>{t('general.statementSubjects', { codes: list.applied.subjectCodes.join('、') })}</span>
+                <span>{t('general.statementSubjects', { codes: list.applied.subjectCodes.join(t('text.listSeparator', { ns: 'common' })) })}</span>
                 <Button size="sm" variant="outline" onClick={list.reset}>
                   <X className="size-4" aria-hidden />
                   {t('general.clearStatementSubjects')}

@@ -62,7 +62,7 @@ export function StatementTable({ lines, unit, loading = false, texts, className,
                     <button
                       type="button"
                       className="text-left text-primary underline-offset-2 hover:underline print:text-inherit print:no-underline"
-                      title={t('reportItems.openLedger', { codes: line.subjectCodes?.join('、') })}
+                      title={t('reportItems.openLedger', { codes: line.subjectCodes?.join(t('text.listSeparator', { ns: 'common' })) })}
                       onClick={() => onOpenLedger(line)}
                     >
                       {line.itemName || '—'}
