@@ -30,7 +30,7 @@ const written = (amount, symbol = '') => {
 async function expectedFigures(page) {
   const accounts = await call(page, 'GET', 'finance/erp/account/getAccountAll');
   const month = await call(page, 'POST', 'finance/erp/journal/outinsum', {});
-  const vouchers = await call(page, 'GET', 'finance/accounting/vouchers/list?pageNum=1&pageSize=1&voucherStatus=0');
+  const vouchers = await call(page, 'GET', 'finance/accounting/vouchers/list?pageNum=1&pageSize=1&voucherStatus=1');
   const periods = await call(page, 'GET', 'finance/accounting/periods/list?pageNum=1&pageSize=1000');
   const days = await call(page, 'POST', 'finance/erp/journal/list', { page: 1, limit: 8 });
   return {
@@ -39,7 +39,7 @@ async function expectedFigures(page) {
     net: written(cents(month.insum) - cents(month.outsum), '¥'),
     income: written(cents(month.insum)),
     expense: written(cents(month.outsum)),
-    drafts: vouchers.total,
+    pending: vouchers.total,
     current: periods.find((p) => p.isCurrent === 1)?.periodName,
     unclosed: periods.filter((p) => p.periodStatus === 1 || p.periodStatus === 2).length,
     days: days.records,
@@ -73,7 +73,7 @@ test('the overview opens at sign-in with the service figures and the latest days
   const card = (name) => panel.getByRole('group', { name });
   assert.deepEqual(await cardLines(card('资金账户总额')), ['资金账户总额', want.total, `${want.count} 个账户合计余额`]);
   assert.deepEqual(await cardLines(card('本月净收支')), ['本月净收支', want.net, `本月收入: ${want.income} · 本月支出: ${want.expense}`]);
-  assert.deepEqual(await cardLines(card('待审凭证')), ['待审凭证', String(want.drafts), '草稿状态待审核']);
+  assert.deepEqual(await cardLines(card('待审凭证')), ['待审凭证', String(want.pending), '草稿状态待审核']);
   assert.deepEqual(await cardLines(card('当前会计期间')), ['当前会计期间', want.current ?? '未设置当前期间', `未结账期间 ${want.unclosed} 个`]);
 
   const rows = await table.getByRole('row').evaluateAll((trs) => trs.slice(1).map((tr) => Array.from(tr.querySelectorAll('td')).map((td) => td.textContent)));

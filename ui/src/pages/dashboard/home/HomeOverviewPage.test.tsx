@@ -1,11 +1,12 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast } from 'sonner';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
+import { PeriodsPage } from '@/pages/accounting/periods/PeriodsPage';
 import { HomeOverviewPage } from './HomeOverviewPage';
 
 const ACCOUNTS = 'finance/erp/account/getAccountAll';
@@ -44,6 +45,7 @@ beforeEach(() => {
 afterEach(() => {
   clearTokens();
   toast.dismiss();
+  vi.restoreAllMocks();
 });
 
 const render = async (language?: string) => {
@@ -69,7 +71,7 @@ describe('home overview', { timeout: 20_000 }, () => {
     expect(card('当前会计期间')).toHaveTextContent('未结账期间 2 个');
 
     expect(service.callsTo('POST', MONTH)[0].body).toEqual({});
-    expect(new URL(service.callsTo('GET', VOUCHERS)[0].url).search).toBe('?pageNum=1&pageSize=1&voucherStatus=0');
+    expect(new URL(service.callsTo('GET', VOUCHERS)[0].url).search).toBe('?pageNum=1&pageSize=1&voucherStatus=1');
     expect(new URL(service.callsTo('GET', PERIODS)[0].url).search).toBe('?pageNum=1&pageSize=1000');
     expect(service.callsTo('POST', JOURNAL)[0].body).toEqual({ page: 1, limit: 8 });
   });
@@ -145,6 +147,30 @@ describe('home overview', { timeout: 20_000 }, () => {
     await waitFor(() => expect(within(screen.getByRole('table', { name: '最近资金流水' })).getAllByRole('row')).toHaveLength(2));
     for (const [method, path] of [['GET', ACCOUNTS], ['POST', MONTH], ['GET', VOUCHERS], ['GET', PERIODS], ['POST', JOURNAL]])
       expect(service.callsTo(method, path)).toHaveLength(2);
+  });
+
+  it('follows a period closed on the periods page while it stays open beside it', async () => {
+    const open = [
+      { periodId: '1', periodCode: '202401', periodName: '2024年1月', periodStatus: 1, isCurrent: 1 },
+      { periodId: '2', periodCode: '202402', periodName: '2024年2月', periodStatus: 1, isCurrent: 0 },
+    ];
+    service.on('GET', PERIODS, json({ rows: open }));
+    service.on('GET', 'finance/accounting/periods/closing', () => {
+      service.on('GET', PERIODS, json({ rows: [{ ...open[0], periodStatus: 3, isCurrent: 0 }, { ...open[1], isCurrent: 1 }] }));
+      return new Response(null, { status: 204 });
+    });
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const both = (
+      <>
+        <HomeOverviewPage />
+        <PeriodsPage />
+      </>
+    );
+    await renderPages([{ path: '/', element: both }], '/');
+    await waitFor(() => expect(card('当前会计期间')).toHaveTextContent('未结账期间 2 个'));
+    await userEvent.click(within(await screen.findByRole('listitem', { name: '2024年1月' })).getByRole('button', { name: '结账' }));
+    await waitFor(() => expect(card('当前会计期间')).toHaveTextContent('未结账期间 1 个'));
+    expect(card('当前会计期间')).toHaveTextContent('2024年2月');
   });
 
   it('speaks English', async () => {

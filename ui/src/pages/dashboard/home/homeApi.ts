@@ -46,9 +46,9 @@ export const homeApi = {
   /** This month's income and expense over every account. */
   monthTotals: async (signal?: AbortSignal): Promise<MonthTotals> =>
     objectOf(await api.request('finance/erp/journal/outinsum', { method: 'POST', body: {}, signal })),
-  /** Only the count matters: one row of the vouchers still to review. */
-  draftVoucherTotal: async (signal?: AbortSignal): Promise<unknown> =>
-    objectOf(await api.request('finance/accounting/vouchers/list', { query: { pageNum: 1, pageSize: 1, voucherStatus: 0 }, signal })).total,
+  /** Only the count matters: one row of the vouchers submitted and waiting for a reviewer (status 1). */
+  pendingReviewTotal: async (signal?: AbortSignal): Promise<unknown> =>
+    objectOf(await api.request('finance/accounting/vouchers/list', { query: { pageNum: 1, pageSize: 1, voucherStatus: 1 }, signal })).total,
   periods: async (signal?: AbortSignal) => periodsOf(await api.request('finance/accounting/periods/list', { query: { pageNum: 1, pageSize: 1000 }, signal })),
   /** The newest days first; the journal takes its page size as `limit`. */
   recentDays: async (signal?: AbortSignal) =>

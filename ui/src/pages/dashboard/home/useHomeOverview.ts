@@ -2,12 +2,15 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import { showError } from '@/components/feedback/toasts';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { accountingKeys } from '@/pages/accounting/accountingKeys';
 import { homeApi } from './homeApi';
 import { accountFigures, EMPTY_FIGURES, monthFigures, periodFigures, readCount, type FigureGroup, type HomeFigures } from './homeFigures';
 
 const homeKeys = {
   all: (orgId: string) => ['home', orgId] as const,
-  figures: (orgId: string) => [...homeKeys.all(orgId), 'figures'] as const,
+  // Under the accounting keys: closing, reopening or adding a period reloads all of accounting, and the
+  // card's current and unclosed periods must follow even while this tab waits hidden behind another.
+  figures: (orgId: string) => [...accountingKeys.all(orgId), 'home', 'figures'] as const,
   recentDays: (orgId: string) => [...homeKeys.all(orgId), 'recentDays'] as const,
 };
 
@@ -35,7 +38,7 @@ async function loadFigures(signal: AbortSignal): Promise<HomeFigures> {
     figures.month = monthFigures(await homeApi.monthTotals(signal));
   });
   await attempt('vouchers', async () => {
-    figures.draftVouchers = readCount(await homeApi.draftVoucherTotal(signal));
+    figures.draftVouchers = readCount(await homeApi.pendingReviewTotal(signal));
   });
   await attempt('periods', async () => {
     figures.periods = periodFigures(await homeApi.periods(signal));
@@ -47,9 +50,9 @@ async function loadFigures(signal: AbortSignal): Promise<HomeFigures> {
 const loadOnEntry = { staleTime: Infinity, refetchOnMount: 'always' } as const;
 
 /**
- * The overview's figures and recent journal days, loaded side by side when the page opens and
- * again only on `refresh`: the keys are the overview's own, so changes made on other pages do not
- * reload it behind the user's back.
+ * The overview's figures and recent journal days, loaded side by side when the page opens, again on
+ * `refresh`, and the figures again when the accounting pages reload everything of theirs (a period
+ * closed or reopened); a voucher saved or a payment made elsewhere waits for the refresh button.
  */
 export function useHomeOverview() {
   const orgId = useOrgId();
