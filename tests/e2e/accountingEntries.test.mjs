@@ -122,6 +122,7 @@ test('an entry is tagged with an auxiliary item on the entries page, listed with
   const customers = (await call(page, 'GET', `auxiliary-items/list?typeId=${customer.id}`)).json;
   const amazon = customers.find((i) => i.itemName === 'Amazon 美国');
   const cells = await line.getByRole('cell').allTextContents();
+  assert.ok(cells.includes('记-901'), cells.join(' | '));
   assert.ok(cells.includes(String(customer.typeId)), cells.join(' | '));
   assert.ok(cells.includes(String(amazon.itemId)), cells.join(' | '));
   await screenshot(page, 'accounting-entries-3-entries-zh-light');

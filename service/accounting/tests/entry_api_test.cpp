@@ -249,6 +249,13 @@ TEST_F(EntryApi, TheListFiltersAndPages) {
   ASSERT_EQ(page.json["rows"].size(), 1u);
   EXPECT_EQ(page.json["rows"][0]["entryNo"], 2);
   EXPECT_EQ(page.json["rows"][0]["subjectName"], "主营业务收入");
+  // Each line names its voucher by word and number as well as by id.
+  for (const auto& [id, label] : {std::pair{va, "记-001"}, std::pair{vb, "记-002"}}) {
+    Reply lines = c.get(list + "&voucherId=" + id, admin.auth());
+    ASSERT_EQ(lines.status, 200) << lines.body;
+    ASSERT_EQ(lines.json["rows"].size(), 2u);
+    for (const auto& row : lines.json["rows"]) EXPECT_EQ(row["voucherLabel"], label) << id;
+  }
 }
 
 TEST_F(EntryApi, AVoucherUpdateKeepsTheHeaderFieldsItLeavesOut) {

@@ -3,6 +3,7 @@
 // the voucher's totals back from its lines, so a refused change leaves the voucher as it was.
 #include "accounting/vouchers/entry_handlers.h"
 
+#include <algorithm>
 #include <map>
 
 #include "accounting/accounting_json.h"
@@ -245,6 +246,19 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
     auto page = repo.page(caller.org_id, filter, *paging);
     if (!page) return http::reply_error(res, page.error());
     rows = to_json_array(*page);
+    // The page shows the voucher as its people know it (转-002); the id stays for editing and filtering.
+    std::vector<std::int64_t> ids;
+    for (const auto& e : *page) ids.push_back(e.voucher_id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    auto headers = VoucherRepository(db).find_headers(caller.org_id, ids);
+    if (!headers) return http::reply_error(res, headers.error());
+    std::map<std::int64_t, std::string> labels;
+    for (const auto& h : *headers) labels[h.id] = voucher_label(h.word, h.number);
+    for (std::size_t i = 0; i < page->size(); ++i) {
+      auto label = labels.find((*page)[i].voucher_id);
+      rows[i]["voucherLabel"] = label == labels.end() ? json(nullptr) : json(label->second);
+    }
   }
   http::reply_json(res, 200, http::page_json(std::move(rows), *total));
 }

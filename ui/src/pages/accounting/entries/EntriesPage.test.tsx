@@ -10,7 +10,7 @@ import { EntriesPage } from './EntriesPage';
 
 const ENTRIES = 'finance/accounting/entries';
 const rows = [
-  { entryId: '501', voucherId: '88', entryNo: 1, subjectId: '12', subjectName: '工商银行', debitAmount: 1200.5, creditAmount: 0, summary: '收到货款', auxiliaryType: 3, auxiliaryId: 31, createdTime: '2031-01-05T08:00:00.000Z' },
+  { entryId: '501', voucherId: '88', voucherLabel: '转-002', entryNo: 1, subjectId: '12', subjectName: '工商银行', debitAmount: 1200.5, creditAmount: 0, summary: '收到货款', auxiliaryType: 3, auxiliaryId: 31, createdTime: '2031-01-05T08:00:00.000Z' },
   { entryId: '502', voucherId: '88', entryNo: 2, subjectId: '77', subjectName: null, debitAmount: 0, creditAmount: 1200.5, summary: '销售收入', auxiliaryType: null, auxiliaryId: null, createdTime: '2031-01-05T08:00:00.000Z' },
 ];
 
@@ -47,6 +47,10 @@ describe('voucher entries page', { timeout: 20_000 }, () => {
     expect(first).toHaveTextContent('工商银行');
     const second = screen.getByText('销售收入').closest('tr')!;
     expect(within(second).getByText('77')).toBeInTheDocument();
+    // A line whose voucher came with its number shows the number; one without falls back to the id.
+    expect(within(first).getByText('转-002')).toHaveAttribute('title', '88');
+    expect(first).not.toHaveTextContent(/\b88\b/);
+    expect(within(second).getByText('88')).toBeInTheDocument();
     expect(listQueries()[0]).toEqual({ pageNum: '1', pageSize: '10' });
   });
 

@@ -8,6 +8,8 @@ export type Id = string | number;
 export interface EntryRecord {
   entryId: Id;
   voucherId?: Id | null;
+  /** The voucher's word and number ("转-002"), sent with the list only. */
+  voucherLabel?: string | null;
   entryNo?: number | null;
   subjectId?: Id | null;
   subjectName?: string | null;

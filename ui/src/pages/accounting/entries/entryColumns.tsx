@@ -20,7 +20,13 @@ export interface EntryColumnActions {
 
 export const entryColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, deleting }: EntryColumnActions): ColumnDef<EntryRow>[] => [
   { accessorKey: 'entryId', header: t('entries.entryId'), cell: (c) => raw(c.getValue()) },
-  { accessorKey: 'voucherId', header: t('entries.voucherId'), cell: (c) => raw(c.getValue()) },
+  // People know a voucher by its word and number; the id stays on hover, as the filter above asks for it.
+  {
+    accessorKey: 'voucherId',
+    header: t('entries.voucherId'),
+    cell: ({ row }) =>
+      row.original.voucherLabel ? <span title={raw(row.original.voucherId)}>{row.original.voucherLabel}</span> : raw(row.original.voucherId),
+  },
   { accessorKey: 'entryNo', header: t('entries.entryNo'), meta: { align: 'center' }, cell: (c) => raw(c.getValue()) },
   { id: 'subjectName', header: t('entries.subject'), cell: ({ row }) => subjectText(row.original) },
   { accessorKey: 'debitAmount', header: t('entries.debitAmount'), meta: { align: 'end' }, cell: (c) => formatAmount(c.getValue()) },
