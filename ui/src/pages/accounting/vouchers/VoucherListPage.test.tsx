@@ -313,11 +313,21 @@ describe('voucher list: reviewing, printing and the review rule', { timeout: 20_
 
   it('prints the selected vouchers as vouchers: number, lines, total in capitals and who signed', async () => {
     const print = vi.spyOn(window, 'print').mockImplementation(() => undefined);
-    service.on('GET', LIST, json({ rows: [{ ...vouchers[0], auditorBy: '李主管', attachmentCount: 2 }, vouchers[1]], total: 2 }));
+    const tax = { entryId: '74', entryNo: 4, summary: '进项税', subjectId: '30', subjectCode: '22210101', subjectName: '进项税额', debitAmount: 0, creditAmount: 0 };
+    service.on('GET', LIST, json({ rows: [{ ...vouchers[0], auditorBy: '李主管', attachmentCount: 2, entries: [...vouchers[0].entries, tax] }, vouchers[1]], total: 2 }));
+    // The leaf's parent is switched off now; the printed path still names it.
+    service.on('GET', 'finance/accounting/subjects/list', json([
+      { id: '10', name: '应交税费', subjectCode: '2221', parentCode: null, isLeaf: 0 },
+      { id: '20', name: '应交增值税', subjectCode: '222101', parentCode: '2221', isLeaf: 0, status: 0 },
+      { id: '30', name: '进项税额', subjectCode: '22210101', parentCode: '222101', isLeaf: 1 },
+    ]));
     await openList();
     await userEvent.click(voucherBoxes()[0]);
+    print.mockImplementationOnce(() => {
+      expect(within(screen.getByTestId('printed-voucher')).getByText('进项税').closest('tr')).toHaveTextContent('22210101 应交税费/应交增值税/进项税额');
+    });
     await userEvent.click(screen.getByRole('button', { name: '打印' }));
-    expect(print).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(print).toHaveBeenCalledTimes(1));
     // The copy leaves once the dialog has closed; what was printed is what the dialog saw.
     expect(screen.queryByTestId('voucher-print')).toBeNull();
     print.mockImplementation(() => {
@@ -331,7 +341,9 @@ describe('voucher list: reviewing, printing and the review rule', { timeout: 20_
       expect(sheets[0]).toHaveTextContent('审核：李主管');
     });
     await userEvent.click(screen.getByRole('button', { name: '打印' }));
-    expect(print).toHaveBeenCalledTimes(2);
+    await waitFor(() => expect(print).toHaveBeenCalledTimes(2));
+    // The chart is asked for once and then taken from the cache.
+    expect(service.callsTo('GET', 'finance/accounting/subjects/list')).toHaveLength(1);
   });
 
   it('turns the rule that the preparer may not review on and off', async () => {

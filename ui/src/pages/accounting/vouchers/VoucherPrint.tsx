@@ -1,11 +1,17 @@
-import { useEffect } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
+import { pickerKeys, pickerListOf } from '@/components/pickers/pickerQueries';
+import { SUBJECT_PICKER_PATH } from '@/components/pickers/SubjectPicker';
+import { api } from '@/core/api/api';
 import { storageKeys } from '@/core/auth/storageKeys';
+import { useOrgId } from '@/core/auth/useOrgId';
 import type { VoucherRecord } from '../accountingApi';
 import { readCents } from '../cents';
 import { amountDisplay } from './amountText';
 import { chineseAmount } from './chineseAmount';
+import { subjectPaths, type SubjectEntry } from './subjectOptions';
 
 export interface VoucherPrintProps {
   vouchers: VoucherRecord[];
@@ -27,7 +33,7 @@ const shown = (cents: number) => (cents === 0 ? '' : amountDisplay(cents));
 const PRINTED_LINES = 5;
 
 /** One voucher in the 记账凭证 layout: heading, company, word and number, date, lines, totals, signatures. */
-function PrintedVoucher({ voucher, company }: { voucher: VoucherRecord; company: string }) {
+function PrintedVoucher({ voucher, company, paths }: { voucher: VoucherRecord; company: string; paths: Map<string, string> }) {
   const { t } = useTranslation('vouchers');
   const entries = voucher.entries ?? [];
   const debit = entries.reduce((sum, entry) => sum + centsOf(entry.debitAmount), 0);
@@ -54,7 +60,9 @@ function PrintedVoucher({ voucher, company }: { voucher: VoucherRecord; company:
           {entries.map((entry, index) => (
             <tr key={String(entry.entryId ?? index)}>
               <td>{entry.summary ?? ''}</td>
-              <td>{[(entry as { subjectCode?: string | null }).subjectCode, entry.subjectName].filter(Boolean).join(' ')}</td>
+              <td>
+                {[(entry as { subjectCode?: string | null }).subjectCode, paths.get(String(entry.subjectId)) ?? entry.subjectName].filter(Boolean).join(' ')}
+              </td>
               <td className="amount">{shown(centsOf(entry.debitAmount))}</td>
               <td className="amount">{shown(centsOf(entry.creditAmount))}</td>
             </tr>
@@ -89,16 +97,39 @@ function PrintedVoucher({ voucher, company }: { voucher: VoucherRecord; company:
  * beside the interface only while printing, so the print stylesheet hides everything else.
  */
 export function VoucherPrint({ vouchers, onDone }: VoucherPrintProps) {
+  const client = useQueryClient();
+  const orgId = useOrgId();
+  // The lines name their subjects by the whole path, so the chart comes first (from the pickers' cache
+  // when the editor has it); without it the leaf names still print rather than nothing at all.
+  const [paths, setPaths] = useState<Map<string, string> | null>(null);
   useEffect(() => {
+    let live = true;
+    client
+      .fetchQuery({
+        queryKey: pickerKeys.list(orgId, SUBJECT_PICKER_PATH),
+        queryFn: ({ signal }) => api.request(SUBJECT_PICKER_PATH, { signal }).then(pickerListOf),
+        staleTime: Infinity,
+      })
+      .then(
+        (items) => live && setPaths(subjectPaths(items as SubjectEntry[])),
+        () => live && setPaths(new Map()),
+      );
+    return () => {
+      live = false;
+    };
+  }, [client, orgId]);
+  useEffect(() => {
+    if (!paths) return;
     // window.print() returns when the dialog closes; the copy is in the document by then.
     window.print();
     onDone();
-  }, [onDone]);
+  }, [paths, onDone]);
   const company = companyName();
+  if (!paths) return null;
   return createPortal(
     <div className="voucher-print" data-testid="voucher-print">
       {vouchers.map((voucher) => (
-        <PrintedVoucher key={String(voucher.voucherId)} voucher={voucher} company={company} />
+        <PrintedVoucher key={String(voucher.voucherId)} voucher={voucher} company={company} paths={paths} />
       ))}
     </div>,
     document.body,

@@ -28,6 +28,26 @@ const isDisabled = (entry: SubjectEntry) => entry.status === 0 || entry.status =
 
 export const PATH_SEPARATOR = '—';
 
+/**
+ * Every subject's whole path by its id ("应交税费/应交增值税/进项税额"), disabled and parent subjects
+ * too: a printed voucher may carry a subject switched off since.
+ */
+export function subjectPaths(entries: readonly SubjectEntry[], separator = '/'): Map<string, string> {
+  const byCode = new Map<string, SubjectEntry>();
+  for (const entry of entries) if (entry.subjectCode) byCode.set(entry.subjectCode, entry);
+  const paths = new Map<string, string>();
+  for (const entry of entries) {
+    const names: string[] = [];
+    const seen = new Set<string>();
+    for (let at: SubjectEntry | undefined = entry; at && !seen.has(at.subjectCode ?? ''); at = at.parentCode ? byCode.get(at.parentCode) : undefined) {
+      seen.add(at.subjectCode ?? '');
+      names.unshift(at.name);
+    }
+    paths.set(String(entry.id), names.join(separator));
+  }
+  return paths;
+}
+
 export function subjectOptions(entries: readonly SubjectEntry[], initialsOf?: InitialsOf): SubjectOption[] {
   const byCode = new Map<string, SubjectEntry>();
   for (const entry of entries) if (entry.subjectCode) byCode.set(entry.subjectCode, entry);
