@@ -66,7 +66,7 @@ TEST_F(FundsApi, PostingsMoveTheBalanceAndTheDayAndAReversalMovesThemBack) {
   ASSERT_EQ(save(acct, "1000.00").status, 200);
   Reply out = save(acct, "120.50", "out");
   ASSERT_EQ(out.status, 200) << out.body;
-  ASSERT_EQ(save(acct, 0).status, 200) << "zero passes";
+  EXPECT_EQ(save(acct, 0).status, 400) << "an amount must be positive";
   EXPECT_EQ(account(acct)["balance"], "879.50");
 
   json list = days({{"acc", acct}});
@@ -77,7 +77,7 @@ TEST_F(FundsApi, PostingsMoveTheBalanceAndTheDayAndAReversalMovesThemBack) {
 
   Reply detail = post("journal/findDetailByCondition", {{"createdate", list["records"][0]["createtime"]}, {"acc", acct}});
   ASSERT_EQ(detail.status, 200) << detail.body;
-  ASSERT_EQ(detail.json.size(), 3u);
+  ASSERT_EQ(detail.json.size(), 2u);
   EXPECT_EQ(detail.json[1]["ftype"], "out");
   EXPECT_EQ(detail.json[1]["amount"], "120.50");
   EXPECT_EQ(detail.json[1]["number"], "");

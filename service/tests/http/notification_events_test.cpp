@@ -73,6 +73,7 @@ TEST_F(NotificationEvents, ImportedPaymentRequestsTellEachReviewerOnceNotOncePer
   SignedIn importer = second_admin();
   SignedIn colleague = second_viewer();
   const auto before = notices_of_type(c, colleague, "finance.payment_request").size();
+  const auto elsewhere = notices_of_type(c, demo_admin(), "finance.payment_request").size();  // the demo's own
   auto imported = import_file(c, importer.auth(),
                               {"payment_requests", "requests.csv",
                                "源记录 ID,申请单号,供应商,申请金额\n"
@@ -85,7 +86,7 @@ TEST_F(NotificationEvents, ImportedPaymentRequestsTellEachReviewerOnceNotOncePer
   EXPECT_EQ(told[0]["data"]["link"], "/funds/payment-request");
   EXPECT_NE(told[0]["body"].get<std::string>().find('3'), std::string::npos) << told[0]["body"];
   EXPECT_TRUE(notices_of_type(c, importer, "finance.payment_request").empty()) << "the importer knows already";
-  EXPECT_TRUE(notices_of_type(c, demo_admin(), "finance.payment_request").empty()) << "another organisation hears nothing";
+  EXPECT_EQ(notices_of_type(c, demo_admin(), "finance.payment_request").size(), elsewhere) << "another organisation hears nothing";
 }
 
 }  // namespace

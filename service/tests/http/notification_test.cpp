@@ -20,7 +20,8 @@ TEST_F(NotificationApi, ListCountsAndReadMarksFollowTheInterfaceCalls) {
   SignedIn s = demo_admin();
   Reply start = c.get("notifications", s.auth());
   ASSERT_EQ(start.status, 200) << start.body;
-  const int welcome = start.json["total"];  // the demo welcome message
+  const int welcome = start.json["total"];  // the demo's welcome message and its colleague's work
+  const int finance_before = c.get("notifications?category=finance", s.auth()).json["total"];
   EXPECT_EQ(start.json["unread"], welcome);
 
   const std::string a = send(c, s, {{"title", "付款申请待审批"}, {"severity", "warning"}, {"category", "finance"},
@@ -38,7 +39,7 @@ TEST_F(NotificationApi, ListCountsAndReadMarksFollowTheInterfaceCalls) {
   Reply second = c.get("notifications?limit=1&page=2", s.auth());
   ASSERT_EQ(second.json["data"].size(), 1u) << second.body;
   EXPECT_EQ(second.json["data"][0]["id"], a);
-  EXPECT_EQ(c.get("notifications?category=finance", s.auth()).json["total"], 1);
+  EXPECT_EQ(c.get("notifications?category=finance", s.auth()).json["total"], finance_before + 1);
 
   EXPECT_EQ(c.patch("notifications/" + a + "/read", s.auth()).status, 204);
   EXPECT_EQ(c.get("notifications/unread-count", s.auth()).json["count"], welcome + 1);

@@ -43,7 +43,8 @@ TEST(Migrate, RefusesADatabaseFromANewerBuild) {
   ASSERT_TRUE(migrate(t.db(), kTwo, 1));
   auto older = migrate(t.db(), std::span(kTwo).first(1), 2);
   ASSERT_FALSE(older);
-  EXPECT_NE(older.error().message.find("migration 2"), std::string::npos) << older.error().message;
+  EXPECT_NE(older.error().message.find("schema is at version 2, newer than this build's schema version 1"), std::string::npos)
+      << older.error().message;
 }
 
 TEST(Migrate, EveryShippedMigrationAppliesToAnEmptyDatabase) {
