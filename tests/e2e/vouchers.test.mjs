@@ -137,6 +137,8 @@ test('the list and the editor in English', async (t) => {
   await page.locator('#login-company').waitFor();
   await signIn(page);
   const focusedIn = () => page.evaluate(() => (document.activeElement === document.body ? 'body' : document.activeElement?.closest('[role="tabpanel"]') ? 'page' : 'shell'));
+  // The focus moves once the closed question's page has drawn its heading, a moment after it closes.
+  await page.waitForFunction(() => document.activeElement !== document.body, null, { timeout: 5000 }).catch(() => {});
   assert.notEqual(await focusedIn(), 'body', 'the save-password question leaves the focus on the page');
 
   // By keyboard alone: the rail's group menu, the list, a voucher; the focus is never dropped on the body.
