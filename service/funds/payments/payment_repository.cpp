@@ -3,7 +3,7 @@
 #include "db/sql_text.h"
 #include "errors.h"
 #include "funds/payments/payment_rules.h"
-#include "funds/row_lock.h"
+#include "db/concurrency.h"
 #include "i18n.h"
 
 namespace tovrel::funds {
@@ -93,7 +93,7 @@ Result<std::vector<PaymentRequest>> PaymentRepository::find_many(std::int64_t or
                                                                 bool lock) {
   db::ListQuery q("r.org_id", org_id);
   q.where_in("r.id", ids);
-  auto rows = sql_.query_values(kSelect + kFrom + " " + q.sql() + (lock ? " ORDER BY r.id" + row_lock(sql_, "r") : ""),
+  auto rows = sql_.query_values(kSelect + kFrom + " " + q.sql() + (lock ? " ORDER BY r.id" + db::lock_clause(sql_, db::RowLock::exclusive, "r") : ""),
                                 q.params());
   if (!rows) return rows.error();
   std::vector<PaymentRequest> out;

@@ -6,7 +6,7 @@
 #include "errors.h"
 #include "funds/journal/journal_rules.h"
 #include "funds/receipts/receipt_rules.h"
-#include "funds/row_lock.h"
+#include "db/concurrency.h"
 #include "i18n.h"
 
 namespace tovrel::funds {
@@ -74,7 +74,7 @@ Result<ReceiptPage> ReceiptRepository::list(std::int64_t org_id, const ReceiptFi
 }
 
 Result<std::optional<Receipt>> ReceiptRepository::find(std::int64_t org_id, std::int64_t id, bool lock) {
-  auto row = sql_.query_one(std::string(kSelect) + " WHERE r.org_id = ? AND r.id = ?" + (lock ? row_lock(sql_, "r") : ""),
+  auto row = sql_.query_one(std::string(kSelect) + " WHERE r.org_id = ? AND r.id = ?" + (lock ? db::lock_clause(sql_, db::RowLock::exclusive, "r") : ""),
                             org_id, id);
   if (!row) return row.error();
   if (!*row) return std::optional<Receipt>{};
