@@ -63,6 +63,16 @@ describe('date field', () => {
     expect(onChange.mock.calls.map(([value]) => value)).toEqual(['2027-01-01', '2026-12-31', '2026-12-30']);
   });
 
+  it('keeps a read-only date as it is: no steps and no calendar', async () => {
+    const onChange = vi.fn();
+    await renderWithI18n(<DateField aria-label="日期" readOnly value="2026-12-14" onChange={onChange} />);
+    field().focus();
+    await userEvent.keyboard('{ArrowUp}{Alt>}{ArrowDown}{/Alt}');
+    expect(screen.queryByRole('grid')).toBeNull();
+    expect(screen.getByRole('button', { name: '打开日历' })).toBeDisabled();
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
   it('opens a calendar in the interface language from the keyboard and picks a day with the arrows', async () => {
     const onChange = vi.fn();
     await renderWithI18n(<Held kind="day" initial="2026-12-14" onChange={onChange} />);

@@ -24,10 +24,9 @@ export interface DateFieldProps extends FieldInputProps {
 export function DateField({ value, onChange, min, max, size, className, ...inputProps }: DateFieldProps) {
   const { t } = useTranslation('common');
   const { language } = useLanguage();
-  const read = (text: string) => {
-    const day = readDayText(text, language);
-    return day && !withinBounds(day, min, max) ? undefined : day;
-  };
+  // Bounds limit the calendar and the arrows; a typed date beyond them still reaches the page (which may
+  // say why it is refused) and is marked, as the browser's own field does.
+  const read = (text: string) => readDayText(text, language);
   const draft = useDraftText(value, read, onChange);
   const [open, setOpen] = useState(false);
 
@@ -41,7 +40,7 @@ export function DateField({ value, onChange, min, max, size, className, ...input
     <FieldFrame
       inputProps={inputProps}
       text={draft.text}
-      invalid={draft.invalid}
+      invalid={draft.invalid || (value !== '' && !withinBounds(value, min, max))}
       placeholder={t('dateField.dayPlaceholder')}
       open={open}
       onOpenChange={setOpen}

@@ -31,11 +31,13 @@ export function FieldFrame({ inputProps, text, invalid, placeholder, open, onOpe
   const { t } = useTranslation('common');
   const input = useRef<HTMLInputElement>(null);
   const content = useRef<HTMLDivElement>(null);
-  const { onKeyDown, onBlur, disabled, className: inputClass, ...rest } = inputProps;
+  const { onKeyDown, onBlur, disabled, readOnly, className: inputClass, ...rest } = inputProps;
+  // A read-only date (a posted voucher's) is shown, never changed: no steps, no calendar.
+  const fixed = disabled || readOnly;
 
   const handleKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     onKeyDown?.(event);
-    if (event.defaultPrevented) return;
+    if (event.defaultPrevented || fixed) return;
     if (event.altKey && event.key === 'ArrowDown') {
       event.preventDefault();
       onOpenChange(true);
@@ -46,7 +48,7 @@ export function FieldFrame({ inputProps, text, invalid, placeholder, open, onOpe
   };
 
   return (
-    <Popover.Root open={open} onOpenChange={onOpenChange}>
+    <Popover.Root open={open && !fixed} onOpenChange={onOpenChange}>
       <Popover.Anchor asChild>
         <div
           data-slot="date-field"
@@ -69,6 +71,7 @@ export function FieldFrame({ inputProps, text, invalid, placeholder, open, onOpe
             aria-invalid={invalid || undefined}
             aria-keyshortcuts="Alt+ArrowDown"
             disabled={disabled}
+            readOnly={readOnly}
             {...rest}
             value={text}
             onChange={(event) => onType(event.target.value)}
@@ -78,14 +81,15 @@ export function FieldFrame({ inputProps, text, invalid, placeholder, open, onOpe
               onSettle();
             }}
             className={cn(
-              'h-full w-full min-w-0 bg-transparent pl-3 pr-8 text-sm whitespace-nowrap tabular-nums text-foreground outline-none placeholder:text-default-400 disabled:cursor-not-allowed',
+              'h-full w-full min-w-0 bg-transparent pl-3 pr-8 whitespace-nowrap tabular-nums text-foreground outline-none placeholder:text-default-400 disabled:cursor-not-allowed',
+              size === 'sm' ? 'text-xs' : 'text-sm',
               inputClass,
             )}
           />
           <Popover.Trigger
             type="button"
             tabIndex={-1}
-            disabled={disabled}
+            disabled={fixed}
             aria-label={t('dateField.openCalendar')}
             className="absolute right-1 flex size-7 items-center justify-center rounded-md text-default-500 hover:bg-default-100 hover:text-foreground"
           >

@@ -20,10 +20,9 @@ export interface MonthFieldProps extends FieldInputProps {
 export function MonthField({ value, onChange, min, max, size, className, ...inputProps }: MonthFieldProps) {
   const { t } = useTranslation('common');
   const { language } = useLanguage();
-  const read = (text: string) => {
-    const month = readMonthText(text, language);
-    return month && !withinBounds(month, min, max) ? undefined : month;
-  };
+  // Bounds limit the calendar and the arrows; a typed date beyond them still reaches the page (which may
+  // say why it is refused) and is marked, as the browser's own field does.
+  const read = (text: string) => readMonthText(text, language);
   const draft = useDraftText(value, read, onChange);
   const [open, setOpen] = useState(false);
 
@@ -37,7 +36,7 @@ export function MonthField({ value, onChange, min, max, size, className, ...inpu
     <FieldFrame
       inputProps={inputProps}
       text={draft.text}
-      invalid={draft.invalid}
+      invalid={draft.invalid || (value !== '' && !withinBounds(value, min, max))}
       placeholder={t('dateField.monthPlaceholder')}
       open={open}
       onOpenChange={setOpen}

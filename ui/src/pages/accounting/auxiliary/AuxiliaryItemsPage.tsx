@@ -7,6 +7,7 @@ import { AuxiliaryTypePicker } from '@/components/pickers/AuxiliaryTypePicker';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { ITEM_PAGE_SIZE } from './auxiliaryApi';
 import { itemColumns, type ItemRow } from './auxiliaryColumns';
 import { useAuxiliaryItems, type AuxiliaryItems } from './useAuxiliaryItems';
@@ -127,7 +128,7 @@ function ItemDialog({ items }: { items: AuxiliaryItems }) {
             </fieldset>
             <div className={fieldClass}>
               <label htmlFor={ids.date}>{t('auxiliaryItems.column.createdTime')}</label>
-              <Input id={ids.date} type="date" value={form.createdTime} onChange={(e) => items.setForm({ ...form, createdTime: e.target.value })} />
+              <DateField id={ids.date} value={form.createdTime} onChange={(value) => items.setForm({ ...form, createdTime: value })} />
             </div>
           </div>
         )}

@@ -9,6 +9,7 @@ import { SubjectPicker } from '@/components/pickers/SubjectPicker';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { ENTRY_PAGE_SIZE, type EntryFilter } from './entriesApi';
 import { entryColumns, type EntryRow } from './entryColumns';
 import { withAuxiliaryType } from './entryForm';
@@ -117,7 +118,7 @@ function EntryDialog({ entries }: { entries: Entries }) {
             <AuxiliaryItemPicker typeId={form.auxiliaryType} value={form.auxiliaryId} onChange={(id) => edit({ auxiliaryId: id })} />
             <div className={fieldClass}>
               <label htmlFor={ids.date}>{t('entries.createdTime')}</label>
-              <Input id={ids.date} type="date" value={form.createdTime} onChange={(e) => edit({ createdTime: e.target.value })} />
+              <DateField id={ids.date} value={form.createdTime} onChange={(value) => edit({ createdTime: value })} />
             </div>
           </div>
         )}

@@ -1,6 +1,7 @@
 import { RotateCcw, Search } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { DateField } from '@/components/dateField/DateField';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 
@@ -39,7 +40,11 @@ export function FilterInput({ label, value, onChange, type = 'text', placeholder
       <label htmlFor={id} className="text-xs text-default-600">
         {label}
       </label>
-      <Input id={id} type={type} value={value} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} className={`h-8 text-xs ${className}`} />
+      {type === 'date' ? (
+        <DateField id={id} size="sm" value={value} onChange={onChange} className={className} />
+      ) : (
+        <Input id={id} value={value} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} className={`h-8 text-xs ${className}`} />
+      )}
     </div>
   );
 }

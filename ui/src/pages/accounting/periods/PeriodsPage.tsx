@@ -7,6 +7,7 @@ import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { periodLook, type PeriodForm } from './periodForm';
 import type { PeriodRecord } from './periodsApi';
 import { usePeriods } from './usePeriods';
@@ -140,11 +141,11 @@ function PeriodDialog({
             </label>
             <label className={fieldClass}>
               <span>{t('periods.modal.startDate')}{required}</span>
-              <Input required type="date" value={form.startDate} onChange={(e) => edit({ startDate: e.target.value })} />
+              <DateField required value={form.startDate} onChange={(value) => edit({ startDate: value })} />
             </label>
             <label className={fieldClass}>
               <span>{t('periods.modal.endDate')}{required}</span>
-              <Input required type="date" value={form.endDate} onChange={(e) => edit({ endDate: e.target.value })} />
+              <DateField required value={form.endDate} onChange={(value) => edit({ endDate: value })} />
             </label>
           </div>
         )}

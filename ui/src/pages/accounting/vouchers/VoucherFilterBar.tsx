@@ -6,6 +6,7 @@ import { SubjectPicker } from '@/components/pickers/SubjectPicker';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Input } from '@/components/ui/Input';
+import { MonthField } from '@/components/dateField/MonthField';
 import { hasAdvancedFilter, type VoucherFilter } from './voucherFilter';
 
 // Voided vouchers are not offered: they are only ever looked up by number.
@@ -48,25 +49,25 @@ export function VoucherFilterBar({ filter, onEdit, onSearch, onReset }: VoucherF
     <div className="flex flex-wrap items-end gap-3">
       <Field label={t('list.periodStart')}>
         {(id) => (
-          <Input
+          <MonthField
             id={id}
-            type="month"
             placeholder={t('list.monthPlaceholder')}
             value={filter.voucherDateStart}
-            onChange={(event) => onEdit({ voucherDateStart: event.target.value })}
-            className="h-8 w-40 text-xs"
+            onChange={(value) => onEdit({ voucherDateStart: value })}
+            className="w-40"
+            size="sm"
           />
         )}
       </Field>
       <Field label={t('list.periodEnd')}>
         {(id) => (
-          <Input
+          <MonthField
             id={id}
-            type="month"
             placeholder={t('list.monthPlaceholder')}
             value={filter.voucherDateEnd}
-            onChange={(event) => onEdit({ voucherDateEnd: event.target.value })}
-            className="h-8 w-40 text-xs"
+            onChange={(value) => onEdit({ voucherDateEnd: value })}
+            className="w-40"
+            size="sm"
           />
         )}
       </Field>

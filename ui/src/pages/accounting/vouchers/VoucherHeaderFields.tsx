@@ -2,6 +2,7 @@ import { useId, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import type { EditorHeader } from './voucherLines';
 import { isVoucherWord, VOUCHER_WORDS, type VoucherWord } from './voucherTypes';
 
@@ -73,12 +74,11 @@ export function VoucherHeaderFields({ header, periodLabel, readOnly, numberFromR
       </Field>
       <Field label={t('create.fieldVoucherDate')}>
         {(id) => (
-          <Input
+          <DateField
             id={id}
-            type="date"
             value={header.voucherDate}
             readOnly={readOnly}
-            onChange={(event) => onDateChange(event.target.value)}
+            onChange={(value) => onDateChange(value)}
             className={cn(readOnly && 'bg-default-50')}
           />
         )}

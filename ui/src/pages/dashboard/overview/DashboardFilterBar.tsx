@@ -1,7 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { ScopePicker } from '@/components/scopePicker/ScopePicker';
 import type { ScopeTree } from '@/components/scopePicker/scopeRules';
-import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import type { Granularity } from './dashboardApi';
 import { FIXED_TEXT, GRANULARITIES } from './overviewText';
 import { RANGE_PRESETS, type RangePreset } from './rangePresets';
@@ -34,20 +34,20 @@ export function DashboardFilterBar({ tree, overview }: DashboardFilterBarProps) 
         ))}
       </select>
       <div className="flex items-center gap-2">
-        <Input
-          type="date"
-          className="h-8 w-40"
+        <DateField
+          className="w-40"
+          size="sm"
           aria-label={t('dashboard.fromDate')}
           value={filters.fromDate}
-          onChange={(event) => overview.setFromDate(event.target.value)}
+          onChange={(value) => overview.setFromDate(value)}
         />
         <span className="text-sm text-default-500">{FIXED_TEXT.rangeTo}</span>
-        <Input
-          type="date"
-          className="h-8 w-40"
+        <DateField
+          className="w-40"
+          size="sm"
           aria-label={t('dashboard.toDate')}
           value={filters.toDate}
-          onChange={(event) => overview.setToDate(event.target.value)}
+          onChange={(value) => overview.setToDate(value)}
         />
       </div>
       <select

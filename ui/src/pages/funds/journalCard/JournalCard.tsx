@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { DayPostings } from './DayPostings';
 import { journalColumns, type DayRow } from './journalColumns';
 import { JOURNAL_PAGE_SIZE, type Journal } from './useJournal';
@@ -72,19 +73,19 @@ export function JournalCard({ journal, leading }: JournalCardProps) {
               onChange={(e) => editFilters({ search: e.target.value })}
               className="h-8 w-56 text-xs"
             />
-            <Input
-              type="date"
+            <DateField
               aria-label={t('common.filters.fromDate')}
               value={filters.fromDate ?? ''}
-              onChange={(e) => editFilters({ fromDate: e.target.value })}
-              className="h-8 w-36 text-xs"
+              onChange={(value) => editFilters({ fromDate: value })}
+              className="w-36"
+              size="sm"
             />
-            <Input
-              type="date"
+            <DateField
               aria-label={t('common.filters.toDate')}
               value={filters.toDate ?? ''}
-              onChange={(e) => editFilters({ toDate: e.target.value })}
-              className="h-8 w-36 text-xs"
+              onChange={(value) => editFilters({ toDate: value })}
+              className="w-36"
+              size="sm"
             />
           </div>
         }

@@ -6,8 +6,8 @@ import { showError } from '@/components/feedback/toasts';
 import { formatAmount } from '@/components/format/formatAmount';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
-import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { DateField } from '@/components/dateField/DateField';
 import { fundsApi } from '../fundsApi';
 import { fundsKeys } from '../fundsKeys';
 import { paymentsApi, type PayLine, type PaymentForm } from './paymentsApi';
@@ -93,7 +93,7 @@ export function PayChoiceFields({ pay }: { pay: PayChoices }) {
           <label htmlFor={ids.date} className="text-default-600">
             {t('common.pay.date')}
           </label>
-          <Input id={ids.date} type="date" max={today()} value={pay.choice.paydate} onChange={(e) => pay.setChoice({ ...pay.choice, paydate: e.target.value })} />
+          <DateField id={ids.date} max={today()} value={pay.choice.paydate} onChange={(value) => pay.setChoice({ ...pay.choice, paydate: value })} />
         </div>
       </div>
       {payees.length > 0 && (

@@ -9,6 +9,7 @@ import { formatDate } from '@/components/format/formatDate';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { RequestDetail } from './FormDetail';
 import { FormStatusChip, orDash, selectClass, StatusTabs, VoidDialog } from './paymentParts';
 import { PayDialog } from './PayChoices';
@@ -139,8 +140,8 @@ export function PaymentRequestPage() {
           <option value="1">{t('paymentRequest.dateTypes.estimatedPay')}</option>
           <option value="2">{t('paymentRequest.dateTypes.actualPay')}</option>
         </select>
-        <Input type="date" className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(e) => forms.setFilters({ fromDate: e.target.value })} />
-        <Input type="date" className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(e) => forms.setFilters({ toDate: e.target.value })} />
+        <DateField className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(value) => forms.setFilters({ fromDate: value })} />
+        <DateField className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(value) => forms.setFilters({ toDate: value })} />
         <select
           aria-label={t('paymentRequest.filters.searchType')}
           className={selectClass}

@@ -8,6 +8,7 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '
 import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { DateField } from '@/components/dateField/DateField';
 import { fundsApi } from '../fundsApi';
 import { fundsKeys } from '../fundsKeys';
 import { paymentsApi } from './paymentsApi';
@@ -102,7 +103,7 @@ export function RequestEditDialog({ draft, title, methods, pending, onClose, onS
             <label htmlFor={ids.date} className="text-default-600">
               {t('paymentRequest.form.estimatedPayDate')}
             </label>
-            <Input id={ids.date} type="date" value={form.estimatedPayDate} onChange={(e) => edit({ estimatedPayDate: e.target.value })} />
+            <DateField id={ids.date} value={form.estimatedPayDate} onChange={(value) => edit({ estimatedPayDate: value })} />
           </div>
         </div>
         <table className="w-full text-sm" aria-label={t('paymentRequest.form.lines')}>

@@ -6,6 +6,7 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
+import { DateField } from '@/components/dateField/DateField';
 import { newRecordForm, recordBody, recordProblem, type RecordForm } from './platformForms';
 import type { PaymentPlatforms } from './usePaymentPlatforms';
 
@@ -64,7 +65,7 @@ export function RecordDialog({ platforms, open, onOpenChange }: RecordDialogProp
           </label>
           <label className={fieldClass}>
             {t('paymentPlatform.record.form.postedAt')}
-            <Input type="date" value={form.postedAt} onChange={(e) => edit({ postedAt: e.target.value })} />
+            <DateField value={form.postedAt} onChange={(value) => edit({ postedAt: value })} />
           </label>
           <div className={fieldClass}>
             <label htmlFor={ids.status}>{t('paymentPlatform.record.form.reconcileStatus')}</label>

@@ -6,6 +6,7 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
+import { DateField } from '@/components/dateField/DateField';
 import type { Receipt, ReceivingAccount } from './receiptApi';
 import { formFromReceipt, newReceiptForm, RECEIPT_CURRENCIES, RECEIPT_SOURCES, readReceiptAmount, receiptBody, type ReceiptForm } from './receiptForm';
 import type { ReceiptChange } from './useReceipts';
@@ -82,7 +83,7 @@ export function ReceiptDialog({ target, accounts, pending, onClose, onSave }: Re
           </div>
           <label className={fieldClass}>
             {t('receipt.form.receiptDate')}
-            <Input type="date" value={form.receiptDate} onChange={(e) => edit({ receiptDate: e.target.value })} />
+            <DateField value={form.receiptDate} onChange={(value) => edit({ receiptDate: value })} />
           </label>
           <div className={fieldClass}>
             <label htmlFor={ids.source}>{t('receipt.form.source')}</label>

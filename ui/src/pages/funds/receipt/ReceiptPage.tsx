@@ -9,6 +9,7 @@ import { formatDate } from '@/components/format/formatDate';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import type { Receipt } from './receiptApi';
 import { ReceiptDetail } from './ReceiptDetail';
 import { ReceiptDialog } from './ReceiptDialog';
@@ -100,8 +101,8 @@ export function ReceiptPage() {
           </option>
         ))}
       </select>
-      <Input type="date" className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(e) => receipts.setFilters({ fromDate: e.target.value })} />
-      <Input type="date" className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(e) => receipts.setFilters({ toDate: e.target.value })} />
+      <DateField className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(value) => receipts.setFilters({ fromDate: value })} />
+      <DateField className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(value) => receipts.setFilters({ toDate: value })} />
       <Input
         className="w-44"
         aria-label={t('receipt.filters.searchAria')}

@@ -7,7 +7,7 @@ import { ScopePicker } from '@/components/scopePicker/ScopePicker';
 import { useScopeTree } from '@/components/scopePicker/useScopeTree';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
-import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { analysisColumns } from './analysisColumns';
 import { qualityNote } from './analysisRules';
 import { ANALYSIS_DIMENSIONS, ANALYSIS_PAGE_SIZE, type AnalysisDimension } from './profitAnalysisApi';
@@ -45,22 +45,22 @@ export function ProfitAnalysisPage() {
       <PageHeader title={t('profitAnalysis.title')} description={t('profitAnalysis.description')} />
       <section className="flex flex-wrap items-center gap-3 rounded-2xl border border-divider bg-content1 p-4">
         <ScopePicker tree={tree} value={filters.scope} onChange={analysis.setScope} disabled={tree.length === 0} />
-        <Input
-          type="date"
-          className="h-8 w-40"
+        <DateField
+          className="w-40"
+          size="sm"
           aria-label={t('profitAnalysis.fromDate')}
           value={filters.fromDate}
           max={filters.toDate || undefined}
-          onChange={(event) => analysis.setFromDate(event.target.value)}
+          onChange={(value) => analysis.setFromDate(value)}
         />
         <span className="text-sm text-default-500">~</span>
-        <Input
-          type="date"
-          className="h-8 w-40"
+        <DateField
+          className="w-40"
+          size="sm"
           aria-label={t('profitAnalysis.toDate')}
           value={filters.toDate}
           min={filters.fromDate || undefined}
-          onChange={(event) => analysis.setToDate(event.target.value)}
+          onChange={(value) => analysis.setToDate(value)}
         />
       </section>
       {note && <p className="text-sm text-default-500">{note}</p>}

@@ -1,8 +1,8 @@
 import { useId, useState, type FormEvent } from 'react';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
-import { Input } from '@/components/ui/Input';
 import { Label } from '@/components/ui/Label';
+import { DateField } from '@/components/dateField/DateField';
 import { PERIOD_PAGE_SIZE, type PeriodAnswer } from './periodApi';
 import { periodLineColumns } from './periodLineColumns';
 import { useProfitPeriod } from './useProfitPeriod';
@@ -113,18 +113,17 @@ export function ProfitPeriodView({ scope }: ProfitPeriodViewProps) {
       <form onSubmit={handleSubmit} className="flex flex-wrap items-end gap-3">
         <div className="flex flex-col gap-1">
           <Label htmlFor={ids.from}>开始日期</Label>
-          <Input id={ids.from} type="date" required value={from} onChange={(e) => setFrom(e.target.value)} className="w-44" />
+          <DateField id={ids.from} required value={from} onChange={(value) => setFrom(value)} className="w-44" />
         </div>
         <div className="flex flex-col gap-1">
           <Label htmlFor={ids.to}>结束日期（含当天）</Label>
-          <Input
+          <DateField
             id={ids.to}
-            type="date"
             required
             aria-label="结束日期"
             min={from || undefined}
             value={to}
-            onChange={(e) => setTo(e.target.value)}
+            onChange={(value) => setTo(value)}
             className="w-44"
           />
         </div>

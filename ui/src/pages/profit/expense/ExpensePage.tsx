@@ -5,6 +5,7 @@ import { DataTable } from '@/components/dataTable/DataTable';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { EXPENSE_PAGE_SIZE } from './expenseApi';
 import { expenseColumns } from './expenseColumns';
 import { ExpenseDayPanel } from './ExpenseDayPanel';
@@ -64,20 +65,20 @@ export function ExpensePage() {
                 <Download className="size-4" aria-hidden />
                 {t('expense.actions.export')}
               </Button>
-              <Input
-                type="date"
+              <DateField
                 aria-label={t('expense.filters.fromDate')}
                 value={filter.fromDate}
-                onChange={(e) => book.editFilter({ fromDate: e.target.value })}
-                className="h-8 w-36 text-xs"
+                onChange={(value) => book.editFilter({ fromDate: value })}
+                className="w-36"
+                size="sm"
               />
               <span className="text-default-500">~</span>
-              <Input
-                type="date"
+              <DateField
                 aria-label={t('expense.filters.toDate')}
                 value={filter.toDate}
-                onChange={(e) => book.editFilter({ toDate: e.target.value })}
-                className="h-8 w-36 text-xs"
+                onChange={(value) => book.editFilter({ toDate: value })}
+                className="w-36"
+                size="sm"
               />
               <select
                 aria-label={t('expense.filters.feeProject')}

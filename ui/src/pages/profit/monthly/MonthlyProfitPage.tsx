@@ -5,6 +5,7 @@ import { Spinner } from '@/components/Spinner';
 import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
+import { MonthField } from '@/components/dateField/MonthField';
 import type { DateType, ReportCurrency } from './monthlyProfitApi';
 import { MonthlyProfitTable } from './MonthlyProfitTable';
 import { useMonthlyProfit } from './useMonthlyProfit';
@@ -70,12 +71,12 @@ export function MonthlyProfitPage() {
           <label htmlFor={ids.from} className="sr-only">
             {t('common.fromMonth')}
           </label>
-          <input id={ids.from} type="month" className={control} value={filters.fromDate} onChange={(e) => edit({ fromDate: e.target.value })} />
+          <MonthField id={ids.from} value={filters.fromDate} onChange={(value) => edit({ fromDate: value })} />
           <span className="text-default-500">~</span>
           <label htmlFor={ids.to} className="sr-only">
             {t('common.endMonth')}
           </label>
-          <input id={ids.to} type="month" className={control} value={filters.endDate} onChange={(e) => edit({ endDate: e.target.value })} />
+          <MonthField id={ids.to} value={filters.endDate} onChange={(value) => edit({ endDate: value })} />
         </div>
         <Button size="sm" onClick={query}>
           {t('common.query')}

@@ -6,6 +6,7 @@ import { PageHeader } from '@/components/PageHeader';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
+import { MonthField } from '@/components/dateField/MonthField';
 import { FormulaDialog } from './FormulaDialog';
 import { PROFIT_PAGE_SIZE, REPORT_CURRENCIES, REPORT_VIEWS, SEARCH_TYPES, type ReportCurrency, type SearchType } from './profitReportApi';
 import { reportColumns } from './reportColumns';
@@ -40,12 +41,12 @@ export function ProfitReportPage() {
       <label htmlFor={ids.from} className="sr-only">
         {t('common.fromMonth')}
       </label>
-      <input id={ids.from} type="month" className={control} value={filters.fromDate} onChange={(e) => report.edit({ fromDate: e.target.value })} />
+      <MonthField id={ids.from} value={filters.fromDate} onChange={(value) => report.edit({ fromDate: value })} />
       <span className="text-default-500">~</span>
       <label htmlFor={ids.to} className="sr-only">
         {t('common.endMonth')}
       </label>
-      <input id={ids.to} type="month" className={control} value={filters.endDate} onChange={(e) => report.edit({ endDate: e.target.value })} />
+      <MonthField id={ids.to} value={filters.endDate} onChange={(value) => report.edit({ endDate: value })} />
       <select
         aria-label={t('report.searchTypeAria')}
         className={control}

@@ -15,6 +15,7 @@ import { cn } from '@/components/ui/cn';
 import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
+import { DateField } from '@/components/dateField/DateField';
 import { alibabaApi, ImportFailure, PAGE_SIZE, paymentTotal, TABS, type AlibabaBill, type RecordRow, type TabKey } from './alibabaApi';
 
 const shown = (value: unknown) => (value === null || value === undefined || value === '' ? EMPTY_VALUE : String(value));
@@ -280,11 +281,11 @@ export function AlibabaReconPage() {
           <div className="flex items-center gap-2">
             <label className="flex items-center gap-2 text-sm text-default-600">
               {t('alibaba.fromDate')}
-              <Input type="date" className="w-40" value={fromDate} onChange={(e) => setFromDate(e.target.value)} />
+              <DateField className="w-40" value={fromDate} onChange={(value) => setFromDate(value)} />
             </label>
             <label className="flex items-center gap-2 text-sm text-default-600">
               {t('alibaba.toDate')}
-              <Input type="date" className="w-40" value={toDate} onChange={(e) => setToDate(e.target.value)} />
+              <DateField className="w-40" value={toDate} onChange={(value) => setToDate(value)} />
             </label>
             <Button size="sm" disabled={importing} onClick={() => fileInput.current?.click()}>
               {importing && <Spinner />}

@@ -6,6 +6,7 @@ import { PageHeader } from '@/components/PageHeader';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import type { CurrencyRate } from './exchangeRateApi';
 import { editorStart } from './rateEditing';
 import { useExchangeRates } from './useExchangeRates';
@@ -67,7 +68,7 @@ export function ExchangeRatePage() {
           <div className="flex items-center gap-2">
             <label className="flex items-center gap-2 text-sm text-default-600">
               {t('exchangeRate.rateDate')}
-              <Input type="date" className="w-40" value={rates.day} onChange={(e) => e.target.value && rates.setDay(e.target.value)} />
+              <DateField className="w-40" value={rates.day} onChange={(value) => value && rates.setDay(value)} />
             </label>
             <Button size="sm" variant="outline" disabled={rates.exporting} onClick={() => void rates.exportDay()}>
               {rates.exporting && <Loader2 className="size-4 animate-spin" aria-hidden />}

@@ -9,9 +9,10 @@ import { formatAmount } from '@/components/format/formatAmount';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { MonthField } from '@/components/dateField/MonthField';
 import { settlementApi } from '../settlementApi';
 import { settlementKeys } from '../settlementKeys';
-import { Filter, inputClass } from './centerParts';
+import { Filter } from './centerParts';
 
 /** The board's metrics, in column order, with their label keys. */
 export const BOARD_METRICS = [
@@ -75,8 +76,8 @@ export function BoardTab() {
   return (
     <div className="flex flex-col gap-4">
       <div className="flex flex-wrap items-end gap-3">
-        <Filter label={t('overview.fromDate')}>{(id) => <input id={id} type="month" className={inputClass} value={from} onChange={(e) => setFrom(e.target.value)} />}</Filter>
-        <Filter label={t('overview.toDate')}>{(id) => <input id={id} type="month" className={inputClass} value={to} onChange={(e) => setTo(e.target.value)} />}</Filter>
+        <Filter label={t('overview.fromDate')}>{(id) => <MonthField id={id} value={from} onChange={(value) => setFrom(value)} />}</Filter>
+        <Filter label={t('overview.toDate')}>{(id) => <MonthField id={id} value={to} onChange={(value) => setTo(value)} />}</Filter>
         <Button size="sm" onClick={() => setApplied((a) => ({ from, to, run: a.run + 1 }))}>
           {t('overview.query')}
         </Button>

@@ -8,6 +8,7 @@ import { showError } from '@/components/feedback/toasts';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { MonthField } from '@/components/dateField/MonthField';
 import { settlementApi, type Dimension, type SummaryRecord } from '../settlementApi';
 import { settlementKeys } from '../settlementKeys';
 import { Filter, inputClass } from './centerParts';
@@ -99,8 +100,8 @@ export function SummaryTab() {
             </select>
           )}
         </Filter>
-        <Filter label={t('summary.fromDate')}>{(id) => <input id={id} type="month" className={inputClass} value={from} onChange={(e) => change(setFrom)(e.target.value)} />}</Filter>
-        <Filter label={t('summary.toDate')}>{(id) => <input id={id} type="month" className={inputClass} value={to} onChange={(e) => change(setTo)(e.target.value)} />}</Filter>
+        <Filter label={t('summary.fromDate')}>{(id) => <MonthField id={id} value={from} onChange={(value) => change(setFrom)(value)} />}</Filter>
+        <Filter label={t('summary.toDate')}>{(id) => <MonthField id={id} value={to} onChange={(value) => change(setTo)(value)} />}</Filter>
       </div>
       <UnconvertedNote unconverted={summary.data?.unconverted ?? []} />
       <DataTable

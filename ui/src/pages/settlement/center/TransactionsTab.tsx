@@ -8,6 +8,7 @@ import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { formatNumber } from '@/components/format/formatNumber';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { DateField } from '@/components/dateField/DateField';
 import { settlementApi, type TransactionRecord } from '../settlementApi';
 import { settlementKeys } from '../settlementKeys';
 import { Filter, inputClass, orDash } from './centerParts';
@@ -65,10 +66,10 @@ export function TransactionsTab() {
     <div className="flex flex-col gap-4">
       <div className="flex flex-wrap items-end gap-3">
         <Filter label={t('transactions.fromDate')}>
-          {(id) => <input id={id} type="date" className={inputClass} value={filter.fromDate} onChange={(e) => set('fromDate')(e.target.value)} />}
+          {(id) => <DateField id={id} value={filter.fromDate} onChange={(value) => set('fromDate')(value)} />}
         </Filter>
         <Filter label={t('transactions.toDate')}>
-          {(id) => <input id={id} type="date" className={inputClass} value={filter.toDate} onChange={(e) => set('toDate')(e.target.value)} />}
+          {(id) => <DateField id={id} value={filter.toDate} onChange={(value) => set('toDate')(value)} />}
         </Filter>
         <input
           aria-label={t('transactions.kindAria')}

@@ -5,6 +5,7 @@ import { showError } from '@/components/feedback/toasts';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { DateField } from '@/components/dateField/DateField';
 import { CHANNELS, SETTLE_STATUSES, type ChannelOrder, type ChannelOrderBody } from '../ledgerApi';
 import { newOrderForm, orderBody, orderFormOf, orderProblem, type OrderForm } from './channelOrderForm';
 
@@ -75,7 +76,7 @@ export function ChannelOrderDialog({ editing, open, onOpenChange, saving, onSave
           </label>
           <label className={`${fieldClass} col-span-3`}>
             {t('channelOrders.form.orderDate')}
-            <Input type="date" value={form.orderDate} onChange={(e) => edit({ orderDate: e.target.value })} />
+            <DateField value={form.orderDate} onChange={(value) => edit({ orderDate: value })} />
           </label>
           <div className="col-span-6 grid grid-cols-3 gap-4">
             {number('amount', 'channelOrders.form.amount')}
