@@ -21,6 +21,7 @@ namespace tovrel::migration {
 struct Scope {
   std::int64_t org_id = 0, user_id = 0;
   std::string dataset, source, account;
+  std::string batch_id;  // the batch being undone; "" otherwise
 };
 
 struct Verdict {

@@ -312,7 +312,7 @@ Result<void> MigrationRepository::undo(std::int64_t org_id, std::int64_t user_id
     auto head = tx.query_one("SELECT dataset, source, source_account FROM migration_batches WHERE org_id = ? AND id = ?",
                              org_id, batch_id);
     if (!head) return head.error();
-    const Scope scope{org_id, user_id, (*head)->text(0), (*head)->text(1), (*head)->text(2)};
+    const Scope scope{org_id, user_id, (*head)->text(0), (*head)->text(1), (*head)->text(2), batch_id};
     const auto* store = find_store(scope.dataset);
     if (!store || !store->remove) return conflict(tr("此类数据的导入不能撤销", "Imports of this data set cannot be undone"));
     auto targets = tx.query("SELECT DISTINCT target_id FROM migration_source_records WHERE org_id = ? AND batch_id = ?"

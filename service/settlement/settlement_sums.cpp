@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "date.h"
+#include "settlement/settlement_orders.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
@@ -17,11 +18,13 @@ struct DaySku {
   std::int64_t units = 0;
 };
 
-}  // namespace
-
-Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
-  auto head = sql.query_one("SELECT seller_account, currency_code, deposit_at, start_at FROM amazon_settlements WHERE org_id = ? AND id = ?",
-                            org_id, settlement_ref);
+// sign +1 adds the settlement's lines to the sums, -1 takes them out again: both ways classify and
+// group the lines alike, so an undone import leaves the sums as they were before it.
+Result<void> apply_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref, std::int64_t sign) {
+  auto head = sql.query_one(
+      "SELECT seller_account, currency_code, deposit_at, start_at, shop_id, marketplace_code FROM amazon_settlements"
+      " WHERE org_id = ? AND id = ?",
+      org_id, settlement_ref);
   if (!head) return head.error();
   if (!*head) return {};
   const std::string seller = (*head)->text(0), currency = (*head)->text(1);
@@ -53,20 +56,26 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
   // name, else the one paying out in the settlement's currency.
   std::int64_t shop_id = 0;
   std::string marketplace;
-  auto shop = sql.query_one("SELECT id FROM shops WHERE org_id = ? AND shop_name = ? AND platform_type = 'amazon'", org_id, seller);
-  if (!shop) return shop.error();
-  if (*shop) {
-    shop_id = (*shop)->integer(0);
-    auto market = sql.query_one(
-        "SELECT marketplace_code FROM shop_marketplaces WHERE org_id = ? AND shop_id = ? AND (country_code = ? OR (? = '' AND"
-        " currency_code = ?)) ORDER BY CASE WHEN country_code = ? THEN 0 ELSE 1 END, id",
-        org_id, shop_id, country, country, currency, country);
-    if (!market) return market.error();
-    if (*market) marketplace = (*market)->text(0);
+  if (sign < 0) {
+    // Taken out where they were added, even if the store was renamed since.
+    shop_id = (*head)->integer(4);
+    marketplace = (*head)->text(5);
+  } else {
+    auto shop = sql.query_one("SELECT id FROM shops WHERE org_id = ? AND shop_name = ? AND platform_type = 'amazon'", org_id, seller);
+    if (!shop) return shop.error();
+    if (*shop) {
+      shop_id = (*shop)->integer(0);
+      auto market = sql.query_one(
+          "SELECT marketplace_code FROM shop_marketplaces WHERE org_id = ? AND shop_id = ? AND (country_code = ? OR (? = '' AND"
+          " currency_code = ?)) ORDER BY CASE WHEN country_code = ? THEN 0 ELSE 1 END, id",
+          org_id, shop_id, country, country, currency, country);
+      if (!market) return market.error();
+      if (*market) marketplace = (*market)->text(0);
+    }
+    auto placed = sql.execute("UPDATE amazon_settlements SET shop_id = ?, marketplace_code = ? WHERE org_id = ? AND id = ?", shop_id,
+                              marketplace, org_id, settlement_ref);
+    if (!placed) return placed.error();
   }
-  auto placed = sql.execute("UPDATE amazon_settlements SET shop_id = ?, marketplace_code = ? WHERE org_id = ? AND id = ?", shop_id,
-                            marketplace, org_id, settlement_ref);
-  if (!placed) return placed.error();
 
   std::map<std::string, BucketSums> by_day;
   for (const auto& [key, v] : by_key) {
@@ -86,9 +95,10 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
         " refund_cents = settlement_day_sums.refund_cents + excluded.refund_cents,"
         " other_cents = settlement_day_sums.other_cents + excluded.other_cents,"
         " transfer_cents = settlement_day_sums.transfer_cents + excluded.transfer_cents",
-        org_id, key.substr(0, cut), currency, shop_id, marketplace, key.substr(cut + 1), static_cast<std::int64_t>(v.orders.size()),
-        v.units, s[Bucket::principal], s[Bucket::commission], s[Bucket::fba], s[Bucket::advertising], s[Bucket::refund],
-        s[Bucket::other], s[Bucket::transfer]);
+        org_id, key.substr(0, cut), currency, shop_id, marketplace, key.substr(cut + 1),
+        sign * static_cast<std::int64_t>(v.orders.size()), sign * v.units, sign * s[Bucket::principal], sign * s[Bucket::commission],
+        sign * s[Bucket::fba], sign * s[Bucket::advertising], sign * s[Bucket::refund], sign * s[Bucket::other],
+        sign * s[Bucket::transfer]);
     if (!added) return added.error();
   }
   for (const auto& [day, s] : by_day) {
@@ -103,8 +113,8 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
         " refund_cents = settlement_currency_day_sums.refund_cents + excluded.refund_cents,"
         " other_cents = settlement_currency_day_sums.other_cents + excluded.other_cents,"
         " transfer_cents = settlement_currency_day_sums.transfer_cents + excluded.transfer_cents",
-        org_id, day, currency, s[Bucket::principal], s[Bucket::commission], s[Bucket::fba], s[Bucket::advertising],
-        s[Bucket::refund], s[Bucket::other], s[Bucket::transfer]);
+        org_id, day, currency, sign * s[Bucket::principal], sign * s[Bucket::commission], sign * s[Bucket::fba],
+        sign * s[Bucket::advertising], sign * s[Bucket::refund], sign * s[Bucket::other], sign * s[Bucket::transfer]);
     if (!added) return added.error();
     // Its converted figures, in every currency they are kept in, are worked out again on their next read.
     auto marked = sql.execute(
@@ -112,8 +122,33 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
         " FROM settlement_figure_versions WHERE org_id = ? ON CONFLICT (org_id, target_currency, day) DO NOTHING",
         day, org_id);
     if (!marked) return marked.error();
+    if (sign > 0) continue;
+    // A row this settlement alone made would otherwise stay behind as a row of zeros.
+    auto emptied = sql.execute(
+        "DELETE FROM settlement_day_sums WHERE org_id = ? AND day = ? AND currency_code = ? AND shop_id = ? AND marketplace_code = ?"
+        " AND orders = 0 AND units = 0 AND principal_cents = 0 AND commission_cents = 0 AND fba_cents = 0"
+        " AND advertising_cents = 0 AND refund_cents = 0 AND other_cents = 0 AND transfer_cents = 0",
+        org_id, day, currency, shop_id, marketplace);
+    if (!emptied) return emptied.error();
+    auto emptied_day = sql.execute(
+        "DELETE FROM settlement_currency_day_sums WHERE org_id = ? AND day = ? AND currency_code = ? AND principal_cents = 0"
+        " AND commission_cents = 0 AND fba_cents = 0 AND advertising_cents = 0 AND refund_cents = 0 AND other_cents = 0"
+        " AND transfer_cents = 0",
+        org_id, day, currency);
+    if (!emptied_day) return emptied_day.error();
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
+  if (auto ok = apply_settlement(sql, org_id, settlement_ref, 1); !ok) return ok;
+  return record_orders(sql, org_id, settlement_ref);
+}
+
+Result<void> forget_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
+  return apply_settlement(sql, org_id, settlement_ref, -1);
 }
 
 }  // namespace tovrel::settlement

@@ -11,4 +11,8 @@ namespace tovrel::settlement {
 
 Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref);
 
+// The reverse of record_settlement, for a settlement about to be deleted with its lines (an undone
+// import): its lines leave the day sums and their days are converted again on the next read.
+Result<void> forget_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref);
+
 }  // namespace tovrel::settlement

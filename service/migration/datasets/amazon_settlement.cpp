@@ -4,6 +4,8 @@
 
 #include "migration/datasets/datasets.h"
 #include "migration/datasets/dataset_support.h"
+#include "accounting/vouchers/voucher_rules.h"
+#include "db/concurrency.h"
 #include "settlement/settlement_sums.h"
 
 namespace tovrel::migration {
@@ -249,6 +251,69 @@ Result<void> each_current(db::Sql& sql, std::int64_t org_id, const CellVisitor& 
       org_id, org_id);
 }
 
+// A settlement goes back only while nothing was built on it: a voucher made from it, a confirmed
+// receipt or a payment-platform record matched to its payout. The batch's settlements are held
+// first, so a posting that starts meanwhile waits and then finds the settlement gone; their lines
+// leave the settlement figures before they are deleted.
+Result<void> remove(db::Sql& sql, const Scope& s, const std::vector<std::int64_t>&) {
+  auto summaries = sql.query(
+      "SELECT target_id FROM migration_source_records WHERE org_id = ? AND batch_id = ? AND dataset = ? AND source_key LIKE ?"
+      " ORDER BY target_id",
+      s.org_id, s.batch_id, s.dataset, "%/summary");
+  if (!summaries) return summaries.error();
+  struct Held {
+    std::int64_t ref = 0;
+    std::string settlement_id;
+  };
+  std::vector<Held> held;
+  std::vector<std::string> in_use;
+  for (const auto& r : *summaries) {
+    auto row = sql.query_one(
+        "SELECT s.id, s.settlement_id, s.voucher_id, v.voucher_type, v.voucher_no FROM amazon_settlements s"
+        " LEFT JOIN vouchers v ON v.org_id = s.org_id AND v.id = s.voucher_id WHERE s.org_id = ? AND s.id = ?" +
+            db::lock_clause(sql, db::RowLock::exclusive, "s"),
+        s.org_id, r.integer(0));
+    if (!row) return row.error();
+    if (!*row) return data_changed();
+    const std::string id = (*row)->text(1);
+    held.push_back({(*row)->integer(0), id});
+    if (!(*row)->is_null(2))
+      in_use.push_back(tr("结算 " + id + " 已生成凭证 ", "settlement " + id + " is in voucher ") +
+                       ((*row)->is_null(3) ? std::to_string((*row)->integer(2))
+                                           : accounting::voucher_label((*row)->text(3), static_cast<int>((*row)->integer(4)))));
+    auto receipt = sql.query_one(
+        "SELECT receipt_no FROM fund_receipts WHERE org_id = ? AND settlement_id = ? AND status = 'confirmed' ORDER BY id", s.org_id,
+        id);
+    if (!receipt) return receipt.error();
+    if (*receipt)
+      in_use.push_back(tr("结算 " + id + " 已由收款单 " + (*receipt)->text(0) + " 确认收款",
+                          "settlement " + id + " is received by confirmed receipt " + (*receipt)->text(0)));
+    auto record = sql.query_one(
+        "SELECT record_no, id FROM payment_platform_records WHERE org_id = ? AND settlement_id = ? ORDER BY id", s.org_id, id);
+    if (!record) return record.error();
+    if (*record) {
+      const std::string name = (*record)->text(0).empty() ? "#" + std::to_string((*record)->integer(1)) : (*record)->text(0);
+      in_use.push_back(tr("结算 " + id + " 已与支付平台流水 " + name + " 匹配",
+                          "settlement " + id + " is matched by payment-platform record " + name));
+    }
+  }
+  if (!in_use.empty()) {
+    std::string named;
+    for (std::size_t i = 0; i < in_use.size() && i < 10; ++i) named += (i ? tr("；", "; ") : "") + in_use[i];
+    if (in_use.size() > 10) named += "…";
+    return conflict(tr("结算已被使用，导入不能撤销：", "The settlements are in use, so the import cannot be undone: ") + named);
+  }
+  for (const auto& h : held) {
+    if (auto forgot = settlement::forget_settlement(sql, s.org_id, h.ref); !forgot) return forgot;
+    auto lines = sql.execute("DELETE FROM amazon_settlement_lines WHERE org_id = ? AND settlement_ref = ?", s.org_id, h.ref);
+    if (!lines) return lines.error();
+    auto gone = sql.execute("DELETE FROM amazon_settlements WHERE org_id = ? AND id = ? AND voucher_id IS NULL", s.org_id, h.ref);
+    if (!gone) return gone.error();
+    if (*gone != 1) return data_changed();
+  }
+  return {};
+}
+
 }  // namespace
 
 Dataset amazon_settlement_dataset() {
@@ -261,7 +326,7 @@ Dataset amazon_settlement_dataset() {
   def.check_rows = check_settlements;
   // Whether a settlement exists depends on its id alone, so its thousands of lines ask once.
   auto check_key = [](const nlohmann::json& d) { return text_of(d, "settlement-id"); };
-  return {std::move(def), {.check = check, .check_key = check_key, .insert = insert, .each_current = each_current}};
+  return {std::move(def), {.check = check, .check_key = check_key, .insert = insert, .each_current = each_current, .remove = remove}};
 }
 
 }  // namespace tovrel::migration

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 
+#include "clock.h"
 #include "date.h"
 #include "migration/tabular_file.h"
 #include "money.h"
@@ -270,7 +271,7 @@ TEST_F(MigrationApi, SettlementReportSavedAsCsvImportsOnceAndBalances) {
   Form form;
   form.dataset = "amazon_settlement";
   form.source = "amazon";
-  form.account = "seller-us";
+  form.account = "Tovrel Home 北美店";
   auto batch = preview(admin, "settlement.csv", kReport, form);
   ASSERT_EQ(batch.status, 200) << batch.body;
   EXPECT_EQ(batch.json["summary"]["valid"], 4) << batch.body;
@@ -285,8 +286,8 @@ TEST_F(MigrationApi, SettlementReportSavedAsCsvImportsOnceAndBalances) {
 
   auto again = preview(admin, "settlement.csv", kReport, form);
   EXPECT_EQ(again.json["summary"]["duplicate"], 4);
-  // The same settlement under another seller account is not silently doubled.
-  form.account = "seller-us-2";
+  // The same settlement under another store is not silently doubled.
+  form.account = "Tovrel Outdoor 北美店";
   auto other = preview(admin, "settlement.csv", kReport, form);
   EXPECT_EQ(other.json["summary"]["conflict"], 4);
 }
@@ -491,8 +492,8 @@ TEST_F(MigrationApi, DemoFilesImportCleanly) {
     const char *dataset, *file, *source, *account;
   };
   for (const auto& c : {Case{"products", "products.csv", "lingxing", "demo-erp"}, Case{"listings", "listings.csv", "lingxing", "demo-erp"},
-                        Case{"amazon_settlement", "amazon-settlement-us.csv", "amazon", "home-na"},
-                        Case{"amazon_settlement", "amazon-settlement-de.csv", "amazon", "home-eu"}}) {
+                        Case{"amazon_settlement", "amazon-settlement-us.csv", "amazon", "Tovrel Home 北美店"},
+                        Case{"amazon_settlement", "amazon-settlement-de.csv", "amazon", "Tovrel Home 欧洲店"}}) {
     Form form;
     form.dataset = c.dataset;
     form.source = c.source;
@@ -709,18 +710,90 @@ TEST_F(MigrationApi, CommittedBatchIsUndoneWhileNothingDependsOnIt) {
   EXPECT_EQ(gone.json["records"].size(), 0u) << gone.body;
 
   // A data set that cannot take its records back says so and keeps them.
-  Form settlement;
-  settlement.dataset = "amazon_settlement";
-  settlement.source = "amazon";
-  settlement.account = "Tovrel Home 北美店";
-  std::string report = kReport;
-  for (std::size_t at; (at = report.find("9001")) != std::string::npos;) report.replace(at, 4, "9201");
-  auto imported = preview(admin, "s.txt", report, settlement);
-  ASSERT_EQ(commit(admin, imported.json).status, 200) << imported.body;
-  auto not_undone = undo(imported.json);
-  EXPECT_EQ(not_undone.status, 409);
-  EXPECT_EQ(client().get("finance/migration/batches/" + imported.json["id"].get<std::string>(), admin.auth()).json["status"],
+  Form warehouses;
+  warehouses.dataset = "warehouses";
+  warehouses.account = "undo";
+  auto stocked = preview(admin, "w.csv", "源记录 ID,仓库编码,仓库名称,仓库类型\nuw1,UNDO-W1,撤销仓,自营\n", warehouses);
+  ASSERT_EQ(stocked.json["status"], "ready") << stocked.body;
+  ASSERT_EQ(commit(admin, stocked.json).status, 200);
+  EXPECT_EQ(undo(stocked.json).status, 409);
+  EXPECT_EQ(client().get("finance/migration/batches/" + stocked.json["id"].get<std::string>(), admin.auth()).json["status"],
             "committed");
+}
+
+// Settlements are undone into days the demo store already has figures for, so taking the lines
+// back out of the stored sums is checked against the demo's own, not against empty days.
+TEST_F(MigrationApi, SettlementBatchIsUndoneToTheFiguresBeforeItUnlessBuiltOn) {
+  auto admin = demo_admin();
+  auto undo = [&](const nlohmann::json& batch) {
+    return client().post("finance/migration/batches/" + batch["id"].get<std::string>() + "/undo", nlohmann::json::object(),
+                         admin.auth());
+  };
+  const Date day = add_days(utc_date_of(now_ms()), -10);
+  const std::string month = day.to_string().substr(0, 7);
+  auto figures = [&] {
+    auto board = client().post("finance/erp/settlement/getSummaryMonth", {{"fromDate", month}, {"endDate", month}}, admin.auth());
+    EXPECT_EQ(board.status, 200) << board.body;
+    auto summary = client().post("finance/erp/settlementSummarySkuMonth/list",
+                                 {{"charttype", "month"}, {"fromDate", month}, {"endDate", month}}, admin.auth());
+    EXPECT_EQ(summary.status, 200) << summary.body;
+    return board.json["maps"].dump() + "\n" + summary.json["totalRow"].dump();
+  };
+  auto report = [&](const std::string& id) {
+    const std::string at = day.to_string(), deposit = add_days(day, 5).to_string() + " 00:00:00 UTC";
+    return "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
+           "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n" +
+           id + "\t" + at + " 00:00:00 UTC\t" + deposit + "\t" + deposit + "\t16.50\tUSD\n" + id + "\t\t\t\t\t\tOrder\t" + id +
+           "-1\tAmazon.com\tItemPrice\tPrincipal\t20.00\t" + at + "\tTH-MUG-12-US\t2\n" + id + "\t\t\t\t\t\tOrder\t" + id +
+           "-1\tAmazon.com\tItemFees\tCommission\t-3.00\t" + at + "\tTH-MUG-12-US\t\n" + id +
+           "\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tSubscription Fee\t-0.50\t" + at + "\t\t\n";
+  };
+  Form form;
+  form.dataset = "amazon_settlement";
+  form.source = "amazon";
+  form.account = "Tovrel Home 北美店";
+  form.timezone = "UTC";
+  auto import = [&](const std::string& id) {
+    auto batch = preview(admin, id + ".txt", report(id), form);
+    EXPECT_EQ(batch.json["status"], "ready") << batch.body;
+    EXPECT_EQ(commit(admin, batch.json).status, 200);
+    return batch.json;
+  };
+
+  const std::string before = figures();
+  auto first = import("U-9301");
+  ASSERT_NE(figures(), before) << "the settlement reached the figures";
+  auto undone = undo(first);
+  ASSERT_EQ(undone.status, 200) << undone.body;
+  EXPECT_EQ(undone.json["status"], "undone");
+  EXPECT_EQ(figures(), before);
+  auto again = preview(admin, "U-9301.txt", report("U-9301"), form);
+  EXPECT_EQ(again.json["summary"]["valid"], 4) << "the settlement is gone, so it imports as new: " << again.body;
+
+  // What was built on a settlement keeps its batch, and the answer names it.
+  auto posted = import("U-9302");
+  auto voucher = client().post("finance/erp/settlement/post", {{"settlementId", "U-9302"}}, admin.auth());
+  ASSERT_EQ(voucher.status, 200) << voucher.body;
+  auto received = import("U-9303");
+  std::string account;
+  for (const auto& a : client().get("finance/erp/account/getAccountAll", admin.auth()).json) account = a["id"];
+  ASSERT_FALSE(account.empty());
+  auto receipt = client().post("finance/erp/receipt/save",
+                               {{"source", "amazon-settlement"}, {"amount", "16.50"}, {"currency", "USD"},
+                                {"receiptDate", add_days(day, 5).to_string()}, {"settlementId", "U-9303"}, {"accountId", account}},
+                               admin.auth());
+  ASSERT_EQ(receipt.status, 200) << receipt.body;
+  ASSERT_EQ(client().post("finance/erp/receipt/confirm", {{"id", receipt.json["id"]}}, admin.auth()).status, 204);
+  const std::string with_both = figures();
+  for (const auto& [batch, names] : std::vector<std::pair<nlohmann::json, std::vector<std::string>>>{
+           {posted, {"U-9302", voucher.json["voucherLabel"].get<std::string>()}},
+           {received, {"U-9303", receipt.json["number"].get<std::string>()}}}) {
+    auto refused = undo(batch);
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    for (const auto& name : names) EXPECT_NE(refused.message().find(name), std::string::npos) << refused.body;
+    EXPECT_EQ(client().get("finance/migration/batches/" + batch["id"].get<std::string>(), admin.auth()).json["status"], "committed");
+  }
+  EXPECT_EQ(figures(), with_both) << "a refused undo changes no figure";
 }
 }  // namespace
 }  // namespace tovrel::testing
