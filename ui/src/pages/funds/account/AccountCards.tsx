@@ -3,6 +3,7 @@ import { DropdownMenu } from 'radix-ui';
 import { useTranslation } from 'react-i18next';
 import { formatAmount } from '@/components/format/formatAmount';
 import { cn } from '@/components/ui/cn';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import type { FundAccount } from '../fundsApi';
 import { BOOK_CURRENCY, balanceOf, otherCurrencyTotals, totalBalance } from './accountRules';
 
@@ -21,6 +22,7 @@ export interface AccountCardsProps {
 /** The total card first, one card per account with its menu, and the dashed card that adds one. */
 export function AccountCards({ accounts, loading, chosen, onChoose, onAdd, onRename, onToggleDefault, onDelete }: AccountCardsProps) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   if (loading) return <p role="status" className="text-sm text-default-500">{t('common.loading')}</p>;
   const cards = [{ id: '', name: '', paymethName: t('account.totalAccount'), balance: totalBalance(accounts), isdefault: false } as FundAccount, ...accounts];
   const others = otherCurrencyTotals(accounts);
@@ -41,7 +43,7 @@ export function AccountCards({ accounts, loading, chosen, onChoose, onAdd, onRen
               )}
             >
               <span className="flex items-center gap-2 pr-6 text-sm font-medium">
-                {account.paymethName || t('account.accountFallback')}
+                {word(account.paymethName) || t('account.accountFallback')}
                 {account.isdefault && (
                   <span className="rounded border border-danger px-1 text-[11px] leading-4 text-danger">{t('account.defaultChip')}</span>
                 )}

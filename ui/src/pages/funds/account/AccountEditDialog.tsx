@@ -4,6 +4,7 @@ import { showError } from '@/components/feedback/toasts';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import type { FundAccount } from '../fundsApi';
 import type { Accounts } from './useAccounts';
 
@@ -18,6 +19,7 @@ export interface AccountEditDialogProps {
 /** Add an account (name and payment method) or rename one (name only). */
 export function AccountEditDialog({ accounts, editing, open, onOpenChange }: AccountEditDialogProps) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const [name, setName] = useState('');
   const [method, setMethod] = useState('');
   const [wasOpen, setWasOpen] = useState(false);
@@ -54,7 +56,7 @@ export function AccountEditDialog({ accounts, editing, open, onOpenChange }: Acc
               {accounts.methods.map((m) => (
                 <label key={m.id} className="flex items-center gap-1.5 text-sm">
                   <input type="radio" name="paymeth" checked={method === m.id} onChange={() => setMethod(m.id)} />
-                  {m.name}
+                  {word(m.name)}
                 </label>
               ))}
             </div>

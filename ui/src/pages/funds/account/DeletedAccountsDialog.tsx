@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { fundsApi } from '../fundsApi';
 import { fundsKeys } from '../fundsKeys';
 import type { Accounts } from './useAccounts';
@@ -10,6 +11,7 @@ import type { Accounts } from './useAccounts';
 /** The deleted (archived) accounts, each with its restore button. */
 export function DeletedAccountsDialog({ accounts, open, onOpenChange }: { accounts: Accounts; open: boolean; onOpenChange: (open: boolean) => void }) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const orgId = useOrgId();
   const deleted = useQuery({
     queryKey: [...fundsKeys.accounts(orgId), 'archived'],
@@ -40,7 +42,7 @@ export function DeletedAccountsDialog({ accounts, open, onOpenChange }: { accoun
             <tbody>
               {rows.map((a) => (
                 <tr key={a.id} className="border-t border-divider">
-                  <td className="py-1.5">{a.paymethName || t('common.dash')}</td>
+                  <td className="py-1.5">{word(a.paymethName) || t('common.dash')}</td>
                   <td className="py-1.5">{a.name}</td>
                   <td className="py-1.5">
                     <Button size="sm" variant="link" disabled={accounts.pending} onClick={() => accounts.run({ kind: 'restore', id: a.id }, () => onOpenChange(false))}>

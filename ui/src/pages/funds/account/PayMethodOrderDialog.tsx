@@ -6,6 +6,7 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { fundsApi, type PaymentMethod } from '../fundsApi';
 import { fundsKeys } from '../fundsKeys';
 import { moveMethod, numbered } from './accountRules';
@@ -21,6 +22,7 @@ export interface PayMethodOrderDialogProps {
 /** The payment methods in order, moved one step at a time and saved as a whole. */
 export function PayMethodOrderDialog({ methods, open, onOpenChange, onSaved }: PayMethodOrderDialogProps) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const orgId = useOrgId();
   const client = useQueryClient();
   const [rows, setRows] = useState<PaymentMethod[]>([]);
@@ -56,7 +58,7 @@ export function PayMethodOrderDialog({ methods, open, onOpenChange, onSaved }: P
         <ol className="flex flex-col gap-1">
           {rows.map((m, i) => (
             <li key={m.id} className="flex items-center gap-2 rounded-lg border border-divider px-3 py-1.5 text-sm">
-              <span className="flex-1">{m.name}</span>
+              <span className="flex-1">{word(m.name)}</span>
               <span className="w-6 text-center tabular-nums">{m.findex}</span>
               <Button size="sm" variant="ghost" aria-label={t('account.payIdxModal.moveUp')} disabled={i === 0} onClick={() => setRows(moveMethod(rows, i, -1))}>
                 ↑

@@ -8,6 +8,7 @@ import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { fundsKeys } from '../fundsKeys';
 import { paymentsApi, type PayListEntry, type PaymentFormDetail } from './paymentsApi';
 import { Drawer, FormStatusChip, orDash, type TextPrefix } from './paymentParts';
@@ -101,6 +102,7 @@ function Steps({ detail }: { detail: PaymentFormDetail }) {
 /** A payment request's drawer: progress, fields, product and its lines, as requested and as paid. */
 export function RequestDetail({ id, onClose }: { id: string | null; onClose: () => void }) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const { loading, data } = useDetail(id);
   const [tab, setTab] = useState<'request' | 'pay'>('request');
   useEffect(() => setTab('request'), [id]);
@@ -121,7 +123,7 @@ export function RequestDetail({ id, onClose }: { id: string | null; onClose: () 
             <Field label={t('paymentRequest.detail.number')}>{orDash(form.number)}</Field>
             <Field label={t('paymentRequest.detail.linkedNumber')}>{orDash(form.purnumber)}</Field>
             <Field label={t('paymentRequest.detail.supplier')}>{orDash(form.supplierName)}</Field>
-            <Field label={t('paymentRequest.detail.payMethod')}>{orDash(form.paymethod)}</Field>
+            <Field label={t('paymentRequest.detail.payMethod')}>{orDash(word(form.paymethod))}</Field>
             <Field label={t('paymentRequest.detail.status')}>
               <FormStatusChip status={form.auditstatus} prefix="paymentRequest" />
             </Field>
@@ -179,6 +181,7 @@ export function RequestDetail({ id, onClose }: { id: string | null; onClose: () 
 /** A payment order's drawer: its fields and payment lines. */
 export function OrderDetail({ id, onClose, prefix = 'payment' }: { id: string | null; onClose: () => void; prefix?: TextPrefix }) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const { loading, data } = useDetail(id);
   const form = data?.form;
   return (
@@ -196,7 +199,7 @@ export function OrderDetail({ id, onClose, prefix = 'payment' }: { id: string | 
             <Field label={t('payment.detail.number')}>{orDash(form.number)}</Field>
             <Field label={t('payment.detail.linkedNumber')}>{orDash(form.purnumber)}</Field>
             <Field label={t('payment.detail.supplier')}>{orDash(form.supplierName)}</Field>
-            <Field label={t('payment.detail.payMethod')}>{orDash(form.paymethod)}</Field>
+            <Field label={t('payment.detail.payMethod')}>{orDash(word(form.paymethod))}</Field>
             <Field label={t('payment.detail.status')}>
               <FormStatusChip status={form.auditstatus} prefix={prefix} />
             </Field>

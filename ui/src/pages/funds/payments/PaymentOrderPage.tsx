@@ -10,6 +10,7 @@ import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { OrderDetail } from './FormDetail';
 import { FormStatusChip, orDash, selectClass, StatusTabs, VoidDialog } from './paymentParts';
 import { PayDialog } from './PayChoices';
@@ -21,6 +22,7 @@ type RowDialog = { kind: 'pay' | 'void'; form: PaymentForm } | null;
 /** The payer's view of the payment forms: opens on those waiting for payment, pays or voids them. */
 export function PaymentOrderPage() {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const forms = usePaymentForms('1');
   const [rowDialog, setRowDialog] = useState<RowDialog>(null);
   const [detailId, setDetailId] = useState<string | null>(null);
@@ -79,7 +81,7 @@ export function PaymentOrderPage() {
           <option value="">{t('payment.filters.payMethod')}</option>
           {forms.methods.map((m) => (
             <option key={m.id} value={m.id}>
-              {m.name}
+              {word(m.name)}
             </option>
           ))}
         </select>

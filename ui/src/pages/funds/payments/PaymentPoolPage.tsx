@@ -11,6 +11,7 @@ import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { fundsKeys } from '../fundsKeys';
 import { orDash } from './paymentParts';
 import { paymentsApi } from './paymentsApi';
@@ -19,6 +20,7 @@ import { poolGroupKey } from './paymentRules';
 /** Reviewed requests waiting for payment, grouped by supplier with their totals. */
 export function PaymentPoolPage() {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const orgId = useOrgId();
   const navigate = useNavigate();
   const [search, setSearch] = useState('');
@@ -110,7 +112,7 @@ export function PaymentPoolPage() {
                           <tr key={form.id} className="border-t border-divider">
                             <td className="px-4 py-2">{orDash(form.number)}</td>
                             <td className="px-4 py-2">{orDash(form.purnumber)}</td>
-                            <td className="px-4 py-2">{orDash(form.paymethod)}</td>
+                            <td className="px-4 py-2">{orDash(word(form.paymethod))}</td>
                             <td className="px-4 py-2">{formatDateTime(form.audittime)}</td>
                             <td className="px-4 py-2 text-right tabular-nums">{formatAmount(form.amount, 'CNY')}</td>
                           </tr>

@@ -10,6 +10,7 @@ import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { RequestDetail } from './FormDetail';
 import { FormStatusChip, orDash, selectClass, StatusTabs, VoidDialog } from './paymentParts';
 import { PayDialog } from './PayChoices';
@@ -26,6 +27,7 @@ const OneLine = ({ children }: { children: ReactNode }) => <span className="whit
 /** Payment requests by status: review, pay, void and change the payment method, one by one or in bulk. */
 export function PaymentRequestPage() {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const forms = usePaymentForms('');
   const [rowDialog, setRowDialog] = useState<RowDialog>(null);
   const [batchPayIds, setBatchPayIds] = useState<string[] | null>(null);
@@ -126,7 +128,7 @@ export function PaymentRequestPage() {
           <option value="">{t('paymentRequest.filters.payMethod')}</option>
           {forms.methods.map((m) => (
             <option key={m.id} value={m.id}>
-              {m.name}
+              {word(m.name)}
             </option>
           ))}
         </select>

@@ -8,6 +8,7 @@ import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Textarea } from '@/components/ui/Textarea';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { PayChoiceFields, usePayChoices, type PayChoice } from './PayChoices';
 import { paymentsApi, type PayAccount, type PaymentForm } from './paymentsApi';
 import { orDash, selectClass } from './paymentParts';
@@ -83,6 +84,7 @@ export function BatchPayDialog({ ids, pending, onClose, onConfirm }: {
   onConfirm: (ids: string[], choice: PayChoice) => void;
 }) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const pay = usePayChoices(ids);
   const lines = pay.lines;
   const loading = pay.loading;
@@ -126,7 +128,7 @@ export function BatchPayDialog({ ids, pending, onClose, onConfirm }: {
                     <td className="px-2 py-2">{formatDateTime(line.createtime)}</td>
                     <td className="px-2 py-2">{orDash(line.project)}</td>
                     <td className="px-2 py-2 text-right tabular-nums">{formatAmount(line.payprice)}</td>
-                    <td className="px-2 py-2">{orDash(line.paymethod)}</td>
+                    <td className="px-2 py-2">{orDash(word(line.paymethod))}</td>
                   </tr>
                 ))}
                 <tr className="border-t border-divider font-semibold">
@@ -167,6 +169,7 @@ export function PayMethodDialog({ open, methods, reloadMethods, pending, onClose
   onConfirm: (paymethod: string, payacc: string) => void;
 }) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const [method, setMethod] = useState('');
   const [accounts, setAccounts] = useState<PayAccount[]>([]);
   const [account, setAccount] = useState('');
@@ -224,7 +227,7 @@ export function PayMethodDialog({ open, methods, reloadMethods, pending, onClose
           >
             {methods.map((m) => (
               <option key={m.id} value={m.id}>
-                {m.name}
+                {word(m.name)}
               </option>
             ))}
           </select>

@@ -9,6 +9,7 @@ import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { DateField } from '@/components/dateField/DateField';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { fundsApi } from '../fundsApi';
 import { fundsKeys } from '../fundsKeys';
 import { paymentsApi } from './paymentsApi';
@@ -28,6 +29,7 @@ export function RequestEditDialog({ draft, title, methods, pending, onClose, onS
   onSave: (body: Record<string, unknown>) => void;
 }) {
   const { t } = useTranslation('funds');
+  const word = useStoredWord();
   const orgId = useOrgId();
   const [form, setForm] = useState<RequestDraft | null>(draft);
   const [shown, setShown] = useState<RequestDraft | null>(draft);
@@ -88,7 +90,7 @@ export function RequestEditDialog({ draft, title, methods, pending, onClose, onS
               <option value="" />
               {methods.map((m) => (
                 <option key={m.id} value={m.id}>
-                  {m.name}
+                  {word(m.name)}
                 </option>
               ))}
             </select>

@@ -16,6 +16,7 @@ import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { DateField } from '@/components/dateField/DateField';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { alibabaApi, ImportFailure, PAGE_SIZE, paymentTotal, TABS, type AlibabaBill, type RecordRow, type TabKey } from './alibabaApi';
 
 const shown = (value: unknown) => (value === null || value === undefined || value === '' ? EMPTY_VALUE : String(value));
@@ -42,6 +43,7 @@ const ARIA_KEY: Record<TabKey, string> = {
 /** 1688 credit bills by billing period, their records in five tabs, and the abnormal-order check. */
 export function AlibabaReconPage() {
   const { t } = useTranslation('recon');
+  const word = useStoredWord();
   const orgId = useOrgId();
   const client = useQueryClient();
   const [fromDate, setFromDate] = useState('');
@@ -142,7 +144,7 @@ export function AlibabaReconPage() {
       id: key,
       header: t(`${prefix}.${key}`),
       meta: align ? { align } : undefined,
-      cell: ({ row }) => (cell ? cell(row.original) : shown(row.original[key])),
+      cell: ({ row }) => (cell ? cell(row.original) : shown(word(row.original[key]))),
     });
     const moneyCol = (key: string) => col(key, (r) => money(r[key]), 'end');
     return { col, moneyCol };

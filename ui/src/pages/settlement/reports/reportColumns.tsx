@@ -3,6 +3,7 @@ import type { TFunction } from 'i18next';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatDate, formatDateTime } from '@/components/format/formatDate';
 import { formatNumber } from '@/components/format/formatNumber';
+import { storedWord } from '@/core/i18n/storedWords';
 import { deferredOrder, lineCurrency, orDash, plainCount, settlementCurrency, settlementNo, shipmentCurrency } from './reportCells';
 import type { LineRecord, MonthRecord, SettlementRecord, ShipmentRecord, TypeTotal } from './reportsApi';
 
@@ -26,7 +27,7 @@ export const shipmentColumns = (t: TFunction): ColumnDef<Keyed<ShipmentRecord>, 
     meta: end,
     cell: ({ row }) => formatAmount(row.original.customsAmount, shipmentCurrency(row.original)),
   },
-  { id: 'status', header: t('shipSettlement.cols.status'), cell: ({ row }) => orDash(row.original.status) },
+  { id: 'status', header: t('shipSettlement.cols.status'), cell: ({ row }) => orDash(storedWord(t, row.original.status)) },
   { id: 'actualShipAt', header: t('shipSettlement.cols.shipAt'), cell: ({ row }) => formatDateTime(row.original.actualShipAt) },
   { id: 'actualArrivalAt', header: t('shipSettlement.cols.arrivalAt'), cell: ({ row }) => formatDateTime(row.original.actualArrivalAt) },
 ];
@@ -72,7 +73,7 @@ export const settlementColumns = (t: TFunction): ColumnDef<Keyed<SettlementRecor
     meta: end,
     cell: ({ row }) => formatAmount(row.original.payoutAmount, settlementCurrency(row.original)),
   },
-  { id: 'status', header: t('summaryReport.cols.status'), cell: ({ row }) => orDash(row.original.status) },
+  { id: 'status', header: t('summaryReport.cols.status'), cell: ({ row }) => orDash(storedWord(t, row.original.status)) },
 ];
 
 export const taxTypeColumns = (t: TFunction): ColumnDef<Keyed<TypeTotal>, any>[] => [
