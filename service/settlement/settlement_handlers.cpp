@@ -187,10 +187,14 @@ void handle_settlements(const Request& req, Response& res, const Caller& caller,
   if (*search && !http::trim(**search).empty()) part = http::trim(**search);
   auto paging = http::read_paging(*body, {.page_key = "page", .size_key = "limit", .default_size = 20, .max_size = 200});
   if (!paging) return http::reply_error(res, paging.error());
+  auto month = month_field(*body, "month");
+  if (!month) return http::reply_error(res, month.error());
+  auto not_posted = body->value("notPosted", json(false));
+  if (!not_posted.is_boolean()) return http::reply_error(res, 400, tr("notPosted 须是 true 或 false", "notPosted must be true or false"));
   SettlementRepository repo(db);
-  auto total = repo.count_settlements(caller.org_id, part);
+  auto total = repo.count_settlements(caller.org_id, part, *month, not_posted.get<bool>());
   if (!total) return http::reply_error(res, total.error());
-  auto heads = repo.settlements(caller.org_id, part, *paging);
+  auto heads = repo.settlements(caller.org_id, part, *paging, *month, not_posted.get<bool>());
   if (!heads) return http::reply_error(res, heads.error());
   // The label of each linked voucher of the page that still exists.
   std::vector<std::int64_t> voucher_ids;
@@ -208,16 +212,6 @@ void handle_settlements(const Request& req, Response& res, const Caller& caller,
     records.push_back(head_json(h, label));
   }
   http::reply_json(res, 200, http::page_json(std::move(records), *total, "records"));
-}
-
-void handle_post(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  auto body = http::json_body(req);
-  if (!body) return http::reply_error(res, body.error());
-  auto id = http::required_text(*body, "settlementId", 64);
-  if (!id) return http::reply_error(res, id.error());
-  auto posted = post_settlement(db, caller.org_id, caller.user_id, code::actor_of(req, caller), http::trim(*id));
-  if (!posted) return http::reply_error(res, posted.error());
-  http::reply_json(res, 200, {{"voucherId", std::to_string(posted->voucher_id)}, {"voucherLabel", posted->label}});
 }
 
 Result<std::int64_t> shop_field(const json& body) {
@@ -267,7 +261,7 @@ void register_settlement_routes(http::Router& router, db::Db& db) {
   register_period_detail_route(router, db);
   router.post("finance/erp/settlement-transactions/list", with_db(db, handle_transactions));
   router.post("finance/erp/settlement/settlements", with_db(db, handle_settlements));
-  router.post("finance/erp/settlement/post", with_db(db, handle_post));
+  register_posting_routes(router, db);
   router.get("finance/erp/settlement/subject-map", with_db(db, handle_get_map));
   router.post("finance/erp/settlement/subject-map", with_db(db, handle_save_map));
   reports::register_report_routes(router, db);

@@ -1,5 +1,8 @@
 #include "settlement/settlement_posting.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "accounting/setup/books.h"
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/period_rules.h"
@@ -10,6 +13,8 @@
 #include "clock.h"
 #include "db/concurrency.h"
 #include "errors.h"
+#include "http/body.h"
+#include "http/reply.h"
 #include "i18n.h"
 #include "settlement/settlement_repository.h"
 
@@ -24,7 +29,21 @@ std::string bucket_label(std::string_view bucket) {
   if (bucket == "fba") return tr("FBA 费用", "FBA fees");
   if (bucket == "advertising") return tr("广告费", "advertising");
   if (bucket == "refund") return tr("退款", "refunds");
+  if (bucket == "reserve") return tr("预留金", "reserve");
+  if (bucket == "card") return tr("信用卡扣款", "card charges");
+  if (bucket == "exchange") return tr("折算差额", "conversion rounding");
   return tr("其他费用", "other fees");
+}
+
+// Reserves move money between the seller's balance and a reserve Amazon holds, whatever type the
+// report gives them; the other transfers charge or pay the seller's card.
+std::string posted_bucket_of(const LineKind& line) {
+  std::string description;
+  for (unsigned char c : line.amount_description)
+    if (std::isalnum(c)) description += static_cast<char>(std::tolower(c));
+  if (description.find("reserve") != std::string::npos) return "reserve";
+  const Bucket b = classify(line);
+  return b == Bucket::transfer ? "card" : std::string(bucket_name(b));
 }
 
 }  // namespace
@@ -35,6 +54,9 @@ std::string_view default_subject(std::string_view bucket) {
   if (bucket == "commission") return "660101";
   if (bucket == "fba") return "660102";
   if (bucket == "advertising") return "660103";
+  if (bucket == "reserve") return "1221";
+  if (bucket == "card") return "2241";
+  if (bucket == "exchange") return "660302";
   return "660106";
 }
 
@@ -80,6 +102,7 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
   if (auto books = accounting::ensure_books(db, org_id, now_ms()); !books) return books.error();
   PostedVoucher posted;
   auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
+    posted = {};
     SettlementRepository settlements(tx);
     auto found = settlements.find(org_id, settlement_id);
     if (!found) return found.error();
@@ -103,52 +126,89 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
                         accounting::voucher_label(existing->front().word, existing->front().number));
     }
     if (!head.deposit_at) return invalid(tr("结算没有转账日期，无法入账", "The settlement has no deposit date to book it on"));
-    const Date day = utc_date_of(*head.deposit_at);
+    const Date deposit_day = utc_date_of(*head.deposit_at);
+    Date day = deposit_day;
 
     // Exclusively: the voucher is numbered from the period's highest number.
-    auto period = accounting::PeriodRepository(tx).lock_for_date(org_id, day, db::RowLock::exclusive);
+    accounting::PeriodRepository periods(tx);
+    auto period = periods.lock_for_date(org_id, day, db::RowLock::exclusive);
     if (!period) return period.error();
     if (!*period)
       return conflict(tr("转账日期 ", "The deposit date ") + day.to_string() +
                       tr(" 不在任何会计期间内，请先建立该会计期间", " is in no accounting period; create that period first"));
+    // A closed month stays as it was closed: the money is booked on the first day of the next open one.
+    if ((*period)->status == static_cast<int>(accounting::PeriodStatus::closed)) {
+      const std::string closed = (*period)->code;
+      period = periods.lock_first_open_after(org_id, day, db::RowLock::exclusive);
+      if (!period) return period.error();
+      if (!*period)
+        return conflict(tr("会计期间 ", "Period ") + closed +
+                        tr(" 已结账，其后也没有开启的会计期间", " is closed and no open period follows it"));
+      day = (*period)->start;
+      posted.note = tr("会计期间 ", "Period ") + closed + tr(" 已结账，凭证记入 ", " is closed; the voucher is booked in ") +
+                    (*period)->code + tr("，日期 ", ", dated ") + day.to_string();
+    }
     if (auto open = accounting::check_accepts_changes(**period); !open) return open;
 
-    auto sums = settlements.sums_of(org_id, head.id);
-    if (!sums) return sums.error();
+    // Each kind summed in the report's currency, signs as the report gives them (income positive).
+    std::map<std::string, std::int64_t> kinds;
+    std::int64_t lines_total = 0;
+    auto read = tx.each_row(
+        [&](const db::Row& r) -> Result<void> {
+          const std::int64_t cents = r.integer(3);
+          auto& slot = kinds[posted_bucket_of({r.text(0), r.text(1), r.text(2)})];
+          if (__builtin_add_overflow(slot, cents, &slot) || __builtin_add_overflow(lines_total, cents, &lines_total))
+            return invalid(tr("结算金额合计超出金额范围", "The settlement sums go beyond the amount limit"));
+          return {};
+        },
+        "SELECT transaction_type, amount_type, amount_description, amount_cents FROM amazon_settlement_lines"
+        " WHERE org_id = ? AND settlement_ref = ?",
+        org_id, head.id);
+    if (!read) return read.error();
+    // The bank line is the deposit; lines that do not add up to it would leave the difference
+    // posing as a conversion rounding.
+    if (lines_total != head.total.cents)
+      return invalid(tr("结算明细合计 ", "The settlement's lines add up to ") + Money{lines_total}.to_string() +
+                     tr("，与转账金额 ", ", not to its deposit of ") + head.total.to_string() + tr(" 不符，无法入账", "; it cannot be booked"));
+
     YuanConverter yuan(tx, org_id);
-    auto cny = yuan.convert(*sums, head.currency, day);
-    if (!cny) return cny.error();
+    auto bank = yuan.convert(head.total, head.currency, deposit_day);
+    if (!bank) return bank.error();
     auto subjects = subject_map(tx, org_id, head.shop_id);
     if (!subjects) return subjects.error();
 
-    // Income on the credit side, costs on the debit side, each as the report signs it (a negative
-    // figure moves to the other side); the payout is what they leave, so the voucher balances.
-    struct Booked {
-      std::string bucket;
-      std::int64_t debit = 0, credit = 0;
-    };
-    std::vector<Booked> booked;
-    auto book = [&](std::string bucket, std::int64_t debit_side) {
-      if (debit_side == 0) return;
-      booked.push_back(debit_side > 0 ? Booked{bucket, debit_side, 0} : Booked{bucket, 0, -debit_side});
-    };
-    book("receivable", cny->net());
-    book("principal", -cny->income());
-    for (Bucket b : {Bucket::commission, Bucket::fba, Bucket::advertising, Bucket::refund, Bucket::other})
-      book(std::string(bucket_name(b)), -(*cny)[b]);
-    if (booked.size() < 2) return invalid(tr("结算没有可入账的金额", "The settlement has nothing to book"));
+    // The deposit on the debit side (a negative one on the credit side); income and whatever brought
+    // money in on the credit side, costs and money held back on the debit side.
+    std::map<std::string, std::int64_t> debit_side;
+    debit_side["receivable"] = bank->cents;
+    std::int64_t left = bank->cents;
+    for (const auto& [kind, cents] : kinds) {
+      auto cny = yuan.convert(Money{cents}, head.currency, deposit_day);
+      if (!cny) return cny.error();
+      debit_side[kind] -= cny->cents;
+      left -= cny->cents;
+    }
+    debit_side["exchange"] = -left;
 
     std::map<std::int64_t, accounting::Subject> chart;
     std::vector<accounting::EntryLine> lines;
     const std::string title = tr("Amazon 结算 ", "Amazon settlement ") + head.settlement_id;
-    for (const auto& b : booked) {
-      const std::string& code = subjects->at(b.bucket);
+    for (auto bucket : kPostedBuckets) {
+      auto it = debit_side.find(std::string(bucket));
+      if (it == debit_side.end() || it->second == 0) continue;
+      const std::string& code = subjects->at(it->first);
       auto subject = accounting::SubjectRepository(tx).find_by_code(org_id, code);
       if (!subject) return subject.error();
-      if (!*subject) return invalid(tr("结算科目映射中的科目不存在：", "A mapped settlement subject does not exist: ") + code);
+      if (!*subject || !(*subject)->is_leaf || !(*subject)->enabled)
+        return invalid(tr("结算项“", "The settlement item \"") + bucket_label(it->first) +
+                       tr("”没有可用的科目（", "\" has no usable subject (") + code +
+                       tr("），请在科目映射中指定启用的末级科目", "); map it to an enabled leaf subject"));
       chart.emplace((*subject)->id, **subject);
-      lines.push_back({std::nullopt, title + " " + bucket_label(b.bucket), (*subject)->id, Money{b.debit}, Money{b.credit}});
+      const std::int64_t d = it->second;
+      lines.push_back({std::nullopt, title + " " + bucket_label(it->first), (*subject)->id, Money{d > 0 ? d : 0},
+                       Money{d < 0 ? -d : 0}});
     }
+    if (lines.size() < 2) return invalid(tr("结算没有可入账的金额", "The settlement has nothing to book"));
     if (auto complete = accounting::check_complete(lines, chart); !complete) return complete;
 
     auto number = accounting::next_voucher_number(tx, org_id, actor, **period, "记", day);
@@ -160,9 +220,11 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
     h.word = "记";
     h.number = *number;
     h.date = day;
-    h.status = accounting::VoucherStatus::draft;
+    // Complete as made, so the list's batch review takes it without opening each one.
+    h.status = accounting::VoucherStatus::pending;
     h.original_doc_no = head.settlement_id;
     h.remark = title + (head.shop_name.empty() ? std::string() : tr("（", " (") + head.shop_name + tr("）", ")"));
+    if (day != deposit_day) h.remark += tr("，转账日 ", ", deposited ") + deposit_day.to_string();
     h.preparer_name = *preparer;
     auto made = vouchers.insert(org_id, h, user_id, lines, now_ms());
     if (!made) return made.error();
@@ -172,11 +234,71 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
         *made, org_id, head.id, head.voucher_id.value_or(0));
     if (!linked) return linked.error();
     if (*linked != 1) return conflict(tr("结算 ", "Settlement ") + head.settlement_id + tr(" 正在生成凭证", " is being posted already"));
-    posted = {*made, accounting::voucher_label(h.word, h.number)};
+    posted.voucher_id = *made;
+    posted.label = accounting::voucher_label(h.word, h.number);
     return {};
   });
   if (!done) return done.error();
   return posted;
+}
+
+namespace {
+
+using nlohmann::json;
+
+json posted_json(const PostedVoucher& p) {
+  return {{"voucherId", std::to_string(p.voucher_id)}, {"voucherLabel", p.label}, {"note", p.note ? json(*p.note) : json(nullptr)}};
+}
+
+void handle_post(const http::Request& req, http::Response& res, const http::Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto id = http::required_text(*body, "settlementId", 64);
+  if (!id) return http::reply_error(res, id.error());
+  auto posted = post_settlement(db, caller.org_id, caller.user_id, code::actor_of(req, caller), http::trim(*id));
+  if (!posted) return http::reply_error(res, posted.error());
+  http::reply_json(res, 200, posted_json(*posted));
+}
+
+// Each settlement in its own transaction: one that cannot be booked is named with its reason and
+// the others are posted all the same.
+void handle_post_batch(const http::Request& req, http::Response& res, const http::Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto ids = body->find("settlementIds");
+  if (ids == body->end() || !ids->is_array() || ids->empty())
+    return http::reply_error(res, 400, tr("settlementIds 须是结算编号的列表", "settlementIds must list settlement ids"));
+  if (ids->size() > 200) return http::reply_error(res, 400, tr("一次最多入账 200 个结算", "At most 200 settlements at a time"));
+  std::vector<std::string> wanted;
+  for (const auto& id : *ids) {
+    if (!id.is_string() || id.get<std::string>().size() > 64)
+      return http::reply_error(res, 400, tr("结算编号须是文本", "Settlement ids must be text"));
+    wanted.push_back(http::trim(id.get<std::string>()));
+  }
+  const auto actor = code::actor_of(req, caller);
+  json results = json::array();
+  std::int64_t posted_count = 0;
+  for (const auto& id : wanted) {
+    auto posted = post_settlement(db, caller.org_id, caller.user_id, actor, id);
+    json one = posted ? posted_json(*posted) : json{{"error", posted.error().message}};
+    one["settlementId"] = id;
+    if (posted) ++posted_count;
+    results.push_back(std::move(one));
+  }
+  http::reply_json(res, 200, {{"posted", posted_count}, {"failed", static_cast<std::int64_t>(wanted.size()) - posted_count},
+                              {"results", std::move(results)}});
+}
+
+template <class F>
+http::Handler with_db(db::Db& db, F f) {
+  return [&db, f](const http::Request& req, http::Response& res, const http::Caller& caller) { f(req, res, caller, db); };
+}
+
+}  // namespace
+
+void register_posting_routes(http::Router& router, db::Db& db) {
+  router.post("finance/erp/settlement/post", with_db(db, handle_post));
+  router.post("finance/erp/settlement/post-batch", with_db(db, handle_post_batch));
 }
 
 }  // namespace tovrel::settlement

@@ -1,23 +1,27 @@
 #pragma once
-// A settlement to the books: one summary voucher (income, each fee class, refunds, advertising, and
-// the payout to a receivable) on the subjects mapped for its store, dated on its deposit day and
-// converted at that day's rate, created as a draft for review. A settlement is posted once: it keeps
-// its voucher, and a second attempt is refused naming it (unless that voucher was deleted).
+// A settlement to the books: one summary voucher on the subjects mapped for its store, dated on its
+// deposit day, pending review. The receivable line is the deposit at that day's rate, exactly; every
+// other kind of line (income, each fee class, refunds, advertising, reserves, charges to the
+// seller's card) is converted on its own, and the cents that converting line by line leaves go to
+// exchange gains and losses. A settlement is posted once: it keeps its voucher, and a second
+// attempt is refused naming it (unless that voucher was deleted).
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "code/code_engine.h"
 #include "common/result.h"
 #include "db/db.h"
+#include "http/router.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
 
 // The buckets a voucher books, with the receivable, in the order the mapping shows them.
-inline constexpr std::string_view kPostedBuckets[] = {"receivable", "principal", "commission", "fba",
-                                                       "advertising", "refund",  "other"};
+inline constexpr std::string_view kPostedBuckets[] = {"receivable", "principal", "commission", "fba",  "advertising",
+                                                       "refund",     "other",     "reserve",    "card", "exchange"};
 // The standard chart's subject for a bucket.
 std::string_view default_subject(std::string_view bucket);
 
@@ -31,9 +35,14 @@ Result<void> save_subject_map(db::Sql& sql, std::int64_t org_id, std::int64_t sh
 struct PostedVoucher {
   std::int64_t voucher_id = 0;
   std::string label;  // "记-007"
+  // Set when the deposit's month was closed and the voucher went to the next open period instead.
+  std::optional<std::string> note;
 };
 // Numbered as the books number every new voucher: from the code rule VOUCHER while that setting is on.
 Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
                                       std::string_view settlement_id);
+
+// "finance/erp/settlement/post" (one) and "finance/erp/settlement/post-batch" (each of a list, on its own).
+void register_posting_routes(http::Router& router, db::Db& db);
 
 }  // namespace tovrel::settlement

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "clock.h"
 #include "errors.h"
@@ -11,6 +12,7 @@
 #include "funds/receivables/receivable_repository.h"
 #include "rates/rate_repository.h"
 #include "settlement/listing_costs.h"
+#include "settlement/line_facts.h"
 
 namespace tovrel::settlement {
 
@@ -118,30 +120,31 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
   if (!shops) return shops.error();
   for (const auto& r : *shops) shop_names[r.integer(0)] = r.text(1);
 
+  // The row a store's marketplace seller SKU of a month belongs to.
+  auto key_of = [&](const std::string& month, std::int64_t shop_id, const std::string& marketplace, const std::string& msku) {
+    const Listed* l = find_listing(*listings, shop_id, marketplace, msku);
+    switch (dimension) {
+      case Dimension::sku: return l && !l->local_sku.empty() ? l->local_sku : msku;
+      case Dimension::msku: return msku;
+      case Dimension::asin: return l ? l->asin : std::string();
+      case Dimension::parent_asin: return l ? l->parent_asin : std::string();
+      case Dimension::category: return l ? l->category : std::string();
+      case Dimension::owner: return l ? l->owner : std::string();
+      case Dimension::group: {
+        auto shop = shop_names.find(shop_id);
+        return shop == shop_names.end() ? std::string() : shop->second;
+      }
+      case Dimension::month: return month;
+    }
+    return std::string();
+  };
+
   std::unordered_map<std::string, SummaryRow> rows;
   SummaryPage page;
   page.total.dimension = tr("合计", "Total");
   auto read = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
-        const std::string month = r.text(0), msku = r.text(3);
-        const Listed* l = find_listing(*listings, r.integer(1), r.text(2), msku);
-        std::string key;
-        switch (dimension) {
-          case Dimension::sku: key = l && !l->local_sku.empty() ? l->local_sku : msku; break;
-          case Dimension::msku: key = msku; break;
-          case Dimension::asin: key = l ? l->asin : ""; break;
-          case Dimension::parent_asin: key = l ? l->parent_asin : ""; break;
-          case Dimension::category: key = l ? l->category : ""; break;
-          case Dimension::owner: key = l ? l->owner : ""; break;
-          case Dimension::group: {
-            auto shop = shop_names.find(r.integer(1));
-            key = shop == shop_names.end() ? "" : shop->second;
-            break;
-          }
-          case Dimension::month: key = month; break;
-        }
-        for (SummaryRow* row : {&rows[key], &page.total}) {
-          row->orders += r.integer(4);
+        for (SummaryRow* row : {&rows[key_of(r.text(0), r.integer(1), r.text(2), r.text(3))], &page.total}) {
           row->units += r.integer(5);
           if (auto ok = row->sums.add(sums_at(r, 6)); !ok) return ok;
           if (auto ok = add_cost(row->cost_of_goods, Money{r.integer(13)}); !ok) return ok;
@@ -153,6 +156,21 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
                   " WHERE org_id = ? AND target_currency = ? AND month >= ? AND month <= ?"),
       org_id, std::string(rates::kBookCurrency), range->from_month, range->to_month);
   if (!read) return read.error();
+  // Orders are counted distinct within each row and within the total: an order of two SKUs is one
+  // order of the store and of the month, and one order of each SKU.
+  std::unordered_map<std::string, std::unordered_set<std::string>> orders_of;
+  std::unordered_set<std::string> all_orders;
+  auto counted = each_order(sql_, org_id, range->from_month, range->to_month, [&](const OrderFact& o) -> Result<void> {
+    // Amazon's order ids are unique per marketplace; the store and marketplace keep two stores' ids apart.
+    const std::string id = std::to_string(o.shop_id) + '\x1f' + o.marketplace + '\x1f' + o.order_id;
+    orders_of[key_of(o.month, o.shop_id, o.marketplace, o.msku)].insert(id);
+    all_orders.insert(id);
+    return {};
+  });
+  if (!counted) return counted.error();
+  for (auto& [key, ids] : orders_of)
+    if (auto row = rows.find(key); row != rows.end()) row->second.orders = static_cast<std::int64_t>(ids.size());
+  page.total.orders = static_cast<std::int64_t>(all_orders.size());
   if (auto ok = note_unconverted(sql_, org_id, std::string(rates::kBookCurrency), range->from_month + "-01",
                                  add_months(range->to_month, 1) + "-01", page.unconverted);
       !ok)
@@ -247,9 +265,18 @@ Result<std::optional<SettlementHead>> SettlementRepository::find(std::int64_t or
 
 namespace {
 
-db::ListQuery settlement_query(std::int64_t org_id, const std::optional<std::string>& search) {
+db::ListQuery settlement_query(std::int64_t org_id, const std::optional<std::string>& search,
+                               const std::optional<std::string>& deposit_month, bool not_posted) {
   db::ListQuery q("s.org_id", org_id);
   if (search) q.where_any_contains({"s.settlement_id", "sh.shop_name"}, *search);
+  if (deposit_month) {
+    const Date first = *Date::parse(*deposit_month + "-01");
+    const Date next = *Date::parse(add_months(*deposit_month, 1) + "-01");
+    q.where("s.deposit_at >= ? AND s.deposit_at < ?", {utc_ms_of(first), utc_ms_of(next)});
+  }
+  // A deleted voucher leaves its settlement to be posted again.
+  if (not_posted)
+    q.where("s.voucher_id IS NULL OR NOT EXISTS (SELECT 1 FROM vouchers v WHERE v.org_id = s.org_id AND v.id = s.voucher_id)");
   return q;
 }
 
@@ -257,13 +284,16 @@ constexpr const char* kHeadFrom = "FROM amazon_settlements s LEFT JOIN shops sh 
 
 }  // namespace
 
-Result<std::int64_t> SettlementRepository::count_settlements(std::int64_t org_id, const std::optional<std::string>& search) {
-  return settlement_query(org_id, search).count(sql_, kHeadFrom);
+Result<std::int64_t> SettlementRepository::count_settlements(std::int64_t org_id, const std::optional<std::string>& search,
+                                                            const std::optional<std::string>& deposit_month, bool not_posted) {
+  return settlement_query(org_id, search, deposit_month, not_posted).count(sql_, kHeadFrom);
 }
 
 Result<std::vector<SettlementHead>> SettlementRepository::settlements(std::int64_t org_id, const std::optional<std::string>& search,
-                                                                      const db::Paging& paging) {
-  auto rows = settlement_query(org_id, search).page(sql_, kHeadColumns, "s.deposit_at DESC, s.id DESC", paging);
+                                                                      const db::Paging& paging,
+                                                                      const std::optional<std::string>& deposit_month,
+                                                                      bool not_posted) {
+  auto rows = settlement_query(org_id, search, deposit_month, not_posted).page(sql_, kHeadColumns, "s.deposit_at DESC, s.id DESC", paging);
   if (!rows) return rows.error();
   std::vector<SettlementHead> out;
   for (const auto& r : *rows) out.push_back(head_of(r));

@@ -85,10 +85,13 @@ class SettlementRepository {
   Result<std::vector<Transaction>> transactions(std::int64_t org_id, const TransactionFilter& f, const db::Paging& paging);
 
   Result<std::optional<SettlementHead>> find(std::int64_t org_id, std::string_view settlement_id);
-  // Newest deposit first; search matches the settlement id or the store name, literally.
-  Result<std::int64_t> count_settlements(std::int64_t org_id, const std::optional<std::string>& search);
+  // Newest deposit first; search matches the settlement id or the store name, literally. A deposit
+  // month ("YYYY-MM") keeps those deposited in it; not_posted those without a voucher that still exists.
+  Result<std::int64_t> count_settlements(std::int64_t org_id, const std::optional<std::string>& search,
+                                         const std::optional<std::string>& deposit_month = {}, bool not_posted = false);
   Result<std::vector<SettlementHead>> settlements(std::int64_t org_id, const std::optional<std::string>& search,
-                                                  const db::Paging& paging);
+                                                  const db::Paging& paging, const std::optional<std::string>& deposit_month = {},
+                                                  bool not_posted = false);
   // The settlement's own lines summed per bucket, in its currency.
   Result<BucketSums> sums_of(std::int64_t org_id, std::int64_t settlement_ref);
 

@@ -71,6 +71,12 @@ Result<std::optional<Period>> PeriodRepository::lock_for_date(std::int64_t org_i
                           org_id, d, d));
 }
 
+Result<std::optional<Period>> PeriodRepository::lock_first_open_after(std::int64_t org_id, Date date, db::RowLock mode) {
+  return first(sql_.query(std::string(kColumns) + "WHERE org_id = ? AND start_date > ? AND status = ? ORDER BY start_date LIMIT 1" +
+                              db::lock_clause(sql_, mode, "accounting_periods"),
+                          org_id, date.to_string(), static_cast<int>(PeriodStatus::open)));
+}
+
 Result<std::optional<Period>> PeriodRepository::find_overlapping(std::int64_t org_id, Date start, Date end,
                                                                  std::int64_t except_id) {
   return first(sql_.query(std::string(kColumns) + "WHERE org_id = ? AND start_date <= ? AND end_date >= ? AND id <> ? "

@@ -25,6 +25,9 @@ class PeriodRepository {
   // pick the same number.
   Result<std::optional<Period>> lock(std::int64_t org_id, std::int64_t period_id, db::RowLock mode);
   Result<std::optional<Period>> lock_for_date(std::int64_t org_id, Date date, db::RowLock mode);
+  // The earliest open period starting after a date, locked the same way: where a document of a
+  // closed month is booked instead.
+  Result<std::optional<Period>> lock_first_open_after(std::int64_t org_id, Date date, db::RowLock mode);
   // Another period of the organisation whose dates meet [start, end], other than except_id.
   Result<std::optional<Period>> find_overlapping(std::int64_t org_id, Date start, Date end, std::int64_t except_id);
 

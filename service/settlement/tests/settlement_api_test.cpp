@@ -147,7 +147,7 @@ TEST_F(SettlementApi, ASettlementBecomesOneBalancedDraftVoucherOnce) {
   ASSERT_EQ(posted.status, 200) << posted.body;
   auto voucher = client().get("finance/accounting/vouchers/" + posted.json["voucherId"].get<std::string>(), admin.auth());
   ASSERT_EQ(voucher.status, 200) << voucher.body;
-  EXPECT_EQ(voucher.json["voucherStatus"], 0) << "a draft, for review";
+  EXPECT_EQ(voucher.json["voucherStatus"], 1) << "pending review";
   EXPECT_EQ(voucher.json["voucherDate"], "2023-03-17");
   EXPECT_EQ(voucher.json["originalDocNo"], "S-US-1");
   // At the deposit day's 7.1: sales 710.00 against commission 106.50, FBA 56.80, advertising 142.00
