@@ -50,7 +50,7 @@ test('adding an account and a record on it moves the USD summary', async (t) => 
   accounts = await tableLoaded(panel, '平台账号');
   const row = accounts.getByRole('row').filter({ hasText: '浏览器测试连连' });
   await row.waitFor();
-  assert.match((await row.textContent()) ?? '', /^浏览器测试连连连连LL-E2E-01.*USD.*\$1,000\.50.*启用/);
+  assert.match((await row.textContent()) ?? '', /^浏览器测试连连lianlian连连LL-E2E-01.*USD.*\$1,000\.50.*启用/);
   await page.waitForFunction(
     ([el, before]) => Math.round(Number(el.textContent.replace(/[^0-9.-]/g, '')) * 100) === before + 1000_50,
     [await panel.getByRole('group', { name: '账户总余额' }).locator('p').nth(1).elementHandle(), balance0],
@@ -60,7 +60,7 @@ test('adding an account and a record on it moves the USD summary', async (t) => 
   await panel.getByRole('tab', { name: '资金流水' }).click();
   await panel.getByRole('button', { name: '新增资金流水' }).click();
   const recordDialog = page.getByRole('dialog', { name: '新增资金流水' });
-  await recordDialog.getByLabel('收款账号').selectOption({ label: '连连 - 浏览器测试连连' });
+  await recordDialog.getByLabel('收款账号').selectOption({ label: 'lianlian - 浏览器测试连连' });
   await recordDialog.getByLabel('流水号').fill('E2E-0001');
   await recordDialog.getByLabel('金额').fill('250.75');
   const today = await page.evaluate(() => {

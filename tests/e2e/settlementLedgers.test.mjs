@@ -119,7 +119,7 @@ test('a channel order is added, counted in the cards, and deleted after confirmi
   const row = table.getByRole('row').filter({ hasText: number });
   await row.waitFor();
   const cells = await row.locator('td').allTextContents();
-  assert.deepEqual([cells[0], cells[1], cells[4], cells[5], cells[6], cells[7]], [number, 'eBay', '$100.00', '$3.50', '$96.50', '未结算']);
+  assert.deepEqual([cells[0], cells[1], cells[4], cells[5], cells[6], cells[7]], [number, 'ebay', '$100.00', '$3.50', '$96.50', '未结算']);
   await screenshot(page, 'settlement-channel-orders-2-added-zh-light');
 
   let asked = answerConfirm(page, false);

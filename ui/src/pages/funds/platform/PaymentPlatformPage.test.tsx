@@ -45,10 +45,10 @@ describe('payment platform page', { timeout: 20_000 }, () => {
     expect(screen.getByRole('group', { name: '流水总额' })).toHaveTextContent('$1,500.00');
     expect(screen.getByRole('group', { name: '已对账' })).toHaveTextContent('3');
     expect(screen.getByRole('note')).toHaveTextContent('EUR');
-    // Platforms by their names, never the stored code.
+    // The platform as stored, its name beside where the name says more than the code.
     const first = screen.getByText('WorldFirst 美元账户').closest('tr')!;
-    expect(first).toHaveTextContent('万里汇');
-    expect(first).not.toHaveTextContent('worldfirst');
+    expect(within(first).getByText('worldfirst')).toHaveTextContent('worldfirst万里汇');
+    expect(within(screen.getByText('停用的 PingPong').closest('tr')!).getByText('pingpong')).toHaveTextContent(/^pingpong$/);
     const row = screen.getByText('停用的 PingPong').closest('tr')!;
     expect(row).toHaveTextContent('(€12.50)');
     expect(within(row).getByText('停用')).toBeInTheDocument();
@@ -131,7 +131,7 @@ describe('payment platform page', { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole('button', { name: '新增资金流水' }));
     const dialog = await screen.findByRole('dialog', { name: '新增资金流水' });
     const select = within(dialog).getByLabelText('收款账号');
-    expect(within(select).getAllByRole('option').map((o) => o.textContent)).toEqual(['万里汇 - WorldFirst 美元账户', 'PingPong - 停用的 PingPong']);
+    expect(within(select).getAllByRole('option').map((o) => o.textContent)).toEqual(['worldfirst - WorldFirst 美元账户', 'pingpong - 停用的 PingPong']);
     await userEvent.selectOptions(select, '2');
     await userEvent.click(within(dialog).getByRole('button', { name: '保存' }));
     await waitFor(() =>

@@ -50,7 +50,7 @@ export function RecordDialog({ platforms, open, onOpenChange }: RecordDialogProp
             <select id={ids.account} value={form.accountId} onChange={(e) => edit({ accountId: e.target.value })} className={selectClass}>
               {accounts.map((a) => (
                 <option key={a.id} value={a.id}>
-                  {`${t(`paymentPlatform.account.platforms.${a.platform}`, { defaultValue: a.platform })} - ${a.accountName}`}
+                  {`${a.platform} - ${a.accountName}`}
                 </option>
               ))}
             </select>

@@ -2,6 +2,7 @@ import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDateTime } from '@/components/format/formatDate';
+import { StoredCode } from '@/components/format/StoredCode';
 import { Button } from '@/components/ui/Button';
 import type { PlatformAccount, PlatformRecord } from '../fundsApi';
 import { StatusChip } from './StatusChip';
@@ -14,15 +15,15 @@ export interface AccountColumnActions {
   deleting: boolean;
 }
 
-/** The accounts tab: the platform by its name ("万里汇"; an unknown code as stored), the balance in the account's currency. */
+/** The accounts tab: the platform as stored ("worldfirst", its name beside), the balance in the account's currency. */
 export const accountColumns = (t: TFunction<'analysis'>, { onEdit, onDelete, deleting }: AccountColumnActions): ColumnDef<PlatformAccount>[] => [
   { accessorKey: 'accountName', header: t('paymentPlatform.account.cols.accountName') },
   {
     accessorKey: 'platform',
     header: t('paymentPlatform.account.cols.platform'),
-    cell: (c) => {
-      const code = orDash(c.getValue());
-      return code === EMPTY_VALUE ? code : t(`paymentPlatform.account.platforms.${code}`, { defaultValue: code });
+    cell: ({ row }) => {
+      const code = row.original.platform;
+      return <StoredCode code={code} name={code ? t(`paymentPlatform.account.platforms.${code}`, { defaultValue: code }) : undefined} />;
     },
   },
   { accessorKey: 'accountNo', header: t('paymentPlatform.account.cols.accountNo'), cell: (c) => orDash(c.getValue()) },

@@ -2,6 +2,7 @@ import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
+import { StoredCode } from '@/components/format/StoredCode';
 import { Button } from '@/components/ui/Button';
 import { SETTLE_STATUSES, type ChannelOrder } from '../ledgerApi';
 import { LedgerChip, type ChipTone } from '../LedgerChip';
@@ -24,7 +25,7 @@ export interface OrderColumnActions {
 
 const orDash = (value: string | null | undefined) => (value && value.trim() ? value : EMPTY_VALUE);
 
-/** The channel by its name ("Shopify"; an unknown code as stored); amounts in the order's own currency. */
+/** The channel as stored ("shopify", its name beside where it says more); amounts in the order's own currency. */
 export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete, deleting }: OrderColumnActions): ColumnDef<ChannelOrder>[] => {
   const money = (id: 'amount' | 'feeAmount' | 'netAmount', label: string): ColumnDef<ChannelOrder> => ({
     id,
@@ -38,8 +39,8 @@ export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete
       id: 'channel',
       header: t('channelOrders.cols.channel'),
       cell: ({ row }) => {
-        const code = orDash(row.original.channel);
-        return code === EMPTY_VALUE ? code : t(`channelOrders.channels.${code}`, { defaultValue: code });
+        const code = row.original.channel;
+        return <StoredCode code={code} name={code ? t(`channelOrders.channels.${code}`, { defaultValue: code }) : undefined} />;
       },
     },
     { id: 'marketplace', header: t('channelOrders.cols.marketplace'), cell: ({ row }) => orDash(row.original.marketplaceName) },
