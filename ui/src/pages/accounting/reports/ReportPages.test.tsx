@@ -54,7 +54,7 @@ describe('report generation', { timeout: 20_000 }, () => {
     // Lines in line order; a fall in the danger colour with a danger chip, no change uncoloured with a success chip.
     const names = screen.getAllByRole('row').slice(1).map((r) => within(r).getAllByRole('cell')[0].textContent);
     expect(names).toEqual(['流动资产', '应收账款']);
-    const fall = within(rowOf('应收账款')).getByText('(500.00)');
+    const fall = within(rowOf('应收账款')).getByText('-500.00');
     expect(fall).toHaveClass('text-danger');
     expect(within(rowOf('应收账款')).getByText('-5%')).toHaveClass('text-danger');
     expect(within(rowOf('流动资产')).getByText('0.00', { selector: 'span' })).not.toHaveClass('text-success', 'text-danger');

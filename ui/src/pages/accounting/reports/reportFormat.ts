@@ -35,15 +35,15 @@ function divideByUnit(value: Decimal, unit: AmountUnit): Decimal {
 
 /**
  * A statement amount in the chosen unit: grouped thousands, exactly 2 decimals in yuan and 4 in the
- * larger units; negatives in parentheses; "0.00" for a missing or unreadable value.
+ * larger units; negatives with a leading minus, as en-US groups numbers; "0.00" for a missing or unreadable value.
  */
 export function formatReportAmount(value: unknown, unit: AmountUnit): string {
   const read = value === null || value === undefined || value === '' ? undefined : readDecimal(value);
   if (!read) return '0.00';
   const rounded = roundDecimal(divideByUnit(read, unit), unit === '1' ? 2 : 4);
   const body = `${groupThousands(rounded.whole)}.${rounded.fraction}`;
-  // In parentheses, as every other amount in the program is written when negative.
-  return rounded.negative && !isZero(rounded) ? `(${body})` : body;
+  // Statements keep the minus sign where other amounts take parentheses: their layout is fixed as a grouped number.
+  return rounded.negative && !isZero(rounded) ? `-${body}` : body;
 }
 
 /** A number read from a value the service sends as number or text; NaN when there is none. */
