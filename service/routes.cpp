@@ -11,6 +11,7 @@
 #include "profit/profit_report_routes.h"
 #include "profit/profit_routes.h"
 #include "promotions/promotion_routes.h"
+#include "stock/stock_routes.h"
 #include "rates/rate_routes.h"
 #include "recon/recon_routes.h"
 #include "report_center/report_center_routes.h"
@@ -38,6 +39,7 @@ void register_all_routes(http::Router& router, AppContext& app) {
   profit::register_profit_report_routes(router, app.db);
   report_center::register_report_center_routes(router, app.db);
   promotions::register_promotion_routes(router, app.db);
+  stock::register_stock_routes(router, app.db);
 }
 
 }  // namespace tovrel::service

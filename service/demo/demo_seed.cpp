@@ -20,6 +20,7 @@
 #include "settlement/demo_settlements.h"
 #include "settlement/ledgers/ledger_routes.h"
 #include "settlement/reports/demo_shipments.h"
+#include "stock/demo_stock.h"
 
 namespace tovrel::demo {
 
@@ -78,6 +79,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"alibaba_bills_and_purchase_orders", recon::seed_demo_recon},
       {"payment_supplier_banks", funds::seed_demo_supplier_banks},
       {"amazon_coupons_and_promotions", promotions::seed_demo_promotions},
+      {"stock_batches_and_shipments", stock::seed_demo_stock},
       {"code_rules_examples", code::seed_demo_code_rules},
       {"colleague_activity_notifications", seed_demo_colleague_activity},
   };

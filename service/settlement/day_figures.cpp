@@ -89,7 +89,10 @@ Result<Versions> figures_version(db::Sql& sql, std::int64_t org_id) {
       " LEFT JOIN products p ON p.org_id = l.org_id AND p.sku = l.local_sku WHERE l.org_id = ? ORDER BY l.id",
       org_id);
   if (!read) return read.error();
-  v.listings = std::to_string(costs.h);
+  // The stock costing moves costs too: a batch, adjustment or change of method rebuilds the figures.
+  auto stock_costs = stock::cost_book_version(sql, org_id);
+  if (!stock_costs) return stock_costs.error();
+  v.listings = std::to_string(costs.h) + "/" + *stock_costs;
   return v;
 }
 
@@ -281,8 +284,8 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
           DaySum s{r.text(0), r.text(1), r.integer(2), r.text(3), r.text(4), r.integer(5), r.integer(6), {}};
           for (std::size_t i = 0; i < kBucketCount; ++i) s.sums.cents[i] = r.integer(7 + i);
           std::optional<UnitCost> cost;
-          if (const Listed* l = find_listing(*listings, s.shop_id, s.marketplace, s.msku); l && l->unit_cost)
-            cost = UnitCost{*l->unit_cost, l->cost_currency};
+          if (const Listed* l = find_listing(*listings, s.shop_id, s.marketplace, s.msku))
+            if (auto on_day = unit_cost_on(*l, s.day)) cost = UnitCost{on_day->cents, on_day->currency};
           auto figure = convert_day_sum(s, cost, target, rate);
           if (!figure) return figure.error();
           auto it = stored.find(key_of(s.day, s.currency, s.shop_id, s.marketplace, s.msku));

@@ -3,6 +3,7 @@
 // cost of the goods sold under it. The settlement summary and the business dashboard both count
 // cost of goods through here, so their profits agree for the same days.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "db/db.h"
 #include "money.h"
 #include "settlement/day_converter.h"
+#include "stock/cost_book.h"
 
 namespace tovrel::settlement {
 
@@ -19,7 +21,16 @@ struct Listed {
   std::optional<std::int64_t> unit_cost;  // cents of cost_currency; none when the product has no cost
   std::string cost_currency;
   std::string brand;  // the listing's own, else the local SKU's product's; "" when neither names one
+  std::shared_ptr<const stock::CostBook> costs;  // the company's, shared by all its listings
 };
+
+struct CostOnDay {
+  std::int64_t cents = 0;
+  std::string currency;  // "" is yuan
+};
+// What one unit sold on `day` cost: the stock costing's when the local SKU has stock records or cost
+// adjustments in force by then, else the product's own unit cost; none when neither has one.
+std::optional<CostOnDay> unit_cost_on(const Listed& listing, const std::string& day);
 
 using Listings = std::unordered_map<std::string, Listed>;  // by listing_key
 

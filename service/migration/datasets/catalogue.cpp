@@ -13,7 +13,9 @@ const std::vector<Dataset>& datasets() {
                                            exchange_rates_dataset(),
                                            amazon_settlement_dataset(),
                                            purchase_orders_dataset(),  amazon_coupons_dataset(),
-                                           amazon_promotions_dataset()};
+                                           amazon_promotions_dataset(),
+                                           opening_stock_dataset(),    stock_batches_dataset(),  stock_shipments_dataset(),
+                                           stock_movements_dataset(),  fba_inventory_dataset()};
   return all;
 }
 

@@ -18,6 +18,11 @@ Dataset amazon_settlement_dataset();
 Dataset purchase_orders_dataset();
 Dataset amazon_coupons_dataset();
 Dataset amazon_promotions_dataset();
+Dataset opening_stock_dataset();
+Dataset stock_batches_dataset();
+Dataset stock_shipments_dataset();
+Dataset stock_movements_dataset();
+Dataset fba_inventory_dataset();
 
 inline constexpr std::string_view kCouponDataset = "amazon_coupons";
 inline constexpr std::string_view kPromotionDataset = "amazon_promotions";

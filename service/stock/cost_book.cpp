@@ -1,0 +1,169 @@
+#include "stock/cost_book.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "date.h"
+#include "money.h"
+#include "rates/rate_repository.h"
+
+namespace tovrel::stock {
+
+std::optional<std::int64_t> CostBook::unit_cost(const std::string& sku, std::string_view day) const {
+  auto it = steps.find(sku);
+  if (it == steps.end()) return std::nullopt;
+  return unit_cost_on(it->second, day);
+}
+
+Result<CostingMethod> costing_method(db::Sql& sql, std::int64_t org_id) {
+  auto row = sql.query_one("SELECT method FROM stock_costing WHERE org_id = ?", org_id);
+  if (!row) return row.error();
+  if (!*row) return CostingMethod::moving_average;
+  return parse_method((*row)->text(0)).value_or(CostingMethod::moving_average);
+}
+
+Result<void> touch_cost_book(db::Sql& tx, std::int64_t org_id) {
+  auto done = tx.execute(
+      "INSERT INTO stock_costing (org_id, version) VALUES (?, 1)"
+      " ON CONFLICT (org_id) DO UPDATE SET version = stock_costing.version + 1",
+      org_id);
+  if (!done) return done.error();
+  return {};
+}
+
+Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id) {
+  auto row = sql.query_one("SELECT method, version FROM stock_costing WHERE org_id = ?", org_id);
+  if (!row) return row.error();
+  if (!*row) return std::string("none");
+  // With stock kept, sales move the averages and FIFO layers, so every settlement is part of it.
+  auto sales = sql.query_one("SELECT COUNT(*), COALESCE(MAX(id), 0) FROM amazon_settlements WHERE org_id = ?", org_id);
+  if (!sales) return sales.error();
+  return (*row)->text(0) + "." + std::to_string((*row)->integer(1)) + "." + std::to_string((*sales)->integer(0)) + "." +
+         std::to_string((*sales)->integer(1));
+}
+
+Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
+  CostBook book;
+  auto method = costing_method(sql, org_id);
+  if (!method) return method.error();
+  book.method = *method;
+
+  std::map<std::string, std::vector<Move>> moves;
+  auto batches = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        // A batch without a cost enters at the cost already there rather than dragging it to zero;
+        // the diagnosis names it.
+        if (r.is_null(2)) moves[r.text(0)].push_back({r.text(3), MoveKind::adjustment, r.integer(1), 0});
+        else moves[r.text(0)].push_back({r.text(3), MoveKind::receipt, r.integer(1), r.integer(2) + r.integer(4)});
+        return {};
+      },
+      "SELECT sku, quantity, unit_cost_cents, inbound_day, other_cost_cents FROM stock_batches WHERE org_id = ?", org_id);
+  if (!batches) return batches.error();
+  auto movements = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const bool opening = r.text(1) == "opening";
+        if (opening && r.is_null(4)) moves[r.text(0)].push_back({r.text(2), MoveKind::adjustment, r.integer(3), 0});
+        else moves[r.text(0)].push_back({r.text(2), opening ? MoveKind::opening : MoveKind::adjustment, r.integer(3), r.integer(4)});
+        return {};
+      },
+      "SELECT sku, kind, day, quantity, unit_cost_cents FROM stock_movements WHERE org_id = ?", org_id);
+  if (!movements) return movements.error();
+  // Each line of a shipment carries the share of its freight its units bear; the last line takes
+  // what rounding left, so the shares add up to the freight.
+  std::int64_t shipment = -1, freight = 0, total_units = 0, covered = 0, given = 0;
+  auto lines = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        if (r.integer(0) != shipment) shipment = r.integer(0), freight = r.integer(1), total_units = r.integer(2), covered = 0, given = 0;
+        covered += r.integer(5);
+        const std::int64_t upto = total_units > 0 ? static_cast<std::int64_t>((static_cast<__int128>(freight) * covered + total_units / 2) / total_units) : 0;
+        if (upto != given) moves[r.text(4)].push_back({r.text(3), MoveKind::freight, r.integer(5), upto - given});
+        given = upto;
+        return {};
+      },
+      "SELECT s.id, s.freight_cents, (SELECT SUM(x.quantity) FROM stock_shipment_lines x WHERE x.shipment_id = s.id), s.shipped_day,"
+      " l.sku, l.quantity FROM stock_shipments s JOIN stock_shipment_lines l ON l.shipment_id = s.id"
+      " WHERE s.org_id = ? AND s.freight_cents <> 0 ORDER BY s.id, l.id",
+      org_id);
+  if (!lines) return lines.error();
+
+  if (!moves.empty()) {
+    auto sales = sql.each_row(
+        [&](const db::Row& r) -> Result<void> {
+          auto it = moves.find(r.text(0));
+          if (it != moves.end() && r.integer(2) > 0) it->second.push_back({r.text(1), MoveKind::sale, r.integer(2), 0});
+          return {};
+        },
+        "SELECT l.local_sku, d.day, SUM(d.units) FROM settlement_day_sums d JOIN listings l ON l.org_id = d.org_id"
+        " AND l.shop_id = d.shop_id AND l.marketplace_code = d.marketplace_code AND l.platform_sku = d.msku"
+        " WHERE d.org_id = ? AND d.day <> '0000-00-00' AND d.units <> 0 GROUP BY l.local_sku, d.day",
+        org_id);
+    if (!sales) return sales.error();
+    // Refunds come back by the seller SKU alone: the line names no store, and the cost is company-wide.
+    auto refunds = sql.each_row(
+        [&](const db::Row& r) -> Result<void> {
+          auto it = moves.find(r.text(0));
+          if (it != moves.end() && !r.is_null(1) && r.integer(2) > 0)
+            it->second.push_back({utc_date_of(r.integer(1)).to_string(), MoveKind::refund, r.integer(2), 0});
+          return {};
+        },
+        "SELECT (SELECT MIN(l.local_sku) FROM listings l WHERE l.org_id = a.org_id AND l.platform_sku = a.sku), a.posted_at,"
+        " a.quantity_purchased FROM amazon_settlement_lines a WHERE a.org_id = ? AND a.transaction_type = 'Refund'"
+        " AND a.amount_description = 'Principal' AND a.quantity_purchased IS NOT NULL",
+        org_id);
+    if (!refunds) return refunds.error();
+  }
+
+  std::map<std::string, std::vector<Adjustment>> adjustments;
+  auto adjusted = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const std::string currency = r.text(2).empty() ? "CNY" : r.text(2);
+        std::int64_t cents = r.integer(1);
+        if (currency != "CNY") {
+          auto day = Date::parse(r.text(3));
+          if (!day) return {};
+          auto converted = rates::convert(sql, org_id, Money{cents}, currency, "CNY", *day);
+          // Saving checked the rate; one removed since leaves this adjustment out rather than every
+          // figure of the company unreadable.
+          if (!converted && converted.error().code == "conflict") return {};
+          if (!converted) return converted.error();
+          cents = converted->cents;
+        }
+        adjustments[r.text(0)].push_back({r.text(3), cents});
+        return {};
+      },
+      "SELECT sku, amount_cents, currency_code, effective_day FROM cost_adjustments WHERE org_id = ? ORDER BY id", org_id);
+  if (!adjusted) return adjusted.error();
+
+  for (auto& [sku, list] : moves) {
+    SkuCosting costing = cost_moves(book.method, std::move(list));
+    if (!costing.shortfalls.empty()) book.shortfalls[sku] = costing.shortfalls;
+    auto adj = adjustments.find(sku);
+    book.steps[sku] = adj == adjustments.end() ? std::move(costing.steps) : with_adjustments(costing.steps, adj->second);
+  }
+  // A SKU kept without stock records: its adjustments move the product's own unit cost, taken in
+  // CNY on the day of its first adjustment.
+  for (auto& [sku, adj] : adjustments) {
+    if (book.steps.contains(sku)) continue;
+    std::sort(adj.begin(), adj.end(), [](const Adjustment& a, const Adjustment& b) { return a.day < b.day; });
+    std::int64_t base = 0;
+    auto product = sql.query_one("SELECT unit_cost_cents, COALESCE(currency_code, '') FROM products WHERE org_id = ? AND sku = ?", org_id, sku);
+    if (!product) return product.error();
+    if (*product && !(*product)->is_null(0)) {
+      const std::string currency = (*product)->text(1).empty() ? "CNY" : (*product)->text(1);
+      base = (*product)->integer(0);
+      if (currency != "CNY") {
+        auto day = Date::parse(adj.front().day);
+        if (!day) continue;
+        auto converted = rates::convert(sql, org_id, Money{base}, currency, "CNY", *day);
+        if (!converted) return converted.error();
+        base = converted->cents;
+      }
+    }
+    const CostStep start{adj.front().day, base};
+    book.steps[sku] = with_adjustments(std::span<const CostStep>(&start, 1), adj);
+  }
+  return book;
+}
+
+}  // namespace tovrel::stock

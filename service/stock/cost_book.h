@@ -1,0 +1,40 @@
+#pragma once
+// The one place a local SKU's unit cost on a day comes from: its batches, opening stock, shipments'
+// first-leg freight, counted adjustments and the settlements' sales and refunds, priced under the
+// company's costing method, plus the opening and manual cost adjustments in force by that day.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/result.h"
+#include "db/db.h"
+#include "stock/costing.h"
+
+namespace tovrel::stock {
+
+struct CostBook {
+  CostingMethod method = CostingMethod::moving_average;
+  std::unordered_map<std::string, std::vector<CostStep>> steps;        // by local SKU, CNY cents
+  std::unordered_map<std::string, std::vector<Shortfall>> shortfalls;  // units sold with none in stock
+
+  // CNY cents per unit on `day`; none when the SKU has no stock records or cost adjustments in force
+  // by then, and the caller falls back to the product's own unit cost.
+  std::optional<std::int64_t> unit_cost(const std::string& sku, std::string_view day) const;
+};
+
+Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id);
+
+// Names what the book was built from; a figure kept with another value is stale.
+Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id);
+
+Result<CostingMethod> costing_method(db::Sql& sql, std::int64_t org_id);
+
+// Raises the version inside the caller's transaction. The row it writes is also what serialises
+// concurrent stock writes of one company on PostgreSQL, so a stock check and its insert see the
+// same stock.
+Result<void> touch_cost_book(db::Sql& tx, std::int64_t org_id);
+
+}  // namespace tovrel::stock

@@ -1,0 +1,144 @@
+// Stock and cost against the real service, in the second company: cost of goods in the settlement
+// figures following the batches, the costing method and a cost adjustment; stock on a day; no
+// movement taking a location below zero; the diagnosis.
+#include "money.h"
+#include "tests/http/service_fixture.h"
+#include "tests/support/migration_import.h"
+
+namespace tovrel::testing {
+namespace {
+
+using nlohmann::json;
+
+class StockApi : public ServiceSuite<DefaultService> {
+ protected:
+  void SetUp() override { seller = second_admin(); }
+
+  Reply post(const std::string& path, const json& body) { return client().post(path, body, seller.auth()); }
+
+  void import(const std::vector<ImportFile>& files) {
+    ApiClient api = client();
+    ASSERT_EQ(import_files(api, seller.auth(), files), "");
+  }
+  static ImportFile batches(std::string name, std::string rows) {
+    return {"stock_batches", std::move(name), "源记录 ID,批次号,SKU,仓库编码,数量,单位成本,入库日期\n" + rows};
+  }
+
+  json month_total(const std::string& month) {
+    Reply r = post("finance/erp/settlementSummarySkuMonth/list", {{"charttype", "month"}, {"fromDate", month}, {"endDate", month}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["totalRow"];
+  }
+
+  json movement(const std::string& sku, std::int64_t quantity, const std::string& day) {
+    return {{"skuCode", sku}, {"kind", "adjustment"}, {"warehouseCode", "HZ-01"}, {"quantity", quantity}, {"day", day}};
+  }
+
+  SignedIn seller;
+};
+
+TEST_F(StockApi, CostOfGoodsFollowsTheBatchesTheMethodAndAnAdjustment) {
+  import({{"exchange_rates", "rates.csv", "源记录 ID,币种,日期,汇率\nr1,USD,2023-03-01,7.1\nr2,USD,2023-03-08,7.1\n"},
+          {"products", "products.csv", "源记录 ID,SKU,品名,单位成本,币种\np1,YF-MUG,马克杯,10.00,CNY\n"},
+          {"listings", "listings.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nl1,云帆美国店,US,YF-MUG-US,YF-MUG\n"},
+          settlement_report("s.csv",
+                            "S-ST-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t90.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+                            "S-ST-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t30.00\t2023-03-02\tYF-MUG-US\t1\n"
+                            "S-ST-1\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t60.00\t2023-03-10\tYF-MUG-US\t2\n",
+                            "云帆美国店")});
+  // Without stock records the product's own 10.00 a unit.
+  json before = month_total("2023-03");
+  EXPECT_EQ(before["costOfGoods"], "30.00");
+
+  import({batches("b.csv", "b1,ST-1,YF-MUG,HZ-01,5,12.00,2023-03-01\nb2,ST-2,YF-MUG,HZ-01,5,15.00,2023-03-05\n")});
+  // Moving average: 12.00 for the first sale; 4 × 12 + 5 × 15 = 123.00 over 9 units, 13.67 for the two of the 10th.
+  json averaged = month_total("2023-03");
+  EXPECT_EQ(averaged["costOfGoods"], "39.34");
+
+  Reply method = post("finance/cost/costing-method", {{"method", "fifo"}});
+  ASSERT_EQ(method.status, 200) << method.body;
+  EXPECT_EQ(method.json["method"], "fifo");
+  // FIFO: all three units come out of the first batch.
+  json fifo = month_total("2023-03");
+  EXPECT_EQ(fifo["costOfGoods"], "36.00");
+
+  Reply saved = post("finance/cost/opening-adjustment/save",
+                     {{"skuCode", " YF-MUG "}, {"adjustmentType", "opening"}, {"amount", 1.5}, {"currencyCode", "CNY"}, {"effectiveDate", "2023-03-06"}});
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  json adjusted = month_total("2023-03");
+  EXPECT_EQ(adjusted["costOfGoods"], "39.00");
+  EXPECT_EQ(Money::parse(fifo["profit"].get<std::string>())->cents - Money::parse(adjusted["profit"].get<std::string>())->cents, 300);
+
+  Reply listed = post("finance/cost/opening-adjustment/list", {{"skuCode", "YF-MUG"}, {"page", 1}, {"limit", 20}});
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  ASSERT_EQ(listed.json["total"], 1);
+  EXPECT_EQ(listed.json["records"][0]["amount"], "1.50");
+  EXPECT_EQ(listed.json["records"][0]["skuCode"], "YF-MUG");
+
+  for (const json& refused : {json{{"skuCode", "YF-MUG"}, {"adjustmentType", "opening"}, {"amount", 0}, {"effectiveDate", "2023-03-06"}},
+                              json{{"skuCode", "  "}, {"adjustmentType", "opening"}, {"amount", 1}, {"effectiveDate", "2023-03-06"}},
+                              json{{"skuCode", "YF-MUG"}, {"adjustmentType", "opening"}, {"amount", 1}, {"currencyCode", "GBP"}, {"effectiveDate", "2023-03-06"}}})
+    EXPECT_GE(post("finance/cost/opening-adjustment/save", refused).status, 400) << refused.dump();
+}
+
+TEST_F(StockApi, StockOnADayAndNoMovementBelowZero) {
+  import({batches("cup.csv", "c1,CUP-1,YF-CUP,HZ-01,10,8.00,2023-05-01\n")});
+  for (auto [quantity, day, status] : std::vector<std::tuple<int, std::string, int>>{
+           {-11, "2023-05-02", 409},  // more than there is
+           {-1, "2023-04-30", 409},   // before the batch came in
+           {-4, "2023-05-02", 200},
+           {-7, "2023-05-01", 409},   // fine on the 1st, but the 2nd's -4 would then leave -1
+       }) {
+    Reply r = post("finance/cost/stock-movements/save", movement("YF-CUP", quantity, day));
+    EXPECT_EQ(r.status, status) << quantity << " on " << day << ": " << r.body;
+    if (status == 409) EXPECT_NE(r.message().find("YF-CUP"), std::string::npos) << r.body;
+  }
+  for (auto [day, quantity, total] : std::vector<std::tuple<std::string, int, std::string>>{
+           {"2023-05-01", 10, "80.00"}, {"2023-05-03", 6, "48.00"}, {"2023-04-30", 0, ""}}) {
+    Reply r = post("finance/erp/inventory/report/inventoryCost", {{"sku", "YF-CUP"}, {"byday", day}, {"currentpage", 1}, {"pagesize", 20}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    if (quantity == 0) {
+      EXPECT_EQ(r.json["total"], 0) << day;
+      continue;
+    }
+    ASSERT_EQ(r.json["total"], 1) << day;
+    const json& row = r.json["records"][0];
+    EXPECT_EQ(row["quantity"], quantity) << day;
+    EXPECT_EQ(row["price"], "8.00") << day;
+    EXPECT_EQ(row["totalprice"], total) << day;
+    EXPECT_FALSE(row.contains("inpasscost")) << "a past day has no in-transit value";
+    EXPECT_EQ(row["summary"]["totalprice"], total) << day;
+  }
+}
+
+TEST_F(StockApi, DiagnosisNamesEachProblemAndCountsThemAll) {
+  import({batches("diag.csv", "d1,VASE-1,YF-VASE,HZ-01,3,,2023-06-01\nd2,BOWL-1,YF-BOWL,HZ-01,4,0.00,2023-06-01\n")});
+  ASSERT_EQ(post("finance/cost/opening-adjustment/save",
+                 {{"skuCode", "YF-PLATE"}, {"adjustmentType", "manual"}, {"amount", -5}, {"effectiveDate", "2023-06-01"}})
+                .status,
+            200);
+  Reply all = post("finance/cost/diagnosis/list", {{"limit", 200}});
+  ASSERT_EQ(all.status, 200) << all.body;
+  auto has = [&](const std::string& type, const std::string& sku) {
+    for (const auto& i : all.json["issues"])
+      if (i["type"] == type && i["skuCode"] == sku) return true;
+    return false;
+  };
+  for (auto [type, sku] : std::vector<std::pair<std::string, std::string>>{{"missing_cost", "YF-VASE"}, {"batch_without_cost", "YF-VASE"},
+                                                                          {"missing_cost", "YF-BOWL"}, {"batch_without_cost", "YF-BOWL"},
+                                                                          {"negative_cost", "YF-PLATE"}})
+    EXPECT_TRUE(has(type, sku)) << type << " " << sku << ": " << all.body;
+  const json& s = all.json["summary"];
+  EXPECT_EQ(s["batchWithoutCost"], 2);
+  EXPECT_EQ(s["total"].get<int>(), s["missingCost"].get<int>() + s["negativeCost"].get<int>() + s["batchWithoutCost"].get<int>() +
+                                       s["soldWithoutCost"].get<int>());
+  EXPECT_EQ(all.json["issues"].size(), s["total"].get<std::size_t>());
+
+  Reply capped = post("finance/cost/diagnosis/list", {{"limit", 1}});
+  ASSERT_EQ(capped.status, 200) << capped.body;
+  EXPECT_EQ(capped.json["issues"].size(), 1u);
+  EXPECT_EQ(capped.json["summary"], s);
+}
+
+}  // namespace
+}  // namespace tovrel::testing
