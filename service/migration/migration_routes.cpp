@@ -287,6 +287,17 @@ void handle_preview(const Request& req, Response& res, const Caller& caller, db:
   auto mapping = read_mapping(*up->dataset, *sent, up->table.headers);
   if (!mapping) return http::reply_error(res, mapping.error());
 
+  if (up->dataset->id == kSettlementDataset) {
+    // A settlement stored under a name that is no store belongs to no store for good: a later
+    // import under the right name is refused as a clash, so the name is checked before anything is kept.
+    auto shop = db.query_one("SELECT id FROM shops WHERE org_id = ? AND shop_name = ? AND platform_type = 'amazon'", caller.org_id,
+                             *account);
+    if (!shop) return http::reply_error(res, shop.error());
+    if (!*shop)
+      return http::reply_error(res, 400,
+                               tr("本企业没有名为「" + *account + "」的 Amazon 店铺，请从本企业的店铺中选择",
+                                  "The organisation has no Amazon store named \"" + *account + "\"; choose one of its stores"));
+  }
   if (auto ready = prepare_dataset(db, up->dataset->id, caller.org_id); !ready) return http::reply_error(res, ready.error());
   auto rows = classify_rows(*up->dataset, up->table, *mapping, *zone);
   NewBatch batch{up->dataset->id, source, *account, *zone_name, up->file_name, json(*mapping), std::move(up->bytes)};

@@ -6,12 +6,12 @@
 //           03-02 YF-MUG-US (周敏, cost 10.00) 2 units 100.00, commission -15.00
 //           03-03 YF-CUP-US (no product cost) 1 unit 50.00;  03-05 advertising -20.00 (store level)
 //           a receipt of USD 40.00 on 03-20 into the yuan account
-//   S-YF-2  a seller account with no store, EUR, period 03-01..03-14, deposit 03-16, total 35.00:
+//   S-YF-2  云帆欧洲旧账号 (a second store, on Amazon.de), EUR, period 03-01..03-14, deposit 03-16, total 35.00:
 //           03-04 principal 40.00, FBA fee -5.00
 //   S-YF-3  云帆美国店, USD 20.00, period ended 2023-01-01, nothing paid
 //   S-YF-4  云帆美国店, USD, a sale on 2023-05-20, a day with no rate
 //
-// In yuan for March: the store 700 + 350 − 105 − 140 − 20 of goods = 785.00; no store 320 − 40 =
+// In yuan for March: the US store 700 + 350 − 105 − 140 − 20 of goods = 785.00; the German one 320 − 40 =
 // 280.00; revenue 1 370.00, net profit 1 065.00. Owed on 03-31: S-YF-1 75 × 7 and S-YF-2 35 × 8,
 // 17 days; S-YF-3 20 × 7, 89 days. The demo company holds a settlement in the same month.
 
@@ -41,6 +41,7 @@ class DashboardApi : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
          "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
+        {"stores", "stores.csv", "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\nst1,云帆欧洲旧账号,A1PA6795UKMFR9,德国站,DE,EUR\n"},
         settlement_report("s1.csv",
             "S-YF-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t115.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-YF-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
@@ -92,12 +93,14 @@ class DashboardApi : public ServiceSuite<DefaultService> {
   static json march(json scope = {{"currency", "CNY"}}) {
     return {{"scope", std::move(scope)}, {"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}};
   }
-  // The second company's one store and its owner, as the scope tree names them.
+  // The second company's US store and its owner, as the scope tree names them.
   std::pair<std::string, std::string> store_and_owner() {
     Reply tree = client().get("marketplaces/tree", seller.auth());
     EXPECT_EQ(tree.status, 200) << tree.body;
-    const auto& shop = tree.json[0]["shops"][0];
-    return {shop["id"], shop["owners"][0]["id"]};
+    for (const auto& shop : tree.json[0]["shops"])
+      if (shop["name"] == "云帆美国店") return {shop["id"], shop["owners"][0]["id"]};
+    ADD_FAILURE() << "no US store in " << tree.body;
+    return {};
   }
 
   SignedIn seller;
@@ -120,7 +123,8 @@ TEST_F(DashboardApi, ProfitCashAndSettlementOfTheMonthInTheScopeCurrency) {
   ASSERT_EQ(p["byShop"].size(), 2u);
   EXPECT_EQ(p["byShop"][0]["name"], "云帆美国店");
   EXPECT_EQ(p["byShop"][0]["profit"], "785.00");
-  EXPECT_EQ(p["byShop"][1], json({{"shopId", "0"}, {"name", ""}, {"profit", "280.00"}}));
+  EXPECT_EQ(p["byShop"][1]["name"], "云帆欧洲旧账号");
+  EXPECT_EQ(p["byShop"][1]["profit"], "280.00");
   EXPECT_EQ(p["byMarketplace"][0], json({{"marketplaceId", "ATVPDKIKX0DER"}, {"name", "美国站"}, {"profit", "785.00"}}));
   EXPECT_EQ(p["feeBreakdown"], json::array({{{"transactionType", "Order"}, {"amountType", "ItemFees"}, {"amount", "-145.00"}, {"count", 2}},
                                             {{"transactionType", "ServiceFee"},
@@ -190,7 +194,7 @@ TEST_F(DashboardApi, EachScopeDimensionNarrowsTheFiguresAndHidesWhatItCannotSpli
     std::string settled;
   };
   for (const auto& c : std::vector<Case>{
-           {"platform: the store-less settlement drops out", {{"platformTypes", {"amazon"}}}, "1050.00", "785.00", 1, false, true, "805.00"},
+           {"platform: both stores are Amazon's", {{"platformTypes", {"amazon"}}}, "1370.00", "1065.00", 2, false, true, "1085.00"},
            {"store", {{"shopIds", {store}}}, "1050.00", "785.00", 1, false, true, "805.00"},
            {"marketplace", {{"marketplaceIds", {"ATVPDKIKX0DER"}}}, "1050.00", "785.00", 1, false, true, "805.00"},
            // The owner's mug only: the store-level advertising and the other owner's cup are not hers.

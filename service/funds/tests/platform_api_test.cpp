@@ -313,7 +313,7 @@ TEST_F(PlatformApi, RecordsAreMatchedToTheNearestOpenSettlementPayoutAndCountAsP
     rows += id + "\t2023-04-15 00:00:00 UTC\t2023-04-29 00:00:00 UTC\t" + deposit + " 08:00:00 UTC\t80.00\tUSD\t\t\t\t\t\t\t\t\t\n";
     rows += id + "\t\t\t\t\t\tOrder\t111-" + id + "\tAmazon.com\tItemPrice\tPrincipal\t80.00\t2023-04-16\tPM-SKU\t1\n";
   }
-  auto imported = import_file(api, seller.auth(), settlement_report("pm.csv", rows, "PM Store"));
+  auto imported = import_file(api, seller.auth(), settlement_report("pm.csv", rows, "云帆美国店"));
   ASSERT_TRUE(imported.ok()) << imported.why();
 
   const std::string usd = add_account({{"accountName", "匹配账号"}}, &seller);

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                            httplib::MultipartFormDataItems{{"file", report, "settlement.csv", "text/csv"},
                                                            {"dataset", "amazon_settlement", "", ""},
                                                            {"source", "amazon", "", ""},
-                                                           {"sourceAccount", "bench", "", ""},
+                                                           {"sourceAccount", "Tovrel Home 北美店", "", ""},
                                                            {"timezone", "UTC", "", ""},
                                                            {"mapping", mapping.dump(), "", ""}});
   const double preview_ms = ms_since(preview_started);

@@ -601,11 +601,13 @@ TEST_F(MigrationApi, AmazonReportsImportAsDeliveredUnderAStore) {
   EXPECT_NE(warnings.find("USD 在 1 天没有汇率：2035-03-06"), std::string::npos) << warnings;
   EXPECT_EQ(warnings.find("店铺"), std::string::npos) << "the store is one of the organisation's: " << warnings;
 
-  // An account that is no store is said so before anything is written.
+  // A seller id or any name that is no store of the organisation is refused before a batch is kept.
+  const auto batches_before = client().get("finance/migration/batches", admin.auth()).json["total"];
   form.account = "A2SELLERID01";
   auto storeless = preview(admin, "settlement.txt", kDeliveredReport, form);
-  ASSERT_EQ(storeless.status, 200);
-  EXPECT_NE(storeless.json["warnings"].dump().find("A2SELLERID01"), std::string::npos) << storeless.json["warnings"].dump();
+  EXPECT_EQ(storeless.status, 400) << storeless.body;
+  EXPECT_NE(storeless.message().find("A2SELLERID01"), std::string::npos) << storeless.body;
+  EXPECT_EQ(client().get("finance/migration/batches", admin.auth()).json["total"], batches_before);
   ASSERT_EQ(commit(admin, batch.json).status, 200);
 
   // The older flat file of another settlement: one row per transaction, an amount column per kind.

@@ -6,7 +6,7 @@
 //   S-FB-1  云帆美国店, USD:  MUG 2 units 100.00, commission -15.00, FBA fee -6.00; CUP 50.00, commission -7.50;
 //           MUG refund -20.00 with commission +3.00 given back; PAN 10.00; NB-LOOSE-US (no listing) 30.00;
 //           store advertising -12.30
-//   S-FB-2  a seller account with no store, EUR: YF-X-DE 40.00 (= $45.71), commission -5.00 (= -$5.71)
+//   S-FB-2  云帆欧洲旧账号 (a second store), EUR: YF-X-DE 40.00 (= $45.71), commission -5.00 (= -$5.71)
 //
 // Fee sources: commission -15.00 - 7.50 - 5.71 = -28.21 over 3 lines, refunded principal -20.00,
 // advertising -12.30, FBA fee -6.00, commission given back +3.00: fees -63.51 over 7 lines; income
@@ -38,6 +38,7 @@ class FeeSourceBrandApi : public ServiceSuite<DefaultService> {
          "l1,云帆美国店,US,NB-MUG-US,NB-MUG,B0NBMUG001,杯具,,周敏\n"
          "l2,云帆美国店,US,NB-CUP-US,NB-CUP,B0NBCUP001,杯具,Nordic,周敏\n"
          "l3,云帆美国店,US,NB-PAN-US,NB-PAN,B0NBPAN001,厨具,Kitchen Pro,林涛\n"},
+        {"stores", "stores.csv", "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\nst1,云帆欧洲旧账号,A1PA6795UKMFR9,德国站,DE,EUR\n"},
         settlement_report("s1.csv",
             "S-FB-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t132.20\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-FB-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tNB-MUG-US\t2\n"

@@ -5,7 +5,7 @@
 //   S-PA-1  云帆美国店, USD: 03-02 order 111-1 YF-MUG-US (周敏, cost 10.00) 2 units 100.00, commission
 //           -15.00; 03-03 order 111-2 YF-CUP-US (no product cost) 1 unit 50.00; 03-05 advertising
 //           -20.00 (no order, no SKU)
-//   S-PA-2  a seller account with no store, EUR: 04.03.2023 order 302-1 YF-X-DE (no listing) 1 unit
+//   S-PA-2  云帆欧洲旧账号 (a second store), EUR: 04.03.2023 order 302-1 YF-X-DE (no listing) 1 unit
 //           40,00, FBA fee -5,00
 //   S-PA-3  云帆美国店, USD, deposited 2023-04-10: order 111-5 YF-MUG-US 1 unit 30.00 with no posted date
 //   S-PA-4  云帆美国店, USD: order 111-6 YF-MUG-US 1 unit 10.00 on 2023-05-20, a day with no rate
@@ -38,6 +38,7 @@ class ProfitAnalysisApi : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
          "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
+        {"stores", "stores.csv", "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\nst1,云帆欧洲旧账号,A1PA6795UKMFR9,德国站,DE,EUR\n"},
         settlement_report("s1.csv",
             "S-PA-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t115.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-PA-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
@@ -89,9 +90,9 @@ class ProfitAnalysisApi : public ServiceSuite<DefaultService> {
   std::pair<std::string, std::string> store_and_owner(const std::string& owner_name) {
     Reply tree = client().get("marketplaces/tree", seller.auth());
     EXPECT_EQ(tree.status, 200) << tree.body;
-    const auto& shop = tree.json[0]["shops"][0];
-    for (const auto& o : shop["owners"])
-      if (o["name"] == owner_name) return {shop["id"], o["id"]};
+    for (const auto& shop : tree.json[0]["shops"])
+      for (const auto& o : shop["owners"])
+        if (o["name"] == owner_name) return {shop["id"], o["id"]};
     ADD_FAILURE() << "no owner " << owner_name << " in " << tree.body;
     return {};
   }
@@ -154,7 +155,7 @@ TEST_F(ProfitAnalysisApi, AnOrderRowCarriesItsSalesUnitsAndPricedCost) {
   Reply settlements = call("list", listing(march(), "settlement"));
   ASSERT_EQ(settlements.status, 200) << settlements.body;
   EXPECT_EQ(settlements.json["records"][0]["displayName"], "S-PA-1 · 云帆美国店 · 美国站");
-  EXPECT_FALSE(settlements.json["records"][1].contains("displayName")) << "a settlement without a store has nothing to add to its number";
+  EXPECT_EQ(settlements.json["records"][1]["displayName"], "S-PA-2 · 云帆欧洲旧账号 · 德国站");
 }
 
 TEST_F(ProfitAnalysisApi, UnresolvedOnlyKeepsTheRowsWaitingForACostAndPages) {
@@ -181,7 +182,7 @@ TEST_F(ProfitAnalysisApi, TheBusinessScopeNarrowsTheLines) {
   };
   for (const auto& c : std::vector<Case>{{{{"currency", "CNY"}, {"shopIds", {store}}}, "1050.00", "785.00", 4},
                                          {{{"currency", "CNY"}, {"owners", {owner}}}, "700.00", "575.00", 2},
-                                         {{{"currency", "CNY"}, {"platformTypes", {"amazon"}}}, "1050.00", "785.00", 4},
+                                         {{{"currency", "CNY"}, {"platformTypes", {"amazon"}}}, "1370.00", "1065.00", 6},
                                          {{{"currency", "CNY"}, {"shopIds", {"999999"}}}, "0.00", "0.00", 0}}) {
     Reply r = call("summary", march(c.scope));
     ASSERT_EQ(r.status, 200) << c.scope.dump() << ": " << r.body;

@@ -6,7 +6,7 @@
 //                     promotion -4.00
 //           YF-CUP-US (YF-CUP 杯垫, cost 5.00 yuan) 1 unit 50.00, FBA fee -5.00, refunded -50.00
 //           the store's own lines: advertising -20.00, storage fee -10.01
-//   S-PR-2  a seller account with no store, EUR: YF-X-DE 1 unit 40.00, FBA fee -5.00
+//   S-PR-2  云帆欧洲旧账号 (a second store, on Amazon.de), EUR: YF-X-DE 1 unit 40.00, FBA fee -5.00
 //
 // In yuan: MUG sales 700.00, settlement 609.00, cost -20.00, profit 589.00; CUP sales 350.00,
 // settlement -35.00, cost -5.00, profit -40.00; X-DE sales 320.00, settlement 280.00. The store's
@@ -34,6 +34,7 @@ void import_fixture(ApiClient api, const SignedIn& seller, const SignedIn& demo)
        "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,父 ASIN,分类,负责人\n"
        "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,B0YFPARENT,杯具,周敏\n"
        "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,B0YFPARENT,杯具,林涛\n"},
+      {"stores", "stores.csv", "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\nst1,云帆欧洲旧账号,A1PA6795UKMFR9,德国站,DE,EUR\n"},
       settlement_report("s1.csv",
           "S-PR-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t51.99\tUSD\t\t\t\t\t\t\t\t\t\n"
           "S-PR-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
@@ -115,7 +116,7 @@ TEST_F(ProfitReportApi, SkuRowsInYuanWithTheStoreLinesAllocatedAndTheTotals) {
   EXPECT_EQ(cup["refundrate"], "100.0%");
   EXPECT_EQ(cup["profit"], "-40.00");
   EXPECT_EQ(records[2]["setincome"], "280.00");
-  EXPECT_FALSE(records[2].contains("groupname")) << "the seller account has no store";
+  EXPECT_EQ(records[2]["groupname"], "云帆欧洲旧账号");
 
   ASSERT_TRUE(records[0].contains("summary"));
   EXPECT_FALSE(records[1].contains("summary"));
@@ -141,7 +142,7 @@ TEST_F(ProfitReportApi, EachViewGroupsTheSameRows) {
            {"asin", "asin", {"B0YFMUG001", "B0YFCUP001", "—"}, {"700.00", "350.00", "320.00"}},
            {"parentasin", "parentasin", {"B0YFPARENT", "—"}, {"1050.00", "320.00"}},
            {"categoryid", "categoryname", {"杯具", "—"}, {"1050.00", "320.00"}},
-           {"groupid", "groupname", {"云帆美国店", "—"}, {"1050.00", "320.00"}},
+           {"groupid", "groupname", {"云帆美国店", "云帆欧洲旧账号"}, {"1050.00", "320.00"}},
        }) {
     Reply r = list(march({{"charttype", c.view}}));
     ASSERT_EQ(r.status, 200) << c.view << ": " << r.body;

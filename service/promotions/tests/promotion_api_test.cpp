@@ -35,8 +35,8 @@ const std::string kPromotionsLater =
     kPromotionHeader +
     "PRM-1,Cup bundle,ATVPDKIKX0DER,Buy One Get One,Ended,PERCENT_OFF_LIST_PRICE,USD,2026-03-05,2026-03-20,8800,260,7800.00,B0YFCUP001,YF-CUP-US\n";
 
-// PRM-1's discounts: two lines in the store's settlement, one in a settlement of a seller account
-// without a store; PRM-2's one line; a line without a promotion id counts for nothing.
+// PRM-1's discounts: two lines in one of the store's settlements, one in another; PRM-2's one line;
+// a line without a promotion id counts for nothing.
 constexpr std::string_view kPromotionLines =
     "S-PM-1\t2026-03-01 00:00:00 UTC\t2026-03-14 00:00:00 UTC\t2026-03-16 08:00:00 UTC\t88.45\tUSD\t\t\t\t\t\t\t\t\t\t\n"
     "S-PM-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2026-03-06\tYF-CUP-US\t2\t\n"
@@ -193,7 +193,7 @@ TEST_F(PromotionApi, SettlementDiscountsOfAPromotionIdAddUpInItsOrganisationOnly
   ASSERT_EQ(import_files(api(), seller.auth(),
                          {report("amazon_promotions", "promotions.csv", kPromotions),
                           settlement("s1.csv", kPromotionLines, "云帆美国店"),
-                          settlement("s2.csv", kOtherAccountLines, "云帆旧账号")}),
+                          settlement("s2.csv", kOtherAccountLines, "云帆美国店")}),
             "");
   // The demo company's settlement under the same id is its own affair.
   SignedIn demo = demo_admin();
@@ -208,7 +208,7 @@ TEST_F(PromotionApi, SettlementDiscountsOfAPromotionIdAddUpInItsOrganisationOnly
   json p1 = by_id(promotions, "promotionid", "PRM-1");
   ASSERT_EQ(p1["settlementDiscounts"].size(), 1u) << p1.dump();
   EXPECT_EQ(p1["settlementDiscounts"][0]["currency"], "USD");
-  EXPECT_EQ(p1["settlementDiscounts"][0]["amount"], "-16.24") << "-10.00 - 1.25 in the store's settlement, -4.99 under an account without a store";
+  EXPECT_EQ(p1["settlementDiscounts"][0]["amount"], "-16.24") << "-10.00 - 1.25 in one of the store's settlements, -4.99 in another";
   EXPECT_EQ(p1["settlementDiscounts"][0]["lines"], 3);
   json p2 = by_id(promotions, "promotionid", "PRM-2");
   ASSERT_EQ(p2["settlementDiscounts"].size(), 1u) << p2.dump();

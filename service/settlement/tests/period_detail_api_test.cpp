@@ -3,7 +3,7 @@
 //
 //   S-PD-1  云帆美国店 on Amazon.com, USD: 03-02 YF-MUG-US principal 100.00 and commission -15.00,
 //           03-03 YF-CUP-US principal 50.00, 03-05 advertising -20.00, and one line with no posted date
-//   S-PD-2  no store, Amazon.de, EUR: 03-04 principal 40.00, FBA fee -5.00
+//   S-PD-2  云帆欧洲旧账号 on Amazon.de, EUR: 03-04 principal 40.00, FBA fee -5.00
 //
 // The demo company holds a USD line on 03-02 that must never show.
 #include "tests/http/service_fixture.h"
@@ -25,6 +25,7 @@ class PeriodDetailApi : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
          "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
+        {"stores", "stores.csv", "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\nst1,云帆欧洲旧账号,A1PA6795UKMFR9,德国站,DE,EUR\n"},
         settlement_report("s1.csv",
             "S-PD-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t116.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-PD-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tYF-MUG-US\t2\n"
@@ -58,7 +59,9 @@ class PeriodDetailApi : public ServiceSuite<DefaultService> {
   std::string store_id() {
     Reply tree = client().get("marketplaces/tree", seller.auth());
     EXPECT_EQ(tree.status, 200) << tree.body;
-    return tree.json[0]["shops"][0]["id"];
+    for (const auto& shop : tree.json[0]["shops"])
+      if (shop["name"] == "云帆美国店") return shop["id"];
+    return "";
   }
 
   SignedIn seller;

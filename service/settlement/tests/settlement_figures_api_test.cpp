@@ -35,6 +35,7 @@ class SettlementFigures : public ServiceSuite<DefaultService> {
          "源记录 ID,店铺,站点,平台 SKU,本地 SKU,ASIN,分类,负责人\n"
          "l1,云帆美国店,US,YF-MUG-US,YF-MUG,B0YFMUG001,杯具,周敏\n"
          "l2,云帆美国店,US,YF-CUP-US,YF-CUP,B0YFCUP001,杯具,林涛\n"},
+        {"stores", "stores.csv", "源记录 ID,店铺名称,站点编码,站点名称,国家,币种\nst1,云帆加拿大旧账号,A2EUQ1WTGCTBG2,加拿大站,CA,CAD\n"},
         settlement_report("s1.csv",
             "S-F-1\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t65.10\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-F-1\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t0.05\t2023-03-02\tYF-MUG-US\t1\n"

@@ -44,13 +44,13 @@ class SettlementReportsApi : public ServiceSuite<DefaultService> {
             "S-RP-US-1\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tSubscription Fee\t-39.99\t2023-06-02\t\t\n"
             "S-RP-US-1\t\t\t\t\t\tRefund\t111-9\tAmazon.com\tItemPrice\tPrincipal\t-100.00\t2023-06-10\tRP-MUG-US\t\n"
             "S-RP-US-1\t\t\t\t\t\tRefund\t111-9\tAmazon.com\tItemPrice\tTax\t-8.00\t2023-06-10\tRP-MUG-US\t\n",
-            "RP Store"),
+            "云帆美国店"),
         settlement_report("de.csv",
             "S-RP-DE-1\t31.05.2023 00:00:00 UTC\t11.06.2023 00:00:00 UTC\t12.06.2023 08:00:00 UTC\t39,50\tEUR\t\t\t\t\t\t\t\t\t\n"
             "S-RP-DE-1\t\t\t\t\t\tOrder\t302-9\tAmazon.de\tItemPrice\tPrincipal\t50,00\t01.06.2023\tRP-MUG-DE\t1\n"
             "S-RP-DE-1\t\t\t\t\t\tOrder\t302-9\tAmazon.de\tItemPrice\tTax\t9,50\t01.06.2023\tRP-MUG-DE\t\n"
             "S-RP-DE-1\t\t\t\t\t\tRefund\t302-9\tAmazon.de\tItemPrice\tPrincipal\t-20,00\t10.06.2023\tRP-MUG-DE\t\n",
-            "RP Store"),
+            "云帆美国店"),
     };
     ApiClient api = client();
     ASSERT_EQ(import_files(api, seller.auth(), files), "");

@@ -30,15 +30,15 @@ class ReceivableApi : public ServiceSuite<DefaultService> {
         settlement_report("a.csv",
             "S-RV-A\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t100.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-RV-A\t\t\t\t\t\tOrder\t111-1\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tRV-MUG-US\t1\n",
-            "RV Store"),
+            "云帆美国店"),
         settlement_report("b.csv",
             "S-RV-B\t01.03.2023 00:00:00 UTC\t15.03.2023 00:00:00 UTC\t17.03.2023 08:00:00 UTC\t50,00\tEUR\t\t\t\t\t\t\t\t\t\n"
             "S-RV-B\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t50,00\t02.03.2023\tRV-MUG-DE\t1\n",
-            "RV Store"),
+            "云帆美国店"),
         settlement_report("c.csv",
             "S-RV-C\t2022-12-18 00:00:00 UTC\t2023-01-01 00:00:00 UTC\t2023-01-03 08:00:00 UTC\t20.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-RV-C\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t20.00\t2022-12-20\tRV-MUG-US\t1\n",
-            "RV Store"),
+            "云帆美国店"),
     };
     ApiClient api = client();
     ASSERT_EQ(import_files(api, seller.auth(), files), "");
