@@ -172,6 +172,23 @@ test('the list and the editor in English', async (t) => {
   await panel.getByText('Balanced', { exact: true }).waitFor();
   assert.equal(await panel.getByLabel('Line 5 credit amount').inputValue(), '50.00');
   await screenshot(page, 'vouchers-6-editor-en-light');
+
+  // The date as the program writes dates, its calendar in the interface's language, both by keyboard.
+  const date = panel.getByLabel('Voucher Date');
+  const day = await date.inputValue();
+  assert.match(day, /^\d{4}-\d{2}-\d{2}$/);
+  await date.focus();
+  await page.keyboard.press('Alt+ArrowDown');
+  const calendar = page.getByRole('grid', { name: /^[A-Z][a-z]+ \d{4}$/ });
+  await calendar.waitFor();
+  assert.deepEqual(await calendar.getByRole('columnheader').allTextContents(), ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat']);
+  await assertAccessible(page, 'the English calendar of a voucher date');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Enter');
+  await calendar.waitFor({ state: 'hidden' });
+  const dayBefore = new Date(Date.parse(`${day}T00:00:00Z`) - 86_400_000).toISOString().slice(0, 10);
+  assert.equal(await date.inputValue(), dayBefore);
+  assert.equal(await date.evaluate((input) => input === document.activeElement), true, 'the focus returns to the date');
   pass();
 });
 

@@ -164,7 +164,7 @@ function DayCalendar({ value, min, max, language, clearable, onPick }: DayCalend
                       onClick={() => onPick(day)}
                       className={cn(
                         'flex h-8 w-full items-center justify-center rounded-md tabular-nums outline-none hover:bg-default-100 focus-visible:ring-2 focus-visible:ring-primary',
-                        !inMonth && 'text-default-400',
+                        !inMonth && 'text-default-500',
                         day === today && 'font-semibold text-primary',
                         day === value && 'bg-primary text-primary-foreground hover:bg-primary',
                         !allowed && 'cursor-not-allowed opacity-40 hover:bg-transparent',

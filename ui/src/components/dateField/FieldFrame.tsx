@@ -100,6 +100,7 @@ export function FieldFrame({ inputProps, text, invalid, placeholder, open, onOpe
       <Popover.Portal>
         <Popover.Content
           ref={content}
+          aria-label={t('dateField.calendar')}
           align="start"
           sideOffset={4}
           onOpenAutoFocus={(event) => {
