@@ -1,5 +1,4 @@
 import { createElement, use, type ComponentType } from 'react';
-import { NotBuiltPage } from './NotBuiltPage';
 
 const preloaders: (() => Promise<unknown>)[] = [];
 
@@ -39,11 +38,9 @@ export interface RouteEntry {
   page: ComponentType;
 }
 
-const notBuilt = (...paths: string[]): RouteEntry[] => paths.map((path) => ({ path, page: NotBuiltPage }));
-
 /**
- * Every path a tab can show. A page of a later issue replaces its `notBuilt` path with
- * `{ path, page: lazyPage(...) }`; a path missing here redirects to "/" inside its tab.
+ * Every path a tab can show, each `{ path, page: lazyPage(...) }`; a path missing here redirects to "/"
+ * inside its tab.
  */
 export const routeTable: RouteEntry[] = [
   { path: '/', page: lazyPage(() => import('@/pages/dashboard/home/HomeOverviewPage'), 'HomeOverviewPage') },
@@ -67,8 +64,10 @@ export const routeTable: RouteEntry[] = [
   { path: '/profit/brand-analysis', page: lazyPage(() => import('@/pages/profit/brand/BrandAnalysisPage'), 'BrandAnalysisPage') },
   { path: '/profit/analysis', page: lazyPage(() => import('@/pages/profit/analysis/ProfitAnalysisPage'), 'ProfitAnalysisPage') },
   { path: '/profit/performance', page: lazyPage(() => import('@/pages/profit/performance/PerformancePage'), 'PerformancePage') },
-  ...notBuilt('/profit/inventory-value'),
-  ...notBuilt('/cost/batch-cost', '/cost/opening-adjustment', '/cost/diagnosis'),
+  { path: '/profit/inventory-value', page: lazyPage(() => import('@/pages/cost/inventoryValue/InventoryValuePage'), 'InventoryValuePage') },
+  { path: '/cost/batch-cost', page: lazyPage(() => import('@/pages/cost/batchCost/BatchCostPage'), 'BatchCostPage') },
+  { path: '/cost/opening-adjustment', page: lazyPage(() => import('@/pages/cost/openingAdjustment/OpeningAdjustmentPage'), 'OpeningAdjustmentPage') },
+  { path: '/cost/diagnosis', page: lazyPage(() => import('@/pages/cost/diagnosis/CostDiagnosisPage'), 'CostDiagnosisPage') },
   { path: '/accounting/periods', page: lazyPage(() => import('@/pages/accounting/periods/PeriodsPage'), 'PeriodsPage') },
   { path: '/accounting/subjects', page: lazyPage(() => import('@/pages/accounting/subjects/SubjectsPage'), 'SubjectsPage') },
   { path: '/accounting/auxiliary/types', page: lazyPage(() => import('@/pages/accounting/auxiliary/AuxiliaryTypesPage'), 'AuxiliaryTypesPage') },
