@@ -162,7 +162,7 @@ Result<Receivable> receivable_as_of(Context& c) {
   std::vector<funds::SettlementPayment> paid_by_then;
   for (const auto& p : *payouts)
     if (p.day <= c.query.to) paid_by_then.push_back(p);
-  auto paid = funds::paid_per_settlement(c.sql, c.org_id, ended, paid_by_then);
+  auto paid = funds::paid_per_settlement(c.sql, c.org_id, ended, paid_by_then, c.left_out);
   if (!paid) return paid.error();
 
   Receivable out;

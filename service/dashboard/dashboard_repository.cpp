@@ -1,5 +1,7 @@
 #include "dashboard/dashboard_repository.h"
 
+#include "settlement/line_facts.h"
+
 namespace tovrel::dashboard {
 
 namespace {
@@ -36,6 +38,17 @@ Result<std::set<std::string>> DashboardRepository::owner_names(std::int64_t org_
 }
 
 Result<std::vector<FeeGroup>> DashboardRepository::fee_groups(std::int64_t org_id, const Date& from, const Date& to, bool by_sku) {
+  std::vector<FeeGroup> kinds;
+  // Without a seller SKU to tell apart, the kinds kept at import answer in a few hundred rows.
+  if (!by_sku) {
+    auto read = settlement::each_kind_sum(sql_, org_id, from, to, [&](const settlement::KindSum& k) -> Result<void> {
+      kinds.push_back({k.day, k.currency, k.shop_id, k.marketplace, "", k.transaction_type, k.amount_type, k.amount_description, k.cents,
+                       k.lines});
+      return {};
+    });
+    if (!read) return read.error();
+    return kinds;
+  }
   // Grouped in the database so a range of a million lines comes back as a few thousand rows; the
   // day is the UTC day of the posted time, as the day sums count it.
   // PostgreSQL refuses a text constant among the grouping keys, so the empty SKU is selected only.

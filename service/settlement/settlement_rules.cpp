@@ -90,6 +90,10 @@ std::optional<Bucket> bucket_from(std::string_view name) {
   return std::nullopt;
 }
 
+bool is_sale_line(const LineKind& line) {
+  return line.transaction_type == "Order" && classify(line) == Bucket::principal;
+}
+
 Bucket classify(const LineKind& line) {
   const std::string type = folded(line.transaction_type), amount = folded(line.amount_type),
                     description = folded(line.amount_description);

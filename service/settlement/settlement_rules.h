@@ -32,6 +32,10 @@ struct LineKind {
 };
 Bucket classify(const LineKind& line);
 
+// A sale line: an order's principal amount. Orders and units are counted from these lines alone,
+// since fee and refund lines of the same order repeat its quantity.
+bool is_sale_line(const LineKind& line);
+
 // Signed sums per bucket, in one currency.
 struct BucketSums {
   std::array<std::int64_t, kBucketCount> cents{};

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "date.h"
-#include "settlement/settlement_orders.h"
+#include "settlement/line_facts.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
@@ -144,7 +144,7 @@ Result<void> apply_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t se
 
 Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
   if (auto ok = apply_settlement(sql, org_id, settlement_ref, 1); !ok) return ok;
-  return record_orders(sql, org_id, settlement_ref);
+  return record_line_facts(sql, org_id, settlement_ref);
 }
 
 Result<void> forget_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {

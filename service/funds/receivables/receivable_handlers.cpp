@@ -1,7 +1,8 @@
 // Receivable report calls: the list (one row per settlement, in its own currency) and the summary
 // with its aging (in US dollars). Every payout is converted into the settlement's currency at the
 // payout's own day, and every dollar figure at the settlement's period end, through the one rate
-// function: a missing rate refuses the call rather than guessing 1:1.
+// function. Money without a rate is never guessed 1:1: it is left out of the figures and named
+// (`unconverted`), and the rest of the report still answers.
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -27,12 +28,6 @@ constexpr std::string_view kReportCurrency = "USD";
 
 json day_or_null(const std::optional<std::int64_t>& ms) { return ms ? json(utc_date_of(*ms).to_string()) : json(nullptr); }
 
-Result<Money> to_currency(db::Sql& sql, std::int64_t org_id, Money amount, const std::string& from, std::string_view to,
-                          const Date& day) {
-  if (from == to || amount.cents == 0) return amount;
-  return rates::convert(sql, org_id, amount, from, to, day);
-}
-
 void handle_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
@@ -49,7 +44,8 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   for (const auto& s : *settlements) refs.push_back(s.id);
   auto payouts = repo.payouts(caller.org_id, refs);
   if (!payouts) return http::reply_error(res, payouts.error());
-  auto paid = paid_per_settlement(db, caller.org_id, *settlements, *payouts);
+  settlement::Unconverted left_out;
+  auto paid = paid_per_settlement(db, caller.org_id, *settlements, *payouts, left_out);
   if (!paid) return http::reply_error(res, paid.error());
   json rows = json::array();
   for (const auto& s : *settlements) {
@@ -67,7 +63,9 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
                     {"depositDate", day_or_null(s.deposit_at)},
                     {"status", status_text(figures.status)}});
   }
-  http::reply_json(res, 200, http::page_json(std::move(rows), *total, "records"));
+  json answer = http::page_json(std::move(rows), *total, "records");
+  left_out.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_summary(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -88,9 +86,11 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!settlements) return http::reply_error(res, settlements.error());
   auto payouts = repo.payouts(caller.org_id, std::nullopt);
   if (!payouts) return http::reply_error(res, payouts.error());
-  auto paid = paid_per_settlement(db, caller.org_id, *settlements, *payouts);
+  settlement::Unconverted left_out;
+  auto paid = paid_per_settlement(db, caller.org_id, *settlements, *payouts, left_out);
   if (!paid) return http::reply_error(res, paid.error());
 
+  settlement::DayConverter usd(db, caller.org_id, std::string(kReportCurrency));
   Money total, payout, outstanding;
   std::int64_t unpaid = 0;
   std::map<std::string_view, Money> aging;
@@ -106,30 +106,35 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
     const auto figures = receivable_figures(s.total, p);
     if (figures.status == kUnpaid) ++unpaid;
     const Date end = period_end_of(s);
-    Money usd[3];
+    // A settlement whose currency has no dollar rate at its period end is counted but its money left out.
+    Money dollars[3];
     const Money own[3] = {s.total, p, figures.outstanding};
-    for (int i = 0; i < 3; ++i) {
-      auto converted = to_currency(db, caller.org_id, own[i], s.currency, kReportCurrency, end);
+    bool converted_all = true;
+    for (int i = 0; i < 3 && converted_all; ++i) {
+      auto converted = usd.convert_or_note(own[i], s.currency, end, left_out);
       if (!converted) return http::reply_error(res, converted.error());
-      usd[i] = *converted;
+      if (*converted) dollars[i] = **converted;
+      else converted_all = false;
     }
-    for (auto [sum, amount] : {std::pair{&total, usd[0]}, std::pair{&payout, usd[1]}, std::pair{&outstanding, usd[2]}})
+    if (!converted_all) continue;
+    for (auto [sum, amount] : {std::pair{&total, dollars[0]}, std::pair{&payout, dollars[1]}, std::pair{&outstanding, dollars[2]}})
       if (auto ok = add(*sum, amount); !ok) return http::reply_error(res, ok.error());
     if (figures.outstanding.cents > 0) {
       const std::int64_t days = (utc_ms_of(as_of) - utc_ms_of(end)) / kDayMs;
-      if (auto ok = add(aging[aging_bucket(days)], usd[2]); !ok) return http::reply_error(res, ok.error());
+      if (auto ok = add(aging[aging_bucket(days)], dollars[2]); !ok) return http::reply_error(res, ok.error());
     }
   }
   json aging_json = json::object();
   for (auto key : kAgingBuckets) aging_json[std::string(key)] = aging[key].to_string();
-  http::reply_json(res, 200,
-                   {{"totalAmount", total.to_string()},
-                    {"payoutAmount", payout.to_string()},
-                    {"outstanding", outstanding.to_string()},
-                    {"currency", kReportCurrency},
-                    {"count", static_cast<std::int64_t>(settlements->size())},
-                    {"unpaidCount", unpaid},
-                    {"aging", aging_json}});
+  json answer = {{"totalAmount", total.to_string()},
+                 {"payoutAmount", payout.to_string()},
+                 {"outstanding", outstanding.to_string()},
+                 {"currency", kReportCurrency},
+                 {"count", static_cast<std::int64_t>(settlements->size())},
+                 {"unpaidCount", unpaid},
+                 {"aging", aging_json}};
+  left_out.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "errors.h"
 #include "i18n.h"
-#include "rates/rate_repository.h"
 
 namespace tovrel::funds {
 
@@ -105,20 +104,21 @@ Date period_end_of(const ReceivableSettlement& s) {
 
 Result<std::map<std::int64_t, Money>> paid_per_settlement(db::Sql& sql, std::int64_t org_id,
                                                           const std::vector<ReceivableSettlement>& settlements,
-                                                          const std::vector<SettlementPayment>& payouts) {
+                                                          const std::vector<SettlementPayment>& payouts,
+                                                          settlement::Unconverted& left_out) {
   std::map<std::int64_t, const ReceivableSettlement*> by_ref;
   for (const auto& s : settlements) by_ref[s.id] = &s;
+  std::map<std::string, settlement::DayConverter> into;  // by settlement currency
   std::map<std::int64_t, Money> paid;
   for (const auto& p : payouts) {
     auto s = by_ref.find(p.settlement_ref);
     if (s == by_ref.end()) continue;
-    Money amount = p.amount;
-    if (p.currency != s->second->currency && amount.cents != 0) {
-      auto converted = rates::convert(sql, org_id, p.amount, p.currency, s->second->currency, p.day);
-      if (!converted) return converted.error();
-      amount = *converted;
-    }
-    auto sum = checked_add(paid[p.settlement_ref], amount);
+    const std::string& currency = s->second->currency;
+    auto to = into.try_emplace(currency, sql, org_id, currency).first;
+    auto amount = to->second.convert_or_note(p.amount, p.currency, p.day, left_out);
+    if (!amount) return amount.error();
+    if (!*amount) continue;
+    auto sum = checked_add(paid[p.settlement_ref], **amount);
     if (!sum) return sum.error();
     paid[p.settlement_ref] = *sum;
   }

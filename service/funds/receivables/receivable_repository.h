@@ -12,6 +12,7 @@
 #include "db/db.h"
 #include "db/list_query.h"
 #include "money.h"
+#include "settlement/day_converter.h"
 
 namespace tovrel::funds {
 
@@ -52,9 +53,11 @@ class ReceivableRepository {
 Date period_end_of(const ReceivableSettlement& s);
 
 // Paid out per settlement row, in each settlement's currency, every payout converted at its own
-// day; payouts towards settlements not in the list are left out.
+// day; payouts towards settlements not in the list are left out. A payout in another currency with
+// no rate for its day is left out of its settlement's figure and noted in left_out.
 Result<std::map<std::int64_t, Money>> paid_per_settlement(db::Sql& sql, std::int64_t org_id,
                                                           const std::vector<ReceivableSettlement>& settlements,
-                                                          const std::vector<SettlementPayment>& payouts);
+                                                          const std::vector<SettlementPayment>& payouts,
+                                                          settlement::Unconverted& left_out);
 
 }  // namespace tovrel::funds

@@ -60,7 +60,9 @@ json line_json(const ReportLine& l) {
 json line_summary_json(const LineSummary& s) {
   json kinds = json::array();
   for (const auto& k : s.kinds) kinds.push_back({{"transactionType", k.kind}, {"cnt", k.count}, {"total", k.total.to_string()}});
-  return {{"txCount", s.count}, {"totalAmount", s.total.to_string()}, {"currency", kReportCurrency}, {"byType", std::move(kinds)}};
+  json answer = {{"txCount", s.count}, {"totalAmount", s.total.to_string()}, {"currency", kReportCurrency}, {"byType", std::move(kinds)}};
+  s.unconverted.put_into(answer);
+  return answer;
 }
 
 Result<LineFilter> line_filter(const json& body, LineSet set) {
@@ -150,7 +152,7 @@ void handle_monthly(const Request& req, Response& res, const Caller& caller, db:
   auto months = ReportRepository(db).monthly(caller.org_id, now_ms());
   if (!months) return http::reply_error(res, months.error());
   json records = json::array();
-  for (const auto& m : *months)
+  for (const auto& m : months->rows)
     records.push_back({{"id", m.month + "-" + m.marketplace},
                        {"month", m.month},
                        {"marketplaceName", m.marketplace},
@@ -158,7 +160,9 @@ void handle_monthly(const Request& req, Response& res, const Caller& caller, db:
                        {"totalAmount", m.total.to_string()},
                        {"payoutAmount", m.payout.to_string()},
                        {"currency", kReportCurrency}});
-  http::reply_json(res, 200, {{"records", std::move(records)}});
+  json answer = {{"records", std::move(records)}};
+  months->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_shipment_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -196,13 +200,14 @@ void handle_shipment_summary(const Request& req, Response& res, const Caller& ca
   if (!search) return http::reply_error(res, search.error());
   auto s = ReportRepository(db).shipment_summary(caller.org_id, *search);
   if (!s) return http::reply_error(res, s.error());
-  http::reply_json(res, 200,
-                   {{"shipmentCount", s->count},
-                    {"totalQuantity", s->quantity},
-                    {"totalFreight", s->freight.to_string()},
-                    {"totalCustoms", s->customs.to_string()},
-                    {"totalSettlement", s->settlement.to_string()},
-                    {"currency", "CNY"}});
+  json answer = {{"shipmentCount", s->count},
+                 {"totalQuantity", s->quantity},
+                 {"totalFreight", s->freight.to_string()},
+                 {"totalCustoms", s->customs.to_string()},
+                 {"totalSettlement", s->settlement.to_string()},
+                 {"currency", "CNY"}};
+  s->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 template <class F>

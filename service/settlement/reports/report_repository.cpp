@@ -73,11 +73,21 @@ db::ListQuery line_query(std::int64_t org_id, const LineFilter& f, db::Dialect d
   return q;
 }
 
-// The day an amount counts on: its posted day, else its settlement's deposit, else its import.
-Date line_day(const db::Row& r, std::size_t posted_at, std::size_t deposit_at, std::size_t created_at) {
-  if (auto at = r.optional_integer(posted_at)) return utc_date_of(*at);
-  if (auto at = r.optional_integer(deposit_at)) return utc_date_of(*at);
-  return utc_date_of(r.integer(created_at));
+// The day an amount counts on: its posted day, else its settlement's deposit, else its start. A line
+// with none of these has no day: its money converts only where no rate is needed.
+std::optional<Date> line_day(const db::Row& r, std::size_t posted_at, std::size_t deposit_at, std::size_t start_at) {
+  for (auto column : {posted_at, deposit_at, start_at})
+    if (auto at = r.optional_integer(column)) return utc_date_of(*at);
+  return std::nullopt;
+}
+
+// An amount in the report currency, or nullopt with its currency and day noted when it has no rate.
+Result<std::optional<Money>> report_amount(DayConverter& to, Money amount, const std::string& currency, const std::optional<Date>& day,
+                                           Unconverted& left_out) {
+  if (day) return to.convert_or_note(amount, currency, *day, left_out);
+  if (amount.cents == 0 || currency == to.target()) return std::optional<Money>{amount};
+  left_out.note(currency, "");
+  return std::optional<Money>{};
 }
 
 std::string tax_kind(const std::string& amount_type, const std::string& description) {
@@ -152,19 +162,20 @@ Result<LineSummary> ReportRepository::line_summary(std::int64_t org_id, const Li
   LineSummary summary;
   std::map<std::string, KindTotal> kinds;
   auto read = sql_.each_row_values(
-      std::string("SELECT l.posted_at, s.deposit_at, s.created_at, s.currency_code, l.amount_cents, l.transaction_type,"
+      std::string("SELECT l.posted_at, s.deposit_at, s.start_at, s.currency_code, l.amount_cents, l.transaction_type,"
                   " l.amount_type, l.amount_description ") +
           "FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id " + q.sql(),
       q.params(), [&](const db::Row& r) -> Result<void> {
-        auto amount = usd.convert(Money{r.integer(4)}, r.text(3), line_day(r, 0, 1, 2));
+        auto amount = report_amount(usd, Money{r.integer(4)}, r.text(3), line_day(r, 0, 1, 2), summary.unconverted);
         if (!amount) return amount.error();
         const std::string kind = f.set == LineSet::tax ? tax_kind(r.text(6), r.text(7)) : r.text(5);
         auto& k = kinds[kind];
         k.kind = kind;
         ++k.count;
         ++summary.count;
-        if (auto ok = add_to(k.total, *amount); !ok) return ok;
-        return add_to(summary.total, *amount);
+        if (!*amount) return {};
+        if (auto ok = add_to(k.total, **amount); !ok) return ok;
+        return add_to(summary.total, **amount);
       });
   if (!read) return read.error();
   for (auto& [name, k] : kinds) summary.kinds.push_back(std::move(k));
@@ -204,31 +215,32 @@ Result<std::vector<SettlementRow>> ReportRepository::settlements(std::int64_t or
   return out;
 }
 
-Result<std::vector<MonthRow>> ReportRepository::monthly(std::int64_t org_id, std::int64_t paid_by) {
+Result<Months> ReportRepository::monthly(std::int64_t org_id, std::int64_t paid_by) {
   DayConverter usd(sql_, org_id, std::string(kReportCurrency));
+  Months out;
   std::map<std::pair<std::string, std::string>, MonthRow> months;
   auto read = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
         const auto deposit_at = r.optional_integer(2);
         const Date day = utc_date_of(deposit_at ? *deposit_at : r.optional_integer(3).value_or(r.integer(4)));
-        auto total = usd.convert(Money{r.integer(5)}, r.text(1), day);
+        auto total = usd.convert_or_note(Money{r.integer(5)}, r.text(1), day, out.unconverted);
         if (!total) return total.error();
         const std::string month = day.to_string().substr(0, 7);
         auto& m = months[{month, r.text(0)}];
         m.month = month;
         m.marketplace = r.text(0);
         ++m.count;
-        if (auto ok = add_to(m.total, *total); !ok) return ok;
-        return add_to(m.payout, payout_of(deposit_at, *total, paid_by));
+        if (!*total) return {};
+        if (auto ok = add_to(m.total, **total); !ok) return ok;
+        return add_to(m.payout, payout_of(deposit_at, **total, paid_by));
       },
       std::string("SELECT ") + kMarketplaceOf +
           ", s.currency_code, s.deposit_at, s.end_at, s.created_at, s.total_cents FROM amazon_settlements s WHERE s.org_id = ?",
       org_id);
   if (!read) return read.error();
-  std::vector<MonthRow> out;
-  out.reserve(months.size());
-  for (auto& [key, m] : months) out.push_back(std::move(m));
-  std::stable_sort(out.begin(), out.end(), [](const MonthRow& a, const MonthRow& b) { return a.month > b.month; });
+  out.rows.reserve(months.size());
+  for (auto& [key, m] : months) out.rows.push_back(std::move(m));
+  std::stable_sort(out.rows.begin(), out.rows.end(), [](const MonthRow& a, const MonthRow& b) { return a.month > b.month; });
   return out;
 }
 
@@ -262,17 +274,19 @@ Result<ShipmentSummary> ReportRepository::shipment_summary(std::int64_t org_id, 
           q.sql(),
       q.params(), [&](const db::Row& r) -> Result<void> {
         const Date day = utc_date_of(r.integer(4));
-        auto freight = yuan.convert(Money{r.integer(2)}, r.text(0), day);
+        auto freight = yuan.convert_or_note(Money{r.integer(2)}, r.text(0), day, summary.unconverted);
         if (!freight) return freight.error();
-        auto customs = yuan.convert(Money{r.integer(3)}, r.text(0), day);
+        auto customs = yuan.convert_or_note(Money{r.integer(3)}, r.text(0), day, summary.unconverted);
         if (!customs) return customs.error();
         ++summary.count;
         if (__builtin_add_overflow(summary.quantity, r.integer(1), &summary.quantity))
           return invalid(tr("发货数量合计超出范围", "The total quantity goes beyond the limit"));
-        if (auto ok = add_to(summary.freight, *freight); !ok) return ok;
-        if (auto ok = add_to(summary.customs, *customs); !ok) return ok;
-        if (auto ok = add_to(summary.settlement, *freight); !ok) return ok;
-        return add_to(summary.settlement, *customs);
+        for (const auto& amount : {*freight, *customs})
+          if (!amount) return {};
+        if (auto ok = add_to(summary.freight, **freight); !ok) return ok;
+        if (auto ok = add_to(summary.customs, **customs); !ok) return ok;
+        if (auto ok = add_to(summary.settlement, **freight); !ok) return ok;
+        return add_to(summary.settlement, **customs);
       });
   if (!read) return read.error();
   return summary;

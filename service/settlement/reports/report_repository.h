@@ -2,7 +2,8 @@
 // The settlement reports' reads: deferred transactions and taxes out of the imported settlement
 // lines, the settlements with their monthly totals, and the shipments with their freight. Totals
 // across currencies are converted through the one rate function at each amount's own day, never
-// added raw. Every read is scoped to one organisation.
+// added raw; money without a rate for its day is left out of the totals and named, never guessed
+// and never a reason to answer nothing. Every read is scoped to one organisation.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -44,6 +45,7 @@ struct LineSummary {
   std::int64_t count = 0;
   Money total;                  // in the report currency
   std::vector<KindTotal> kinds; // by transaction type (deferred) or by the tax (tax), largest count first
+  Unconverted unconverted;      // lines counted whose money has no rate for its day: left out of the totals
 };
 
 struct SettlementRow {
@@ -60,6 +62,11 @@ struct MonthRow {
   Money total, payout;  // in the report currency
 };
 
+struct Months {
+  std::vector<MonthRow> rows;
+  Unconverted unconverted;  // settlements counted whose money has no rate for their day
+};
+
 struct Shipment {
   std::int64_t id = 0;
   std::string ship_no, channel, carrier, currency, status;
@@ -71,6 +78,7 @@ struct Shipment {
 struct ShipmentSummary {
   std::int64_t count = 0, quantity = 0;
   Money freight, customs, settlement;  // in yuan
+  Unconverted unconverted;
 };
 
 inline constexpr std::string_view kReportCurrency = "USD";
@@ -89,7 +97,7 @@ class ReportRepository {
                                                  const db::Paging& paging, std::int64_t paid_by);
   // Every settlement by its deposit month (the period's end when it has none) and marketplace,
   // newest month first.
-  Result<std::vector<MonthRow>> monthly(std::int64_t org_id, std::int64_t paid_by);
+  Result<Months> monthly(std::int64_t org_id, std::int64_t paid_by);
 
   Result<std::int64_t> count_shipments(std::int64_t org_id, const std::optional<std::string>& search);
   Result<std::vector<Shipment>> shipments(std::int64_t org_id, const std::optional<std::string>& search, const db::Paging& paging);

@@ -4,7 +4,8 @@
 //
 //   S-F-1  云帆美国店, USD:  03-02 two orders of 0.05 on two SKUs (YF-MUG-US, YF-CUP-US), 1 unit each;
 //                            03-03 YF-MUG-US 100.00 (2 units), commission -15.00; 03-05 advertising -20.00
-//   S-F-2  云帆加拿大旧账号, CAD: 03-04 an order of 30.00
+//   S-F-2  云帆加拿大旧账号, CAD: 03-04 one order of two SKUs (30.00 and 2.00, a unit each), its tax 3.90
+//                            and a refund of 5.00 that repeats a unit
 //
 // In yuan: sales 0.36 + 0.36 + 710.00 = 710.72 (each SKU's day converted on its own: 0.10 × 7.1 as one
 // amount would read 0.71 and lose a cent against the SKU rows); commission 106.50; advertising 142.00;
@@ -12,6 +13,9 @@
 // left out and named.
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
+
+#include <set>
+#include <tuple>
 
 #include "date.h"
 #include "money.h"
@@ -45,8 +49,11 @@ class SettlementFigures : public ServiceSuite<DefaultService> {
             "S-F-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-20.00\t2023-03-05\t\t\n",
             "云帆美国店"),
         settlement_report("s2.csv",
-            "S-F-2\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t30.00\tCAD\t\t\t\t\t\t\t\t\t\n"
-            "S-F-2\t\t\t\t\t\tOrder\t222-1\tAmazon.ca\tItemPrice\tPrincipal\t30.00\t2023-03-04\tYF-MUG-CA\t1\n",
+            "S-F-2\t2023-03-01 00:00:00 UTC\t2023-03-14 00:00:00 UTC\t2023-03-16 08:00:00 UTC\t30.90\tCAD\t\t\t\t\t\t\t\t\t\n"
+            "S-F-2\t\t\t\t\t\tOrder\t222-1\tAmazon.ca\tItemPrice\tPrincipal\t30.00\t2023-03-04\tYF-MUG-CA\t1\n"
+            "S-F-2\t\t\t\t\t\tOrder\t222-1\tAmazon.ca\tItemPrice\tPrincipal\t2.00\t2023-03-04\tYF-CUP-CA\t1\n"
+            "S-F-2\t\t\t\t\t\tOrder\t222-1\tAmazon.ca\tItemPrice\tTax\t3.90\t2023-03-04\tYF-MUG-CA\t\n"
+            "S-F-2\t\t\t\t\t\tRefund\t222-1\tAmazon.ca\tItemPrice\tPrincipal\t-5.00\t2023-03-04\tYF-MUG-CA\t1\n",
             "云帆加拿大旧账号"),
     };
     ApiClient api = client();
@@ -98,6 +105,20 @@ class SettlementFigures : public ServiceSuite<DefaultService> {
     EXPECT_EQ(dashboard.status, 200) << dashboard.body;
     out["dashboard"] = {dashboard.json["profitHealth"].value("revenue", ""), "", dashboard.json["profitHealth"].value("netProfit", ""),
                         dashboard.json["unconvertedCurrencies"]};
+    // The profit report's totals: 店铺结算 is the settlement income, and less its cost of goods the
+    // gross profit (its own 毛利润 column is the SKUs' before the store's lines).
+    Reply report = post("settlementSummarySkuMonth/list", {{"charttype", "msku"}, {"currency", "CNY"}, {"fromDate", month}, {"endDate", month}});
+    EXPECT_EQ(report.status, 200) << report.body;
+    const json report_total = report.json["records"].empty() ? json::object() : report.json["records"][0]["summary"];
+    const std::string report_income = report_total.value("income", "");
+    out["profit report"] = {report_total.value("principal", ""), report_income,
+                            report_income.empty() ? "" : (*Money::parse(report_income) + *Money::parse(report_total.value("local_price", "0"))).to_string(),
+                            report.json["unconvertedCurrencies"]};
+    Reply analysis = client().post("finance/erp/profit-analysis/summary",
+                                   {{"scope", {{"currency", "CNY"}}}, {"fromDate", month + "-01"}, {"toDate", last}}, seller.auth());
+    EXPECT_EQ(analysis.status, 200) << analysis.body;
+    out["profit analysis"] = {analysis.json.value("income", ""), analysis.json.value("profit", ""), analysis.json.value("afterProductCost", ""),
+                              analysis.json["unconvertedCurrencies"]};
     return out;
   }
   static void expect_agree(const std::map<std::string, PageFigures>& pages, const std::string& sales, const std::string& income,
@@ -151,6 +172,59 @@ TEST_F(SettlementFigures, ASettlementWithoutARateIsNamedAndTheRestStillShown) {
   Reply sek = client().post("finance/erp/dashboard/overview",
                             {{"scope", {{"currency", "SEK"}}}, {"fromDate", "2023-03-01"}, {"toDate", "2023-03-31"}}, seller.auth());
   EXPECT_EQ(sek.status, 400) << sek.body;
+}
+
+TEST_F(SettlementFigures, OrdersAreCountedOnceWhateverTheirSkusAndUnitsOnlyFromSales) {
+  // Orders 111-1, 111-2 and 111-3 in the US store; 222-1 of two SKUs in the Canadian one, whose refund
+  // repeats a unit. Adding each SKU's orders would count 222-1 twice.
+  struct Case {
+    std::string dimension;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> rows;  // orders, units
+  };
+  for (const auto& c : std::vector<Case>{
+           {"groupid", {{"云帆美国店", {3, 4}}, {"云帆加拿大旧账号", {1, 2}}}},
+           {"msku", {{"YF-MUG-US", {2, 3}}, {"YF-CUP-US", {1, 1}}, {"YF-MUG-CA", {1, 1}}, {"YF-CUP-CA", {1, 1}}, {"", {0, 0}}}},
+           {"month", {{"2023-03", {4, 6}}}},
+       }) {
+    Reply r = post("settlementSummarySkuMonth/list", {{"charttype", c.dimension}, {"fromDate", "2023-03"}, {"endDate", "2023-03"}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> seen;
+    for (const auto& row : r.json["records"]) seen[row["dimension"]] = {row["orderAmount"], row["sales"]};
+    EXPECT_EQ(seen, c.rows) << c.dimension;
+    EXPECT_EQ(r.json["totalRow"]["orderAmount"], 4) << c.dimension;
+    EXPECT_EQ(r.json["totalRow"]["sales"], 6) << c.dimension;
+  }
+}
+
+TEST_F(SettlementFigures, TheSettlementAndReceivableReportsNameTheMoneyWithoutARateAndShowTheRest) {
+  // The reports in dollars: S-F-1 is counted in full, S-F-2's Canadian dollars are counted and named.
+  struct Case {
+    std::string path;
+    json expected;  // fields of the answer
+  };
+  for (const auto& c : std::vector<Case>{
+           {"deferred-transactions/summary", {{"txCount", 1}, {"totalAmount", "0.00"}}},
+           {"tax-report/summary", {{"txCount", 1}, {"totalAmount", "0.00"}}},
+           {"receivable-report/summary", {{"totalAmount", "65.10"}, {"payoutAmount", "40.00"}, {"outstanding", "25.10"}, {"count", 2}}},
+       }) {
+    Reply r = post(c.path, json::object());
+    ASSERT_EQ(r.status, 200) << c.path << ": " << r.body;
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(r.json[key], value) << c.path << " " << key;
+    EXPECT_EQ(r.json["unconvertedCurrencies"], json::array({"CAD"})) << c.path;
+  }
+  Reply months = post("settlement-summary/monthly", json::object());
+  ASSERT_EQ(months.status, 200) << months.body;
+  EXPECT_EQ(months.json["unconvertedCurrencies"], json::array({"CAD"}));
+  std::set<std::tuple<std::string, std::string, std::int64_t, std::string>> rows;
+  for (const auto& m : months.json["records"])
+    rows.insert({m["month"].get<std::string>(), m["marketplaceName"].get<std::string>(), m["settlementCount"].get<std::int64_t>(),
+                 m["totalAmount"].get<std::string>()});
+  EXPECT_EQ(rows, (std::set<std::tuple<std::string, std::string, std::int64_t, std::string>>{
+                      {"2023-03", "Amazon.com", 1, "65.10"}, {"2023-03", "Amazon.ca", 1, "0.00"}}))
+      << "the Canadian settlement is counted without its money";
+  Reply list = post("receivable-report/list", json::object());
+  ASSERT_EQ(list.status, 200) << list.body;
+  EXPECT_EQ(list.json["total"], 2);
 }
 
 TEST_F(SettlementFigures, AnAdInvoiceOverTwoMonthsCostsBothAndNeverTheSettlementIncome) {

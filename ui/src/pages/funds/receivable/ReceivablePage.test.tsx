@@ -42,8 +42,9 @@ afterEach(() => {
 });
 
 const render = async () => {
-  await renderPages([{ path: '/funds/receivable-report', element: <ReceivablePage /> }], '/funds/receivable-report');
+  const view = await renderPages([{ path: '/funds/receivable-report', element: <ReceivablePage /> }], '/funds/receivable-report');
   await screen.findByText('S-UK-1');
+  return view;
 };
 const card = (name: string) => screen.getByRole('group', { name });
 const listBodies = () => service.callsTo('POST', `${BASE}/list`).map((c) => c.body);
@@ -67,6 +68,15 @@ describe('receivable report page', { timeout: 20_000 }, () => {
     expect(us).toHaveTextContent('部分回款');
     expect(listBodies()[0]).toEqual({ page: 1, limit: 20 });
     expect(service.callsTo('POST', `${BASE}/summary`)[0].body).toEqual({});
+  });
+
+  it('names the currencies whose money the dollar figures leave out, and says nothing when none', async () => {
+    const view = await render();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    view.unmount();
+    service.on('POST', `${BASE}/summary`, json({ ...summary, unconverted: [{ currency: 'CAD', firstDay: '2023-03-14', lastDay: '2023-04-14', days: 2 }] }));
+    await render();
+    expect(await screen.findByRole('alert')).toHaveTextContent('CAD：2023-03-14 至 2023-04-14 之间有 2 天没有汇率');
   });
 
   it('shows a dash in every aging tile when the summary has no aging', async () => {

@@ -1,6 +1,7 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { formatNumber } from '@/components/format/formatNumber';
@@ -75,6 +76,7 @@ export function ReceivablePage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('receivable.title')} description={t('receivable.description')} />
+      <UnconvertedNote unconverted={summary.unconverted} />
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         {cards.map((card) => (
           <div key={card.label} role="group" aria-label={card.label} className="rounded-2xl border border-divider bg-content1 p-4">

@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { api } from '@/core/api/api';
 
 /*
@@ -29,6 +30,8 @@ export interface ReceivableSummary {
   count: number;
   unpaidCount: number;
   aging: Record<string, number | string | null | undefined>;
+  /** Settlements and payouts whose money has no rate for its day: counted, but left out of the amounts. */
+  unconverted: UnconvertedMoney[];
 }
 
 export interface ReceivablePage {
@@ -36,7 +39,7 @@ export interface ReceivablePage {
   total: number;
 }
 
-export const EMPTY_SUMMARY: ReceivableSummary = { totalAmount: '0', payoutAmount: '0', outstanding: '0', count: 0, unpaidCount: 0, aging: {} };
+export const EMPTY_SUMMARY: ReceivableSummary = { totalAmount: '0', payoutAmount: '0', outstanding: '0', count: 0, unpaidCount: 0, aging: {}, unconverted: [] };
 
 /** Reads the summary as the page shows it: anything missing takes its default. */
 export function readSummary(answer: Partial<ReceivableSummary> | null | undefined): ReceivableSummary {
@@ -48,6 +51,7 @@ export function readSummary(answer: Partial<ReceivableSummary> | null | undefine
     count: typeof answer.count === 'number' ? answer.count : 0,
     unpaidCount: typeof answer.unpaidCount === 'number' ? answer.unpaidCount : 0,
     aging: answer.aging && typeof answer.aging === 'object' ? answer.aging : {},
+    unconverted: readUnconverted(answer),
   };
 }
 

@@ -1,5 +1,6 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { PageHeader } from '@/components/PageHeader';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
@@ -20,6 +21,7 @@ export function DeferredTransactionsPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('deferredTransactions.title')} description={t('deferredTransactions.description')} />
+      <UnconvertedNote unconverted={report.unconverted} />
       <SummaryCards
         cards={[
           { label: t('deferredTransactions.summary.count'), value: formatNumber(report.summary.txCount) },

@@ -132,6 +132,13 @@ describe('settlement reports', { timeout: 20_000 }, () => {
     await waitFor(() => expect(bodies(report.list)).toHaveLength(before + 2));
   });
 
+  it.each(reports)('$name: money the summary left out for want of a rate is named above the figures', async (report) => {
+    const leftOut = { unconverted: [{ currency: 'CAD', firstDay: '2023-03-04', lastDay: '2023-03-04', days: 1 }] };
+    answerBoth(report, { records: [report.row('R-1')], total: 1 }, report.summary.endsWith('monthly') ? { records: [], ...leftOut } : leftOut);
+    await render(report.page());
+    expect(await screen.findByRole('alert')).toHaveTextContent('CAD：2023-03-04 没有汇率');
+  });
+
   it('a null summary shows the default cards, money as ¥0.00 or $0.00', async () => {
     for (const [report, cards] of [
       [reports[0], { 发货单数: '0', 发货总数量: '0', 运费合计: '¥0.00', 报关费合计: '¥0.00', 结算金额合计: '¥0.00' }],

@@ -1,5 +1,6 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { PageHeader } from '@/components/PageHeader';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
@@ -17,6 +18,7 @@ export function ShipSettlementPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('shipSettlement.title')} description={t('shipSettlement.description')} />
+      <UnconvertedNote unconverted={report.unconverted} />
       <SummaryCards
         cards={[
           { label: t('shipSettlement.summary.shipments'), value: formatNumber(s.shipmentCount) },

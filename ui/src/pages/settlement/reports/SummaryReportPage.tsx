@@ -1,6 +1,7 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { PageHeader } from '@/components/PageHeader';
 import { keyed, ReportTable, SearchBar } from './ReportParts';
 import { monthKey } from './reportCells';
@@ -20,6 +21,7 @@ export function SummaryReportPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('summaryReport.title')} description={t('summaryReport.description')} />
+      <UnconvertedNote unconverted={report.unconverted} />
       <section className="flex flex-col gap-4 rounded-2xl border border-divider bg-content1 p-4">
         <h2 className="text-base font-semibold">{t('summaryReport.monthlyTitle')}</h2>
         <DataTable columns={monthly} rows={months} emptyText={t('summaryReport.empty')} ariaLabel={t('summaryReport.monthlyTitle')} />

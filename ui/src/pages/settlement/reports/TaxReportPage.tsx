@@ -1,6 +1,7 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { PageHeader } from '@/components/PageHeader';
 import { formatAmount } from '@/components/format/formatAmount';
 import { keyed, ReportTable, SearchBar, SummaryCards } from './ReportParts';
@@ -22,6 +23,7 @@ export function TaxReportPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('tax.title')} description={t('tax.description')} />
+      <UnconvertedNote unconverted={report.unconverted} />
       <SummaryCards
         cards={[
           { label: t('tax.summary.count'), value: plainCount(report.summary.txCount) },

@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { api } from '@/core/api/api';
 
 /*
@@ -92,11 +93,12 @@ export const SHIPMENT_SUMMARY_DEFAULTS: ShipmentSummary = {
 
 export const LINE_SUMMARY_DEFAULTS: LineSummary = { txCount: 0, totalAmount: '0', byType: [] };
 
-/** One load of a report: the page of rows, their total and what the cards (or the monthly table) show. */
+/** One load of a report: the page of rows, their total, what the cards (or the monthly table) show and the money they leave out. */
 export interface ReportLoad<R, S> {
   records: R[];
   total: number;
   summary: S;
+  unconverted: UnconvertedMoney[];
 }
 
 /** The two deferred types as the page offers and sends them, in every language. */
@@ -136,7 +138,7 @@ export const reportsApi = {
       list<ShipmentRecord>('ship-settlement/list', { search, page, limit: REPORT_PAGE_SIZE }, signal),
       post('ship-settlement/summary', { search }, signal),
     ]);
-    return { ...rows, summary: withDefaults(summary, SHIPMENT_SUMMARY_DEFAULTS) };
+    return { ...rows, summary: withDefaults(summary, SHIPMENT_SUMMARY_DEFAULTS), unconverted: readUnconverted(summary) };
   },
 
   async deferred(search: string, transactionType: string, page: number, signal?: AbortSignal): Promise<ReportLoad<LineRecord, LineSummary>> {
@@ -144,7 +146,7 @@ export const reportsApi = {
       list<LineRecord>('deferred-transactions/list', { search, transactionType, page, limit: REPORT_PAGE_SIZE }, signal),
       post('deferred-transactions/summary', { search, transactionType }, signal),
     ]);
-    return { ...rows, summary: withDefaults(summary, LINE_SUMMARY_DEFAULTS) };
+    return { ...rows, summary: withDefaults(summary, LINE_SUMMARY_DEFAULTS), unconverted: readUnconverted(summary) };
   },
 
   async settlements(search: string, page: number, signal?: AbortSignal): Promise<ReportLoad<SettlementRecord, MonthRecord[]>> {
@@ -152,7 +154,7 @@ export const reportsApi = {
       list<SettlementRecord>('settlement-summary/list', { search, page, limit: REPORT_PAGE_SIZE }, signal),
       post('settlement-summary/monthly', {}, signal),
     ]);
-    return { ...rows, summary: records<MonthRecord>((monthly as { records?: unknown } | null)?.records) };
+    return { ...rows, summary: records<MonthRecord>((monthly as { records?: unknown } | null)?.records), unconverted: readUnconverted(monthly) };
   },
 
   async taxes(search: string, page: number, signal?: AbortSignal): Promise<ReportLoad<LineRecord, LineSummary>> {
@@ -160,6 +162,6 @@ export const reportsApi = {
       list<LineRecord>('tax-report/list', { search, page, limit: REPORT_PAGE_SIZE }, signal),
       post('tax-report/summary', {}, signal),
     ]);
-    return { ...rows, summary: withDefaults(summary, LINE_SUMMARY_DEFAULTS) };
+    return { ...rows, summary: withDefaults(summary, LINE_SUMMARY_DEFAULTS), unconverted: readUnconverted(summary) };
   },
 };

@@ -1,5 +1,6 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
+import type { UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { showError } from '@/components/feedback/toasts';
 import { useOrgId } from '@/core/auth/useOrgId';
 import type { ReportLoad } from './reportsApi';
@@ -11,6 +12,8 @@ export interface ReportState<R, S, F extends Record<string, string>> {
   rows: R[];
   total: number;
   summary: S;
+  /** Money the summary left out for want of a rate, kept with the summary it belongs to. */
+  unconverted: UnconvertedMoney[];
   loading: boolean;
   /** A new search text or filter value: back to page 1, loaded at once. */
   setFilter: (key: keyof F, value: string) => void;
@@ -35,7 +38,7 @@ export function useReport<R, S, F extends Record<string, string>>(
   const [filter, setFilterState] = useState(initialFilter);
   const [page, setPage] = useState(1);
   const [run, setRun] = useState(0);
-  const [kept, setKept] = useState<{ total: number; summary: S }>({ total: 0, summary: defaults });
+  const [kept, setKept] = useState<{ total: number; summary: S; unconverted: UnconvertedMoney[] }>({ total: 0, summary: defaults, unconverted: [] });
   const answer = useQuery({
     queryKey: reportsKeys.load(orgId, report, filter, page, run),
     queryFn: ({ signal }) => load(filter, page, signal),
@@ -44,7 +47,7 @@ export function useReport<R, S, F extends Record<string, string>>(
 
   const fresh = answer.data && !answer.isPlaceholderData ? answer.data : undefined;
   useEffect(() => {
-    if (fresh) setKept({ total: fresh.total, summary: fresh.summary });
+    if (fresh) setKept({ total: fresh.total, summary: fresh.summary, unconverted: fresh.unconverted });
   }, [fresh]);
   useEffect(() => {
     if (answer.error) showError(answer.error);
@@ -56,6 +59,7 @@ export function useReport<R, S, F extends Record<string, string>>(
     rows: answer.isError || !answer.data ? [] : answer.data.records,
     total: fresh ? fresh.total : kept.total,
     summary: fresh ? fresh.summary : kept.summary,
+    unconverted: fresh ? fresh.unconverted : kept.unconverted,
     loading: answer.isFetching,
     setFilter: (key, value) => {
       setFilterState((f) => ({ ...f, [key]: value }));

@@ -1,0 +1,44 @@
+#pragma once
+// Facts kept from each settlement's lines at import, beside its day sums, for the figures a page
+// needs finer than a bucket: the orders of its sale lines (settlement_orders), so an order of two
+// SKUs, or of lines on two days, is counted once; and its lines summed per kind (transaction type,
+// amount type and description) and day (settlement_kind_sums), so a page showing what a fee is made
+// of never reads the lines again. Both go with their settlement when it is deleted.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/result.h"
+#include "date.h"
+#include "db/db.h"
+
+namespace tovrel::settlement {
+
+// Called in the import's transaction once the settlement's store and marketplace are placed. A line
+// without a posted time takes the day its day sums give it.
+Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref);
+
+struct OrderFact {
+  std::string month;
+  std::int64_t shop_id = 0;
+  std::string marketplace, msku, order_id;
+};
+
+// The order rows of the months from_month..to_month (both "YYYY-MM", included).
+Result<void> each_order(db::Sql& sql, std::int64_t org_id, const std::string& from_month, const std::string& to_month,
+                        const std::function<Result<void>(const OrderFact&)>& visit);
+
+struct KindSum {
+  Date day;
+  std::string currency;
+  std::int64_t shop_id = 0;
+  std::string marketplace, transaction_type, amount_type, amount_description;
+  std::int64_t cents = 0, lines = 0;
+};
+
+// Lines per day, currency, store, marketplace and kind over the days from..to (included), in the
+// settlement's own currency.
+Result<void> each_kind_sum(db::Sql& sql, std::int64_t org_id, const Date& from, const Date& to,
+                           const std::function<Result<void>(const KindSum&)>& visit);
+
+}  // namespace tovrel::settlement
