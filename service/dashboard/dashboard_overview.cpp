@@ -12,6 +12,7 @@
 #include "funds/receivables/receivable_repository.h"
 #include "funds/receivables/receivable_rules.h"
 #include "i18n.h"
+#include "money_text.h"
 #include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
 #include "settlement/listing_costs.h"
@@ -345,7 +346,7 @@ Result<json> build_overview(db::Db& db, std::int64_t org_id, const OverviewQuery
   json alerts = json::array();
   if (total.net_profit().cents < 0)
     alerts.push_back(alert("netLoss", "danger", tr("净利润为负", "Net loss"),
-                           tr("区间净利润 ", "Net profit in the range is ") + total.net_profit().to_string() + " " + query.scope.currency));
+                           tr("区间净利润 ", "Net profit in the range is ") + grouped(total.net_profit()) + " " + query.scope.currency));
 
   if (!c.scope.narrows()) {
     auto receivable = receivable_as_of(c);
@@ -356,7 +357,7 @@ Result<json> build_overview(db::Db& db, std::int64_t org_id, const OverviewQuery
     if (Money overdue = receivable->aging[kAgingKeys[3]]; overdue.cents > 0)
       alerts.push_back(alert("receivableOverdue", "warning", tr("应收逾期", "Receivable overdue"),
                              tr("账期结束超过 60 天仍未回款 ", "Outstanding for more than 60 days after the period end: ") +
-                                 overdue.to_string() + " " + query.scope.currency));
+                                 grouped(overdue) + " " + query.scope.currency));
   }
   if (!c.scope.owner_names) {
     auto settled = settlement_flow(c);

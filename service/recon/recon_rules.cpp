@@ -2,11 +2,12 @@
 
 #include "i18n.h"
 #include "money.h"
+#include "money_text.h"
 
 namespace tovrel::recon {
 
 namespace {
-std::string yuan(std::int64_t cents) { return Money{cents}.to_string(); }
+std::string yuan(std::int64_t cents) { return grouped(Money{cents}); }
 std::int64_t gap(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "money.h"
+#include "money_text.h"
 
 #include <cstdint>
 
@@ -78,6 +79,13 @@ TEST(Money, PrintsTwoDecimals) {
   for (auto [cents, text] : std::vector<std::pair<std::int64_t, std::string>>{
            {1230, "12.30"}, {5, "0.05"}, {-5, "-0.05"}, {-123456, "-1234.56"}, {0, "0.00"}})
     EXPECT_EQ(Money{cents}.to_string(), text);
+}
+
+TEST(Money, GroupsThousandsForSentences) {
+  for (auto [cents, text] : std::vector<std::pair<std::int64_t, std::string>>{
+           {4828445, "48,284.45"}, {-4828445, "-48,284.45"}, {99999, "999.99"}, {100000, "1,000.00"},
+           {-5, "-0.05"}, {123456789012, "1,234,567,890.12"}, {0, "0.00"}})
+    EXPECT_EQ(grouped(Money{cents}), text);
 }
 
 }  // namespace
