@@ -106,7 +106,7 @@ describe('month field', () => {
     expect(field()).toHaveValue('2026-03');
     await userEvent.click(screen.getByRole('button', { name: 'Open calendar' }));
     const grid = await screen.findByRole('grid', { name: '2026' });
-    await userEvent.click(within(grid).getByRole('button', { name: 'December 2026' }));
+    await userEvent.click(within(grid).getByRole('button', { name: 'Dec' }));
     expect(onChange).toHaveBeenLastCalledWith('2026-12');
     expect(field()).toHaveValue('2026-12');
   });

@@ -135,7 +135,8 @@ function MonthCalendar({ value, min, max, language, clearable, onPick }: MonthCa
                       data-focus-start={month === cursor ? '' : undefined}
                       tabIndex={month === cursor ? 0 : -1}
                       disabled={!allowed}
-                      aria-label={fullName.format(date)}
+                      // The grid names the year, so the button's own text ("Dec", "12月") is its whole name.
+                      title={fullName.format(date)}
                       aria-current={month === current ? 'date' : undefined}
                       onClick={() => onPick(month)}
                       className={cn(
