@@ -140,5 +140,45 @@ TEST_F(StockApi, DiagnosisNamesEachProblemAndCountsThemAll) {
   EXPECT_EQ(capped.json["summary"], s);
 }
 
+TEST_F(StockApi, ShipmentFreightRaisesTheCostAndAmazonsReportIsWhatFbaHolds) {
+  import({{"listings", "box-listing.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nlb,云帆美国店,US,YF-BOX-US,YF-BOX\n"},
+          batches("box.csv", "x1,BOX-1,YF-BOX,HZ-01,10,5.00,2023-08-01\n")});
+  const std::string header = "源记录 ID,货件单号,发货仓,店铺,站点,发货日期,签收日期,头程运费,SKU,数量\n";
+  ApiClient api = client();
+  // More than the warehouse holds is refused, and nothing of it is kept.
+  ImportResult over = import_file(api, seller.auth(), {"stock_shipments", "over.csv", header + "t0,FBA-OVER,HZ-01,云帆美国店,US,2023-08-02,2023-08-05,10.00,YF-BOX,11\n"});
+  EXPECT_FALSE(over.ok()) << over.why();
+  EXPECT_NE(over.why().find("YF-BOX"), std::string::npos) << over.why();
+  import({{"stock_shipments", "ship.csv", header + "t1,FBA-BOX-1,HZ-01,云帆美国店,US,2023-08-02,2023-08-05,20.00,YF-BOX,10\n"}});
+
+  auto fba_row = [&](const std::string& day) {
+    Reply r = post("finance/erp/inventory/report/inventoryCostFBA", {{"sku", "YF-BOX-US"}, {"byday", day}, {"currentpage", 1}, {"pagesize", 20}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["total"], 1) << day << ": " << r.body;
+    return r.json["records"].empty() ? json::object() : r.json["records"][0];
+  };
+  // 50.00 of goods and 20.00 of freight over the 10 units: 7.00 each once shipped.
+  json ours = fba_row("2023-08-10");
+  EXPECT_EQ(ours["quantity"], 10);
+  EXPECT_EQ(ours["price"], "7.00");
+  EXPECT_EQ(ours["totalprice"], "70.00");
+  EXPECT_EQ(ours["firstLegCharges"], "20.00");
+  EXPECT_EQ(fba_row("2023-08-03")["inbound"], 10) << "in transit until received";
+
+  ImportFile report{"amazon_fba_inventory", "fba-inventory.txt",
+                    "snapshot-date\tsku\tmarketplace\tafn-fulfillable-quantity\tafn-reserved-quantity\tafn-inbound-shipped-quantity\n"
+                    "2023-08-09\tYF-BOX-US\tUS\t8\t1\t4\n"};
+  report.source = "amazon";
+  report.account = "云帆美国店";
+  import({report});
+  json said = fba_row("2023-08-10");
+  EXPECT_EQ(said["fulfillable"], 8);
+  EXPECT_EQ(said["reserved"], 1);
+  EXPECT_EQ(said["inbound"], 4);
+  EXPECT_EQ(said["quantity"], 8);
+  EXPECT_EQ(said["totalprice"], "56.00");
+  EXPECT_EQ(fba_row("2023-08-08")["quantity"], 10) << "before the report our own count stands";
+}
+
 }  // namespace
 }  // namespace tovrel::testing
