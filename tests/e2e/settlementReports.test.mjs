@@ -83,6 +83,9 @@ test('the four settlement reports show the demo company’s figures', async (t) 
   // Deferred transactions: refunds and subscription fees of every store, summed in dollars.
   ({ panel, summary } = await openReport(page, '延迟交易', 'deferred-transactions/summary'));
   assert.ok(summary.txCount > 50, `two years of refunds and fees, got ${summary.txCount}`);
+  // Every day has its rate now, so nothing is left out and no note stands above the cards.
+  assert.deepEqual(summary.unconvertedCurrencies, []);
+  assert.equal(await panel.getByRole('alert').count(), 0);
   await card(panel, '延迟交易总额').getByText(dollars(summary.totalAmount), { exact: true }).waitFor();
   assert.equal(
     await card(panel, '延迟交易笔数').locator('p').nth(1).textContent(),
