@@ -28,7 +28,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   if (!paging) return http::reply_error(res, paging.error());
   auto brands = load_brand_figures(db, caller.org_id);
   if (!brands) return http::reply_error(res, brands.error());
-  const auto rows = brand_rows(*brands);
+  const auto rows = brand_rows(brands->brands);
   json records = json::array();
   const auto first = static_cast<std::size_t>(std::min<std::int64_t>(paging->offset(), static_cast<std::int64_t>(rows.size())));
   const auto last = std::min(rows.size(), first + static_cast<std::size_t>(paging->size));
@@ -41,7 +41,9 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
                        {"expense", b.expense.to_string()},
                        {"profit", b.profit.to_string()}});
   }
-  http::reply_json(res, 200, http::page_json(std::move(records), static_cast<std::int64_t>(rows.size()), "records"));
+  json answer = http::page_json(std::move(records), static_cast<std::int64_t>(rows.size()), "records");
+  brands->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_summary(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -50,14 +52,15 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   auto brands = load_brand_figures(db, caller.org_id);
   if (!brands) return http::reply_error(res, brands.error());
   settlement::SettlementFigures total;
-  for (const auto& [brand, b] : *brands)
+  for (const auto& [brand, b] : brands->brands)
     if (auto ok = total.add(b.figures); !ok) return http::reply_error(res, ok.error());
-  http::reply_json(res, 200,
-                   {{"income", total.sales().to_string()},
-                    {"expense", total.expense().to_string()},
-                    {"profit", total.net_profit().to_string()},
-                    {"brandCount", static_cast<std::int64_t>(brands->size())},
-                    {"currency", "USD"}});
+  json answer = {{"income", total.sales().to_string()},
+                 {"expense", total.expense().to_string()},
+                 {"profit", total.net_profit().to_string()},
+                 {"brandCount", static_cast<std::int64_t>(brands->brands.size())},
+                 {"currency", "USD"}};
+  brands->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 }  // namespace

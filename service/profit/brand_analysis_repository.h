@@ -1,7 +1,7 @@
 #pragma once
-// What the brand analysis reads from the books: the settlement day sums of every seller SKU, each
-// under the brand its listing (else its local SKU's product) names, converted into US dollars at
-// each day's rate, with the cost of the goods sold.
+// What the brand analysis reads from the books: the settlement figures in US dollars of every
+// seller SKU, each under the brand its listing (else its local SKU's product) names, with the cost
+// of the goods sold and its share of its store's own lines.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,11 +9,15 @@
 #include "common/result.h"
 #include "db/db.h"
 #include "profit/brand_analysis_rules.h"
+#include "settlement/day_converter.h"
 
 namespace tovrel::profit {
 
-// By brand. A store's own lines (storage, subscriptions, advertising without a SKU) belong to no
-// brand and are left out.
-Result<std::map<std::string, BrandFigures>> load_brand_figures(db::Sql& sql, std::int64_t org_id);
+struct BrandAnalysis {
+  std::map<std::string, BrandFigures> brands;
+  settlement::Unconverted unconverted;  // money without a rate into dollars, left out
+};
+// By brand, the settlement figures brought up to date first.
+Result<BrandAnalysis> load_brand_figures(db::Db& db, std::int64_t org_id);
 
 }  // namespace tovrel::profit

@@ -20,6 +20,8 @@ struct BrandFigures {
   settlement::SettlementFigures figures;
 
   Result<void> add(const std::string& sku, std::int64_t more_orders, const settlement::SettlementFigures& more);
+  // Money of no SKU (a store's own lines where the store sold nothing).
+  Result<void> add_shared(const settlement::SettlementFigures& more) { return figures.add(more); }
 };
 
 struct BrandRow {

@@ -43,7 +43,9 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
                     {"avg", avg ? json(avg->to_string()) : json(nullptr)},
                     {"total", s.total.to_string()}});
   }
-  http::reply_json(res, 200, http::page_json(std::move(rows), static_cast<std::int64_t>(sources.size()), "records"));
+  json answer = http::page_json(std::move(rows), static_cast<std::int64_t>(sources.size()), "records");
+  report->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_summary(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -54,12 +56,13 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   json top = json::array();
   for (const auto& s : top_fee_sources(report->sources, kTopSources))
     top.push_back({{"transactionType", s.name}, {"total", s.total.to_string()}});
-  http::reply_json(res, 200,
-                   {{"totalFee", report->fees.to_string()},
-                    {"totalIncome", report->income.to_string()},
-                    {"txCount", report->fee_lines},
-                    {"top", std::move(top)},
-                    {"currency", "USD"}});
+  json answer = {{"totalFee", report->fees.to_string()},
+                 {"totalIncome", report->income.to_string()},
+                 {"txCount", report->fee_lines},
+                 {"top", std::move(top)},
+                 {"currency", "USD"}};
+  report->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 }  // namespace

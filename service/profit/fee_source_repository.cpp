@@ -1,10 +1,15 @@
 #include "profit/fee_source_repository.h"
 
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <tuple>
+#include <unordered_map>
 
 #include "date.h"
 #include "settlement/day_converter.h"
+#include "settlement/day_figures.h"
 
 namespace tovrel::profit {
 
@@ -13,6 +18,7 @@ namespace {
 using settlement::Bucket;
 
 constexpr std::string_view kReportCurrency = "USD";
+constexpr std::int64_t kDayMs = 86'400'000;
 
 Result<void> add_to(Money& sum, Money more) {
   auto next = checked_add(sum, more);
@@ -21,40 +27,120 @@ Result<void> add_to(Money& sum, Money more) {
   return {};
 }
 
+// The lines summed per day, currency and kind: the one read of every line, kept per organisation
+// until its settlements change (an import adds one or replaces one with a new id, a deletion
+// lowers the count), so a second call reads no line at all.
+struct KindDay {
+  std::string day;  // "" for a line with no posted time, deposit or start
+  std::string currency, type, amount_type, description;
+  std::int64_t cents = 0, lines = 0;
+};
+struct LineSums {
+  std::string version;
+  std::shared_ptr<const std::vector<KindDay>> rows;
+};
+std::mutex cache_mutex;
+std::unordered_map<std::int64_t, LineSums> cache;
+
+Result<std::string> settlements_version(db::Sql& sql, std::int64_t org_id) {
+  auto row = sql.query_one("SELECT COUNT(*), COALESCE(MAX(id), 0) FROM amazon_settlements WHERE org_id = ?", org_id);
+  if (!row) return row.error();
+  return std::to_string((*row)->integer(0)) + "." + std::to_string((*row)->integer(1));
+}
+
+Result<std::shared_ptr<const std::vector<KindDay>>> line_sums(db::Sql& sql, std::int64_t org_id) {
+  auto version = settlements_version(sql, org_id);
+  if (!version) return version.error();
+  {
+    std::lock_guard lock(cache_mutex);
+    if (auto it = cache.find(org_id); it != cache.end() && it->second.version == *version) return it->second.rows;
+  }
+  auto rows = std::make_shared<std::vector<KindDay>>();
+  // Grouped in the database so a million lines come back as a row per day, currency and kind. A
+  // line without a posted time counts on its settlement's deposit (else start) day, as the day sums
+  // place it; the dated ones are grouped by their posted day apart, so that read needs no COALESCE.
+  auto read = [&](const db::Row& r) -> Result<void> {
+    rows->push_back({r.is_null(0) ? std::string() : date_at_days(r.integer(0)).to_string(), r.text(1), r.text(2), r.text(3), r.text(4),
+                     r.integer(5), r.integer(6)});
+    return {};
+  };
+  const std::string tail =
+      ", s.currency_code, l.transaction_type, l.amount_type, l.amount_description, SUM(l.amount_cents), COUNT(*)"
+      " FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id WHERE l.org_id = ?";
+  const std::string group = ", s.currency_code, l.transaction_type, l.amount_type, l.amount_description";
+  const std::string dated = "l.posted_at / " + std::to_string(kDayMs), undated = "COALESCE(s.deposit_at, s.start_at) / " + std::to_string(kDayMs);
+  if (auto ok = sql.each_row(read, "SELECT " + dated + tail + " AND l.posted_at IS NOT NULL GROUP BY " + dated + group, org_id); !ok)
+    return ok.error();
+  if (auto ok = sql.each_row(read, "SELECT " + undated + tail + " AND l.posted_at IS NULL GROUP BY " + undated + group, org_id); !ok)
+    return ok.error();
+  std::shared_ptr<const std::vector<KindDay>> kept = std::move(rows);
+  std::lock_guard lock(cache_mutex);
+  cache[org_id] = {*version, kept};
+  return kept;
+}
+
 }  // namespace
 
-Result<FeeSourceReport> load_fee_sources(db::Sql& sql, std::int64_t org_id) {
+Result<FeeSourceReport> load_fee_sources(db::Db& db, std::int64_t org_id) {
   using Kind = std::tuple<std::string, std::string, std::string>;  // transaction type, amount type, description
   struct Source {
     Money total;
     std::int64_t lines = 0;
+    Bucket bucket = Bucket::other;
+    std::int64_t largest = 0;  // the largest day amount converted, to place the rounding cents on
   };
-  settlement::DayConverter converter(sql, org_id, std::string(kReportCurrency));
-  std::map<Kind, Source> kinds;
+  const std::string currency(kReportCurrency);
+  if (auto ok = settlement::ensure_day_figures(db, org_id, currency); !ok) return ok.error();
+  // The buckets as every page has them; the sources of a bucket are brought to its figure below.
+  settlement::BucketSums figures;
   FeeSourceReport out;
-  // Grouped in the database so a million lines come back as a row per day, currency and kind. A line
-  // without a posted time is converted at its settlement's deposit (else start, else import) day, as
-  // the day sums place it.
-  const std::string day = "COALESCE(l.posted_at, s.deposit_at, s.start_at, s.created_at) / 86400000";
-  auto read = sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const Kind kind{r.text(2), r.text(3), r.text(4)};
-        const Bucket bucket = settlement::classify({std::get<0>(kind), std::get<1>(kind), std::get<2>(kind)});
-        if (bucket == Bucket::transfer) return {};
-        auto usd = converter.convert(Money{r.integer(5)}, r.text(1), date_at_days(r.integer(0)));
-        if (!usd) return usd.error();
-        if (bucket == Bucket::principal) return add_to(out.income, *usd);
-        auto& source = kinds[kind];
-        source.lines += r.integer(6);
-        return add_to(source.total, *usd);
-      },
-      "SELECT " + day +
-          ", s.currency_code, l.transaction_type, l.amount_type, l.amount_description, SUM(l.amount_cents), COUNT(*)"
-          " FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id"
-          " WHERE l.org_id = ? GROUP BY " +
-          day + ", s.currency_code, l.transaction_type, l.amount_type, l.amount_description",
-      org_id);
-  if (!read) return read.error();
+  auto stored = settlement::each_day_figure(db, org_id, currency, "", "", [&](const settlement::DayFigure& f) -> Result<void> {
+    if (!f.missing_currency.empty()) out.unconverted.note(f.missing_currency, f.day);
+    return figures.add(f.figures.sums);
+  });
+  if (!stored) return stored.error();
+
+  auto rows = line_sums(db, org_id);
+  if (!rows) return rows.error();
+  settlement::DayConverter converter(db, org_id, currency);
+  std::map<Kind, Source> kinds;
+  settlement::BucketSums converted;
+  for (const auto& r : **rows) {
+    const Kind kind{r.type, r.amount_type, r.description};
+    const Bucket bucket = settlement::classify({r.type, r.amount_type, r.description});
+    if (bucket == Bucket::transfer) continue;
+    // A line with no day at all is what the figures keep on no day: left out like money without a rate.
+    const auto day = Date::parse(r.day);
+    if (!day) {
+      out.unconverted.note(r.currency, "0000-00-00");
+      continue;
+    }
+    auto usd = converter.convert_or_note(Money{r.cents}, r.currency, *day, out.unconverted);
+    if (!usd) return usd.error();
+    if (!*usd) continue;
+    if (auto ok = converted.add(bucket, (*usd)->cents); !ok) return ok.error();
+    if (bucket == Bucket::principal) {
+      if (auto ok = add_to(out.income, **usd); !ok) return ok.error();
+      continue;
+    }
+    auto& source = kinds[kind];
+    source.bucket = bucket;
+    source.lines += r.lines;
+    if (auto ok = add_to(source.total, **usd); !ok) return ok.error();
+  }
+  // Each kind's day amounts are converted on their own and the figures' per SKU and day: the cents
+  // that rounding leaves between them go to the bucket's largest source, so the report's fees are
+  // the fees every other page shows.
+  if (auto ok = add_to(out.income, Money{figures[Bucket::principal] - converted[Bucket::principal]}); !ok) return ok.error();
+  for (std::size_t b = 0; b < settlement::kBucketCount; ++b) {
+    const auto bucket = static_cast<Bucket>(b);
+    if (bucket == Bucket::principal || bucket == Bucket::transfer) continue;
+    Source* largest = nullptr;
+    for (auto& [kind, source] : kinds)
+      if (source.bucket == bucket && (!largest || std::llabs(source.total.cents) > std::llabs(largest->total.cents))) largest = &source;
+    if (largest)
+      if (auto ok = add_to(largest->total, Money{figures.cents[b] - converted.cents[b]}); !ok) return ok.error();
+  }
 
   for (const auto& [kind, source] : kinds) {
     const auto& [type, amount_type, description] = kind;

@@ -1,5 +1,6 @@
 #include "profit/profit_analysis.h"
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <tuple>
@@ -8,7 +9,9 @@
 #include "dashboard/dashboard_repository.h"
 #include "i18n.h"
 #include "profit/profit_analysis_repository.h"
+#include "errors.h"
 #include "settlement/day_converter.h"
+#include "settlement/day_figures.h"
 #include "settlement/listing_costs.h"
 
 namespace tovrel::profit {
@@ -31,8 +34,6 @@ struct RawGroup {
 // settlement_ref, order, seller SKU, day
 using GroupKey = std::tuple<std::int64_t, std::string, std::string, Date>;
 
-bool is_missing_rate(const Error& e) { return e.code == "conflict"; }
-
 std::string dimension_name(AnalysisDimension d) {
   switch (d) {
     case AnalysisDimension::overall: return "overall";
@@ -45,7 +46,8 @@ std::string dimension_name(AnalysisDimension d) {
 
 }  // namespace
 
-Result<Analysis> analyse(db::Sql& sql, std::int64_t org_id, const AnalysisQuery& query) {
+Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& query) {
+  db::Sql& sql = db;
   auto scope = dashboard::scope_filter(sql, org_id, query.scope);
   if (!scope) return scope.error();
   dashboard::DashboardRepository places(sql);
@@ -93,53 +95,87 @@ Result<Analysis> analyse(db::Sql& sql, std::int64_t org_id, const AnalysisQuery&
   out.order_count = static_cast<std::int64_t>(orders.size());
   out.sku_count = static_cast<std::int64_t>(skus.size());
 
-  settlement::DayConverter converter(sql, org_id, out.currency);
-  std::set<std::pair<std::string, Date>> without_rate;  // asked once: the rate reader does not remember a miss
-  const auto convert = [&](Money amount, const std::string& currency, const Date& day) -> Result<Money> {
-    if (without_rate.contains({currency, day})) return conflict(currency);
-    auto converted = converter.convert(amount, currency, day);
-    if (!converted && is_missing_rate(converted.error())) without_rate.insert({currency, day});
-    return converted;
+  // The settlement figures of the period as every page has them: per day, currency, store,
+  // marketplace and seller SKU, converted once. Each group below is converted on its own and then
+  // brought to its cell's figures (the cents rounding leaves over go to the cell's largest group),
+  // so the analysis adds up to the dashboard's and the board's figures to the cent.
+  if (auto ok = settlement::ensure_day_figures(db, org_id, out.currency); !ok) return ok.error();
+  using CellKey = std::tuple<std::string, std::string, std::int64_t, std::string, std::string>;  // day, currency, shop, marketplace, msku
+  std::map<CellKey, settlement::SettlementFigures> cells;
+  auto figures = settlement::each_day_figure(db, org_id, out.currency, query.from.to_string(), add_days(query.to, 1).to_string(),
+                                             [&](const settlement::DayFigure& f) -> Result<void> {
+                                               cells[{f.day, f.currency, f.shop_id, f.marketplace, f.msku}] = f.figures;
+                                               return {};
+                                             });
+  if (!figures) return figures.error();
+
+  settlement::DayConverter converter(db, org_id, out.currency);
+  struct Converted {
+    const GroupKey* key;
+    const RawGroup* raw;
+    AnalysisFigures figures;
+    bool priced = false;
   };
+  std::map<CellKey, std::vector<Converted>> by_cell;
   for (const auto& [key, g] : groups) {
     const auto& [ref, order, msku, day] = key;
     const auto* listed = msku.empty() ? nullptr : settlement::find_listing(*listings, g.shop_id, g.marketplace, msku);
     const bool priced = listed && listed->unit_cost;
     AnalysisFigures f;
     f.units = g.units;
-    Result<void> ok = [&]() -> Result<void> {
-      for (std::size_t i = 0; i < settlement::kBucketCount; ++i) {
-        auto m = convert(Money{g.sums.cents[i]}, g.currency, day);
-        if (!m) return m.error();
-        f.sums.cents[i] = m->cents;
-      }
-      auto sales = convert(Money{g.sales_cents}, g.currency, day);
+    auto ok = [&]() -> Result<bool> {
+      auto sums = converter.convert_or_note(g.sums, g.currency, day, out.unconverted);
+      if (!sums) return sums.error();
+      if (!*sums) return false;
+      f.sums = **sums;
+      auto sales = converter.convert_or_note(Money{g.sales_cents}, g.currency, day, out.unconverted);
       if (!sales) return sales.error();
-      f.sales = *sales;
+      if (!*sales) return false;
+      f.sales = **sales;
       if (priced) {
         // The unit cost is in its own currency; a missing rate for it leaves the group out like any other.
         const std::string cost_currency = listed->cost_currency.empty() ? "CNY" : listed->cost_currency;
-        if (without_rate.contains({cost_currency, day})) return conflict(cost_currency);
-        auto cost = settlement::cost_of_goods(converter, listed, g.cost_units, day);
-        if (!cost && is_missing_rate(cost.error())) without_rate.insert({cost_currency, day});
-        if (!cost) return cost.error();
-        f.product_cost = *cost;
+        auto unit = converter.convert_or_note(Money{*listed->unit_cost}, cost_currency, day, out.unconverted);
+        if (!unit) return unit.error();
+        if (!*unit) return false;
+        std::int64_t cents = 0;
+        if (__builtin_mul_overflow((*unit)->cents, g.cost_units, &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
+          return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
+        f.product_cost = Money{cents};
       }
-      return {};
+      return true;
     }();
-    if (!ok) {
-      if (!is_missing_rate(ok.error())) return ok.error();
+    if (!ok) return ok.error();
+    if (!*ok) {
       out.missing_rate_lines += g.lines;
       continue;
     }
-    if (priced) out.catalog_cost_lines += g.cost_lines;
-    else f.unresolved_cost_lines = g.cost_lines;
-    if (auto added = out.total.add(f); !added) return added.error();
-    std::string place;
-    if (auto shop = shops->find(g.shop_id); shop != shops->end()) place = shop->second.name;
-    if (auto market = market_names->find(g.marketplace); market != market_names->end() && !market->second.empty())
-      place += (place.empty() ? "" : " · ") + market->second;
-    out.groups.push_back({g.settlement_id, std::move(place), order, msku, std::move(f)});
+    by_cell[{day.to_string(), g.currency, g.shop_id, g.marketplace, msku}].push_back({&key, &g, std::move(f), priced});
+  }
+
+  for (auto& [cell, members] : by_cell) {
+    if (auto stored = cells.find(cell); stored != cells.end()) {
+      for (std::size_t b = 0; b < settlement::kBucketCount; ++b) {
+        std::int64_t sum = 0;
+        std::size_t largest = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+          sum += members[i].figures.sums.cents[b];
+          if (std::llabs(members[i].raw->sums.cents[b]) > std::llabs(members[largest].raw->sums.cents[b])) largest = i;
+        }
+        members[largest].figures.sums.cents[b] += stored->second.sums.cents[b] - sum;
+      }
+    }
+    for (auto& m : members) {
+      const auto& [ref, order, msku, day] = *m.key;
+      if (m.priced) out.catalog_cost_lines += m.raw->cost_lines;
+      else m.figures.unresolved_cost_lines = m.raw->cost_lines;
+      if (auto added = out.total.add(m.figures); !added) return added.error();
+      std::string place;
+      if (auto shop = shops->find(m.raw->shop_id); shop != shops->end()) place = shop->second.name;
+      if (auto market = market_names->find(m.raw->marketplace); market != market_names->end() && !market->second.empty())
+        place += (place.empty() ? "" : " · ") + market->second;
+      out.groups.push_back({m.raw->settlement_id, std::move(place), order, msku, std::move(m.figures)});
+    }
   }
   return out;
 }
@@ -189,7 +225,7 @@ json analysis_row_json(const AnalysisRow& row, AnalysisDimension dimension) {
 }
 
 json analysis_summary_json(const Analysis& a) {
-  return {{"currency", a.currency},
+  json out = {{"currency", a.currency},
           {"income", a.total.income().to_string()},
           {"expense", a.total.expense().to_string()},
           {"profit", a.total.profit().to_string()},
@@ -201,6 +237,8 @@ json analysis_summary_json(const Analysis& a) {
           {"unresolvedCostLines", a.total.unresolved_cost_lines},
           {"missingRateLines", a.missing_rate_lines},
           {"undatedLines", a.undated_lines}};
+  a.unconverted.put_into(out);
+  return out;
 }
 
 }  // namespace tovrel::profit

@@ -14,6 +14,7 @@
 #include "date.h"
 #include "db/db.h"
 #include "profit/profit_analysis_rules.h"
+#include "settlement/day_converter.h"
 
 namespace tovrel::profit {
 
@@ -36,9 +37,11 @@ struct Analysis {
   std::int64_t catalog_cost_lines = 0;  // order principal lines costed from the product catalogue
   std::int64_t missing_rate_lines = 0;  // lines left out for want of a rate into the currency
   std::int64_t undated_lines = 0;       // lines without a posted day, counted on their settlement's deposit day
+  settlement::Unconverted unconverted;  // the currencies and days left out
 };
 
-Result<Analysis> analyse(db::Sql& sql, std::int64_t org_id, const AnalysisQuery& query);
+// Brings the settlement figures of the currency up to date first: the analysis adds up to them.
+Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& query);
 
 // The rows of one dimension, in the page's order.
 Result<std::vector<AnalysisRow>> analysis_rows(const Analysis& analysis, AnalysisDimension dimension);

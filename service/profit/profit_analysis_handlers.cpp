@@ -76,7 +76,9 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   const auto first = static_cast<std::size_t>(paging->offset());
   for (std::size_t i = first; i < rows->size() && i < first + static_cast<std::size_t>(paging->size); ++i)
     records.push_back(analysis_row_json((*rows)[i], *dimension));
-  http::reply_json(res, 200, {{"records", std::move(records)}, {"total", rows->size()}, {"currency", analysis->currency}});
+  json answer = {{"records", std::move(records)}, {"total", rows->size()}, {"currency", analysis->currency}};
+  analysis->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 void handle_summary(const Request& req, Response& res, const Caller& caller, db::Db& db) {

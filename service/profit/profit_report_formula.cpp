@@ -82,6 +82,15 @@ Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::v
                    tr("”既不是系统标签，也不是自定义费用项", "\", which is neither a system label nor a custom fee item"));
   }
 
+  // Every word must stand for an amount the report works out: VAT, the estimated costs and the
+  // custom fee items have no amounts in the books, and a formula counting them as 0 would give the
+  // default profit under another name.
+  for (const auto& label : out.labels)
+    if (label == kVat || label == kOtherCost || label == kEstimatedShipping ||
+        std::find(custom_items.begin(), custom_items.end(), label) != custom_items.end())
+      return invalid(tr("公式中的“", "The formula names \"") + label +
+                     tr("”在账上没有金额来源，不能用于毛利润公式", "\", for which the books hold no amounts; it cannot be used in the gross-profit formula"));
+
   const accounting::ReportLineDef line{.code = "profit", .name = "", .parent_code = "", .rule = rewritten, .kind = ItemKind::expression};
   const std::size_t label_count = out.labels.size();
   auto compiled = accounting::compile_report(std::span(&line, 1), Measure::net, [label_count](std::string_view code) {
@@ -100,7 +109,12 @@ Result<Money> evaluate_profit_formula(const ProfitFormula& formula, const LabelV
     if (auto it = values.find(label); it != values.end()) f.net = it->second;
     return f;
   });
-  if (!amounts) return invalid(tr("毛利润公式无法计算：", "The gross-profit formula cannot be worked out: ") + formula_error_reason(amounts.error().message));
+  if (!amounts) {
+    const std::string reason = formula_error_reason(amounts.error().message);
+    const bool by_zero = reason.find(tr("除数为零", "division by zero")) != std::string::npos;
+    return make_error(by_zero ? std::string(kUndefinedProfit) : std::string("invalid"),
+                      tr("毛利润公式无法计算：", "The gross-profit formula cannot be worked out: ") + reason);
+  }
   return amounts->front().value_or(Money{});
 }
 

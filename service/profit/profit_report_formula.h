@@ -35,8 +35,12 @@ struct ProfitFormula {
 // label nor a custom fee item, or an expression that does not parse.
 Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::vector<std::string>& custom_items);
 
+// The error code of a formula that divides by zero for a row's figures: the row has no profit,
+// the rest of the report still has theirs.
+inline constexpr std::string_view kUndefinedProfit = "undefined";
+
 // The formula's amount, rounded to cents half away from zero; a label missing from values counts
-// as 0. Refused on division by zero or an amount beyond Money's range.
+// as 0. Refused on division by zero (code kUndefinedProfit) or an amount beyond Money's range.
 using LabelValues = std::map<std::string, Money, std::less<>>;
 Result<Money> evaluate_profit_formula(const ProfitFormula& formula, const LabelValues& values);
 

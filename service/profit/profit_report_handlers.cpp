@@ -81,8 +81,10 @@ Result<ListQuery> read_query(const json& body) {
 
 struct Report {
   std::vector<ReportGroup> groups;
-  ReportGroup totals;
-  bool one_currency = true;  // the totals' money means something only when every row shares a currency
+  ReportGroup totals;           // its profit sums the groups that have one
+  bool one_currency = true;     // the totals' money means something only when every row shares a currency
+  std::int64_t without_profit = 0, without_cost = 0;  // rows of the query
+  settlement::Unconverted unconverted;
 };
 
 Result<Report> build_report(db::Db& db, std::int64_t org_id, const ListQuery& q) {
@@ -90,19 +92,25 @@ Result<Report> build_report(db::Db& db, std::int64_t org_id, const ListQuery& q)
   if (!formula) return formula.error();
   auto rows = load_report_rows(db, org_id, q.rows, *formula ? &**formula : nullptr);
   if (!rows) return rows.error();
-  auto groups = group_rows(*rows, q.view);
+  auto groups = group_rows(rows->rows, q.view);
   if (!groups) return groups.error();
   Report report;
+  report.totals.profit = Money{};
   std::set<std::string> currencies;
   for (const auto& g : *groups) {
     currencies.insert(g.lead.currency);
     if (auto ok = report.totals.figures.add(g.figures); !ok) return ok.error();
-    auto profit = checked_add(report.totals.profit, g.profit);
+    report.without_profit += g.without_profit;
+    report.without_cost += g.without_cost;
+    if (!g.profit) continue;
+    auto profit = checked_add(*report.totals.profit, *g.profit);
     if (!profit) return profit.error();
     report.totals.profit = *profit;
   }
   report.one_currency = currencies.size() <= 1;
   report.groups = std::move(*groups);
+  if (q.view == ReportView::store) name_currencies_of_split_stores(report.groups);
+  report.unconverted = std::move(rows->unconverted);
   return report;
 }
 
@@ -111,7 +119,7 @@ std::string money(std::int64_t cents) { return Money{cents}.to_string(); }
 // The figures as the report names them. Columns the books hold no source for (ad sales, VAT, the
 // estimated costs, the SKU report's fees, first-leg shipping, tax rebates …) are left out, so the
 // page shows them as absent rather than as a zero nobody worked out.
-void put_figures(json& out, const Figures& f, Money profit, bool with_money) {
+void put_figures(json& out, const Figures& f, const std::optional<Money>& profit, bool with_money) {
   out["sales"] = f.units;
   out["order_amount"] = f.orders;
   out["refundsales"] = f.refund_units;
@@ -137,10 +145,11 @@ void put_figures(json& out, const Figures& f, Money profit, bool with_money) {
   for (const auto& [key, column] : columns) out[key] = money(f[column]);
   out["setincome"] = money(f.settlement());
   out["income"] = money(f.store_settlement());
-  out["profit"] = profit.to_string();
   if (auto avg = average_price(f[Column::principal], f.units)) out["avgprice"] = avg->to_string();
   if (auto rate = percent_text(f.refund_units, f.units)) out["refundrate"] = *rate;
-  if (auto rate = percent_text(profit.cents, f[Column::principal])) out["profitrate"] = *rate;
+  if (!profit) return;
+  out["profit"] = profit->to_string();
+  if (auto rate = percent_text(profit->cents, f[Column::principal])) out["profitrate"] = *rate;
 }
 
 void put_text(json& out, const char* key, const std::string& value) {
@@ -172,6 +181,16 @@ json record_json(const ReportGroup& g, ReportView view) {
       break;
   }
   put_figures(out, g.figures, g.profit, true);
+  if (view != ReportView::store && view != ReportView::category) {
+    // A local SKU, ASIN or parent sums every listing of it, in every store and marketplace.
+    out["listingCount"] = g.listings.size();
+    out["marketplaceCount"] = g.marketplaces.size();
+    out["storeCount"] = g.stores.size();
+    out["listings"] = g.listings;
+    out["marketplaces"] = g.marketplaces;
+    out["stores"] = g.stores;
+  }
+  if (g.without_cost) out["withoutCost"] = g.without_cost;
   return out;
 }
 
@@ -192,11 +211,14 @@ void reply_list(const json& body, Response& res, const Caller& caller, db::Db& d
     put_figures(summary, report->totals.figures, report->totals.profit, report->one_currency);
     records[0]["summary"] = std::move(summary);
   }
-  http::reply_json(res, 200,
-                   {{"records", std::move(records)},
-                    {"total", static_cast<std::int64_t>(groups.size())},
-                    {"currentpage", paging->page},
-                    {"pagesize", paging->size}});
+  json answer = {{"records", std::move(records)},
+                 {"total", static_cast<std::int64_t>(groups.size())},
+                 {"currentpage", paging->page},
+                 {"pagesize", paging->size},
+                 {"withoutProfitRows", report->without_profit},
+                 {"withoutCostRows", report->without_cost}};
+  report->unconverted.put_into(answer);
+  http::reply_json(res, 200, answer);
 }
 
 std::string first_column_label(ReportView view) {
@@ -248,7 +270,8 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
   auto sheet = xlsx::SheetWriter::create(tr("利润报告", "Profit report"), std::move(columns));
   if (!sheet) return http::reply_error(res, sheet.error());
 
-  auto add = [&](const std::string& name, const RowIdentity* id, const Figures& f, Money profit, bool with_money) -> Result<void> {
+  auto add = [&](const std::string& name, const RowIdentity* id, const Figures& f, const std::optional<Money>& profit,
+                 bool with_money) -> Result<void> {
     std::vector<xlsx::Cell> cells = {name};
     cells.emplace_back(id ? xlsx::Cell(id->store_name) : xlsx::Cell());
     cells.emplace_back(id && q->view != ReportView::store ? xlsx::Cell(id->market_name) : xlsx::Cell());
@@ -261,8 +284,8 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
     for (const auto& [label, column] : money_columns) cells.emplace_back(Money{f[column]});
     cells.emplace_back(Money{f.settlement()});
     cells.emplace_back(Money{f.store_settlement()});
-    cells.emplace_back(profit);
-    cells.emplace_back(percent_text(profit.cents, f[Column::principal]).value_or(""));
+    cells.emplace_back(profit ? xlsx::Cell(*profit) : xlsx::Cell(std::string("—")));
+    cells.emplace_back(profit ? percent_text(profit->cents, f[Column::principal]).value_or("") : "—");
     return (*sheet)->add_row(cells);
   };
   for (const auto& g : report->groups) {

@@ -1,12 +1,17 @@
 #include "profit/profit_report_repository.h"
 
+#include <cctype>
+#include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "date.h"
 #include "errors.h"
 #include "i18n.h"
+#include "rates/rate_rules.h"
 #include "settlement/day_converter.h"
+#include "settlement/day_figures.h"
 #include "settlement/listing_costs.h"
 
 namespace tovrel::profit {
@@ -17,52 +22,88 @@ using settlement::Bucket;
 using settlement::DayConverter;
 
 constexpr char kSep = '\x1f';
+constexpr std::int64_t kDayMs = 86'400'000;
 
 std::string store_key(const std::string& currency, std::int64_t shop_id, const std::string& marketplace) {
   return currency + kSep + std::to_string(shop_id) + kSep + marketplace;
 }
 
-// One DayConverter per target currency: in the marketplace currency every source is its own target,
-// and the cost of goods (in yuan) still converts into it.
-class Converters {
- public:
-  Converters(db::Sql& sql, std::int64_t org_id, std::string currency) : sql_(sql), org_id_(org_id), currency_(std::move(currency)) {}
-  std::string target_of(const std::string& source) const { return currency_ == kMarketCurrency ? source : currency_; }
-  DayConverter& into(const std::string& target) { return by_target_.try_emplace(target, sql_, org_id_, target).first->second; }
+std::string upper(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
-  // Each column converted on its own, like the day sums' buckets.
-  Result<Figures> convert(const Figures& raw, const std::string& source, const Date& day) {
-    Figures out = raw;
-    DayConverter& c = into(target_of(source));
-    for (std::size_t i = 0; i < kColumnCount; ++i) {
-      auto m = c.convert(Money{raw.cents[i]}, source, day);
-      if (!m) return m.error();
-      out.cents[i] = m->cents;
-    }
-    return out;
+std::vector<std::string> split(const std::string& key) {
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const auto cut = key.find(kSep, from);
+    parts.push_back(key.substr(from, cut - from));
+    if (cut == std::string::npos) return parts;
+    from = cut + 1;
   }
+}
 
- private:
-  db::Sql& sql_;
-  std::int64_t org_id_;
-  std::string currency_;
-  std::map<std::string, DayConverter> by_target_;
+// The currencies the rows are shown in: the one asked for, or in the marketplace currency each
+// settlement currency of the months (each its own target, so its figures are its own amounts).
+Result<std::vector<std::string>> targets_of(db::Sql& sql, std::int64_t org_id, const std::string& currency, const std::string& from_day,
+                                            const std::string& end_day) {
+  if (currency != kMarketCurrency) return std::vector<std::string>{currency};
+  auto found = sql.query("SELECT DISTINCT currency_code FROM settlement_day_sums WHERE org_id = ? AND day >= ? AND day < ?", org_id,
+                         from_day, end_day);
+  if (!found) return found.error();
+  std::vector<std::string> out;
+  for (const auto& r : *found)
+    if (rates::currency_code(r.text(0))) out.push_back(r.text(0));
+  return out;
+}
+
+// A line the day figures cannot tell apart from its bucket, in its own currency, before converting.
+struct LineMove {
+  std::string day, currency, marketplace, msku;
+  std::int64_t shop_id = 0;
+  Figures raw;
 };
 
-Date day_of(const std::string& text) { return Date::parse(text).value_or(Date{1970, 1, 1}); }
+// Reads the lines the report splits out of the buckets: buyer shipping, promotions, refunded
+// units and the store's own lines. Dated lines come through the posted-time index; the undated
+// ones (counted on their settlement's deposit, else start, day as the day sums count them) apart.
+Result<void> each_split_line(db::Sql& sql, std::int64_t org_id, std::int64_t from_ms, std::int64_t end_ms,
+                             const std::function<Result<void>(const db::Row&)>& visit) {
+  const std::string select =
+      "SELECT l.transaction_type, l.amount_type, l.amount_description, l.amount_cents, %AT%, l.sku, l.quantity_purchased,"
+      " s.currency_code, s.shop_id, s.marketplace_code FROM amazon_settlement_lines l"
+      " JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id WHERE l.org_id = ? AND %RANGE%"
+      " AND (l.sku = '' OR LOWER(l.amount_type) LIKE '%promotion%' OR LOWER(l.amount_description) LIKE '%shipping%'"
+      " OR LOWER(l.transaction_type) = 'refund')";
+  auto with = [&](std::string at, std::string range) {
+    std::string q = select;
+    q.replace(q.find("%AT%"), 4, at);
+    q.replace(q.find("%RANGE%"), 7, range);
+    return q;
+  };
+  if (auto ok = sql.each_row(visit, with("l.posted_at", "l.posted_at >= ? AND l.posted_at < ?"), org_id, from_ms, end_ms); !ok) return ok;
+  return sql.each_row(visit,
+                      with("COALESCE(s.deposit_at, s.start_at)",
+                           "l.posted_at IS NULL AND COALESCE(s.deposit_at, s.start_at) >= ? AND COALESCE(s.deposit_at, s.start_at) < ?"),
+                      org_id, from_ms, end_ms);
+}
 
 }  // namespace
 
-Result<std::vector<ReportRow>> load_report_rows(db::Sql& sql, std::int64_t org_id, const ReportQuery& q, const ProfitFormula* formula) {
+Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const ReportQuery& q, const ProfitFormula* formula) {
   const auto first = Date::parse(q.from_month + "-01"), last_month = Date::parse(q.to_month + "-01");
   if (!first || !last_month) return invalid(tr("月份须是 YYYY-MM", "A month must be YYYY-MM"));
   const Date end = add_days(last_day_of_month(last_month->year, last_month->month), 1);
   const std::string from_day = first->to_string(), end_day = end.to_string();
 
-  Converters converters(sql, org_id, q.currency);
-  auto listings = settlement::load_listings(sql, org_id);
+  auto targets = targets_of(db, org_id, q.currency, from_day, end_day);
+  if (!targets) return targets.error();
+  for (const auto& target : *targets)
+    if (auto ok = settlement::ensure_day_figures(db, org_id, target); !ok) return ok.error();
+  auto listings = settlement::load_listings(db, org_id);
   if (!listings) return listings.error();
 
+  ReportRows out;
   // Rows by currency, store, marketplace and seller SKU; a map, so the rows come out in one order.
   std::map<std::string, ReportRow> rows;
   auto row_at = [&](const std::string& currency, std::int64_t shop_id, const std::string& marketplace, const std::string& msku) -> ReportRow& {
@@ -71,94 +112,97 @@ Result<std::vector<ReportRow>> load_report_rows(db::Sql& sql, std::int64_t org_i
     return it->second;
   };
 
-  // The SKUs' day sums, each bucket at its day's rate, and the cost of the units sold that day.
-  auto sums = sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const std::string source = r.text(1), marketplace = r.text(3), msku = r.text(4);
-        const Date day = day_of(r.text(0));
-        const std::int64_t shop_id = r.integer(2);
-        Figures raw;
-        for (std::size_t b = 0; b < settlement::kBucketCount; ++b)
-          if (auto column = bucket_column(static_cast<Bucket>(b)))
-            if (auto ok = raw.add(*column, r.integer(7 + b)); !ok) return ok;
-        auto converted = converters.convert(raw, source, day);
-        if (!converted) return converted.error();
-        converted->orders = r.integer(5);
-        converted->units = r.integer(6);
-        const std::string target = converters.target_of(source);
-        auto cost = settlement::cost_of_goods(converters.into(target), settlement::find_listing(*listings, shop_id, marketplace, msku),
-                                              converted->units, day);
-        if (!cost) return cost.error();
-        if (auto ok = converted->add(Column::cost_of_goods, -cost->cents); !ok) return ok;
-        return row_at(target, shop_id, marketplace, msku).figures.add(*converted);
-      },
-      "SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents,"
-      " advertising_cents, refund_cents, other_cents, transfer_cents FROM settlement_day_sums"
-      " WHERE org_id = ? AND day >= ? AND day < ? AND msku <> ''",
-      org_id, from_day, end_day);
-  if (!sums) return sums.error();
-
-  // The lines the day sums cannot tell apart, gathered per day in their own currency first, so each
-  // day converts once like the sums. A line without a posted time counts on its settlement's deposit
-  // (else start) day, as the day sums count it.
-  std::map<std::string, Figures> sku_moves, store_lines;  // day, currency, store, marketplace[, msku]
-  const std::int64_t from_ms = utc_ms_of(*first), end_ms = utc_ms_of(end);
-  auto lines = sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const std::string type = r.text(0), amount_type = r.text(1), description = r.text(2);
-        const settlement::LineKind kind{type, amount_type, description};
-        const Bucket bucket = settlement::classify(kind);
-        const std::string at = utc_date_of(r.integer(4)).to_string() + kSep + store_key(r.text(7), r.integer(8), r.text(9));
-        const std::string msku = r.text(5);
-        if (msku.empty()) {
-          auto column = store_line_column(kind, bucket);
-          return column ? store_lines[at].add(*column, r.integer(3)) : Result<void>{};
+  // The settlement figures as every page has them: each day's buckets and cost of goods, converted
+  // once. A store's own lines (no seller SKU) are kept apart here and split into the report's
+  // columns below. The days whose money has no rate are named, never counted 1:1.
+  std::map<std::string, Figures> store_totals;   // shown currency, store, marketplace: the store lines' buckets
+  std::set<std::string> converted_days;          // day, source currency, shown currency: what the lines may split
+  for (const auto& target : *targets) {
+    auto read = settlement::each_day_figure(db, org_id, target, from_day, end_day, [&](const settlement::DayFigure& f) -> Result<void> {
+      // In the marketplace currency only a settlement's own currency is shown in itself.
+      if (q.currency == kMarketCurrency && f.currency != target) return {};
+      if (!f.missing_currency.empty()) out.unconverted.note(f.missing_currency, f.day);
+      // A row whose own currency or the shown one lacks a rate holds no money; one whose product
+      // cost lacks it still holds its sums.
+      const std::string own = upper(f.currency);
+      if (!f.missing_currency.empty() && own != target && (f.missing_currency == own || f.missing_currency == target)) return {};
+      converted_days.insert(f.day + kSep + f.currency + kSep + target);
+      Figures figures;
+      for (std::size_t b = 0; b < settlement::kBucketCount; ++b) {
+        const auto bucket = static_cast<Bucket>(b);
+        if (bucket == Bucket::transfer) continue;
+        const std::int64_t cents = f.figures.sums.cents[b];
+        if (f.msku.empty()) {
+          auto ok = figures.add(bucket == Bucket::advertising ? Column::share_adv_spend : Column::share_shop_other, cents);
+          if (!ok) return ok;
+        } else if (auto column = bucket_column(bucket)) {
+          if (auto ok = figures.add(*column, cents); !ok) return ok;
         }
-        Figures& moved = sku_moves[at + kSep + msku];
-        if (is_refunded_unit(kind, bucket)) moved.refund_units += r.is_null(6) || r.integer(6) <= 0 ? 1 : r.integer(6);
-        auto finer = sku_line_column(kind, bucket);
-        auto usual = bucket_column(bucket);
-        if (!finer || !usual) return {};
-        if (auto ok = moved.add(*finer, r.integer(3)); !ok) return ok;
-        return moved.add(*usual, -r.integer(3));
-      },
-      "SELECT l.transaction_type, l.amount_type, l.amount_description, l.amount_cents, COALESCE(l.posted_at, s.deposit_at, s.start_at),"
-      " l.sku, l.quantity_purchased, s.currency_code, s.shop_id, s.marketplace_code"
-      " FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id"
-      " WHERE l.org_id = ? AND COALESCE(l.posted_at, s.deposit_at, s.start_at) >= ? AND COALESCE(l.posted_at, s.deposit_at, s.start_at) < ?"
-      " AND (l.sku = '' OR LOWER(l.amount_type) LIKE '%promotion%' OR LOWER(l.amount_description) LIKE '%shipping%'"
-      " OR LOWER(l.transaction_type) = 'refund')",
-      org_id, from_ms, end_ms);
+      }
+      if (f.msku.empty()) return store_totals[store_key(target, f.shop_id, f.marketplace)].add(figures);
+      figures.orders = f.figures.orders;
+      figures.units = f.figures.units;
+      if (auto ok = figures.add(Column::cost_of_goods, -f.figures.cost_of_goods.cents); !ok) return ok;
+      return row_at(target, f.shop_id, f.marketplace, f.msku).figures.add(figures);
+    });
+    if (!read) return read.error();
+  }
+
+  // The lines the buckets cannot tell apart, gathered per day in their own currency first, so each
+  // day converts once like the figures; a move out of a bucket is converted once and taken from the
+  // bucket's column as it is added to the finer one, so a row still adds up to its figures.
+  std::map<std::string, LineMove> moves;  // day, currency, store, marketplace, msku
+  auto lines = each_split_line(db, org_id, utc_ms_of(*first), utc_ms_of(end), [&](const db::Row& r) -> Result<void> {
+    const std::string type = r.text(0), amount_type = r.text(1), description = r.text(2);  // the kind views them
+    const settlement::LineKind kind{type, amount_type, description};
+    const Bucket bucket = settlement::classify(kind);
+    const std::string day = utc_date_of(r.integer(4)).to_string(), msku = r.text(5);
+    auto [it, fresh] = moves.try_emplace(day + kSep + store_key(r.text(7), r.integer(8), r.text(9)) + kSep + msku);
+    LineMove& m = it->second;
+    if (fresh) m.day = day, m.currency = r.text(7), m.shop_id = r.integer(8), m.marketplace = r.text(9), m.msku = msku;
+    if (msku.empty()) {
+      auto column = store_line_column(kind, bucket);
+      // Advertising has its own bucket; the rest of the store's lines leave share_shop_other.
+      if (!column || *column == Column::share_adv_spend || *column == Column::share_shop_other) return {};
+      if (auto ok = m.raw.add(*column, r.integer(3)); !ok) return ok;
+      return m.raw.add(Column::share_shop_other, -r.integer(3));
+    }
+    if (is_refunded_unit(kind, bucket)) m.raw.refund_units += r.is_null(6) || r.integer(6) <= 0 ? 1 : r.integer(6);
+    auto finer = sku_line_column(kind, bucket);
+    auto usual = bucket_column(bucket);
+    if (!finer || !usual) return {};
+    if (auto ok = m.raw.add(*finer, r.integer(3)); !ok) return ok;
+    return m.raw.add(*usual, -r.integer(3));
+  });
   if (!lines) return lines.error();
 
-  auto split = [](const std::string& key) {
-    std::vector<std::string> parts;
-    for (std::size_t from = 0;;) {
-      const auto cut = key.find(kSep, from);
-      parts.push_back(key.substr(from, cut - from));
-      if (cut == std::string::npos) return parts;
-      from = cut + 1;
+  std::map<std::string, DayConverter> converters;
+  for (const auto& [key, m] : moves) {
+    const std::string target = q.currency == kMarketCurrency ? m.currency : q.currency;
+    // Only days whose figures converted: a day left out for want of a rate is left out whole.
+    if (!converted_days.contains(m.day + kSep + m.currency + kSep + target)) continue;
+    DayConverter& c = converters.try_emplace(target, db, org_id, target).first->second;
+    Figures converted;
+    converted.refund_units = m.raw.refund_units;
+    const Date day = *Date::parse(m.day);
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+      if (!m.raw.cents[i]) continue;
+      auto amount = c.convert(Money{m.raw.cents[i]}, m.currency, day);
+      if (!amount) return amount.error();
+      converted.cents[i] = amount->cents;
     }
-  };
-  for (const auto& [key, raw] : sku_moves) {
-    const auto p = split(key);  // day, currency, shop, marketplace, msku
-    auto converted = converters.convert(raw, p[1], day_of(p[0]));
-    if (!converted) return converted.error();
-    if (auto ok = row_at(converters.target_of(p[1]), std::stoll(p[2]), p[3], p[4]).figures.add(*converted); !ok) return ok.error();
-  }
-  std::map<std::string, Figures> store_fees;  // shown currency, store, marketplace
-  for (const auto& [key, raw] : store_lines) {
-    const auto p = split(key);  // day, currency, shop, marketplace
-    auto converted = converters.convert(raw, p[1], day_of(p[0]));
-    if (!converted) return converted.error();
-    if (auto ok = store_fees[store_key(converters.target_of(p[1]), std::stoll(p[2]), p[3])].add(*converted); !ok) return ok.error();
+    if (m.msku.empty()) {
+      if (auto ok = store_totals[store_key(target, m.shop_id, m.marketplace)].add(converted); !ok) return ok.error();
+    } else if (auto ok = row_at(target, m.shop_id, m.marketplace, m.msku).figures.add(converted); !ok) {
+      return ok.error();
+    }
   }
 
   // A store's own lines (storage, advertising, subscriptions …) belong to no SKU: they are spread
   // over the store's SKUs on the marketplace in proportion to their sales over the months asked
   // for, the cents left over on the best seller, so the store's rows add up to its settlement.
   // A store that sold nothing keeps them on a row of its own.
-  for (const auto& [key, fees] : store_fees) {
+  for (const auto& [key, fees] : store_totals) {
     std::vector<ReportRow*> of_store;
     for (auto it = rows.lower_bound(key + kSep); it != rows.end() && it->first.starts_with(key + kSep); ++it)
       if (!it->second.id.msku.empty()) of_store.push_back(&it->second);
@@ -177,7 +221,7 @@ Result<std::vector<ReportRow>> load_report_rows(db::Sql& sql, std::int64_t org_i
 
   // What each row is, from its listing, product, store and marketplace.
   std::unordered_map<std::string, std::string> product_names;
-  auto products = sql.each_row(
+  auto products = db.each_row(
       [&](const db::Row& r) -> Result<void> {
         product_names[r.text(0)] = r.text(1);
         return {};
@@ -186,29 +230,32 @@ Result<std::vector<ReportRow>> load_report_rows(db::Sql& sql, std::int64_t org_i
   if (!products) return products.error();
   std::unordered_map<std::int64_t, std::string> store_names;
   std::unordered_map<std::string, std::string> market_names;  // shop \x1f marketplace code
-  auto shops = sql.query("SELECT id, shop_name FROM shops WHERE org_id = ?", org_id);
+  auto shops = db.query("SELECT id, shop_name FROM shops WHERE org_id = ?", org_id);
   if (!shops) return shops.error();
   for (const auto& r : *shops) store_names[r.integer(0)] = r.text(1);
-  auto markets = sql.query("SELECT shop_id, marketplace_code, country_code FROM shop_marketplaces WHERE org_id = ?", org_id);
+  auto markets = db.query("SELECT shop_id, marketplace_code, country_code FROM shop_marketplaces WHERE org_id = ?", org_id);
   if (!markets) return markets.error();
   for (const auto& r : *markets) market_names[std::to_string(r.integer(0)) + kSep + r.text(1)] = r.text(2);
 
-  std::vector<ReportRow> out;
-  out.reserve(rows.size());
+  out.rows.reserve(rows.size());
   for (auto& [key, row] : rows) {
     RowIdentity& id = row.id;
-    if (const auto* l = settlement::find_listing(*listings, id.shop_id, id.marketplace, id.msku)) {
-      id.local_sku = l->local_sku, id.asin = l->asin, id.parent_asin = l->parent_asin, id.category = l->category, id.owner = l->owner;
-      if (auto p = product_names.find(l->local_sku); p != product_names.end()) id.product_name = p->second;
+    const auto* listed = settlement::find_listing(*listings, id.shop_id, id.marketplace, id.msku);
+    if (listed) {
+      id.local_sku = listed->local_sku, id.asin = listed->asin, id.parent_asin = listed->parent_asin, id.category = listed->category,
+      id.owner = listed->owner;
+      if (auto p = product_names.find(listed->local_sku); p != product_names.end()) id.product_name = p->second;
     }
     if (auto s = store_names.find(id.shop_id); s != store_names.end()) id.store_name = s->second;
     if (auto m = market_names.find(std::to_string(id.shop_id) + kSep + id.marketplace); m != market_names.end()) id.market_name = m->second;
+    // Sold with no unit cost: its cost of goods reads 0 and its margin is not a margin.
+    row.without_cost = row.figures.units > 0 && !id.msku.empty() && !(listed && listed->unit_cost);
     if (q.search && q.search_field && !matches_search(id, *q.search_field, *q.search)) continue;
     auto profit = gross_profit(row.figures, formula);
-    if (!profit)
+    if (!profit && profit.error().code != kUndefinedProfit)
       return invalid(profit.error().message + tr("（", " (") + (id.msku.empty() ? id.store_name : id.msku) + tr("）", ")"));
-    row.profit = *profit;
-    out.push_back(std::move(row));
+    if (profit) row.profit = *profit;
+    out.rows.push_back(std::move(row));
   }
   return out;
 }

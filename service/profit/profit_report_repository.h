@@ -10,6 +10,7 @@
 #include "common/result.h"
 #include "db/db.h"
 #include "profit/profit_report_rules.h"
+#include "settlement/day_converter.h"
 
 namespace tovrel::profit {
 
@@ -24,9 +25,14 @@ struct ReportQuery {
 };
 
 // Rows per store, marketplace and seller SKU over the months, with the store's own lines allocated
-// to its SKUs and each row's gross profit; only the rows the search keeps.
-Result<std::vector<ReportRow>> load_report_rows(db::Sql& sql, std::int64_t org_id, const ReportQuery& query,
-                                                const ProfitFormula* formula);
+// to its SKUs and each row's gross profit; only the rows the search keeps. The money is the
+// settlement figures every page reads (brought up to date first), split into the report's finer
+// columns; what had no rate is left out and named.
+struct ReportRows {
+  std::vector<ReportRow> rows;
+  settlement::Unconverted unconverted;
+};
+Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const ReportQuery& query, const ProfitFormula* formula);
 
 struct SavedFormula {
   std::string text;

@@ -208,11 +208,21 @@ Result<std::vector<ReportGroup>> group_rows(const std::vector<ReportRow>& rows, 
     const std::string key = group_key(row.id, view);
     auto [it, fresh] = groups.try_emplace(key);
     ReportGroup& g = it->second;
+    if (fresh) g.profit = Money{};
     if (fresh || row.figures[Column::principal] > lead_sales[key]) g.lead = row.id, lead_sales[key] = row.figures[Column::principal];
     if (auto ok = g.figures.add(row.figures); !ok) return ok.error();
-    auto profit = checked_add(g.profit, row.profit);
-    if (!profit) return beyond_range();
-    g.profit = *profit;
+    if (!row.id.msku.empty()) g.listings.insert(row.id.msku);
+    g.marketplaces.insert(row.id.store_name + " · " + (row.id.market_name.empty() ? row.id.marketplace : row.id.market_name));
+    g.stores.insert(row.id.store_name);
+    if (row.without_cost) ++g.without_cost;
+    if (!row.profit) {
+      ++g.without_profit;
+      g.profit.reset();
+    } else if (g.profit) {
+      auto profit = checked_add(*g.profit, *row.profit);
+      if (!profit) return beyond_range();
+      g.profit = *profit;
+    }
   }
   std::vector<ReportGroup> out;
   out.reserve(groups.size());
@@ -224,6 +234,13 @@ Result<std::vector<ReportGroup>> group_rows(const std::vector<ReportRow>& rows, 
     return a.figures[Column::principal] > b.figures[Column::principal];
   });
   return out;
+}
+
+void name_currencies_of_split_stores(std::vector<ReportGroup>& groups) {
+  std::map<std::int64_t, int> rows_of;
+  for (const auto& g : groups) ++rows_of[g.lead.shop_id];
+  for (auto& g : groups)
+    if (rows_of[g.lead.shop_id] > 1) g.lead.store_name += " (" + g.lead.currency + ")";
 }
 
 std::optional<std::string> percent_text(std::int64_t part, std::int64_t whole) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,12 +80,14 @@ struct RowIdentity {
 struct ReportRow {
   RowIdentity id;
   Figures figures;
-  Money profit;
+  std::optional<Money> profit;  // none when the formula divides by zero for the row
+  bool without_cost = false;    // sold, but its listing has no product with a unit cost
 };
 
 // The label values the formula reads for a row's figures.
 LabelValues formula_labels_of(const Figures& f);
-// SKU settlement less the formula's amount; without a formula, less the cost of goods.
+// SKU settlement less the formula's amount; without a formula, less the cost of goods. Refused with
+// code kUndefinedProfit when the formula divides by zero for these figures.
 Result<Money> gross_profit(const Figures& f, const ProfitFormula* formula);
 
 bool matches_search(const RowIdentity& id, SearchField field, std::string_view text);
@@ -96,10 +99,18 @@ struct ReportGroup {
   std::string key;
   RowIdentity lead;  // the group's row with the largest sales: what its first column shows
   Figures figures;
-  Money profit;
+  std::optional<Money> profit;        // none when a row of it has none: a part would pass for the whole
+  std::int64_t without_profit = 0;    // its rows without a profit
+  std::int64_t without_cost = 0;      // its rows sold without a unit cost
+  // What it sums, named: the seller SKUs, the marketplaces (store · country) and the stores.
+  std::set<std::string> listings, marketplaces, stores;
 };
 // Rows gathered by the view, largest sales first (then by key).
 Result<std::vector<ReportGroup>> group_rows(const std::vector<ReportRow>& rows, ReportView view);
+
+// In the store view, a store shown in more than one currency (each marketplace in its own) has
+// each of its rows named with the currency, "云帆美国店 (USD)", so no two rows read alike.
+void name_currencies_of_split_stores(std::vector<ReportGroup>& groups);
 
 // part / whole as a percentage with one decimal, half away from zero: "12.3%"; nullopt when whole
 // is zero.

@@ -6,14 +6,18 @@
 //   S-FB-1  云帆美国店, USD:  MUG 2 units 100.00, commission -15.00, FBA fee -6.00; CUP 50.00, commission -7.50;
 //           MUG refund -20.00 with commission +3.00 given back; PAN 10.00; NB-LOOSE-US (no listing) 30.00;
 //           store advertising -12.30
-//   S-FB-2  云帆欧洲旧账号 (a second store), EUR: YF-X-DE 40.00 (= $45.71), commission -5.00 (= -$5.71)
+//   S-FB-2  云帆欧洲旧账号 (a second store), EUR: YF-X-DE 40.00 (= $45.71), commission -5.00 (= -$5.71);
+//           YF-Y-DE and YF-Z-DE a commission of -0.05 each on 03-05
 //
-// Fee sources: commission -15.00 - 7.50 - 5.71 = -28.21 over 3 lines, refunded principal -20.00,
-// advertising -12.30, FBA fee -6.00, commission given back +3.00: fees -63.51 over 7 lines; income
+// The two small commissions are -$0.06 each as every page converts them (per SKU and day), though
+// -0.10 euros of one kind and day would read -$0.11: the report shows the figures' -0.12.
+// Fee sources: commission -15.00 - 7.50 - 5.71 - 0.12 = -28.33 over 5 lines, refunded principal -20.00,
+// advertising -12.30, FBA fee -6.00, commission given back +3.00: fees -63.63 over 9 lines; income
 // 100 + 50 + 10 + 30 + 45.71 = 235.71.
 // Brands: Nordic 2 SKUs, 2 orders, income 150.00, expense 15 + 6 + 17 + 7.50 + 4.00 of goods = 49.50;
-// no brand 2 SKUs, 2 orders, 75.71 less 5.71; Kitchen Pro 10.00 less 1.00 of goods. The store's
-// advertising belongs to no brand.
+// no brand 4 SKUs, 2 orders, 75.71 less 5.83; Kitchen Pro 10.00 less 1.00 of goods. The store's
+// advertising -12.30 is shared over its SKUs by sales (MUG 100, CUP 50, PAN 10, LOOSE 30 of 190):
+// -6.47 (and the two cents left over) on MUG, -3.23 CUP, -0.64 PAN, -1.94 LOOSE.
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
@@ -53,9 +57,11 @@ class FeeSourceBrandApi : public ServiceSuite<DefaultService> {
             "S-FB-1\t\t\t\t\t\tServiceFee\t\t\tCost of Advertising\tTransactionTotalAmount\t-12.30\t2023-03-05\t\t\n",
             "云帆美国店"),
         settlement_report("s2.csv",
-            "S-FB-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t35,00\tEUR\t\t\t\t\t\t\t\t\t\n"
+            "S-FB-2\t01.03.2023 00:00:00 UTC\t14.03.2023 00:00:00 UTC\t16.03.2023 08:00:00 UTC\t34,90\tEUR\t\t\t\t\t\t\t\t\t\n"
             "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemPrice\tPrincipal\t40,00\t04.03.2023\tYF-X-DE\t1\n"
-            "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-5,00\t04.03.2023\tYF-X-DE\t\n",
+            "S-FB-2\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-5,00\t04.03.2023\tYF-X-DE\t\n"
+            "S-FB-2\t\t\t\t\t\tOrder\t302-2\tAmazon.de\tItemFees\tCommission\t-0,05\t05.03.2023\tYF-Y-DE\t\n"
+            "S-FB-2\t\t\t\t\t\tOrder\t302-3\tAmazon.de\tItemFees\tCommission\t-0,05\t05.03.2023\tYF-Z-DE\t\n",
             "云帆欧洲旧账号"),
     };
     ASSERT_EQ(import_files(api, seller.auth(), files), "");
@@ -75,7 +81,7 @@ TEST_F(FeeSourceBrandApi, FeeSourcesCostliestFirstInDollarsWithTheirTotals) {
   ASSERT_EQ(list.status, 200) << list.body;
   EXPECT_EQ(list.json["total"], 5);
   EXPECT_EQ(list.json["records"],
-            json::array({{{"transactionType", "Order / ItemFees / Commission"}, {"cnt", 3}, {"avg", "-9.40"}, {"total", "-28.21"}},
+            json::array({{{"transactionType", "Order / ItemFees / Commission"}, {"cnt", 5}, {"avg", "-5.67"}, {"total", "-28.33"}},
                          {{"transactionType", "Refund / ItemPrice / Principal"}, {"cnt", 1}, {"avg", "-20.00"}, {"total", "-20.00"}},
                          {{"transactionType", "ServiceFee / Cost of Advertising / TransactionTotalAmount"},
                           {"cnt", 1},
@@ -86,28 +92,28 @@ TEST_F(FeeSourceBrandApi, FeeSourcesCostliestFirstInDollarsWithTheirTotals) {
 
   Reply summary = post("fee-source-report/summary", json::object());
   ASSERT_EQ(summary.status, 200) << summary.body;
-  EXPECT_EQ(summary.json["totalFee"], "-63.51");
+  EXPECT_EQ(summary.json["totalFee"], "-63.63");
   EXPECT_EQ(summary.json["totalIncome"], "235.71");
-  EXPECT_EQ(summary.json["txCount"], 7);
+  EXPECT_EQ(summary.json["txCount"], 9);
   ASSERT_EQ(summary.json["top"].size(), 4u) << "the commission given back is no fee source: " << summary.json["top"];
-  EXPECT_EQ(summary.json["top"][0], json({{"transactionType", "Order / ItemFees / Commission"}, {"total", "-28.21"}}));
+  EXPECT_EQ(summary.json["top"][0], json({{"transactionType", "Order / ItemFees / Commission"}, {"total", "-28.33"}}));
   EXPECT_EQ(summary.json["top"][3]["transactionType"], "Order / ItemFees / FBAPerUnitFulfillmentFee");
 }
 
-TEST_F(FeeSourceBrandApi, BrandsByIncomeWithTheCostOfGoodsAndNoStoreLevelFees) {
+TEST_F(FeeSourceBrandApi, BrandsByIncomeWithTheCostOfGoodsAndTheStoresOwnFeesSharedBySales) {
   Reply list = post("brand-analysis/list", {{"page", 1}, {"limit", 20}});
   ASSERT_EQ(list.status, 200) << list.body;
   EXPECT_EQ(list.json["total"], 3);
   EXPECT_EQ(list.json["records"],
-            json::array({{{"brand", "Nordic"}, {"skuCount", 2}, {"orderCount", 2}, {"income", "150.00"}, {"expense", "49.50"}, {"profit", "100.50"}},
-                         {{"brand", ""}, {"skuCount", 2}, {"orderCount", 2}, {"income", "75.71"}, {"expense", "5.71"}, {"profit", "70.00"}},
-                         {{"brand", "Kitchen Pro"}, {"skuCount", 1}, {"orderCount", 1}, {"income", "10.00"}, {"expense", "1.00"}, {"profit", "9.00"}}}));
+            json::array({{{"brand", "Nordic"}, {"skuCount", 2}, {"orderCount", 2}, {"income", "150.00"}, {"expense", "59.22"}, {"profit", "90.78"}},
+                         {{"brand", ""}, {"skuCount", 4}, {"orderCount", 2}, {"income", "75.71"}, {"expense", "7.77"}, {"profit", "67.94"}},
+                         {{"brand", "Kitchen Pro"}, {"skuCount", 1}, {"orderCount", 1}, {"income", "10.00"}, {"expense", "1.64"}, {"profit", "8.36"}}}));
 
   Reply summary = post("brand-analysis/summary", json::object());
   ASSERT_EQ(summary.status, 200) << summary.body;
   EXPECT_EQ(summary.json["income"], "235.71");
-  EXPECT_EQ(summary.json["expense"], "56.21");
-  EXPECT_EQ(summary.json["profit"], "179.50");
+  EXPECT_EQ(summary.json["expense"], "68.63") << "every fee of the books, the store's own included";
+  EXPECT_EQ(summary.json["profit"], "167.08");
   EXPECT_EQ(summary.json["brandCount"], 3);
 }
 

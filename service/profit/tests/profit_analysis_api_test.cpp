@@ -106,7 +106,8 @@ TEST_F(ProfitAnalysisApi, SummaryOfTheMonthWithItsDataQualityCounts) {
   ASSERT_EQ(r.status, 200) << r.body;
   const json expected = {{"currency", "CNY"},        {"income", "1370.00"},     {"expense", "285.00"},        {"profit", "1085.00"},
                          {"afterProductCost", "1065.00"}, {"orderCount", 3},   {"skuCount", 3},              {"sourceLineCount", 6},
-                         {"catalogCostLines", 1},     {"unresolvedCostLines", 2}, {"missingRateLines", 0},   {"undatedLines", 0}};
+                         {"catalogCostLines", 1},     {"unresolvedCostLines", 2}, {"missingRateLines", 0},   {"undatedLines", 0},
+                         {"unconvertedCurrencies", json::array()}, {"unconverted", json::array()}};
   EXPECT_EQ(r.json, expected);
 }
 
@@ -211,6 +212,7 @@ TEST_F(ProfitAnalysisApi, LinesWithoutARateAreCountedAndLeftOut) {
   EXPECT_EQ(may.json["sourceLineCount"], 1);
   EXPECT_EQ(may.json["missingRateLines"], 1);
   EXPECT_EQ(may.json["income"], "0.00");
+  EXPECT_EQ(may.json["unconvertedCurrencies"], json::array({"USD"})) << "named, as the page says above its figures";
   Reply rows = call("list", listing(period("2023-05-01", "2023-05-31"), "order"));
   ASSERT_EQ(rows.status, 200) << rows.body;
   EXPECT_EQ(rows.json["total"], 0);

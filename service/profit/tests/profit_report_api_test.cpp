@@ -117,6 +117,10 @@ TEST_F(ProfitReportApi, SkuRowsInYuanWithTheStoreLinesAllocatedAndTheTotals) {
   EXPECT_EQ(cup["profit"], "-40.00");
   EXPECT_EQ(records[2]["setincome"], "280.00");
   EXPECT_EQ(records[2]["groupname"], "云帆欧洲旧账号");
+  // YF-X-DE has no listing, so no cost: its 0.00 is marked and counted, the costed rows are not.
+  EXPECT_EQ(records[2]["withoutCost"], 1);
+  EXPECT_FALSE(mug.contains("withoutCost"));
+  EXPECT_EQ(r.json["withoutCostRows"], 1);
 
   ASSERT_TRUE(records[0].contains("summary"));
   EXPECT_FALSE(records[1].contains("summary"));
@@ -149,6 +153,14 @@ TEST_F(ProfitReportApi, EachViewGroupsTheSameRows) {
     EXPECT_EQ(values_of(r.json["records"], c.key), c.keys) << c.view;
     EXPECT_EQ(values_of(r.json["records"], "principal"), c.principals) << c.view;
     EXPECT_EQ(r.json["records"][0]["share_adv_spend_fee"], c.principals.size() == 2 ? "-140.00" : "-93.34") << c.view;
+    // A row that sums several listings says so and names them, rather than showing one of them.
+    if (std::string(c.view) == "parentasin") {
+      const json& parent = r.json["records"][0];
+      EXPECT_EQ(parent["listingCount"], 2);
+      EXPECT_EQ(parent["storeCount"], 1);
+      EXPECT_EQ(parent["listings"], json::array({"YF-CUP-US", "YF-MUG-US"}));
+      EXPECT_EQ(parent["marketplaces"], json::array({"云帆美国店 · US"}));
+    }
     EXPECT_EQ(r.json["records"][0]["summary"]["profit"], "829.00") << c.view << ": every view adds up to the same profit";
   }
   EXPECT_EQ(list(march({{"charttype", "month"}})).status, 400);
@@ -311,11 +323,15 @@ TEST_F(ProfitFormulaApi, CustomFeeItemsAreLabelsOfTheirOwnCompanyOnly) {
   EXPECT_EQ(save("采购成本 + 海运分摊").status, 400) << "no such item yet";
   Reply item = client().post("finance/erp/fin/userItem/saveFinItemName", {{"id", nullptr}, {"name", "海运分摊"}}, seller.auth());
   ASSERT_LT(item.status, 300) << item.body;
-  ASSERT_EQ(save("采购成本 + 海运分摊").status, 200);
-  EXPECT_EQ(mug_profit(), "589.00") << "the books hold no amounts for a custom item: it counts as 0";
+  // The books hold no amounts for a custom item: counted as 0 it would pass the default profit off
+  // as the formula's, so the save is refused naming it.
+  Reply own = save("采购成本 + 海运分摊");
+  EXPECT_EQ(own.status, 400);
+  EXPECT_NE(own.message().find("“海运分摊”在账上没有金额来源"), std::string::npos) << own.message();
   SignedIn demo = demo_admin();
   Reply theirs = save("采购成本 + 海运分摊", "1", &demo);
   EXPECT_EQ(theirs.status, 400) << "another company's item is unknown here";
+  EXPECT_NE(theirs.message().find("既不是系统标签"), std::string::npos) << theirs.message();
 }
 
 TEST_F(ProfitFormulaApi, ABadFormulaIsRefusedAndTheSavedOneStays) {
@@ -324,6 +340,9 @@ TEST_F(ProfitFormulaApi, ABadFormulaIsRefusedAndTheSavedOneStays) {
     std::string formula, price_type, says;
   };
   for (const auto& c : std::vector<Case>{{"采购成本 + 运费", "1", "运费"},
+                                         {"采购成本+VAT税费", "1", "“VAT税费”在账上没有金额来源"},
+                                         {"预估运费 + 采购成本", "1", "“预估运费”在账上没有金额来源"},
+                                         {"其他成本", "1", "“其他成本”在账上没有金额来源"},
                                          {"采购成本 +", "1", "公式有误"},
                                          {"   ", "1", "请填写公式"},
                                          {"采购成本", "4", "pricetype"}}) {
@@ -335,6 +354,21 @@ TEST_F(ProfitFormulaApi, ABadFormulaIsRefusedAndTheSavedOneStays) {
   EXPECT_EQ(client().post("finance/erp/fin/settlementFormula/formulaSave", {{"formuladata", "x"}}).status, 401) << "saving needs the token";
   EXPECT_EQ(client().get("finance/erp/fin/settlementFormula/formulaSave?formuladata=x", seller.auth()).status, 405)
       << "a link or a prefetch cannot save a formula";
+}
+
+TEST_F(ProfitFormulaApi, ARowWhoseFormulaDividesByZeroHasNoProfitAndTheRestStands) {
+  // Every row of the US store has a storage share; YF-X-DE's store has no storage fee, so none.
+  ASSERT_EQ(save("采购成本 * 仓储费 / 仓储费").status, 200);
+  Reply r = client().post("finance/erp/settlementSummarySkuMonth/list", march({{"charttype", "msku"}}), seller.auth());
+  ASSERT_EQ(r.status, 200) << r.body;
+  const json& records = r.json["records"];
+  EXPECT_EQ(values_of(records, "profit"), (std::vector<std::string>{"589.00", "-40.00", "—"}));
+  EXPECT_FALSE(records[2].contains("profitrate"));
+  EXPECT_EQ(r.json["withoutProfitRows"], 1);
+  EXPECT_EQ(records[0]["summary"]["profit"], "549.00") << "the total of the rows that have one";
+  Reply sheet = client().post("finance/erp/settlementSummarySkuMonth/downloadList", march({{"charttype", "msku"}}), seller.auth());
+  EXPECT_EQ(sheet.status, 200) << sheet.body;
+  ASSERT_EQ(save("采购成本").status, 200);
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ namespace {
 using settlement::Bucket;
 
 TEST(ProfitFormula, EvaluatesLabelsAndItemsExactly) {
-  const std::vector<std::string> items = {"仓储费用", "Sea freight"};
-  const LabelValues values = {{"采购成本", Money{1000}}, {"广告费用", Money{300}}, {"仓储费", Money{250}},
-                              {"结算收入", Money{6090}}, {"仓储费用", Money{500}}, {"Sea freight", Money{125}}};
+  const LabelValues values = {{"采购成本", Money{1000}}, {"广告费用", Money{300}}, {"仓储费", Money{250}}, {"结算收入", Money{6090}}};
   struct Case {
     const char* text;
     std::int64_t cents;
@@ -26,12 +24,9 @@ TEST(ProfitFormula, EvaluatesLabelsAndItemsExactly) {
            {"采购成本 / 3", 333},             // 3.333… rounds down
            {"20 / 3", 667},                    // 6.666… rounds up
            {"-采购成本 - -1", -900},
-           {"仓储费用 + 仓储费", 750},         // the longer item name is not read as 仓储费 followed by 用
-           {"Sea freight + 1", 225},           // a blank inside an item's name belongs to it
            {"SKU结算收入 * 0.1", 609},         // the name the dialog shows for 结算收入
-           {"VAT税费 + 预估运费 + 其他成本", 0},  // labels without a source count as 0
        }) {
-    auto f = compile_profit_formula(c.text, items);
+    auto f = compile_profit_formula(c.text, {});
     ASSERT_TRUE(f) << c.text << ": " << f.error().message;
     auto v = evaluate_profit_formula(*f, values);
     ASSERT_TRUE(v) << c.text << ": " << v.error().message;
@@ -43,8 +38,17 @@ TEST(ProfitFormula, RefusesWhatItCannotReadNamingTheProblem) {
   struct Case {
     const char* text;
     const char* says;
+    std::vector<std::string> items;
   };
+  const std::vector<std::string> items = {"仓储费用", "Sea freight"};
   for (const auto& c : std::vector<Case>{
+           // Words the books hold no amounts for: counted as 0 they would pass the default profit off
+           // as the formula's.
+           {"VAT税费 + 采购成本", "“VAT税费”在账上没有金额来源"},
+           {"采购成本 + 预估运费", "“预估运费”在账上没有金额来源"},
+           {"其他成本", "“其他成本”在账上没有金额来源"},
+           {"仓储费 + 仓储费用", "“仓储费用”在账上没有金额来源", items},  // the longer name is not 仓储费 followed by 用
+           {"Sea freight + 1", "“Sea freight”在账上没有金额来源", items},  // a blank inside an item's name belongs to it
            {"   ", "请填写公式"},
            {"采购成本 + 运费", "“运费”"},
            {"采购成本 + 仓储费用", "“仓储费用”"},  // no such item in this organisation
@@ -54,7 +58,7 @@ TEST(ProfitFormula, RefusesWhatItCannotReadNamingTheProblem) {
            {"(采购成本", "公式有误"},
            {"采购成本 仓储费", "公式有误"},
        }) {
-    auto f = compile_profit_formula(c.text, {});
+    auto f = compile_profit_formula(c.text, c.items);
     ASSERT_FALSE(f) << c.text;
     EXPECT_EQ(f.error().code, "invalid") << c.text;
     EXPECT_NE(f.error().message.find(c.says), std::string::npos) << c.text << " → " << f.error().message;
@@ -67,7 +71,21 @@ TEST(ProfitFormula, DivisionByAZeroLabelIsRefusedNotGuessed) {
   ASSERT_TRUE(f);
   auto v = evaluate_profit_formula(*f, {{"采购成本", Money{1000}}});
   ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().code, kUndefinedProfit) << "the report leaves the row's profit out instead of failing";
   EXPECT_NE(v.error().message.find("除数为零"), std::string::npos) << v.error().message;
+}
+
+TEST(ProfitRules, AStoreInSeveralCurrenciesNamesTheCurrencyOnEachOfItsRows) {
+  auto group = [](std::int64_t shop, const char* name, const char* currency) {
+    ReportGroup g;
+    g.lead.shop_id = shop, g.lead.store_name = name, g.lead.currency = currency;
+    return g;
+  };
+  std::vector<ReportGroup> groups = {group(1, "云帆美国店", "USD"), group(2, "云帆欧洲店", "EUR"), group(1, "云帆美国店", "CAD")};
+  name_currencies_of_split_stores(groups);
+  std::vector<std::string> names;
+  for (const auto& g : groups) names.push_back(g.lead.store_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"云帆美国店 (USD)", "云帆欧洲店", "云帆美国店 (CAD)"}));
 }
 
 TEST(ProfitRules, AllocationAddsUpWithTheRestOnTheLargestRow) {
