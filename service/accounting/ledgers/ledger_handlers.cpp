@@ -305,7 +305,7 @@ void handle_detail_export(const Request& req, Response& res, const Caller& calle
   if (!sheet) return http::reply_error(res, sheet.error());
   auto written = each_detail_row(db, caller.org_id, *filter, [&](const DetailRow& d) -> Result<void> {
     if ((*sheet)->data_rows() >= xlsx::kMaxDataRows) return too_many_rows();
-    return (*sheet)->add_row({d.date.to_string(), voucher_label(d.word, d.number), d.subject_code, d.subject_name,
+    return (*sheet)->add_row({d.date, voucher_label(d.word, d.number), d.subject_code, d.subject_name,
                               d.summary, d.debit, d.credit, d.balance, direction_text(d.direction, d.balance)});
   });
   if (!written) return http::reply_error(res, written.error());

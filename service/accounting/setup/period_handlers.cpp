@@ -226,7 +226,7 @@ void handle_export(const Request&, Response& res, const Caller& caller, db::Db& 
     const std::string status = p.status == static_cast<int>(PeriodStatus::closed)    ? tr("已结账", "Closed")
                                : p.status == static_cast<int>(PeriodStatus::closing) ? tr("结账中", "Closing")
                                                                                       : tr("开启", "Open");
-    auto row = (*sheet)->add_row({p.code, p.name, p.start.to_string(), p.end.to_string(), status,
+    auto row = (*sheet)->add_row({p.code, p.name, p.start, p.end, status,
                                   p.is_current ? tr("是", "Yes") : std::string(), p.reopen_reason});
     if (!row) return http::reply_error(res, row.error());
   }

@@ -1,6 +1,11 @@
 // The ledgers against the real service: a small set of vouchers in the second demo company (which
 // has no vouchers of its own) checked against figures worked by hand, while the demo company's
 // posted vouchers must never reach it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "tests/http/service_fixture.h"
@@ -261,6 +266,22 @@ TEST_F(LedgerApi, ExportsAreSpreadsheets) {
     EXPECT_EQ(r.status, 200) << path << " " << r.body.substr(0, 200);
     EXPECT_EQ(r.body.substr(0, 2), "PK") << path;
   }
+  // A spreadsheet program sorts and filters the detail ledger's days only when they are date cells:
+  // 2032-01-10 is serial day 48223, and never the text "2032-01-10".
+  Reply detail = c.post("finance/accounting/detail-ledger/export", {{"subjectId", ids.at("1002")}}, books.auth());
+  ASSERT_EQ(detail.status, 200);
+  const auto file = std::filesystem::temp_directory_path() / ("tovrel-ledger-export-" + std::to_string(::getpid()) + ".xlsx");
+  std::ofstream(file, std::ios::binary) << detail.body;
+  std::string sheet;
+  if (FILE* p = ::popen(("unzip -p '" + file.string() + "' xl/worksheets/sheet1.xml 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) sheet.append(buffer, n);
+    ::pclose(p);
+  }
+  std::filesystem::remove(file);
+  ASSERT_FALSE(sheet.empty());
+  EXPECT_NE(sheet.find("<v>48223</v>"), std::string::npos) << sheet.substr(0, 2000);
+  EXPECT_EQ(sheet.find("2032-01-10"), std::string::npos) << sheet.substr(0, 2000);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 // Period closing and reopening against the real service, in the second demo organisation. The
 // year 2000 is set up first, so its months come before every other period of the organisation.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "date.h"
 #include "tests/http/service_fixture.h"
 
 namespace tovrel::testing {
@@ -118,6 +125,24 @@ TEST_F(PeriodApi, ExportSendsTheBookOfPeriods) {
   EXPECT_NE(r.headers.find("Content-Type")->second.find("spreadsheetml"), std::string::npos);
   EXPECT_NE(r.headers.find("Content-Disposition")->second.find("fin-accounting-periods.xlsx"), std::string::npos);
   EXPECT_EQ(r.body.substr(0, 2), "PK") << "an .xlsx file is a zip archive";
+  // Each period's first and last day are date cells, which a sheet sorts and filters as days.
+  const json periods = get("periods/list").json;
+  ASSERT_FALSE(periods.empty());
+  const std::string start = periods[0]["startDate"];
+  const auto day = Date::parse(start);
+  ASSERT_TRUE(day) << start;
+  const auto file = std::filesystem::temp_directory_path() / ("tovrel-period-export-" + std::to_string(::getpid()) + ".xlsx");
+  std::ofstream(file, std::ios::binary) << r.body;
+  std::string sheet;
+  if (FILE* p = ::popen(("unzip -p '" + file.string() + "' xl/worksheets/sheet1.xml 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) sheet.append(buffer, n);
+    ::pclose(p);
+  }
+  std::filesystem::remove(file);
+  ASSERT_FALSE(sheet.empty());
+  EXPECT_NE(sheet.find("<v>" + std::to_string(days_since_epoch(*day) + 25569) + "</v>"), std::string::npos) << sheet.substr(0, 2000);
+  EXPECT_EQ(sheet.find(start), std::string::npos) << "the day is no text cell";
 }
 
 // The demo company works in today's month with its earlier months closed: a closed month reopened

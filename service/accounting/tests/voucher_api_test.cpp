@@ -421,6 +421,9 @@ TEST_F(VoucherApi, EntriesExportIsARealWorkbook) {
   EXPECT_NE(sheet.find("<v>1234.5</v>"), std::string::npos);
   EXPECT_EQ(sheet.find("导出检查付款"), std::string::npos) << "the bank line is not under 6601";
   EXPECT_NE(sheet.find("记-001"), std::string::npos);
+  // The voucher's day as a date cell (2031-11-11 is serial day 48163), so a sheet sorts and filters it.
+  EXPECT_NE(sheet.find("<v>48163</v>"), std::string::npos) << sheet.substr(0, 2000);
+  EXPECT_EQ(sheet.find("2031-11-11"), std::string::npos) << "the day is no text cell";
 }
 
 TEST_F(VoucherApi, AmountsBeyondTheCapAreRefusedSoNoTotalCanWrap) {

@@ -26,7 +26,7 @@ Result<std::filesystem::path> write_entries_sheet(VoucherRepository& vouchers, s
   if (!sheet) return sheet.error();
   auto written = vouchers.each_export_row(org_id, filter, [&](const EntryExportRow& row) {
     const auto& e = row.entry;
-    return (*sheet)->add_row({row.date.to_string(), voucher_label(row.word, row.number), std::int64_t{e.entry_no},
+    return (*sheet)->add_row({row.date, voucher_label(row.word, row.number), std::int64_t{e.entry_no},
                               e.summary, e.subject_code, e.subject_name, e.debit, e.credit,
                               std::string(status_name(row.status))});
   });

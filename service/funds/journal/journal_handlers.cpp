@@ -214,8 +214,12 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
                                                                       {tr("支出(￥)", "Expense (¥)"), 16},
                                                                       {tr("结余", "Balance"), 18}});
   if (!sheet) return http::reply_error(res, sheet.error());
-  for (const auto& d : page->rows)
-    if (auto added = (*sheet)->add_row({d.day, d.in, d.out, d.balance}); !added) return http::reply_error(res, added.error());
+  for (const auto& d : page->rows) {
+    // A date cell, so the sheet sorts and filters the days as days.
+    const auto day = Date::parse(d.day);
+    if (auto added = (*sheet)->add_row({day ? xlsx::Cell(*day) : xlsx::Cell(d.day), d.in, d.out, d.balance}); !added)
+      return http::reply_error(res, added.error());
+  }
   auto file = (*sheet)->finish();
   if (!file) return http::reply_error(res, file.error());
   http::reply_file(res, *file, xlsx::kContentType, "finReport.xlsx");

@@ -1,9 +1,15 @@
 // The funds calls against the real service binary and a fresh database. Each test works on accounts
 // of its own (made through the calls), so the demo year and the other tests never change its sums.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
+#include "date.h"
 #include "tests/http/service_fixture.h"
 
 namespace tovrel::testing {
@@ -90,6 +96,32 @@ TEST_F(FundsApi, PostingsMoveTheBalanceAndTheDayAndAReversalMovesThemBack) {
   EXPECT_EQ(again.status, 409) << "nothing is reversed twice";
   EXPECT_FALSE(again.message().empty());
   EXPECT_EQ(account(acct)["balance"], "1000.00");
+}
+
+// A spreadsheet program sorts and filters the exported days only when they are date cells, and adds
+// up the amounts only when they are numbers.
+TEST_F(FundsApi, TheDayListExportHoldsDateCellsAndNumbers) {
+  const std::string acct = add_account("导出测试卡");
+  ASSERT_EQ(save(acct, "1234.50").status, 200);
+  const std::string day = days({{"acc", acct}})["records"][0]["createtime"];
+  const auto parsed = Date::parse(day);
+  ASSERT_TRUE(parsed) << day;
+  Reply r = post("journal/downExcelDate", {{"acc", acct}});
+  ASSERT_EQ(r.status, 200) << r.body.substr(0, 200);
+  const auto file = std::filesystem::temp_directory_path() / ("tovrel-journal-export-" + std::to_string(::getpid()) + ".xlsx");
+  std::ofstream(file, std::ios::binary) << r.body;
+  std::string sheet;
+  if (FILE* p = ::popen(("unzip -p '" + file.string() + "' xl/worksheets/sheet1.xml 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) sheet.append(buffer, n);
+    ::pclose(p);
+  }
+  std::filesystem::remove(file);
+  ASSERT_FALSE(sheet.empty());
+  const std::string serial = std::to_string(days_since_epoch(*parsed) + 25569);  // 1970-01-01 is day 25569
+  EXPECT_NE(sheet.find("<v>" + serial + "</v>"), std::string::npos) << sheet.substr(0, 2000);
+  EXPECT_EQ(sheet.find(day), std::string::npos) << "the day is no text cell: " << sheet.substr(0, 2000);
+  EXPECT_NE(sheet.find("<v>1234.5</v>"), std::string::npos) << sheet.substr(0, 2000);
 }
 
 TEST_F(FundsApi, AmountsAreRefusedWithAThirdDecimalABelowZeroOrNothingAndNothingIsStored) {
