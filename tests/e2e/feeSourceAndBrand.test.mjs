@@ -43,7 +43,7 @@ test('the fee source report shows the service’s fees, income, transactions and
   assert.match(rows[0][3], /^\(\$[\d,]+\.\d\d\)$/, 'the costliest source comes first, in parentheses');
   assert.equal(await cardValue(panel, '费用合计'), amountText(summary.json.totalFee, 'USD'));
   assert.equal(await cardValue(panel, '收入合计'), amountText(summary.json.totalIncome, 'USD'));
-  assert.equal(await cardValue(panel, '交易笔数'), String(summary.json.txCount));
+  assert.equal(await cardValue(panel, '费用行数'), String(summary.json.txCount));
   const top = await cellTexts(panel.getByRole('table', { name: '费用来源 Top' }));
   assert.deepEqual(top, summary.json.top.map((s) => [s.transactionType, amountText(s.total, 'USD')]));
   await screenshot(page, 'feeSource-1-report-zh-light');

@@ -61,7 +61,7 @@ test('last month by SKU shows the service’s figures; the store view and a save
   await panel.getByRole('button', { name: '毛利润计算公式' }).click();
   const dialog = page.getByRole('dialog', { name: '毛利润计算公式' });
   await dialog.getByText('当前公式: 利润 = SKU结算收入 - （暂无公式配置）').waitFor();
-  await dialog.getByLabel('编辑公式(支持中文标签 + 自定义费用项)').fill('采购成本 + 广告费用');
+  await dialog.getByLabel('编辑公式(支持中文标签)').fill('采购成本 + 广告费用');
   await dialog.getByRole('button', { name: '保存' }).click();
   await page.getByText('公式已保存').waitFor();
   await dialog.getByText('当前公式: 利润 = SKU结算收入 - 采购成本 + 广告费用').waitFor();
@@ -77,5 +77,14 @@ test('last month by SKU shows the service’s figures; the store view and a save
     { text: expected },
   );
   await screenshot(page, 'profitReport-4-after-formula-zh-light');
+
+  // Each marketplace in its own currency: the demo sells in several, and the stores still show.
+  await panel.getByRole('combobox', { name: '币种' }).selectOption({ label: '站点币种' });
+  await panel.getByRole('button', { name: '查询' }).click();
+  const market = await report(page, { ...body, charttype: 'groupid', currency: 'MARKET' });
+  assert.equal(market.status, 200, JSON.stringify(market.json));
+  assert.ok(market.json.total > 0);
+  await table.getByRole('row').nth(1).getByText(market.json.records[0].groupname, { exact: true }).waitFor();
+  await screenshot(page, 'profitReport-5-market-currency-zh-light');
   pass();
 });

@@ -1,5 +1,7 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
+import { readUnconverted } from '@/components/feedback/readUnconverted';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { PageHeader } from '@/components/PageHeader';
@@ -63,6 +65,7 @@ export function ProfitAnalysisPage() {
           onChange={(value) => analysis.setToDate(value)}
         />
       </section>
+      <UnconvertedNote unconverted={readUnconverted(summary)} />
       {note && <p className="text-sm text-default-500">{note}</p>}
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         {cards.map(([label, value]) => (

@@ -1,4 +1,5 @@
 import { useTranslation } from 'react-i18next';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatCount } from '@/components/format/formatCount';
@@ -16,6 +17,7 @@ export function BrandAnalysisPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('brand.title')} description={t('brand.description')} />
+      <UnconvertedNote unconverted={summary.unconverted} />
       <SummaryCards
         cards={[
           { label: t('brand.summary.income'), value: formatAmount(summary.income, 'USD') },

@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { api } from '@/core/api/api';
 import type { ReportPage } from '@/core/query/usePagedReport';
 
@@ -20,9 +21,10 @@ export interface BrandSummary {
   expense: number | string;
   profit: number | string;
   brandCount: number;
+  unconverted: UnconvertedMoney[];
 }
 
-export const EMPTY_BRAND_SUMMARY: BrandSummary = { income: '0', expense: '0', profit: '0', brandCount: 0 };
+export const EMPTY_BRAND_SUMMARY: BrandSummary = { income: '0', expense: '0', profit: '0', brandCount: 0, unconverted: [] };
 
 /** The summary as the page shows it: anything missing, or a null answer, takes its default. */
 export function readBrandSummary(answer: Partial<BrandSummary> | null | undefined): BrandSummary {
@@ -32,6 +34,7 @@ export function readBrandSummary(answer: Partial<BrandSummary> | null | undefine
     expense: answer.expense ?? EMPTY_BRAND_SUMMARY.expense,
     profit: answer.profit ?? EMPTY_BRAND_SUMMARY.profit,
     brandCount: typeof answer.brandCount === 'number' ? answer.brandCount : 0,
+    unconverted: readUnconverted(answer),
   };
 }
 

@@ -55,7 +55,7 @@ describe('fee source report page', { timeout: 20_000 }, () => {
 
     expect(card('费用合计')).toHaveTextContent('($18,528.80)');
     expect(card('收入合计')).toHaveTextContent('$90,210.00');
-    expect(card('交易笔数')).toHaveTextContent('12348');
+    expect(card('费用行数')).toHaveTextContent('12348');
     const topRows = within(topTable()).getAllByRole('row').slice(1);
     expect(topRows.map((r) => r.textContent)).toEqual(['Order / ItemFees / Commission($18,517.50)', 'ServiceFee / Cost of Advertising($12.30)']);
     expect(within(topTable()).queryByRole('navigation')).not.toBeInTheDocument();
@@ -71,7 +71,7 @@ describe('fee source report page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(within(mainTable()).getByText('暂无费用数据')).toBeInTheDocument());
     expect(card('费用合计')).toHaveTextContent('$0.00');
     expect(card('收入合计')).toHaveTextContent('$0.00');
-    expect(card('交易笔数')).toHaveTextContent(/^交易笔数0$/);
+    expect(card('费用行数')).toHaveTextContent(/^费用行数0$/);
     expect(within(topTable()).getByText('暂无费用数据')).toBeInTheDocument();
   });
 

@@ -1,4 +1,5 @@
 import { useTranslation } from 'react-i18next';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatCount } from '@/components/format/formatCount';
@@ -17,6 +18,7 @@ export function FeeSourceReportPage() {
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('feeSource.title')} description={t('feeSource.description')} />
+      <UnconvertedNote unconverted={summary.unconverted} />
       <SummaryCards
         className="lg:grid-cols-3"
         cards={[

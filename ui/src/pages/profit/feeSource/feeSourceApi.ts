@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { api } from '@/core/api/api';
 import type { ReportPage } from '@/core/query/usePagedReport';
 
@@ -23,9 +24,10 @@ export interface FeeSourceSummary {
   totalIncome: number | string;
   txCount: number;
   top: TopFeeSource[];
+  unconverted: UnconvertedMoney[];
 }
 
-export const EMPTY_FEE_SOURCE_SUMMARY: FeeSourceSummary = { totalFee: '0', totalIncome: '0', txCount: 0, top: [] };
+export const EMPTY_FEE_SOURCE_SUMMARY: FeeSourceSummary = { totalFee: '0', totalIncome: '0', txCount: 0, top: [], unconverted: [] };
 
 /** The summary as the page shows it: anything missing, or a null answer, takes its default. */
 export function readFeeSourceSummary(answer: Partial<FeeSourceSummary> | null | undefined): FeeSourceSummary {
@@ -35,6 +37,7 @@ export function readFeeSourceSummary(answer: Partial<FeeSourceSummary> | null | 
     totalIncome: answer.totalIncome ?? EMPTY_FEE_SOURCE_SUMMARY.totalIncome,
     txCount: typeof answer.txCount === 'number' ? answer.txCount : 0,
     top: Array.isArray(answer.top) ? answer.top : [],
+    unconverted: readUnconverted(answer),
   };
 }
 

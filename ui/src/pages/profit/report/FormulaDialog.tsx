@@ -14,17 +14,15 @@ export interface FormulaDialogProps {
   onOpenChange: (open: boolean) => void;
 }
 
-const PRICE_TYPES: PriceType[] = [1, 2, 3];
-const control = 'h-9 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground';
-
 /** Shows the saved gross-profit formula and saves an edited one; the report itself is not reloaded. */
 export function FormulaDialog({ open, onOpenChange }: FormulaDialogProps) {
   const { t } = useTranslation('profit');
-  const ids = { price: useId(), edit: useId() };
+  const ids = { edit: useId() };
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState('');
   const [text, setText] = useState('');
+  // No price basis is offered (no cost depends on it); the stored one is sent back as it was.
   const [priceType, setPriceType] = useState<PriceType>(1);
 
   useEffect(() => {
@@ -86,21 +84,6 @@ export function FormulaDialog({ open, onOpenChange }: FormulaDialogProps) {
               {t('report.formulaModal.currentLabel')}{' '}
               {t('report.formulaModal.body', { formula: saved || t('report.formulaModal.noFormula') })}
             </p>
-            <div className="flex flex-col gap-1.5">
-              <Label htmlFor={ids.price}>{t('report.formulaModal.priceLabel')}</Label>
-              <select
-                id={ids.price}
-                className={control}
-                value={priceType}
-                onChange={(e) => setPriceType(Number(e.target.value) as PriceType)}
-              >
-                {PRICE_TYPES.map((p) => (
-                  <option key={p} value={p}>
-                    {t(`report.formulaModal.priceType${p}`)}
-                  </option>
-                ))}
-              </select>
-            </div>
             <div className="flex flex-col gap-1.5">
               <Label htmlFor={ids.edit}>{t('report.formulaModal.editLabel')}</Label>
               <Textarea

@@ -42,13 +42,37 @@ describe('profit report page', { timeout: 20_000 }, () => {
     expect(within(first).getByText(/^ASIN:/).textContent).toBe('ASIN:B0YFMUG001  云帆美国店-US');
     expect(within(first).getByText('(12.50)')).toHaveClass('text-danger');
     const second = within(table).getAllByRole('row')[2];
-    expect(within(second).getByText('0.00', { selector: 'span' })).not.toHaveClass('text-danger');
+    expect(within(second).getByText('—', { selector: 'span' })).not.toHaveClass('text-danger');
     expect(second).toHaveTextContent('—ASIN:—');
     const totals = totalsRow()!;
     expect(totals.querySelector('[data-key="principal"]')).toHaveTextContent('1,370.00');
     expect(totals.querySelector('[data-key="profitrate"]')).toHaveTextContent('-');
     expect(totals.querySelector('[data-key="refundsales"]')).toHaveTextContent('0');
     expect(totals.querySelector('[data-key="fbafee"]')?.textContent).toBe('');
+  });
+
+  it('says what the figures leave out, marks rows sold without a cost, and names the listings a row sums', async () => {
+    const parent = {
+      ...mug, listingCount: 2, marketplaceCount: 2, storeCount: 1, listings: ['YF-MUG-UK', 'YF-MUG-US'],
+      marketplaces: ['云帆 · UK', '云帆 · US'], withoutCost: 1, profit: null,
+    };
+    service.on('POST', LIST, json({
+      records: [parent], total: 1, withoutProfitRows: 1, withoutCostRows: 1,
+      unconverted: [{ currency: 'CAD', firstDay: '2024-03-04', lastDay: '2024-03-04', days: 1 }],
+    }));
+    await render();
+    const table = await screen.findByRole('table', { name: '利润报告列表' });
+    const row = within(table).getAllByRole('row')[1];
+    const sums = within(row).getByText('合计 2 个 listing · 2 个站点 · 1 个店铺');
+    expect(sums).toHaveAttribute('title', 'YF-MUG-UK\nYF-MUG-US\n云帆 · UK\n云帆 · US');
+    expect(within(row).queryByText(/^ASIN:/)).toBeNull();
+    expect(within(row).getByLabelText('有销量但没有单位成本：采购成本按 0 计')).toBeInTheDocument();
+    const profitColumn = within(table).getAllByRole('columnheader').findIndex((h) => h.textContent === '毛利润');
+    expect(within(row).getAllByRole('cell')[profitColumn]).toHaveTextContent(/^—$/);
+    const notes = screen.getByTestId('report-notes');
+    expect(notes).toHaveTextContent('1 行的公式除数为零，不显示毛利润，也不计入合计');
+    expect(notes).toHaveTextContent('1 行有销量但没有单位成本（已标记），其采购成本按 0 计');
+    expect(screen.getByRole('alert')).toHaveTextContent('CAD');
   });
 
   it.each([
@@ -122,7 +146,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
     expect(screen.getByRole('alert').textContent).toBeTruthy();
   });
 
-  it('formula dialog: a loaded price basis of 0 reads as 1, blank text cannot be saved, a saved formula shows as current', async () => {
+  it('formula dialog: no price basis is offered and the stored one goes back, blank text cannot be saved, a saved formula shows as current', async () => {
     service.on('POST', LIST, json({ records: [], total: 0 }));
     service.on('GET', LOAD, json({ formulaData: '', pricetype: 0 }));
     service.on('POST', SAVE, json({}));
@@ -131,16 +155,15 @@ describe('profit report page', { timeout: 20_000 }, () => {
     await user.click(screen.getByRole('button', { name: '毛利润计算公式' }));
     const dialog = await screen.findByRole('dialog', { name: '毛利润计算公式' });
     await within(dialog).findByText('当前公式: 利润 = SKU结算收入 - （暂无公式配置）');
-    expect(within(dialog).getByLabelText('价格口径')).toHaveValue('1');
-    const edit = within(dialog).getByLabelText('编辑公式(支持中文标签 + 自定义费用项)');
+    expect(within(dialog).queryByLabelText('价格口径')).toBeNull();
+    const edit = within(dialog).getByLabelText('编辑公式(支持中文标签)');
     const save = within(dialog).getByRole('button', { name: '保存' });
     await user.type(edit, '   ');
     expect(save).toBeDisabled();
     await user.type(edit, ' 采购成本+海运费 ');
-    await user.selectOptions(within(dialog).getByLabelText('价格口径'), '实付价');
     await user.click(save);
     await within(dialog).findByText('当前公式: 利润 = SKU结算收入 - 采购成本+海运费');
-    expect(service.callsTo('POST', SAVE)[0].body).toEqual({ formuladata: '采购成本+海运费', pricetype: '3' });
+    expect(service.callsTo('POST', SAVE)[0].body).toEqual({ formuladata: '采购成本+海运费', pricetype: '1' });
     expect(await screen.findByText('公式已保存')).toBeInTheDocument();
     expect(bodies()).toHaveLength(1);
   });
@@ -153,10 +176,10 @@ describe('profit report page', { timeout: 20_000 }, () => {
     const user = userEvent.setup();
     await user.click(screen.getByRole('button', { name: '毛利润计算公式' }));
     const dialog = await screen.findByRole('dialog');
-    const edit = await within(dialog).findByLabelText('编辑公式(支持中文标签 + 自定义费用项)');
-    expect(within(dialog).getByLabelText('价格口径')).toHaveValue('2');
+    const edit = await within(dialog).findByLabelText('编辑公式(支持中文标签)');
     await user.type(edit, '+运费');
     await user.click(within(dialog).getByRole('button', { name: '保存' }));
+    expect(service.callsTo('POST', SAVE)[0].body).toMatchObject({ pricetype: '2' });
     expect(await screen.findByText('保存失败')).toBeInTheDocument();
     expect(screen.getByText('公式中的“运费”既不是系统标签，也不是自定义费用项')).toBeInTheDocument();
     expect(edit).toHaveValue('采购成本+运费');

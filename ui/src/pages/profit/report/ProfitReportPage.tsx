@@ -1,6 +1,7 @@
 import { X } from 'lucide-react';
 import { useId, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { UnconvertedNote } from '@/components/feedback/UnconvertedNote';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { PageHeader } from '@/components/PageHeader';
 import { Spinner } from '@/components/Spinner';
@@ -118,6 +119,13 @@ export function ProfitReportPage() {
           <p role="alert" className="rounded-lg border border-danger/30 bg-danger/10 px-4 py-2 text-sm text-danger">
             {report.error}
           </p>
+        )}
+        <UnconvertedNote unconverted={report.notes.unconverted} />
+        {(report.notes.withoutProfitRows > 0 || report.notes.withoutCostRows > 0) && (
+          <ul className="flex flex-col gap-1 rounded-lg border border-warning/40 bg-warning/10 px-3 py-2 text-sm text-warning-700" data-testid="report-notes">
+            {report.notes.withoutProfitRows > 0 && <li>{t('report.notes.withoutProfit', { count: report.notes.withoutProfitRows })}</li>}
+            {report.notes.withoutCostRows > 0 && <li>{t('report.notes.withoutCost', { count: report.notes.withoutCostRows })}</li>}
+          </ul>
         )}
         <DataTable
           columns={columns}

@@ -1,3 +1,4 @@
+import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { api } from '@/core/api/api';
 
 export type ReportView = 'sku' | 'msku' | 'asin' | 'parentasin' | 'categoryid' | 'groupid';
@@ -30,6 +31,15 @@ export interface ProfitRow {
   summary?: Figures | null;
 }
 
+/** What the whole query left out or could not work out, said above the table. */
+export interface ReportNotes {
+  unconverted: UnconvertedMoney[];
+  /** Rows whose formula divides by zero: they show no profit and the total leaves them out. */
+  withoutProfitRows: number;
+  /** Rows sold without a unit cost: their 采购成本 is not a cost of goods. */
+  withoutCostRows: number;
+}
+
 export interface ReportQuery {
   charttype: ReportView;
   currency: ReportCurrency;
@@ -56,11 +66,20 @@ const EXPORT = 'finance/erp/settlementSummarySkuMonth/downloadList';
 const FORMULA = 'finance/erp/fin/settlementFormula';
 
 export const profitReportApi = {
-  async list(query: ReportQuery, page: number): Promise<{ records: ProfitRow[]; total: number }> {
-    const answer = await api.post<{ records?: unknown; total?: unknown } | null>(LIST, queryBody(query, page));
+  async list(query: ReportQuery, page: number): Promise<{ records: ProfitRow[]; total: number; notes: ReportNotes }> {
+    const answer = await api.post<{ records?: unknown; total?: unknown; withoutProfitRows?: unknown; withoutCostRows?: unknown } | null>(
+      LIST,
+      queryBody(query, page),
+    );
+    const count = (value: unknown) => (typeof value === 'number' && value > 0 ? value : 0);
     return {
       records: Array.isArray(answer?.records) ? (answer.records as ProfitRow[]) : [],
       total: typeof answer?.total === 'number' ? answer.total : 0,
+      notes: {
+        unconverted: readUnconverted(answer),
+        withoutProfitRows: count(answer?.withoutProfitRows),
+        withoutCostRows: count(answer?.withoutCostRows),
+      },
     };
   },
   export: (query: ReportQuery, fileName: string) => api.download(EXPORT, queryBody(query, 1), fileName),

@@ -17,8 +17,9 @@ export type FigureKey = (typeof FIGURE_KEYS)[number];
 
 const COUNT_KEYS = new Set<FigureKey>(['sales', 'order_amount', 'rpt_adv_units', 'refundsales', 'rpt_disposal_units']);
 const RATIO_KEYS = new Set<FigureKey>(['avgprice', 'refundrate', 'profitrate']);
-/** Money that counts as 0 when absent, rather than as not known. */
-const ZERO_WHEN_ABSENT = new Set<FigureKey>(['principal', 'profit']);
+/** Money that counts as 0 when absent, rather than as not known. The profit is absent only when the
+ * formula cannot be worked out for the row (a divisor of zero), so it shows as not known. */
+const ZERO_WHEN_ABSENT = new Set<FigureKey>(['principal']);
 
 const absent = (value: unknown) => value === undefined || value === null;
 
@@ -27,7 +28,7 @@ export function figureText(row: Figures, key: FigureKey): string {
   const value = row[key];
   if (COUNT_KEYS.has(key)) return formatNumber(value);
   if (key === 'refundrate') return absent(value) ? '0' : String(value);
-  if (key === 'profitrate') return absent(value) ? '0.0%' : String(value);
+  if (key === 'profitrate') return absent(value) ? (absent(row.profit) ? EMPTY_VALUE : '0.0%') : String(value);
   return formatAmount(ZERO_WHEN_ABSENT.has(key) && absent(value) ? 0 : value);
 }
 
@@ -39,7 +40,7 @@ export function totalText(totals: Figures, key: FigureKey): string {
   return absent(value) ? '' : formatAmount(value);
 }
 
-/** A loss: the profit below zero (an absent profit counts as 0). */
+/** A loss: the profit below zero (an absent profit is none). */
 export function isLoss(value: unknown): boolean {
   const d = readDecimal(value);
   return !!d && d.negative && !isZero(d);

@@ -11,15 +11,28 @@ export const FIGURE_COLUMN_WIDTH = 110;
 
 const firstColKey = (view: ReportView) => (view === 'sku' ? 'default' : view);
 
+const names = (value: unknown) => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []);
+const count = (value: unknown) => (typeof value === 'number' ? value : 0);
+
+/** What a row sums when it is more than one listing, marketplace or store, and their names for the hover. */
+export function sumsOf(row: ProfitRow): { listings: number; markets: number; stores: number; names: string } | undefined {
+  const listings = count(row.listingCount), markets = count(row.marketplaceCount), stores = count(row.storeCount);
+  if (listings <= 1 && markets <= 1 && stores <= 1) return undefined;
+  return { listings, markets, stores, names: [...names(row.listings), ...names(row.marketplaces)].join('\n') };
+}
+
 function ProductCell({ row, view, t }: { row: ProfitRow; view: ReportView; t: TFunction<'profit'> }) {
   const place = [row.groupname, row.marketname].filter((part) => part && part.trim()).join('-');
+  const sums = sumsOf(row);
   const lines: Record<'sku' | 'msku' | 'asin' | 'parentasin', [string, string, string]> = {
     sku: [shown(row.sku), shown(row.pname), t('report.skuSubAsin', { asin: shown(row.asin), group: row.groupname ?? '', market: row.marketname ?? '' })],
     msku: [shown(row.msku), shown(row.mname), t('report.ownerLabel', { name: shown(row.ownername) })],
     asin: [shown(row.asin), shown(row.pname), place],
     parentasin: [shown(row.parentasin), shown(row.pname), place],
   };
-  const [main, second, third] = lines[view as keyof typeof lines];
+  const [main, second, one] = lines[view as keyof typeof lines];
+  // A local SKU, ASIN or parent sums all its listings: never name one of them as if it were the row.
+  const third = sums ? t('report.sumsListings', { listings: sums.listings, markets: sums.markets, stores: sums.stores }) : one;
   return (
     <div className="flex items-center gap-2">
       {row.image ? (
@@ -30,7 +43,9 @@ function ProductCell({ row, view, t }: { row: ProfitRow; view: ReportView; t: TF
       <div className="min-w-0 text-xs leading-5">
         <p className="truncate text-sm font-medium text-foreground">{main}</p>
         <p className="truncate text-default-600">{second}</p>
-        <p className="truncate text-default-500">{third}</p>
+        <p className="truncate text-default-500" title={sums?.names}>
+          {third}
+        </p>
       </div>
     </div>
   );
@@ -67,6 +82,12 @@ export function reportColumns(t: TFunction<'profit'>, view: ReportView, totals?:
         meta: { width: FIGURE_COLUMN_WIDTH, align: 'end' },
         cell: ({ row }) => {
           const text = figureText(row.original, key);
+          if (key === 'local_price' && count(row.original.withoutCost) > 0)
+            return (
+              <span className="text-warning-700" title={t('report.noCostMark')}>
+                {text} <span aria-label={t('report.noCostMark')}>!</span>
+              </span>
+            );
           return key === 'profit' ? <span className={cn(isLoss(row.original.profit) && 'text-danger')}>{text}</span> : text;
         },
       }),

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatDate } from '@/components/format/formatDate';
 import { FinanceApiError } from '@/core/api/FinanceApiError';
-import { profitReportApi, type Figures, type ProfitRow, type ReportQuery, type ReportView } from './profitReportApi';
+import { profitReportApi, type Figures, type ProfitRow, type ReportNotes, type ReportQuery, type ReportView } from './profitReportApi';
 import type { Row } from './reportColumns';
 
 export const thisMonth = (now: Date = new Date()) => formatDate(now).slice(0, 7);
@@ -15,6 +15,8 @@ const initialQuery = (): ReportQuery => ({
   fromDate: thisMonth(),
   endDate: thisMonth(),
 });
+
+const NO_NOTES: ReportNotes = { unconverted: [], withoutProfitRows: 0, withoutCostRows: 0 };
 
 const withIds = (records: ProfitRow[], page: number): Row[] => records.map((r, i) => ({ ...r, id: `${page}-${i}` }));
 
@@ -30,6 +32,7 @@ export function useProfitReport() {
   const [total, setTotal] = useState(0);
   const [page, setPage] = useState(1);
   const [totals, setTotals] = useState<Figures | null>(null);
+  const [notes, setNotes] = useState<ReportNotes>(NO_NOTES);
   const [loading, setLoading] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [error, setError] = useState<string>();
@@ -55,11 +58,13 @@ export function useProfitReport() {
         setTotal(answer.total);
         // Only page 1 brings the totals: later pages keep those of the last page-1 load.
         if (p === 1) setTotals(answer.records[0]?.summary ?? null);
+        setNotes(answer.notes);
       } catch (e) {
         if (ticket !== latest.current) return;
         setRows([]);
         setTotal(0);
         setTotals(null);
+        setNotes(NO_NOTES);
         setError(message(e, t('report.error.loadFailed')));
       } finally {
         if (ticket === latest.current) setLoading(false);
@@ -78,6 +83,7 @@ export function useProfitReport() {
     total,
     page,
     totals,
+    notes,
     loading,
     exporting,
     error,
