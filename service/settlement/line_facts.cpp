@@ -19,7 +19,7 @@ Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t s
   const std::optional<std::int64_t> fallback_at = (*head)->is_null(0) ? (*head)->optional_integer(1) : (*head)->optional_integer(0);
   const std::int64_t shop_id = (*head)->integer(2);
   const std::string marketplace = (*head)->text(3), currency = (*head)->text(4);
-  std::set<std::tuple<std::string, std::string, std::string>> orders;  // day, msku, order
+  std::map<std::string, std::set<std::string>> orders;  // month → order ids
   using Kind = std::tuple<std::string, std::string, std::string, std::string>;  // day, type, amount type, description
   std::map<Kind, std::pair<std::int64_t, std::int64_t>> kinds;              // cents, lines
   auto read = sql.each_row(
@@ -29,18 +29,18 @@ Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t s
         auto& kind = kinds[{day, r.text(0), r.text(1), r.text(2)}];
         if (__builtin_add_overflow(kind.first, r.integer(6), &kind.first)) return invalid(tr("结算金额合计超出范围", "The settlement amounts add up beyond the limit"));
         ++kind.second;
-        if (!r.text(4).empty() && is_sale_line({r.text(0), r.text(1), r.text(2)})) orders.emplace(day, r.text(5), r.text(4));
+        if (!r.text(4).empty() && is_sale_line({r.text(0), r.text(1), r.text(2)})) orders[day.substr(0, 7)].insert(r.text(4));
         return {};
       },
       "SELECT transaction_type, amount_type, amount_description, posted_at, order_id, sku, amount_cents FROM amazon_settlement_lines"
       " WHERE org_id = ? AND settlement_ref = ?",
       org_id, settlement_ref);
   if (!read) return read;
-  for (const auto& [day, msku, order] : orders) {
+  for (const auto& [month, ids] : orders) {
     auto added = sql.execute(
-        "INSERT INTO settlement_orders (org_id, settlement_ref, day, month, shop_id, marketplace_code, msku, order_id)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (org_id, settlement_ref, day, msku, order_id) DO NOTHING",
-        org_id, settlement_ref, day, day.substr(0, 7), shop_id, marketplace, msku, order);
+        "INSERT INTO settlement_month_orders (org_id, settlement_ref, month, shop_id, marketplace_code, orders)"
+        " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (org_id, settlement_ref, month) DO UPDATE SET orders = excluded.orders",
+        org_id, settlement_ref, month, shop_id, marketplace, static_cast<std::int64_t>(ids.size()));
     if (!added) return added.error();
   }
   for (const auto& [kind, sum] : kinds) {
@@ -55,12 +55,12 @@ Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t s
   return {};
 }
 
-Result<void> each_order(db::Sql& sql, std::int64_t org_id, const std::string& from_month, const std::string& to_month,
-                        const std::function<Result<void>(const OrderFact&)>& visit) {
-  return sql.each_row(
-      [&](const db::Row& r) -> Result<void> { return visit({r.text(0), r.integer(1), r.text(2), r.text(3), r.text(4)}); },
-      "SELECT month, shop_id, marketplace_code, msku, order_id FROM settlement_orders WHERE org_id = ? AND month >= ? AND month <= ?",
-      org_id, from_month, to_month);
+Result<void> each_month_orders(db::Sql& sql, std::int64_t org_id, const std::string& from_month, const std::string& to_month,
+                               const std::function<Result<void>(const MonthOrders&)>& visit) {
+  return sql.each_row([&](const db::Row& r) -> Result<void> { return visit({r.text(0), r.integer(1), r.text(2), r.integer(3)}); },
+                      "SELECT month, shop_id, marketplace_code, SUM(orders) FROM settlement_month_orders WHERE org_id = ? AND month >= ?"
+                      " AND month <= ? GROUP BY month, shop_id, marketplace_code",
+                      org_id, from_month, to_month);
 }
 
 Result<void> each_kind_sum(db::Sql& sql, std::int64_t org_id, const Date& from, const Date& to,

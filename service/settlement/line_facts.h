@@ -1,7 +1,8 @@
 #pragma once
 // Facts kept from each settlement's lines at import, beside its day sums, for the figures a page
-// needs finer than a bucket: the orders of its sale lines (settlement_orders), so an order of two
-// SKUs, or of lines on two days, is counted once; and its lines summed per kind (transaction type,
+// needs finer than a bucket: the distinct orders of its sale lines per month (settlement_month_orders),
+// so an order of two SKUs, or of lines on two days, is one order of its store and month; and its
+// lines summed per kind (transaction type,
 // amount type and description) and day (settlement_kind_sums), so a page showing what a fee is made
 // of never reads the lines again. Both go with their settlement when it is deleted.
 #include <cstdint>
@@ -18,15 +19,18 @@ namespace tovrel::settlement {
 // without a posted time takes the day its day sums give it.
 Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref);
 
-struct OrderFact {
+// Distinct orders of a month's sale lines per store and marketplace. An order is one settlement's, so
+// the months of several settlements add up.
+struct MonthOrders {
   std::string month;
   std::int64_t shop_id = 0;
-  std::string marketplace, msku, order_id;
+  std::string marketplace;
+  std::int64_t orders = 0;
 };
 
-// The order rows of the months from_month..to_month (both "YYYY-MM", included).
-Result<void> each_order(db::Sql& sql, std::int64_t org_id, const std::string& from_month, const std::string& to_month,
-                        const std::function<Result<void>(const OrderFact&)>& visit);
+// The order counts of the months from_month..to_month (both "YYYY-MM", included).
+Result<void> each_month_orders(db::Sql& sql, std::int64_t org_id, const std::string& from_month, const std::string& to_month,
+                               const std::function<Result<void>(const MonthOrders&)>& visit);
 
 struct KindSum {
   Date day;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "clock.h"
 #include "errors.h"
@@ -145,6 +144,7 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
   auto read = sql_.each_row(
       [&](const db::Row& r) -> Result<void> {
         for (SummaryRow* row : {&rows[key_of(r.text(0), r.integer(1), r.text(2), r.text(3))], &page.total}) {
+          row->orders += r.integer(4);
           row->units += r.integer(5);
           if (auto ok = row->sums.add(sums_at(r, 6)); !ok) return ok;
           if (auto ok = add_cost(row->cost_of_goods, Money{r.integer(13)}); !ok) return ok;
@@ -156,21 +156,17 @@ Result<SummaryPage> SettlementRepository::summary(std::int64_t org_id, Dimension
                   " WHERE org_id = ? AND target_currency = ? AND month >= ? AND month <= ?"),
       org_id, std::string(rates::kBookCurrency), range->from_month, range->to_month);
   if (!read) return read.error();
-  // Orders are counted distinct within each row and within the total: an order of two SKUs is one
-  // order of the store and of the month, and one order of each SKU.
-  std::unordered_map<std::string, std::unordered_set<std::string>> orders_of;
-  std::unordered_set<std::string> all_orders;
-  auto counted = each_order(sql_, org_id, range->from_month, range->to_month, [&](const OrderFact& o) -> Result<void> {
-    // Amazon's order ids are unique per marketplace; the store and marketplace keep two stores' ids apart.
-    const std::string id = std::to_string(o.shop_id) + '\x1f' + o.marketplace + '\x1f' + o.order_id;
-    orders_of[key_of(o.month, o.shop_id, o.marketplace, o.msku)].insert(id);
-    all_orders.insert(id);
+  // A seller SKU's row counts its distinct orders of each day; the store, month and total rows count
+  // an order of several SKUs or days once, from the orders counted at import.
+  if (dimension == Dimension::group || dimension == Dimension::month) for (auto& [key, row] : rows) row.orders = 0;
+  page.total.orders = 0;
+  auto counted = each_month_orders(sql_, org_id, range->from_month, range->to_month, [&](const MonthOrders& o) -> Result<void> {
+    if (dimension == Dimension::group || dimension == Dimension::month)
+      if (auto row = rows.find(key_of(o.month, o.shop_id, o.marketplace, "")); row != rows.end()) row->second.orders += o.orders;
+    page.total.orders += o.orders;
     return {};
   });
   if (!counted) return counted.error();
-  for (auto& [key, ids] : orders_of)
-    if (auto row = rows.find(key); row != rows.end()) row->second.orders = static_cast<std::int64_t>(ids.size());
-  page.total.orders = static_cast<std::int64_t>(all_orders.size());
   if (auto ok = note_unconverted(sql_, org_id, std::string(rates::kBookCurrency), range->from_month + "-01",
                                  add_months(range->to_month, 1) + "-01", page.unconverted);
       !ok)
