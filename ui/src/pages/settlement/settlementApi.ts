@@ -82,6 +82,13 @@ function present(body: Record<string, string | number | undefined>): Record<stri
 const records = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 const count = (value: unknown) => (typeof value === 'number' ? value : 0);
 
+/** A closed deposit month books the voucher in the next open period; note says so. */
+export interface PostedSettlement {
+  voucherId: string;
+  voucherLabel: string;
+  note?: string | null;
+}
+
 export const settlementApi = {
   async board(fromDate: string, endDate: string, signal?: AbortSignal): Promise<MonthBoard> {
     const answer = await api.request<MonthBoard | null>(`${ERP}/settlement/getSummaryMonth`, { method: 'POST', body: present({ fromDate, endDate }), signal });
@@ -106,17 +113,28 @@ export const settlementApi = {
     return { records: records<TransactionRecord>(answer?.records), total: count(answer?.total) };
   },
 
-  async settlements(search: string, page: number, signal?: AbortSignal): Promise<{ records: SettlementHead[]; total: number }> {
+  async settlements(
+    filter: { search: string; month: string; notPosted: boolean },
+    page: number,
+    signal?: AbortSignal,
+  ): Promise<{ records: SettlementHead[]; total: number }> {
     const answer = await api.request<{ records?: unknown; total?: unknown } | null>(`${ERP}/settlement/settlements`, {
       method: 'POST',
-      body: present({ search, page, limit: 20 }),
+      body: { ...present({ search: filter.search, month: filter.month, page, limit: 20 }), notPosted: filter.notPosted },
       signal,
     });
     return { records: records<SettlementHead>(answer?.records), total: count(answer?.total) };
   },
 
   post: (settlementId: string) =>
-    api.request<{ voucherId: string; voucherLabel: string }>(`${ERP}/settlement/post`, { method: 'POST', body: { settlementId } }),
+    api.request<PostedSettlement>(`${ERP}/settlement/post`, { method: 'POST', body: { settlementId } }),
+
+  /** Each posted on its own: the answer names those that could not be, with the reason. */
+  postBatch: (settlementIds: string[]) =>
+    api.request<{ posted: number; failed: number; results: (Partial<PostedSettlement> & { settlementId: string; error?: string })[] }>(
+      `${ERP}/settlement/post-batch`,
+      { method: 'POST', body: { settlementIds } },
+    ),
 
   subjectMap: (signal?: AbortSignal) => api.request<SubjectMapRow[]>(`${ERP}/settlement/subject-map`, { signal }),
 

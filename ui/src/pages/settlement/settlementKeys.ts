@@ -9,7 +9,8 @@ export const settlementKeys = {
     [...settlementKeys.all(orgId), 'summary', dimension, from, to, page] as const,
   transactions: (orgId: string, filter: Record<string, string>, page: number) => [...settlementKeys.all(orgId), 'transactions', filter, page] as const,
   settlements: (orgId: string) => [...settlementKeys.all(orgId), 'settlements'] as const,
-  settlementPage: (orgId: string, search: string, page: number) => [...settlementKeys.settlements(orgId), search, page] as const,
+  settlementPage: (orgId: string, filter: { search: string; month: string; notPosted: boolean }, page: number) =>
+    [...settlementKeys.settlements(orgId), filter, page] as const,
   subjectMap: (orgId: string) => [...settlementKeys.all(orgId), 'subjectMap'] as const,
 };
 

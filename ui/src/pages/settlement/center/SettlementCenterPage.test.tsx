@@ -113,6 +113,32 @@ describe('settlement centre', { timeout: 20_000 }, () => {
     expect(await screen.findByRole('button', { name: '查看凭证 记-003' })).toBeInTheDocument();
     expect(bodies('settlement/post')).toEqual([{ settlementId: 'S-1' }]);
     await userEvent.type(screen.getByLabelText('搜索结算'), 'S-');
-    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual({ search: 'S-', page: 1, limit: 20 }));
+    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual({ search: 'S-', page: 1, limit: 20, notPosted: false }));
+  });
+
+  it('the settlements of a month not yet posted are posted together, each failure named', async () => {
+    const head = (id: string, label: string | null) => ({
+      settlementId: id, shopName: '北美店', periodStart: '2026-01-01', periodEnd: '2026-01-15', depositDate: '2026-01-17',
+      totalAmount: '57.00', currency: 'USD', voucherId: label ? '7' : null, voucherLabel: label,
+    });
+    service.on('POST', `${ERP}/settlement/settlements`, json({ records: [head('S-1', null), head('S-2', null), head('S-3', '记-001')], total: 3 }));
+    service.on(
+      'POST',
+      `${ERP}/settlement/post-batch`,
+      json({ posted: 1, failed: 1, results: [{ settlementId: 'S-1', voucherId: '9', voucherLabel: '记-004' }, { settlementId: 'S-2', error: '结算项“预留金”没有可用的科目（1221）' }] }),
+    );
+    await render();
+    await userEvent.click(screen.getByRole('tab', { name: '结算单' }));
+    await userEvent.click(screen.getByLabelText('未生成凭证'));
+    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual({ page: 1, limit: 20, notPosted: true }));
+    const table = await screen.findByRole('table');
+    // A posted settlement cannot be chosen again, so choosing all takes the two still to post.
+    for (const id of ['S-1', 'S-2', 'S-3']) {
+      const box = within(within(table).getByText(id).closest('tr')!).queryByRole('checkbox');
+      if (box) await userEvent.click(box);
+    }
+    await userEvent.click(screen.getByRole('button', { name: '生成凭证（2）' }));
+    await waitFor(() => expect(bodies('settlement/post-batch')).toEqual([{ settlementIds: ['S-1', 'S-2'] }]));
+    expect(await screen.findByText(/S-2: 结算项“预留金”没有可用的科目/)).toBeInTheDocument();
   });
 });

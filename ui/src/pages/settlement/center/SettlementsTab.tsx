@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { DataTable } from '@/components/dataTable/DataTable';
+import { MonthField } from '@/components/dateField/MonthField';
 import { showError, showSuccess } from '@/components/feedback/toasts';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
@@ -11,14 +12,17 @@ import { Button } from '@/components/ui/Button';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { voucherEditorRoute, type VoucherOpening } from '@/pages/accounting/accountingRoutes';
-import { settlementApi, type SettlementHead } from '../settlementApi';
+import { settlementApi, type PostedSettlement, type SettlementHead } from '../settlementApi';
 import { settlementKeys, settlementMutations } from '../settlementKeys';
-import { inputClass, orDash } from './centerParts';
+import { Filter, inputClass, orDash } from './centerParts';
 import { SubjectMapDialog } from './SubjectMapDialog';
 
 type Row = SettlementHead & { id: string };
 
-/** Each settlement with its voucher: posted once as a draft summary voucher, opened from here. */
+/**
+ * Each settlement with its voucher: posted once as a summary voucher pending review, opened from here. A month's
+ * settlements not yet in the books are found by the filters and posted together.
+ */
 export function SettlementsTab() {
   const { t } = useTranslation('settlement');
   const orgId = useOrgId();
@@ -26,16 +30,33 @@ export function SettlementsTab() {
   const navigate = useNavigate();
   const [mapping, setMapping] = useState(false);
   const [search, setSearch] = useState('');
+  const [month, setMonth] = useState('');
+  const [notPosted, setNotPosted] = useState(false);
   const [page, setPage] = useState(1);
+  const [chosen, setChosen] = useState<Set<string>>(new Set());
+  const filter = { search, month, notPosted };
   const list = useQuery({
-    queryKey: settlementKeys.settlementPage(orgId, search, page),
-    queryFn: ({ signal }) => settlementApi.settlements(search, page, signal),
+    queryKey: settlementKeys.settlementPage(orgId, filter, page),
+    queryFn: ({ signal }) => settlementApi.settlements(filter, page, signal),
     placeholderData: keepPreviousData,
   });
   useEffect(() => {
     if (list.error) showError(list.error);
   }, [list.error]);
   const post = useExclusiveMutation({ mutationKey: settlementMutations.post(orgId), mutationFn: (id: string) => settlementApi.post(id) });
+  const postChosen = useExclusiveMutation({
+    mutationKey: settlementMutations.post(orgId),
+    mutationFn: (ids: string[]) => settlementApi.postBatch(ids),
+  });
+  const refilter = (change: () => void) => {
+    change();
+    setPage(1);
+    setChosen(new Set());
+  };
+  const told = (answer: PostedSettlement) => {
+    showSuccess(t('settlements.posted', { label: answer.voucherLabel }));
+    if (answer.note) showSuccess(answer.note);
+  };
 
   const openVoucher = (voucherId: string) => {
     const opening: VoucherOpening = { returnTo: { path: '/settlement/center' } };
@@ -74,7 +95,7 @@ export function SettlementsTab() {
             onClick={() =>
               post.run(s.settlementId, {
                 onSuccess: async (answer) => {
-                  showSuccess(t('settlements.posted', { label: answer.voucherLabel }));
+                  told(answer);
                   await client.invalidateQueries({ queryKey: settlementKeys.settlements(orgId) });
                 },
                 onError: (error) => showError(error),
@@ -88,28 +109,59 @@ export function SettlementsTab() {
     },
   ];
   const rows: Row[] = (list.isError ? [] : (list.data?.records ?? [])).map((s) => ({ ...s, id: s.settlementId }));
+  // Only those still to post can be chosen; a posted one keeps its voucher.
+  const postable = new Set(rows.filter((r) => !r.voucherLabel).map((r) => r.settlementId));
+  const toPost = [...chosen].filter((id) => postable.has(id));
+  const postAll = () =>
+    postChosen.run(toPost, {
+      onSuccess: async (answer) => {
+        if (answer.posted > 0) showSuccess(t('settlements.batchPosted', { count: answer.posted }));
+        for (const r of answer.results) {
+          if (r.error) showError(new Error(`${r.settlementId}: ${r.error}`));
+          else if (r.note) showSuccess(`${r.settlementId}: ${r.note}`);
+        }
+        setChosen(new Set());
+        await client.invalidateQueries({ queryKey: settlementKeys.settlements(orgId) });
+      },
+      onError: (error) => showError(error),
+    });
 
   return (
     <div className="flex flex-col gap-4">
       <p className="text-sm text-default-500">{t('settlements.hint')}</p>
-      <div className="flex items-center justify-between gap-3">
-        <input
-          aria-label={t('settlements.searchAria')}
-          placeholder={t('settlements.searchPlaceholder')}
-          className={`${inputClass} w-64`}
-          value={search}
-          onChange={(e) => {
-            setSearch(e.target.value);
-            setPage(1);
-          }}
-        />
-        <Button size="sm" variant="outline" onClick={() => setMapping(true)}>
-          {t('settlements.mapping.open')}
-        </Button>
+      <div className="flex flex-wrap items-end justify-between gap-3">
+        <div className="flex flex-wrap items-end gap-3">
+          <input
+            aria-label={t('settlements.searchAria')}
+            placeholder={t('settlements.searchPlaceholder')}
+            className={`${inputClass} w-64`}
+            value={search}
+            onChange={(e) => refilter(() => setSearch(e.target.value))}
+          />
+          <Filter label={t('settlements.month')}>
+            {(id) => <MonthField id={id} value={month} onChange={(value) => refilter(() => setMonth(value))} />}
+          </Filter>
+          <label className="flex items-center gap-2 text-sm">
+            <input type="checkbox" checked={notPosted} onChange={(e) => refilter(() => setNotPosted(e.target.checked))} />
+            {t('settlements.notPosted')}
+          </label>
+        </div>
+        <div className="flex items-center gap-2">
+          <Button size="sm" disabled={toPost.length === 0 || postChosen.pending || post.pending} onClick={postAll}>
+            {t('settlements.postChosen', { count: toPost.length })}
+          </Button>
+          <Button size="sm" variant="outline" onClick={() => setMapping(true)}>
+            {t('settlements.mapping.open')}
+          </Button>
+        </div>
       </div>
       <DataTable
         columns={columns}
         rows={rows}
+        selectionMode="multiple"
+        selectedKeys={chosen}
+        onSelectionChange={(keys) => setChosen(new Set([...keys].filter((id) => postable.has(id))))}
+        selectLabel={t('settlements.choose')}
         loading={list.isFetching}
         emptyText={t('settlements.empty')}
         ariaLabel={t('tabs.settlements')}
