@@ -1,6 +1,7 @@
 #include "accounting/routes.h"
 
 #include "accounting/auxiliary/auxiliary_handlers.h"
+#include "accounting/closing/profit_and_loss_transfer.h"
 #include "accounting/handler_support.h"
 #include "accounting/vouchers/entry_handlers.h"
 
@@ -14,6 +15,7 @@ void register_accounting_routes(http::Router& router, db::Db& db) {
   register_auxiliary_routes(router, db);
   register_ledger_routes(router, db);
   register_report_routes(router, db);
+  register_profit_and_loss_routes(router, db);
 }
 
 }  // namespace tovrel::accounting

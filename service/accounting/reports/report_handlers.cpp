@@ -2,6 +2,8 @@
 #include "accounting/handler_support.h"
 #include "accounting/reports/report_repository.h"
 #include "accounting/reports/report_statements.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 #include "accounting/accounting_json.h"
 #include "http/paging.h"
 #include "i18n.h"
@@ -330,6 +332,15 @@ void generate(const Request& req, Response& res, const Caller& caller, db::Db& d
                      {"changeAmountCents", optional_cents(change)},
                      {"subjectCodes", line.subject_codes}});
   }
+  // Statements count posted vouchers only, so the page says how many of the period's are left out.
+  std::int64_t unposted = 0;
+  auto found = PeriodRepository(db).find_by_code(caller.org_id, statement->period);
+  if (!found) return http::reply_error(res, found.error());
+  if (*found) {
+    auto counted = VoucherRepository(db).count_unposted(caller.org_id, (*found)->id);
+    if (!counted) return http::reply_error(res, counted.error());
+    unposted = *counted;
+  }
   // Amounts are in yuan whatever unit was asked for: the page divides by its unit, so scaling here
   // as well would divide twice.
   http::reply_json(res, 200,
@@ -339,6 +350,7 @@ void generate(const Request& req, Response& res, const Caller& caller, db::Db& d
                     {"period", statement->period},
                     {"comparePeriod", statement->compare_period ? json(*statement->compare_period) : json(nullptr)},
                     {"amountUnit", unit->empty() ? "1" : *unit},
+                    {"unpostedVouchers", unposted},
                     {"items", std::move(items)}});
 }
 

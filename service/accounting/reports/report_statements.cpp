@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "accounting/closing/profit_and_loss_transfer.h"
 #include "accounting/ledgers/ledger_books.h"
 #include "accounting/reports/report_formula.h"
 #include "accounting/reports/report_repository.h"
@@ -59,12 +60,23 @@ Result<std::vector<std::optional<Money>>> amounts_for(db::Sql& sql, std::int64_t
   if (auto ok = check_period_code(period); !ok) return ok.error();
   auto balances = read_balances(sql, org_id, period, period);
   if (!balances) return balances.error();
+  // Movements leave out the carry-over to 本年利润, or the income statement would show no profit once
+  // it is made; balances keep it.
+  auto carried = carried_over(sql, org_id, period);
+  if (!carried) return carried.error();
   std::map<std::string, SubjectFigures, std::less<>> figures;
-  for (const auto& b : *balances)
+  for (auto b : *balances) {
+    if (auto c = carried->find(b.subject.code); c != carried->end()) {
+      b.debit -= c->second.debit;
+      b.credit -= c->second.credit;
+      b.year_debit -= c->second.year_debit;
+      b.year_credit -= c->second.year_credit;
+    }
     figures.emplace(b.subject.code,
                     SubjectFigures{b.opening, b.closing, b.debit, b.credit,
                                    signed_balance(b.subject.direction, {b.debit, b.credit}),
                                    signed_balance(b.subject.direction, {b.year_debit, b.year_credit})});
+  }
   try {
     return evaluate_report(loaded.report, [&](std::string_view code) {
       auto it = figures.find(code);
