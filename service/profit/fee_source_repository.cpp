@@ -18,7 +18,6 @@ namespace {
 using settlement::Bucket;
 
 constexpr std::string_view kReportCurrency = "USD";
-constexpr std::int64_t kDayMs = 86'400'000;
 
 Result<void> add_to(Money& sum, Money more) {
   auto next = checked_add(sum, more);
@@ -27,11 +26,11 @@ Result<void> add_to(Money& sum, Money more) {
   return {};
 }
 
-// The lines summed per day, currency and kind: the one read of every line, kept per organisation
-// until its settlements change (an import adds one or replaces one with a new id, a deletion
-// lowers the count), so a second call reads no line at all.
+// The kinds summed per day and currency, kept per organisation until its settlements change (an
+// import adds one or replaces one with a new id, a deletion lowers the count), so a second call
+// reads nothing but the version.
 struct KindDay {
-  std::string day;  // "" for a line with no posted time, deposit or start
+  std::string day;  // "0000-00-00" for lines with no posted time, deposit or start
   std::string currency, type, amount_type, description;
   std::int64_t cents = 0, lines = 0;
 };
@@ -56,23 +55,17 @@ Result<std::shared_ptr<const std::vector<KindDay>>> line_sums(db::Sql& sql, std:
     if (auto it = cache.find(org_id); it != cache.end() && it->second.version == *version) return it->second.rows;
   }
   auto rows = std::make_shared<std::vector<KindDay>>();
-  // Grouped in the database so a million lines come back as a row per day, currency and kind. A
-  // line without a posted time counts on its settlement's deposit (else start) day, as the day sums
-  // place it; the dated ones are grouped by their posted day apart, so that read needs no COALESCE.
-  auto read = [&](const db::Row& r) -> Result<void> {
-    rows->push_back({r.is_null(0) ? std::string() : date_at_days(r.integer(0)).to_string(), r.text(1), r.text(2), r.text(3), r.text(4),
-                     r.integer(5), r.integer(6)});
-    return {};
-  };
-  const std::string tail =
-      ", s.currency_code, l.transaction_type, l.amount_type, l.amount_description, SUM(l.amount_cents), COUNT(*)"
-      " FROM amazon_settlement_lines l JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id WHERE l.org_id = ?";
-  const std::string group = ", s.currency_code, l.transaction_type, l.amount_type, l.amount_description";
-  const std::string dated = "l.posted_at / " + std::to_string(kDayMs), undated = "COALESCE(s.deposit_at, s.start_at) / " + std::to_string(kDayMs);
-  if (auto ok = sql.each_row(read, "SELECT " + dated + tail + " AND l.posted_at IS NOT NULL GROUP BY " + dated + group, org_id); !ok)
-    return ok.error();
-  if (auto ok = sql.each_row(read, "SELECT " + undated + tail + " AND l.posted_at IS NULL GROUP BY " + undated + group, org_id); !ok)
-    return ok.error();
+  // The kinds' day sums kept at import (a line without a posted time on its settlement's deposit,
+  // else start, day, as the day sums place it; "0000-00-00" when it has none), never the lines.
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        rows->push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5), r.integer(6)});
+        return {};
+      },
+      "SELECT day, currency_code, transaction_type, amount_type, amount_description, SUM(amount_cents), SUM(line_count)"
+      " FROM settlement_kind_sums WHERE org_id = ? GROUP BY day, currency_code, transaction_type, amount_type, amount_description",
+      org_id);
+  if (!read) return read.error();
   std::shared_ptr<const std::vector<KindDay>> kept = std::move(rows);
   std::lock_guard lock(cache_mutex);
   cache[org_id] = {*version, kept};
