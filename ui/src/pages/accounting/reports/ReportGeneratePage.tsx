@@ -21,6 +21,8 @@ interface Generated {
   period: string;
   unit: AmountUnit;
   lines: ReportLine[];
+  /** Vouchers of the period not yet posted, which the statement leaves out. */
+  unposted: number;
 }
 
 /** A titled statement generated on demand, validated first if wished, and printed. */
@@ -49,7 +51,7 @@ export function ReportGeneratePage() {
   });
   const generation = useExclusiveMutation({
     mutationKey: reportMutations.generate(orgId),
-    mutationFn: (request: StatementRequest) => reportApi.generate(request),
+    mutationFn: (request: StatementRequest) => reportApi.generateStatement(request),
   });
 
   const handleValidate = () => {
@@ -75,8 +77,8 @@ export function ReportGeneratePage() {
       includeChartData: true,
     };
     generation.run(request, {
-      onSuccess: (lines) => {
-        setGenerated({ templateCode, period, unit, lines: byLineNumber(lines) });
+      onSuccess: ({ lines, unpostedVouchers }) => {
+        setGenerated({ templateCode, period, unit, lines: byLineNumber(lines), unposted: unpostedVouchers });
         showSuccess(t('reportGenerate.generateSuccess'));
       },
       onError: (error) => {
@@ -149,6 +151,11 @@ export function ReportGeneratePage() {
           <p className="mb-4 mt-1 text-center text-sm text-default-500">
             {t('reportGenerate.reportSubtitle', { period: periodText, unit: t(`reportGenerate.amountUnit.${generated.unit}`) })}
           </p>
+          {generated.unposted > 0 && (
+            <p role="status" className="mb-3 rounded-lg bg-warning-50 px-3 py-2 text-sm text-warning-700">
+              {t('reportGenerate.unpostedVouchers', { count: generated.unposted })}
+            </p>
+          )}
           <StatementTable lines={generated.lines} unit={generated.unit} texts="reportGenerate" onOpenLedger={openLedger} />
         </section>
       ) : (

@@ -62,6 +62,18 @@ describe('report generation', { timeout: 20_000 }, () => {
     expect(rowOf('应收账款').querySelector('td')).toHaveStyle({ paddingLeft: '32px' });
   });
 
+  it('says how many vouchers of the period the statement leaves out for being unposted', async () => {
+    const user = userEvent.setup();
+    service.on('POST', GENERATE, json({ items: lines, unpostedVouchers: 3 }), json({ items: lines, unpostedVouchers: 0 }));
+    await renderPages([{ path: '/g', element: <ReportGeneratePage /> }], '/g');
+    await waitFor(() => expect(screen.getByLabelText('报表模板')).toHaveValue('BALANCE_SHEET'));
+    await user.click(screen.getByRole('button', { name: '生成报表' }));
+    expect(await screen.findByRole('status')).toHaveTextContent('本期还有 3 张凭证未过账');
+    await user.click(screen.getByRole('button', { name: '生成报表' }));
+    await waitFor(() => expect(service.callsTo('POST', GENERATE)).toHaveLength(2));
+    await waitFor(() => expect(screen.queryByText(/张凭证未过账/)).toBeNull());
+  });
+
   it('hides the report again when a generation fails', async () => {
     const user = userEvent.setup();
     await renderPages([{ path: '/g', element: <ReportGeneratePage /> }], '/g');

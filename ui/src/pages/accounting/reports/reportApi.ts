@@ -112,7 +112,15 @@ export const reportApi = {
     return api.request(`${REPORT}/validate`, { method: 'POST', query: { templateCode, period }, body: {} });
   },
   async generate(body: StatementRequest, signal?: AbortSignal): Promise<ReportLine[]> {
-    const answer = await api.request<{ items?: unknown } | null>(`${REPORT}/generate`, { method: 'POST', body, signal });
-    return Array.isArray(answer?.items) ? (answer.items as ReportLine[]) : [];
+    return (await reportApi.generateStatement(body, signal)).lines;
+  },
+  /** The lines, and how many vouchers of the period are not yet posted (a statement counts posted ones only). */
+  async generateStatement(body: StatementRequest, signal?: AbortSignal): Promise<{ lines: ReportLine[]; unpostedVouchers: number }> {
+    const answer = await api.request<{ items?: unknown; unpostedVouchers?: unknown } | null>(`${REPORT}/generate`, { method: 'POST', body, signal });
+    const unposted = Number(answer?.unpostedVouchers);
+    return {
+      lines: Array.isArray(answer?.items) ? (answer.items as ReportLine[]) : [],
+      unpostedVouchers: Number.isFinite(unposted) && unposted > 0 ? unposted : 0,
+    };
   },
 };
