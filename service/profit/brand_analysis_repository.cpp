@@ -30,20 +30,30 @@ Result<BrandAnalysis> load_brand_figures(db::Db& db, std::int64_t org_id) {
   };
   std::map<Place, std::map<std::string, Sku>> skus;               // by seller SKU
   std::map<Place, settlement::SettlementFigures> store_lines;     // the store's own lines
-  auto read = settlement::each_day_figure(db, org_id, currency, "", "", [&](const settlement::DayFigure& f) -> Result<void> {
-    if (!f.missing_currency.empty()) out.unconverted.note(f.missing_currency, f.day);
-    const Place place{f.shop_id, f.marketplace};
-    if (f.msku.empty()) return store_lines[place].add(f.figures);
-    auto [it, fresh] = skus[place].try_emplace(f.msku);
-    if (fresh) {
-      const auto* listing = settlement::find_listing(*listings, f.shop_id, f.marketplace, f.msku);
-      it->second.brand = listing ? listing->brand : "";
-      it->second.sku = listing && !listing->local_sku.empty() ? listing->local_sku : f.msku;
-    }
-    it->second.orders += f.figures.orders;
-    return it->second.figures.add(f.figures);
-  });
+  // The month sums of the day figures: the same cents, a row per month instead of per day.
+  auto read = db.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        settlement::DayFigure f{"", "", r.integer(0), r.text(1), r.text(2), {}, ""};
+        f.figures.orders = r.integer(3);
+        f.figures.units = r.integer(4);
+        for (std::size_t i = 0; i < settlement::kBucketCount; ++i) f.figures.sums.cents[i] = r.integer(5 + i);
+        f.figures.cost_of_goods = Money{r.integer(12)};
+        const Place place{f.shop_id, f.marketplace};
+        if (f.msku.empty()) return store_lines[place].add(f.figures);
+        auto [it, fresh] = skus[place].try_emplace(f.msku);
+        if (fresh) {
+          const auto* listing = settlement::find_listing(*listings, f.shop_id, f.marketplace, f.msku);
+          it->second.brand = listing ? listing->brand : "";
+          it->second.sku = listing && !listing->local_sku.empty() ? listing->local_sku : f.msku;
+        }
+        it->second.orders += f.figures.orders;
+        return it->second.figures.add(f.figures);
+      },
+      "SELECT shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents, advertising_cents,"
+      " refund_cents, other_cents, transfer_cents, cost_cents FROM settlement_month_figures WHERE org_id = ? AND target_currency = ?",
+      org_id, currency);
   if (!read) return read.error();
+  if (auto ok = settlement::note_unconverted(db, org_id, currency, "", "", out.unconverted); !ok) return ok.error();
 
   // A store's own lines (storage, subscriptions, advertising without a SKU) are shared over its
   // SKUs on the marketplace by their sales, as the profit report shares them; a store that sold
