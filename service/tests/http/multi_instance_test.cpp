@@ -17,18 +17,20 @@ class TwoInstances : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!test_database_server()) return;
-    ASSERT_TRUE(auth::init_crypto());
+    // A failed assertion here would mark the tests skipped, which ctest counts as no failure: each
+    // test fails on the kept reason instead.
+    if (!auth::init_crypto()) {
+      why_ = "libsodium failed to start";
+      return;
+    }
     char pattern[] = "/tmp/tovrel-two-instances-XXXXXX";
     root_ = new std::filesystem::path(mkdtemp(pattern));
     // One data folder for both: the same database and the same token secret, as on a shared volume.
     ServiceOptions options;
     options.data_dir = *root_ / "data";
     options.extra_args = {"--sign-in-failures", std::to_string(kFailuresAllowed)};
-    std::string why;
-    first_ = ServiceProcess::start(options, why).release();
-    ASSERT_NE(first_, nullptr) << why;
-    second_ = ServiceProcess::start(options, why).release();
-    ASSERT_NE(second_, nullptr) << why;
+    first_ = ServiceProcess::start(options, why_).release();
+    if (first_) second_ = ServiceProcess::start(options, why_).release();
   }
   static void TearDownTestSuite() {
     delete first_;
@@ -40,8 +42,8 @@ class TwoInstances : public ::testing::Test {
   }
   void SetUp() override {
     if (!test_database_server()) GTEST_SKIP() << "needs TOVREL_TEST_DATABASE_URL (the PostgreSQL pass of scripts/test)";
-    ASSERT_NE(first_, nullptr);
-    ASSERT_NE(second_, nullptr);
+    ASSERT_NE(first_, nullptr) << why_;
+    ASSERT_NE(second_, nullptr) << why_;
   }
 
   static SignedIn admin_on(ServiceProcess& s) {
@@ -55,6 +57,7 @@ class TwoInstances : public ::testing::Test {
   static inline ServiceProcess* first_ = nullptr;
   static inline ServiceProcess* second_ = nullptr;
   static inline std::filesystem::path* root_ = nullptr;
+  static inline std::string why_;
 };
 
 TEST_F(TwoInstances, ANotificationRaisedOnOneReachesTheOthersStream) {

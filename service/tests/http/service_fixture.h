@@ -43,11 +43,15 @@ inline std::string url_encode(const std::string& text) {
 template <class Options>
 class ServiceSuite : public ::testing::Test {
  protected:
+  // A failure in here marks every test of the suite skipped, which ctest counts as no failure; so
+  // the reason is kept and each test fails on it instead.
   static void SetUpTestSuite() {
-    ASSERT_TRUE(auth::init_crypto());
-    std::string why;
-    service_ = ServiceProcess::start(Options::get(), why).release();
-    ASSERT_NE(service_, nullptr) << why;
+    start_failure_.clear();
+    if (!auth::init_crypto()) {
+      start_failure_ = "libsodium failed to start";
+      return;
+    }
+    service_ = ServiceProcess::start(Options::get(), start_failure_).release();
   }
   static void TearDownTestSuite() {
     // Whatever the suite sent, the log its service wrote names no password, token or ticket.
@@ -57,7 +61,7 @@ class ServiceSuite : public ::testing::Test {
     delete service_;
     service_ = nullptr;
   }
-  void SetUp() override { ASSERT_NE(service_, nullptr); }
+  void SetUp() override { ASSERT_NE(service_, nullptr) << start_failure_; }
 
   static ServiceProcess& service() { return *service_; }
   ApiClient client() { return ApiClient(service_->base_url()); }
@@ -82,6 +86,7 @@ class ServiceSuite : public ::testing::Test {
 
  private:
   static inline ServiceProcess* service_ = nullptr;
+  static inline std::string start_failure_;
 };
 
 struct DefaultService {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace tovrel::testing {
@@ -54,16 +56,154 @@ std::string database_name(const std::filesystem::path& data_dir) {
   return name + "_" + hash;
 }
 
+std::string url_of(const std::string& server, const std::string& name) {
+  return server.substr(0, server.rfind('/') + 1) + name;
+}
+
 // The URL of the data folder's own database on server, created when it is not there yet (a test
-// that restarts a service on the same folder finds its data again).
+// that restarts a service on the same folder finds its data again); a new one is a copy of
+// copied_from when that is given.
 std::optional<std::string> database_for(const std::string& server, const std::filesystem::path& data_dir,
-                                        std::string& why) {
+                                        std::string& why, const std::optional<std::string>& copied_from = std::nullopt) {
   const std::string name = database_name(data_dir);
   std::string state;
   // 42P04: the database is there already.
-  if (!run_admin(server, "CREATE DATABASE " + name, why, &state) && state != "42P04") return std::nullopt;
-  const auto slash = server.rfind('/');
-  return server.substr(0, slash + 1) + name;
+  if (!run_admin(server, "CREATE DATABASE " + name + (copied_from ? " TEMPLATE " + *copied_from : ""), why, &state) &&
+      state != "42P04")
+    return std::nullopt;
+  return url_of(server, name);
+}
+
+// A first start migrates and seeds the demo books: about five seconds of a test's time on
+// PostgreSQL, two on SQLite, where a copy takes a fraction of that. So a test service that would
+// make exactly those books starts from a copy of books one service seeded and then left. Tests
+// that look at the first start itself (another password, their own folder or database, the SQLite
+// file during a PostgreSQL run) still start empty.
+bool starts_from_seeded_copy(const ServiceOptions& options) {
+  if (options.sqlite || !options.data_dir.empty() || options.demo_password != std::string(kDemoPassword)) return false;
+  for (const auto& arg : options.extra_args)
+    for (const char* seeding : {"--database", "--demo", "--unencrypted", "--db-key"})
+      if (arg.rfind(seeding, 0) == 0) return false;
+  return true;
+}
+
+// One per build of the service, demo password and day: books kept between builds never have an
+// older schema, and the demo's dates, which follow today, are today's.
+std::string seeded_database_name() {
+  std::error_code ec;
+  const auto built = std::filesystem::last_write_time(TOVREL_SERVICE_BINARY, ec).time_since_epoch().count();
+  const auto day = std::chrono::duration_cast<std::chrono::hours>(std::chrono::system_clock::now().time_since_epoch()).count() / 24;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016zx",
+                std::hash<std::string>{}(std::string(TOVREL_SERVICE_BINARY) + "|" + std::to_string(built) + "|" +
+                                         kDemoPassword + "|" + std::to_string(day)));
+  return std::string("seeded_") + hash;
+}
+
+// The seeded database's name, made by the first caller on the server; test programs running side by
+// side take turns under an advisory lock, so it is seeded once.
+std::optional<std::string> seeded_database(const std::string& server, std::string& why) {
+  static std::mutex made_once;
+  static std::string made;
+  std::lock_guard guard(made_once);
+  if (!made.empty()) return made;
+  const std::string name = seeded_database_name();
+
+  PGconn* conn = PQconnectdb(server.c_str());
+  auto query = [&](const std::string& sql, const std::vector<std::string>& params = {}) {
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p.c_str());
+    PGresult* r = PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0);
+    const auto status = PQresultStatus(r);
+    std::optional<int> rows;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) rows = PQntuples(r);
+    else why = PQresultErrorMessage(r);
+    PQclear(r);
+    return rows;
+  };
+  auto finish = [&](bool ok) -> std::optional<std::string> {
+    PQfinish(conn);
+    if (!ok) return std::nullopt;
+    made = name;
+    return made;
+  };
+  if (PQstatus(conn) != CONNECTION_OK) {
+    why = "cannot reach the test database server: " + std::string(PQerrorMessage(conn));
+    return finish(false);
+  }
+  // Released when this connection closes, whatever happens below.
+  if (!query("SELECT pg_advisory_lock(7262031)")) return finish(false);
+  auto there = query("SELECT 1 FROM pg_database WHERE datname = $1", {name});
+  if (!there) return finish(false);
+  if (*there > 0) return finish(true);
+
+  char pattern[] = "/tmp/tovrel-seeded-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    why = "mkdtemp failed";
+    return finish(false);
+  }
+  const std::filesystem::path folder = pattern;
+  std::string seeding_db;
+  {
+    ServiceOptions seeding;
+    seeding.data_dir = folder;  // its own folder: started on an empty database, and the database kept
+    auto service = ServiceProcess::start(seeding, why);
+    if (!service) {
+      std::filesystem::remove_all(folder);
+      return finish(false);
+    }
+    seeding_db = database_name(folder);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  // A copy needs the source left alone: the stopped service's sessions may take a moment to go.
+  query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1", {seeding_db});
+  if (!query("ALTER DATABASE " + seeding_db + " RENAME TO " + name)) return finish(false);
+  return finish(true);
+}
+
+// SQLite runs: the seeded books as the two files that make them (the database and the key it is
+// encrypted with), kept beside the build's programs and made by the first test program that needs
+// them; the others wait on a file lock.
+std::optional<std::filesystem::path> seeded_files(std::string& why) {
+  static std::mutex made_once;
+  static std::filesystem::path made;
+  std::lock_guard guard(made_once);
+  if (!made.empty()) return made;
+  const auto root = std::filesystem::path(TOVREL_SERVICE_BINARY).parent_path().parent_path() / "test-seeded";
+  const auto folder = root / seeded_database_name();
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  const int lock = open((root / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) close(lock);
+    why = "cannot lock " + (root / ".lock").string();
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(folder / "tovrel-finance.db")) {
+    for (const auto& older : std::filesystem::directory_iterator(root, ec))
+      if (older.is_directory()) std::filesystem::remove_all(older.path(), ec);
+    const auto work = root / "making";
+    std::filesystem::create_directories(work, ec);
+    {
+      ServiceOptions seeding;
+      seeding.data_dir = work;  // its own folder, so this start seeds instead of copying
+      if (!ServiceProcess::start(seeding, why)) {
+        close(lock);
+        return std::nullopt;
+      }
+    }
+    std::filesystem::rename(work, folder, ec);
+    if (ec) {
+      close(lock);
+      why = "cannot keep the seeded books: " + ec.message();
+      return std::nullopt;
+    }
+  }
+  close(lock);
+  made = folder;
+  return made;
 }
 
 }  // namespace
@@ -109,10 +249,23 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
   std::vector<std::string> args = {TOVREL_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--data-dir",
                                    p->data_dir_.string()};
   if (auto server = test_database_server(); server && !options.sqlite) {
-    auto url = database_for(*server, p->data_dir_, why);
+    std::optional<std::string> seeded;
+    if (starts_from_seeded_copy(options) && !(seeded = seeded_database(*server, why))) return nullptr;
+    auto url = database_for(*server, p->data_dir_, why, seeded);
     if (!url) return nullptr;
     p->database_url_ = *url;
     args.insert(args.end(), {"--database", *url});
+  } else if (starts_from_seeded_copy(options)) {
+    auto seeded = seeded_files(why);
+    if (!seeded) return nullptr;
+    for (const char* file : {"tovrel-finance.db", "database-key"}) {
+      std::error_code ec;
+      std::filesystem::copy_file(*seeded / file, p->data_dir_ / file, ec);
+      if (ec) {
+        why = "cannot copy the seeded " + std::string(file) + ": " + ec.message();
+        return nullptr;
+      }
+    }
   }
   if (options.quiet) args.emplace_back("--quiet");
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
