@@ -71,7 +71,10 @@ json to_json(const StoredEntry& e) {
           {"creditCents", e.credit.cents},
           {"auxiliaryType", optional_int(e.auxiliary_type)},
           {"auxiliaryId", optional_int(e.auxiliary_id)},
-          {"createdTime", iso_utc_text(e.created_at_ms)}};
+          {"createdTime", iso_utc_text(e.created_at_ms)},
+          {"currency", e.foreign ? json(e.foreign->currency) : json(nullptr)},
+          {"originalAmount", e.foreign ? json(e.foreign->original.to_string()) : json(nullptr)},
+          {"rate", e.foreign ? json(e.foreign->rate.to_string()) : json(nullptr)}};
 }
 
 json to_json(const Voucher& v) {

@@ -98,6 +98,7 @@ void reply_found(http::Response& res, const Result<std::optional<T>>& found, std
 }
 
 void register_voucher_routes(http::Router& router, db::Db& db);
+void register_voucher_currency_routes(http::Router& router, db::Db& db);
 void register_period_routes(http::Router& router, db::Db& db);
 void register_subject_routes(http::Router& router, db::Db& db);
 void register_ledger_routes(http::Router& router, db::Db& db);

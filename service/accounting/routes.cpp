@@ -1,7 +1,9 @@
 #include "accounting/routes.h"
 
 #include "accounting/auxiliary/auxiliary_handlers.h"
+#include "accounting/closing/cost_of_goods_voucher.h"
 #include "accounting/closing/profit_and_loss_transfer.h"
+#include "accounting/closing/revaluation.h"
 #include "accounting/handler_support.h"
 #include "accounting/vouchers/entry_handlers.h"
 
@@ -15,6 +17,8 @@ void register_accounting_routes(http::Router& router, db::Db& db) {
   register_auxiliary_routes(router, db);
   register_ledger_routes(router, db);
   register_report_routes(router, db);
+  register_revaluation_routes(router, db);
+  register_cost_of_goods_routes(router, db);
   register_profit_and_loss_routes(router, db);
 }
 

@@ -11,6 +11,7 @@
 #include "accounting/setup/subject_repository.h"
 #include "accounting/vouchers/voucher_numbering.h"
 #include "accounting/vouchers/voucher_repository.h"
+#include "rates/rate_rules.h"
 #include "code/code_engine.h"
 #include "db/concurrency.h"
 #include "errors.h"
@@ -77,6 +78,27 @@ Result<EntryLine> parse_line(const json& item, std::size_t index) {
   if (!credit) return credit.error();
   line.debit = *debit;
   line.credit = *credit;
+  auto original = amount_field(item, "originalAmount", index, tr("原币金额", "original amount"));
+  if (!original) return original.error();
+  auto rate_it = item.find("rate");
+  const bool rate_sent = rate_it != item.end() && !rate_it->is_null() &&
+                         !(rate_it->is_string() && http::trim(rate_it->get<std::string>()).empty());
+  if (rate_sent) {
+    // A blank original beside a rate is a forgotten amount, not an exchange difference of 0.
+    auto original_it = item.find("originalAmount");
+    if (original_it == item.end() || original_it->is_null() ||
+        (original_it->is_string() && http::trim(original_it->get<std::string>()).empty()))
+      return invalid(tr("第 ", "Line ") + std::to_string(index + 1) + tr(" 行填写了汇率，还须填写原币金额",
+                                                                      ": a rate needs its original amount"));
+    auto rate = rates::rate_from_json(rate_it->is_string() ? json(http::trim(rate_it->get<std::string>())) : *rate_it);
+    if (!rate)
+      return invalid(tr("第 ", "Line ") + std::to_string(index + 1) + tr(" 行汇率：", ", rate: ") + rate.error().message);
+    // The currency is the subject's, filled in once the subjects are read.
+    line.foreign = ForeignAmount{"", *original, *rate};
+  } else if (original->cents != 0) {
+    return invalid(tr("第 ", "Line ") + std::to_string(index + 1) +
+                   tr(" 行填写了原币金额，还须填写汇率", ": an original amount needs its rate"));
+  }
   return line;
 }
 
@@ -207,6 +229,16 @@ Result<std::map<std::int64_t, Subject>> subjects_named(db::Sql& sql, std::int64_
   return out;
 }
 
+// Each line's currency is taken from its subject, then the yuan checked against original × rate.
+Result<void> check_foreign(VoucherRepository& vouchers, std::int64_t org_id, std::vector<EntryLine>& lines, bool complete) {
+  auto currencies = vouchers.subject_currencies(org_id);
+  if (!currencies) return currencies.error();
+  for (auto& line : lines)
+    if (line.foreign && line.subject_id)
+      if (auto kept = currencies->find(*line.subject_id); kept != currencies->end()) line.foreign->currency = kept->second;
+  return check_foreign_lines(lines, *currencies, complete);
+}
+
 // The subject a filter names with everything below it; an id of another organisation matches
 // nothing, because only this organisation's chart is searched.
 Result<std::optional<std::vector<std::int64_t>>> subject_filter(db::Sql& sql, std::int64_t org_id,
@@ -274,6 +306,7 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const code::Actor
     if (auto known = check_subjects_known(in.lines, *subjects); !known) return known;
     if (in.status != VoucherStatus::draft)
       if (auto complete = check_complete(in.lines, *subjects); !complete) return complete;
+    if (auto foreign = check_foreign(vouchers, org, in.lines, in.status != VoucherStatus::draft); !foreign) return foreign;
 
     if (from_rule) {
       auto number = issue_voucher_number(tx, org, actor, *period, in.word, in.date);
@@ -389,6 +422,8 @@ Result<std::int64_t> move_all(db::Db& db, const Caller& caller, const std::vecto
       if (!subjects) return subjects.error();
       if (auto complete = check_complete(*lines, *subjects); !complete)
         refusals.push_back(refusal_label(h) + tr("：", ": ") + complete.error().message);
+      else if (auto foreign = check_foreign(vouchers, org, *lines, true); !foreign)
+        refusals.push_back(refusal_label(h) + tr("：", ": ") + foreign.error().message);
     }
     if (!refusals.empty()) {
       std::string message = tr("以下凭证不能", "These vouchers cannot be ") + verb +
@@ -759,6 +794,7 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
 
 void register_voucher_routes(http::Router& router, db::Db& db) {
   const std::string base = "finance/accounting/";
+  register_voucher_currency_routes(router, db);
   router.post(base + "vouchers/nextVoucherNo", with_books(db, handle_next_number));
   router.post(base + "vouchers/approve", with_books(db, [](const Request& q, Response& r, const Caller& c, db::Db& d) {
     handle_batch(q, r, c, d, VoucherStatus::reviewed);

@@ -58,6 +58,12 @@ StoredEntry read_entry(const db::Row& r, std::size_t at = 0) { return read_store
 
 }  // namespace
 
+std::optional<ForeignAmount> read_foreign(const db::Row& r, std::size_t at) {
+  auto currency = r.optional_text(at);
+  if (!currency) return std::nullopt;
+  return ForeignAmount{*currency, Money{r.integer(at + 1)}, rates::Rate{r.integer(at + 2)}};
+}
+
 StoredEntry read_stored_entry(const db::Row& r, std::size_t at) {
   StoredEntry e;
   e.id = r.integer(at + 0);
@@ -72,6 +78,7 @@ StoredEntry read_stored_entry(const db::Row& r, std::size_t at) {
   e.auxiliary_type = r.optional_integer(at + 9);
   e.auxiliary_id = r.optional_integer(at + 10);
   e.created_at_ms = r.integer(at + 11);
+  e.foreign = read_foreign(r, at + 12);
   return e;
 }
 
@@ -193,13 +200,15 @@ Result<std::vector<VoucherHeader>> VoucherRepository::headers_of(std::int64_t or
 }
 
 Result<std::vector<EntryLine>> VoucherRepository::lines_of(std::int64_t org_id, std::int64_t voucher_id) {
-  auto rows = sql_.query("SELECT id, summary, subject_id, debit_cents, credit_cents FROM voucher_entries"
-                         " WHERE org_id = ? AND voucher_id = ? ORDER BY entry_no, id",
+  auto rows = sql_.query("SELECT id, summary, subject_id, debit_cents, credit_cents, original_currency, original_cents,"
+                         " rate_micros FROM voucher_entries WHERE org_id = ? AND voucher_id = ? ORDER BY entry_no, id",
                          org_id, voucher_id);
   if (!rows) return rows.error();
   std::vector<EntryLine> out;
-  for (const auto& r : *rows)
+  for (const auto& r : *rows) {
     out.push_back({r.integer(0), r.text(1), r.optional_integer(2), Money{r.integer(3)}, Money{r.integer(4)}});
+    out.back().foreign = read_foreign(r, 5);
+  }
   return out;
 }
 
@@ -279,6 +288,25 @@ Result<void> write_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher
   return {};
 }
 
+// Lines are matched by their number, which write_lines has just given them in the order sent.
+Result<void> write_foreign_amounts(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id,
+                                   const std::vector<EntryLine>& lines) {
+  auto cleared = sql.execute("UPDATE voucher_entries SET original_currency = NULL, original_cents = NULL, rate_micros = NULL"
+                             " WHERE org_id = ? AND voucher_id = ? AND original_currency IS NOT NULL",
+                             org_id, voucher_id);
+  if (!cleared) return cleared.error();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& f = lines[i].foreign;
+    if (!f) continue;
+    auto set = sql.execute("UPDATE voucher_entries SET original_currency = ?, original_cents = ?, rate_micros = ?"
+                           " WHERE org_id = ? AND voucher_id = ? AND entry_no = ?",
+                           f->currency, f->original.cents, f->rate.micros, org_id, voucher_id,
+                           static_cast<std::int64_t>(i + 1));
+    if (auto ok = changed_one(set, tr("分录不存在", "Entry not found")); !ok) return ok;
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -317,6 +345,7 @@ Result<std::int64_t> VoucherRepository::insert(std::int64_t org_id, const Vouche
   if (!row) return row.error();
   const std::int64_t id = (*row)->integer(0);
   if (auto ok = write_lines(sql_, org_id, id, lines, now_ms); !ok) return ok.error();
+  if (auto ok = write_foreign_amounts(sql_, org_id, id, lines); !ok) return ok.error();
   if (auto ok = store_totals_from_lines(sql_, org_id, id); !ok) return ok.error();
   return id;
 }
@@ -330,6 +359,7 @@ Result<void> VoucherRepository::update(std::int64_t org_id, const VoucherHeader&
       h.original_doc_no, h.remark, now_ms, org_id, h.id);
   if (auto ok = moved_one(changed); !ok) return ok;
   if (auto ok = write_lines(sql_, org_id, h.id, lines, now_ms); !ok) return ok;
+  if (auto ok = write_foreign_amounts(sql_, org_id, h.id, lines); !ok) return ok;
   return store_totals_from_lines(sql_, org_id, h.id);
 }
 
@@ -337,6 +367,14 @@ Result<void> VoucherRepository::remove(std::int64_t org_id, std::int64_t voucher
   auto lines = sql_.execute("DELETE FROM voucher_entries WHERE org_id = ? AND voucher_id = ?", org_id, voucher_id);
   if (!lines) return lines.error();
   return moved_one(sql_.execute("DELETE FROM vouchers WHERE org_id = ? AND id = ? AND status IN (0, 1)", org_id, voucher_id));
+}
+
+Result<SubjectCurrencies> VoucherRepository::subject_currencies(std::int64_t org_id) {
+  auto rows = sql_.query("SELECT id, currency FROM accounting_subjects WHERE org_id = ? AND currency IS NOT NULL", org_id);
+  if (!rows) return rows.error();
+  SubjectCurrencies out;
+  for (const auto& r : *rows) out.emplace(r.integer(0), r.text(1));
+  return out;
 }
 
 Result<void> VoucherRepository::mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids,

@@ -45,12 +45,13 @@ struct StoredEntry {
   Money debit, credit;
   std::optional<std::int64_t> auxiliary_type, auxiliary_id;
   std::int64_t created_at_ms = 0;
+  std::optional<ForeignAmount> foreign;
 };
 
 // The columns of a StoredEntry, read from voucher_entries e LEFT JOIN accounting_subjects s.
 inline constexpr std::string_view kStoredEntryColumns =
     "e.id, e.voucher_id, e.entry_no, e.summary, e.subject_id, s.subject_code, s.subject_name,"
-    " e.debit_cents, e.credit_cents, e.auxiliary_type, e.auxiliary_id, e.created_at";
+    " e.original_currency, e.original_cents, e.rate_micros";
 // The entry whose kStoredEntryColumns start at column at.
 StoredEntry read_stored_entry(const db::Row& r, std::size_t at = 0);
 
@@ -114,6 +115,8 @@ class VoucherRepository {
   Result<void> update(std::int64_t org_id, const VoucherHeader& header, const std::vector<EntryLine>& lines,
                       std::int64_t now_ms);
   Result<void> remove(std::int64_t org_id, std::int64_t voucher_id);
+  // The subjects of the organisation kept in a foreign currency, by id.
+  Result<SubjectCurrencies> subject_currencies(std::int64_t org_id);
   // The header's totals read back from its lines as stored, after a single line changed.
   Result<void> refresh_totals(std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms);
   Result<void> mark_reviewed(std::int64_t org_id, const std::vector<std::int64_t>& ids, std::int64_t user_id,

@@ -143,6 +143,37 @@ Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std
   return check_balanced(lines);
 }
 
+Result<Money> yuan_of(Money original, rates::Rate rate) {
+  return rates::convert_amount(original, rate, rates::Rate::one());
+}
+
+Result<void> check_foreign_lines(std::span<const EntryLine> lines, const SubjectCurrencies& currencies, bool complete) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& line = lines[i];
+    const auto kept = line.subject_id ? currencies.find(*line.subject_id) : currencies.end();
+    if (!line.foreign) {
+      if (complete && kept != currencies.end())
+        return invalid(line_name(i) + tr("的科目以 ", ": the subject is kept in ") + kept->second +
+                       tr(" 核算，须填写原币金额和汇率", "; enter the original amount and the rate"));
+      continue;
+    }
+    if (kept == currencies.end())
+      return invalid(line_name(i) + tr("的科目不核算外币，不能填写原币金额和汇率",
+                                       ": the subject is not kept in a foreign currency; leave the original amount and rate empty"));
+    const ForeignAmount& f = *line.foreign;
+    // An exchange difference (a revaluation) moves only the yuan value of the foreign balance.
+    if (f.original.cents == 0) continue;
+    const Money yuan = line.debit.cents != 0 ? line.debit : line.credit;
+    auto expected = yuan_of(f.original, f.rate);
+    if (!expected) return invalid(line_name(i) + tr("：", ": ") + expected.error().message);
+    if (*expected != yuan)
+      return invalid(line_name(i) + tr("：原币 ", ": the original ") + f.original.to_string() + " " + kept->second +
+                     tr(" × 汇率 ", " × rate ") + f.rate.to_string() + " = " + expected->to_string() +
+                     tr("，与人民币金额 ", ", which is not the yuan amount ") + yuan.to_string() + tr(" 不符", ""));
+  }
+  return {};
+}
+
 Result<void> check_can_unreview(std::string_view label, VoucherStatus status, bool reviewed_by_caller,
                                 std::string_view reviewer) {
   const std::string who = tr("凭证 ", "Voucher ") + std::string(label);
@@ -187,6 +218,7 @@ std::vector<EntryLine> reversal_lines(std::span<const EntryLine> original, std::
     r.subject_id = line.subject_id;
     r.debit = Money{-line.debit.cents};
     r.credit = Money{-line.credit.cents};
+    if (line.foreign) r.foreign = ForeignAmount{line.foreign->currency, Money{-line.foreign->original.cents}, line.foreign->rate};
     out.push_back(std::move(r));
   }
   return out;

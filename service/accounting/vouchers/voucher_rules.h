@@ -12,6 +12,7 @@
 #include "accounting/setup/chart_of_accounts.h"
 #include "common/result.h"
 #include "money.h"
+#include "rates/rate_rules.h"
 
 namespace tovrel::accounting {
 
@@ -43,11 +44,22 @@ enum class VoucherChange { update, remove };
 // Refused (code conflict) for a voucher already reviewed, posted or voided, naming it.
 Result<void> check_can_change(std::string_view word, int number, VoucherStatus status, VoucherChange change);
 
+// What a line on a subject kept in a foreign currency carries beside its yuan: the amount in that
+// currency and the rate it was converted at. The yuan is original × rate, rounded once to the cent.
+struct ForeignAmount {
+  std::string currency;  // the subject's, filled in by the service, never taken from the request
+  Money original;        // on the same side and with the same sign as the yuan amount
+  rates::Rate rate;
+  friend bool operator==(const ForeignAmount&, const ForeignAmount&) = default;
+};
+
 struct EntryLine {
   std::optional<std::int64_t> entry_id;  // kept from a stored line, so its tags survive an edit
   std::string summary;
   std::optional<std::int64_t> subject_id;
   Money debit, credit;
+  // Set on lines of subjects kept in a foreign currency; last, so brace-built lines need not name it.
+  std::optional<ForeignAmount> foreign;
 };
 
 struct Totals {
@@ -70,6 +82,16 @@ Result<void> check_balanced(std::span<const EntryLine> lines);
 Result<void> check_complete(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects);
 // A draft may be incomplete, but a subject it names must still be one of the organisation's.
 Result<void> check_subjects_known(std::span<const EntryLine> lines, const std::map<std::int64_t, Subject>& subjects);
+
+// The organisation's subjects kept in a foreign currency, by id ("USD" for 100203).
+using SubjectCurrencies = std::map<std::int64_t, std::string>;
+// original × rate in yuan, rounded once to the cent, halves away from zero.
+Result<Money> yuan_of(Money original, rates::Rate rate);
+// Lines on foreign-currency subjects. Any line carrying an original amount must be on such a
+// subject, and its yuan must be exactly original × rate, save an original of 0: an exchange
+// difference, which changes only the yuan value of the balance. With complete (a voucher handed in for
+// review or beyond) every line on such a subject must carry them; a draft may still lack them.
+Result<void> check_foreign_lines(std::span<const EntryLine> lines, const SubjectCurrencies& currencies, bool complete);
 
 // Un-review moves a reviewed voucher back to pending, and only the one who reviewed it may do so:
 // a posted voucher is in the books and is corrected by a reversal, never by going back.

@@ -23,6 +23,10 @@ export interface VoucherEntryRecord {
   subjectName?: string | null;
   debitAmount?: number | string | null;
   creditAmount?: number | string | null;
+  /** Lines of subjects kept in a foreign currency: its code, the amount in it and the rate, as decimal text. */
+  currency?: string | null;
+  originalAmount?: string | null;
+  rate?: string | null;
 }
 
 /** A voucher as the list and the load call send it. */
@@ -85,6 +89,8 @@ export interface EntryPayload {
   subjectId: string | null;
   debitAmount: number;
   creditAmount: number;
+  originalAmount?: string;
+  rate?: string;
 }
 
 /** A voucher as the editor sends it: created when `voucherId` is null, else updated in place. */
@@ -315,6 +321,24 @@ export const accountingApi = {
     async neighbours(voucherId: string, signal?: AbortSignal): Promise<{ previousId: string | null; nextId: string | null }> {
       const answer = await api.request<{ previousId?: unknown; nextId?: unknown } | null>(`${VOUCHERS}/neighbours`, { query: { voucherId }, signal });
       return { previousId: textOf(answer?.previousId) || null, nextId: textOf(answer?.nextId) || null };
+    },
+
+    /** The subjects kept in a foreign currency, as subject id → currency code. */
+    async subjectCurrencies(signal?: AbortSignal): Promise<Record<string, string>> {
+      const answer = await api.request<unknown>(`finance/accounting/subjectCurrencies`, { signal });
+      const out: Record<string, string> = {};
+      for (const row of listOf<{ subjectId?: unknown; currency?: unknown }>(answer)) {
+        const id = textOf(row.subjectId);
+        const currency = textOf(row.currency);
+        if (id && currency) out[id] = currency;
+      }
+      return out;
+    },
+
+    /** The rate a foreign line of that day is proposed: the day's, else the latest shortly before. */
+    async proposedRate(currency: string, date: string, signal?: AbortSignal): Promise<string> {
+      const answer = await api.request<{ rate?: unknown } | null>(`${VOUCHERS}/proposedRate`, { query: { currency, date }, signal });
+      return textOf(answer?.rate);
     },
 
     async settings(signal?: AbortSignal): Promise<VoucherSettings> {

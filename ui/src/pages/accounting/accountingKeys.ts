@@ -12,6 +12,8 @@ export const accountingKeys = {
   voucherList: (orgId: string, search: VoucherSearch) => [...accountingKeys.vouchers(orgId), 'list', search] as const,
   voucher: (orgId: string, voucherId: string) => [...accountingKeys.vouchers(orgId), 'detail', voucherId] as const,
   voucherSettings: (orgId: string) => [...accountingKeys.vouchers(orgId), 'settings'] as const,
+  subjectCurrencies: (orgId: string) => [...accountingKeys.all(orgId), 'subjectCurrencies'] as const,
+  proposedRate: (orgId: string, currency: string, date: string) => [...accountingKeys.all(orgId), 'proposedRate', currency, date] as const,
   voucherNeighbours: (orgId: string, voucherId: string) => [...accountingKeys.vouchers(orgId), 'neighbours', voucherId] as const,
   nextVoucherNumber: (orgId: string, voucherType: string, voucherDate: string) =>
     [...accountingKeys.vouchers(orgId), 'nextNumber', voucherType, voucherDate] as const,

@@ -316,3 +316,51 @@ describe('a stored voucher: reversal, copy, paging and printing', { timeout: 20_
     expect(print).not.toHaveBeenCalled();
   });
 });
+
+describe('voucher entry: lines on a subject kept in a foreign currency', { timeout: 20_000 }, () => {
+  const USD_BANK = { id: '8', name: '花旗银行美元户', subjectCode: '100203', parentCode: '1002', level: 2, isLeaf: 1, status: 1 };
+  beforeEach(() => {
+    service.on('GET', 'finance/accounting/subjects/list', json([...CHART, USD_BANK]));
+    service.on('GET', 'finance/accounting/subjectCurrencies', json([{ subjectId: '8', currency: 'USD' }]));
+    service.on('GET', `${VOUCHERS}/proposedRate`, json({ currency: 'USD', rate: '7.0891', rateDate: '2024-03-04', own: false }));
+  });
+  const original = (n: number) => field(`第 ${n} 行原币金额（USD）`);
+  const rate = (n: number) => field(`第 ${n} 行汇率`);
+
+  it('proposes the day’s rate, books original × rate to the cent and sends both with the line', async () => {
+    await openNew();
+    await userEvent.type(subject(1), '100203');
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(rate(1).value).toBe('7.0891'));
+    expect(service.callsTo('GET', `${VOUCHERS}/proposedRate`)[0].url).toMatch(/currency=USD&date=\d{4}-\d{2}-\d{2}/);
+    expect(screen.queryByLabelText('第 2 行汇率')).toBeNull();
+
+    fireEvent.change(original(1), { target: { value: '15.79' } });
+    expect(debit(1).value).toBe('111.94');
+    // A rate typed over the proposal recomputes the yuan on the same side.
+    fireEvent.change(rate(1), { target: { value: '7.1' } });
+    expect(debit(1).value).toBe('112.11');
+
+    await userEvent.type(subject(2), '6001');
+    await userEvent.keyboard('{Enter}');
+    fireEvent.change(credit(2), { target: { value: '112.11' } });
+    service.on('POST', VOUCHERS, json({ ...storedVoucher(), voucherId: '77' }));
+    await userEvent.click(screen.getAllByRole('button', { name: '保存' })[0]);
+    await waitFor(() => expect(service.callsTo('POST', VOUCHERS)).toHaveLength(1));
+    const sent = (service.callsTo('POST', VOUCHERS)[0].body as { entries: Record<string, unknown>[] }).entries;
+    expect(sent[0]).toMatchObject({ subjectId: '8', debitAmount: 112.11, originalAmount: '15.79', rate: '7.1' });
+    expect(sent[1]).not.toHaveProperty('rate');
+  });
+
+  it('shows a stored line’s original amount and rate', async () => {
+    service.on('GET', `${VOUCHERS}/41`, json({
+      ...storedVoucher(3),
+      entries: [
+        { entryId: 'e1', entryNo: 1, summary: '美元回款', subjectId: '8', subjectName: '花旗银行美元户', debitAmount: 111.94, creditAmount: 0, currency: 'USD', originalAmount: '15.79', rate: '7.0891' },
+        { entryId: 'e2', entryNo: 2, summary: '美元回款', subjectId: '5', subjectName: '亚马逊平台应收', debitAmount: 0, creditAmount: 111.94 },
+      ],
+    }));
+    await openEditor('/accounting/vouchers/create?voucherId=41');
+    expect(await screen.findByText('USD 15.79 × 7.0891')).toBeInTheDocument();
+  });
+});

@@ -20,6 +20,7 @@ import { copyOfState, useVoucherTools } from './useVoucherTools';
 import { VoucherPrint } from './VoucherPrint';
 import { useEditorTabTitle } from './useEditorTabTitle';
 import { useVoucherEditor, type SaveKind, type VoucherEditorInput } from './useVoucherEditor';
+import { useForeignLines } from './useForeignLines';
 import { voucherLineColumns } from './voucherLineColumns';
 import { blankLine, periodOfDate } from './voucherLines';
 import { VoucherHeaderFields } from './VoucherHeaderFields';
@@ -76,6 +77,7 @@ function VoucherEditor(input: VoucherEditorInput) {
   const statusText = useStatusText();
   const editor = useVoucherEditor(input);
   const { header, totals, readOnly, saving } = editor;
+  const currencies = useForeignLines(editor.lines, header.voucherDate, editor.setLines, readOnly);
   const tools = useVoucherTools({ header, stored: input.stored, unsaved: editor.unsaved, openVoucher: editor.openVoucher });
 
   const wordName = t(`create.voucherType.${header.voucherType}`);
@@ -193,6 +195,7 @@ function VoucherEditor(input: VoucherEditorInput) {
           onCellKeyDown: editor.handleCellKeyDown,
           onEnter: editor.moveOn,
           onSubjectFocus: editor.loadSubjectSearch,
+          currencies,
         })}
         lineKey={(line) => line.key}
         onLinesChange={editor.setLines}

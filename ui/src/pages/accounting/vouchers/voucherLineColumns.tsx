@@ -4,7 +4,8 @@ import type { LineColumn } from '@/components/MasterDetailForm';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { Input } from '@/components/ui/Input';
 import { cn } from '@/components/ui/cn';
-import { editingAmountText, readAmount, settledAmountText } from './amountText';
+import { amountDisplay, editingAmountText, readAmount, settledAmountText } from './amountText';
+import { yuanCentsOf } from './foreignAmount';
 import type { AmountSide, LineCell } from './lineKeys';
 import { lineProblems } from './lineProblems';
 import { SubjectCell, subjectCellText } from './SubjectCell';
@@ -21,10 +22,63 @@ export interface VoucherLineColumnsOptions {
   onCellKeyDown: (event: KeyboardEvent<HTMLInputElement>, index: number, cell: LineCell) => void;
   onEnter: (index: number, cell: LineCell) => void;
   onSubjectFocus: () => void;
+  /** Subject id → currency of the subjects kept in a foreign currency; none, and the column is left out. */
+  currencies?: Record<string, string>;
 }
 
 export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLineColumnsOptions): LineColumn<EditorLine>[] {
-  const { readOnly, subjects, subjectsLoading, onLineChange, onSummaryTyped, onCellKeyDown, onEnter, onSubjectFocus } = options;
+  const { readOnly, subjects, subjectsLoading, onLineChange, onSummaryTyped, onCellKeyDown, onEnter, onSubjectFocus, currencies = {} } = options;
+
+  // The yuan follows original × rate on the side the line already uses (debit for a new line).
+  const foreignChange = (line: EditorLine, change: Pick<EditorLine, 'originalAmount' | 'rate'>): Partial<EditorLine> => {
+    const next = { ...line, ...change };
+    const cents = yuanCentsOf(next.originalAmount, next.rate);
+    if (cents === undefined) return change;
+    const side: AmountSide = line.creditAmount.trim() && !line.debitAmount.trim() ? 'creditAmount' : 'debitAmount';
+    return { ...change, [side]: cents === 0 ? '' : amountDisplay(cents), [side === 'debitAmount' ? 'creditAmount' : 'debitAmount']: '' };
+  };
+
+  const foreignColumn: LineColumn<EditorLine> = {
+    key: 'foreign',
+    label: t('create.col.foreign'),
+    width: 230,
+    render: (line, index) => {
+      const currency = line.subjectId ? currencies[line.subjectId] : undefined;
+      if (!currency) return null;
+      if (readOnly)
+        return (
+          <span className="tabular-nums text-default-600">
+            {line.rate ? t('create.foreignShown', { currency, original: settledAmountText(line.originalAmount), rate: line.rate }) : currency}
+          </span>
+        );
+      return (
+        <div className="flex items-center gap-1">
+          <span className="w-9 shrink-0 text-xs text-default-500">{currency}</span>
+          <Input
+            inputMode="decimal"
+            autoComplete="off"
+            aria-label={t('create.lineOriginal', { n: index + 1, currency })}
+            value={line.originalAmount}
+            onChange={(event) => onLineChange(line.key, foreignChange(line, { originalAmount: event.target.value, rate: line.rate }))}
+            onBlur={() => {
+              const settled = settledAmountText(line.originalAmount);
+              if (settled !== line.originalAmount) onLineChange(line.key, { originalAmount: settled });
+            }}
+            className="h-8 text-right tabular-nums"
+          />
+          <span className="text-xs text-default-500">×</span>
+          <Input
+            inputMode="decimal"
+            autoComplete="off"
+            aria-label={t('create.lineRate', { n: index + 1 })}
+            value={line.rate}
+            onChange={(event) => onLineChange(line.key, foreignChange(line, { originalAmount: line.originalAmount, rate: event.target.value }))}
+            className="h-8 w-24 shrink-0 text-right tabular-nums"
+          />
+        </div>
+      );
+    },
+  };
 
   const amountColumn = (side: AmountSide, header: string, labelKey: 'create.lineDebit' | 'create.lineCredit'): LineColumn<EditorLine> => ({
     key: side,
@@ -124,6 +178,7 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
           />
         ),
     },
+    ...(Object.keys(currencies).length > 0 ? [foreignColumn] : []),
     amountColumn('debitAmount', t('create.col.debit'), 'create.lineDebit'),
     amountColumn('creditAmount', t('create.col.credit'), 'create.lineCredit'),
   ];

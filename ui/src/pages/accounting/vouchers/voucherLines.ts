@@ -19,6 +19,9 @@ export interface EditorLine {
   subjectQuery: string | null;
   debitAmount: string;
   creditAmount: string;
+  /** On a subject kept in a foreign currency: the amount in that currency and its rate, as typed. */
+  originalAmount: string;
+  rate: string;
 }
 
 export interface EditorHeader {
@@ -44,7 +47,7 @@ let lineSerial = 0;
 
 export function blankLine(): EditorLine {
   lineSerial += 1;
-  return { key: `line-${lineSerial}`, summary: '', subjectId: null, subjectName: '', subjectQuery: null, debitAmount: '', creditAmount: '' };
+  return { key: `line-${lineSerial}`, summary: '', subjectId: null, subjectName: '', subjectQuery: null, debitAmount: '', creditAmount: '', originalAmount: '', rate: '' };
 }
 
 export const blankLines = (count: number): EditorLine[] => Array.from({ length: count }, blankLine);
@@ -96,6 +99,8 @@ export function lineFromEntry(entry: VoucherEntryRecord): EditorLine {
     subjectName: entry.subjectName ?? '',
     debitAmount: amountText(entry.debitAmount),
     creditAmount: amountText(entry.creditAmount),
+    originalAmount: entry.rate ? (entry.originalAmount ?? '') : '',
+    rate: entry.rate ?? '',
   };
 }
 

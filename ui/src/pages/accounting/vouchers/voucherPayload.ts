@@ -1,5 +1,5 @@
 import type { EntryPayload, VoucherPayload } from '../accountingApi';
-import { readCents } from '../cents';
+import { centsText, readCents } from '../cents';
 import type { EditorHeader, EditorLine } from './voucherLines';
 import { voucherTotals } from './voucherTotals';
 
@@ -13,6 +13,12 @@ function sentAmount(text: string): number {
   if (read.exact) return read.cents / 100;
   const typed = Number(text.trim());
   return Number.isFinite(typed) ? typed : read.cents / 100;
+}
+
+/** An original amount as decimal text without separators; text that is no exact amount goes as typed, for the service to name. */
+function sentText(text: string): string {
+  const read = readCents(text);
+  return read?.exact ? centsText(read.cents) : text.trim();
 }
 
 const isNonZero = (text: string) => {
@@ -35,6 +41,8 @@ export function voucherPayload(header: EditorHeader, lines: readonly EditorLine[
       subjectId: line.subjectId,
       debitAmount: sentAmount(line.debitAmount),
       creditAmount: sentAmount(line.creditAmount),
+      // Texts, so the service reads the decimals as typed; a line without a rate sends neither.
+      ...(line.rate.trim() ? { originalAmount: sentText(line.originalAmount), rate: line.rate.trim() } : {}),
     }),
   );
   return {
