@@ -80,18 +80,21 @@ Result<FeeSourceReport> load_fee_sources(db::Db& db, std::int64_t org_id) {
     Money total;
     std::int64_t lines = 0;
     Bucket bucket = Bucket::other;
-    std::int64_t largest = 0;  // the largest day amount converted, to place the rounding cents on
   };
   const std::string currency(kReportCurrency);
   if (auto ok = settlement::ensure_day_figures(db, org_id, currency); !ok) return ok.error();
-  // The buckets as every page has them; the sources of a bucket are brought to its figure below.
+  // The buckets as every page has them (the month sums of the figures); the sources of a bucket are
+  // brought to its figure below.
   settlement::BucketSums figures;
   FeeSourceReport out;
-  auto stored = settlement::each_day_figure(db, org_id, currency, "", "", [&](const settlement::DayFigure& f) -> Result<void> {
-    if (!f.missing_currency.empty()) out.unconverted.note(f.missing_currency, f.day);
-    return figures.add(f.figures.sums);
-  });
+  auto stored = db.query_one(
+      "SELECT COALESCE(SUM(principal_cents), 0), COALESCE(SUM(commission_cents), 0), COALESCE(SUM(fba_cents), 0),"
+      " COALESCE(SUM(advertising_cents), 0), COALESCE(SUM(refund_cents), 0), COALESCE(SUM(other_cents), 0),"
+      " COALESCE(SUM(transfer_cents), 0) FROM settlement_month_figures WHERE org_id = ? AND target_currency = ?",
+      org_id, currency);
   if (!stored) return stored.error();
+  for (std::size_t b = 0; b < settlement::kBucketCount; ++b) figures.cents[b] = (*stored)->integer(b);
+  if (auto ok = settlement::note_unconverted(db, org_id, currency, "", "", out.unconverted); !ok) return ok.error();
 
   auto rows = line_sums(db, org_id);
   if (!rows) return rows.error();
