@@ -51,6 +51,7 @@ json to_json(const Subject& s) {
           {"direction", s.direction},
           {"isLeaf", s.is_leaf ? 1 : 0},
           {"status", s.enabled ? 1 : 0},
+          {"auxiliaryType", s.auxiliary_type ? json(std::to_string(*s.auxiliary_type)) : json(nullptr)},
           // The names the shared subject picker reads.
           {"id", id},
           {"name", s.name},

@@ -138,7 +138,9 @@ void handle_type_delete(const Request& req, Response& res, const Caller& caller,
     if (!*found) return not_found(type_missing());
     auto using_it = repo.entries_with_type(caller.org_id, *id);
     if (!using_it) return using_it.error();
-    if (auto ok = check_can_delete_type(**found, *using_it); !ok) return ok;
+    auto kept_by = repo.subjects_keeping(caller.org_id, *id);
+    if (!kept_by) return kept_by.error();
+    if (auto ok = check_can_delete_type(**found, *using_it, *kept_by); !ok) return ok;
     return repo.remove_type(caller.org_id, *id);
   });
   if (!done) return http::reply_error(res, done.error());

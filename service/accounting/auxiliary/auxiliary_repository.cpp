@@ -143,6 +143,16 @@ Result<std::int64_t> AuxiliaryRepository::entries_with_type(std::int64_t org_id,
       sql_.query_one("SELECT COUNT(*) FROM voucher_entries WHERE org_id = ? AND auxiliary_type = ?", org_id, type_id));
 }
 
+Result<std::vector<std::string>> AuxiliaryRepository::subjects_keeping(std::int64_t org_id, std::int64_t type_id) {
+  auto rows = sql_.query("SELECT subject_code FROM accounting_subjects WHERE org_id = ? AND auxiliary_type = ?"
+                         " ORDER BY subject_code",
+                         org_id, type_id);
+  if (!rows) return rows.error();
+  std::vector<std::string> codes;
+  for (const auto& r : *rows) codes.push_back(r.text(0));
+  return codes;
+}
+
 Result<std::int64_t> AuxiliaryRepository::entries_with_item(std::int64_t org_id, std::int64_t item_id) {
   return count_of(
       sql_.query_one("SELECT COUNT(*) FROM voucher_entries WHERE org_id = ? AND auxiliary_id = ?", org_id, item_id));

@@ -48,6 +48,8 @@ class AuxiliaryRepository {
   // How many of the organisation's voucher entries carry the type, or the item.
   Result<std::int64_t> entries_with_type(std::int64_t org_id, std::int64_t type_id);
   Result<std::int64_t> entries_with_item(std::int64_t org_id, std::int64_t item_id);
+  // The codes of the subjects that keep auxiliary accounting by the type.
+  Result<std::vector<std::string>> subjects_keeping(std::int64_t org_id, std::int64_t type_id);
 
  private:
   db::Sql& sql_;

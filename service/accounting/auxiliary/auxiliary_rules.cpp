@@ -30,7 +30,14 @@ Result<void> check_item_fields(const AuxiliaryItem& item) {
   return {};
 }
 
-Result<void> check_can_delete_type(const AuxiliaryType& type, std::int64_t entries_using) {
+Result<void> check_can_delete_type(const AuxiliaryType& type, std::int64_t entries_using,
+                                   const std::vector<std::string>& kept_by) {
+  if (!kept_by.empty()) {
+    std::string codes;
+    for (const auto& code : kept_by) codes += (codes.empty() ? "" : tr("、", ", ")) + code;
+    return conflict(tr("辅助核算类别 ", "Auxiliary category ") + type.code + tr(" 是科目 ", " is kept by subject ") + codes +
+                    tr(" 的辅助核算，不能删除；请先在会计科目中取消", " and cannot be deleted; clear it on the subject first"));
+  }
   if (entries_using > 0)
     return conflict(tr("辅助核算类别 ", "Auxiliary category ") + type.code + tr(" 已被 ", " is used by ") +
                     std::to_string(entries_using) + tr(" 条凭证分录使用，不能删除", " voucher entries and cannot be deleted"));
@@ -52,6 +59,21 @@ Result<void> check_entry_tag(std::optional<std::int64_t> type_id, std::optional<
   if (item_id && !item_type) return invalid(tr("辅助核算项目不存在", "The auxiliary item does not exist"));
   if (item_id && *item_type != *type_id)
     return invalid(tr("辅助核算项目不属于所选的辅助核算类别", "The auxiliary item does not belong to the chosen category"));
+  return {};
+}
+
+Result<void> check_line_tag(const LineTag& tag, bool items_required) {
+  const std::string line = tr("第 ", "Line ") + std::to_string(tag.line_no) + tr(" 行：", ": ");
+  if (tag.item_id && !tag.item_type) return invalid(line + tr("辅助核算项目不存在", "the auxiliary item does not exist"));
+  if (!tag.keeps) return {};
+  const std::string kept = tr("科目 ", "subject ") + tag.subject_label + tr(" 按辅助核算类别“", " keeps auxiliary accounting by ") +
+                           tag.keeps->name + tr("”核算", "");
+  if (!tag.item_id) {
+    if (!items_required) return {};
+    return invalid(line + kept + tr("，请选择", "; choose an item of ") + tag.keeps->name + tr("项目", ""));
+  }
+  if (*tag.item_type != tag.keeps->id)
+    return invalid(line + kept + tr("，所选项目不属于该类别", "; the chosen item is not one of its items"));
   return {};
 }
 

@@ -22,9 +22,9 @@ Result<int> init_year_periods(db::Sql& sql, std::int64_t org_id, int year, std::
     auto clash = periods.find_overlapping(org_id, p.start, p.end, 0);
     if (!clash) return clash.error();
     if (*clash)
-      return make_error("conflict", tr("期间 ", "Period ") + p.name + tr(" 与已有期间 ", " overlaps the existing period ") +
-                                        (*clash)->name + tr("（", " (") + (*clash)->code +
-                                        tr("）的日期重叠，未初始化", "); no periods were set up"));
+      return make_error("conflict", tr("期间 ", "Period ") + tr(p.name, p.code) +
+                                        tr(" 与已有期间 " + (*clash)->name + "（" + (*clash)->code + "）的日期重叠，未初始化",
+                                           " overlaps the existing period " + (*clash)->code + "; no periods were set up"));
     missing.push_back(std::move(p));
   }
   for (const auto& p : missing)

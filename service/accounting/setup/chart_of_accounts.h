@@ -2,6 +2,7 @@
 // The standard chart of accounts a new organisation's books open with: the common subjects of the
 // Chinese enterprise accounting standards, with the sub-accounts a cross-border seller uses most.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Subject {
   int direction = 1;
   bool is_leaf = true;
   bool enabled = true;
+  // The auxiliary type every line booked on the subject names an item of (2202 by supplier).
+  std::optional<std::int64_t> auxiliary_type;
 };
 
 // Parents before children; levels, parent codes and leaf flags filled in.

@@ -2,6 +2,7 @@
 // writing the standard chart. The service keeps levels and leaf flags true to the tree.
 #include "accounting/accounting_json.h"
 #include "accounting/handler_support.h"
+#include "accounting/auxiliary/auxiliary_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/setup/subject_rules.h"
 #include "accounting/vouchers/voucher_repository.h"
@@ -26,6 +27,8 @@ using nlohmann::json;
 struct SubjectInput {
   Subject subject;
   bool code_given = false;
+  // A caller that leaves auxiliaryType out (the drag-and-drop move) keeps what is stored.
+  bool auxiliary_given = false;
 };
 
 Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
@@ -60,6 +63,15 @@ Result<SubjectInput> parse_subject(const Request& req, bool with_id) {
   if (status->value_or(1) != 0 && status->value_or(1) != 1)
     return invalid(tr("科目状态只能是 1 启用或 0 停用", "The subject status must be 1 (enabled) or 0 (disabled)"));
   s.enabled = status->value_or(1) == 1;
+  if (body->contains("auxiliaryType")) {
+    const auto& raw = (*body)["auxiliaryType"];
+    in.auxiliary_given = true;
+    if (!(raw.is_string() && http::trim(raw.get<std::string>()).empty())) {
+      auto type = http::optional_id(*body, "auxiliaryType");
+      if (!type) return type.error();
+      s.auxiliary_type = *type;
+    }
+  }
   // subjectLevel and isLeaf are not taken from the caller: both follow from the tree.
   return in;
 }
@@ -119,6 +131,7 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, const code::Actor
       if (!*found) return not_found(tr("会计科目不存在", "Subject not found"));
       old = *found;
       if (!in.code_given) s.code = old->code;
+      if (!in.auxiliary_given) s.auxiliary_type = old->auxiliary_type;
     } else if (!in.code_given) {
       auto settings = VoucherRepository(tx).settings(org);
       if (!settings) return settings.error();
@@ -137,6 +150,11 @@ Result<Subject> save_subject(db::Db& db, const Caller& caller, const code::Actor
       s.code = *code;
     }
     if (auto ok = check_subject_fields(s); !ok) return ok;
+    if (s.auxiliary_type) {
+      auto type = AuxiliaryRepository(tx).find_type(org, *s.auxiliary_type);
+      if (!type) return type.error();
+      if (!*type) return invalid(tr("辅助核算类别不存在", "The auxiliary accounting category does not exist"));
+    }
 
     // Placement is judged with the stored code, the one the children name as parent.
     Subject placed = s;

@@ -12,8 +12,8 @@ namespace tovrel::accounting {
 namespace {
 
 constexpr std::string_view kColumns =
-    "SELECT id, subject_code, subject_name, subject_level, parent_code, subject_type, direction, is_leaf, status"
-    " FROM accounting_subjects ";
+    "SELECT id, subject_code, subject_name, subject_level, parent_code, subject_type, direction, is_leaf, status,"
+    " auxiliary_type FROM accounting_subjects ";
 
 Subject read(const db::Row& r) {
   Subject s;
@@ -26,6 +26,7 @@ Subject read(const db::Row& r) {
   s.direction = static_cast<int>(r.integer(6));
   s.is_leaf = r.integer(7) == 1;
   s.enabled = r.integer(8) == 1;
+  s.auxiliary_type = r.optional_integer(9);
   return s;
 }
 
@@ -78,9 +79,10 @@ Result<std::vector<Subject>> SubjectRepository::find_many(std::int64_t org_id, c
 Result<std::int64_t> SubjectRepository::insert(std::int64_t org_id, const Subject& s, std::int64_t now_ms) {
   auto row = sql_.query_one(
       "INSERT INTO accounting_subjects (org_id, subject_code, subject_name, subject_level, parent_code, subject_type,"
-      " direction, is_leaf, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      " direction, is_leaf, status, auxiliary_type, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+      " RETURNING id",
       org_id, s.code, s.name, s.level, s.parent_code, s.type, s.direction, s.is_leaf ? 1 : 0, s.enabled ? 1 : 0,
-      now_ms, now_ms);
+      s.auxiliary_type, now_ms, now_ms);
   if (!row) return row.error();
   return (*row)->integer(0);
 }
@@ -88,9 +90,10 @@ Result<std::int64_t> SubjectRepository::insert(std::int64_t org_id, const Subjec
 Result<void> SubjectRepository::update(std::int64_t org_id, const Subject& s, std::int64_t now_ms) {
   auto changed = sql_.execute(
       "UPDATE accounting_subjects SET subject_code = ?, subject_name = ?, subject_level = ?, parent_code = ?,"
-      " subject_type = ?, direction = ?, is_leaf = ?, status = ?, updated_at = ? WHERE org_id = ? AND id = ?",
-      s.code, s.name, s.level, s.parent_code, s.type, s.direction, s.is_leaf ? 1 : 0, s.enabled ? 1 : 0, now_ms,
-      org_id, s.id);
+      " subject_type = ?, direction = ?, is_leaf = ?, status = ?, auxiliary_type = ?, updated_at = ?"
+      " WHERE org_id = ? AND id = ?",
+      s.code, s.name, s.level, s.parent_code, s.type, s.direction, s.is_leaf ? 1 : 0, s.enabled ? 1 : 0,
+      s.auxiliary_type, now_ms, org_id, s.id);
   if (!changed) return changed.error();
   if (*changed == 0) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
   return {};

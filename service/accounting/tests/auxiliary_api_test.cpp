@@ -1,5 +1,8 @@
 // The auxiliary type and item calls against the real service and a fresh database.
+#include <map>
+
 #include "tests/http/service_fixture.h"
+#include "tests/support/workbook_fixture.h"
 
 namespace tovrel::testing {
 namespace {
@@ -192,6 +195,89 @@ TEST_F(AuxiliaryApi, WhatEntriesUseCannotBeDeleted) {
   ASSERT_EQ(put("finance/accounting/entries", tagged, admin).status, 200);
   EXPECT_EQ(c.del("finance/accounting/auxiliary-items/" + used, admin.auth()).status, 204);
   EXPECT_EQ(c.del("finance/accounting/auxiliary-types/" + type, admin.auth()).status, 204);
+}
+
+TEST_F(AuxiliaryApi, ALineOnASubjectKeepingAnAuxiliaryTypeNamesOneOfItsItems) {
+  ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2031", admin.auth()).status, 200);
+  const std::string suppliers = make_type("SUPX", "供应商");
+  const std::string acme = make_item(suppliers, "S01", "义乌工厂");
+  const std::string other_type = make_type("DEPX", "部门");
+  const std::string sales_dept = make_item(other_type, "D01", "销售部");
+
+  std::map<std::string, json> subjects;
+  for (const auto& s : c.get("finance/accounting/subjects/list", admin.auth()).json) subjects[s["subjectCode"]] = s;
+  json payable = subjects.at("2202");
+  payable["auxiliaryType"] = suppliers;
+  ASSERT_EQ(put("finance/accounting/subjects", payable, admin).status, 200);
+  EXPECT_EQ(c.get("finance/accounting/subjects/" + payable["subjectId"].get<std::string>(), admin.auth()).json["auxiliaryType"],
+            suppliers);
+  // A move by drag and drop sends no auxiliaryType: the subject keeps its type.
+  json moved = payable;
+  moved.erase("auxiliaryType");
+  ASSERT_EQ(put("finance/accounting/subjects", moved, admin).status, 200);
+  EXPECT_EQ(c.get("finance/accounting/subjects/" + payable["subjectId"].get<std::string>(), admin.auth()).json["auxiliaryType"],
+            suppliers);
+
+  int number = 0;
+  const auto voucher = [&](int status, json payable_line) {
+    payable_line.update({{"summary", "采购货款"}, {"subjectId", payable["subjectId"]}, {"creditAmount", "50.00"}});
+    return json{{"voucherType", "转"}, {"voucherNo", std::to_string(++number)}, {"voucherDate", "2031-07-03"}, {"voucherStatus", status},
+                {"entries", json::array({{{"summary", "采购货款"}, {"subjectId", subjects.at("1405")["subjectId"]}, {"debitAmount", "50.00"}},
+                                         payable_line})}};
+  };
+  struct Case {
+    const char* name;
+    int status;
+    json line;
+    int http;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"pending without the item", 1, json::object(), 400, "第 2 行：科目 2202 应付账款 按辅助核算类别“供应商”核算，请选择供应商项目"},
+      {"pending with an empty item", 1, {{"auxiliaryId", ""}}, 400, "请选择供应商项目"},
+      {"an item of another type", 0, {{"auxiliaryId", sales_dept}}, 400, "所选项目不属于该类别"},
+      {"an item that does not exist", 0, {{"auxiliaryId", "999999"}}, 400, "辅助核算项目不存在"},
+      {"a draft may wait for its item", 0, json::object(), 201, ""},
+      {"pending with a supplier", 1, {{"auxiliaryId", acme}}, 201, ""},
+  };
+  std::string with_item;
+  for (const auto& k : cases) {
+    Reply r = c.post("finance/accounting/vouchers", voucher(k.status, k.line), admin.auth());
+    EXPECT_EQ(r.status, k.http) << k.name << ": " << r.body;
+    if (!k.says.empty()) {
+      EXPECT_NE(r.message().find(k.says), std::string::npos) << k.name << ": " << r.message();
+    }
+    if (r.status == 201 && k.status == 1) with_item = r.json.value("voucherId", "");
+  }
+  ASSERT_FALSE(with_item.empty());
+  Reply stored = c.get("finance/accounting/vouchers/" + with_item, admin.auth());
+  EXPECT_EQ(stored.json["entries"][1]["auxiliaryId"], std::stoll(acme)) << stored.body;
+  EXPECT_EQ(stored.json["entries"][1]["auxiliaryType"], std::stoll(suppliers)) << "the item's type is stored with it";
+
+  // The entries export names the category and the item beside each tagged line.
+  Reply exported = c.post("finance/accounting/entries/export", {{"voucherId", with_item}}, admin.auth());
+  ASSERT_EQ(exported.status, 200) << exported.body.substr(0, 200);
+  const std::string sheet = part_of(exported.body, "xl/worksheets/sheet1.xml");
+  for (const char* cell : {"辅助核算类别", "辅助核算项目", "供应商", "S01", "义乌工厂"})
+    EXPECT_NE(sheet.find(cell), std::string::npos) << cell;
+
+  // An edit that does not send the tag keeps it; one that clears it is refused while pending.
+  json edit = voucher(1, json::object());
+  edit["voucherId"] = with_item;
+  edit["voucherNo"] = stored.json["voucherNo"];
+  edit["entries"][0]["entryId"] = stored.json["entries"][0]["entryId"];
+  edit["entries"][1]["entryId"] = stored.json["entries"][1]["entryId"];
+  EXPECT_EQ(put("finance/accounting/vouchers", edit, admin).status, 200);
+  edit["entries"][1]["auxiliaryId"] = nullptr;
+  Reply cleared = put("finance/accounting/vouchers", edit, admin);
+  EXPECT_EQ(cleared.status, 400) << cleared.body;
+  EXPECT_EQ(c.get("finance/accounting/vouchers/" + with_item, admin.auth()).json["entries"][1]["auxiliaryId"], std::stoll(acme));
+
+  Reply refused = c.del("finance/accounting/auxiliary-types/" + other_type, admin.auth());
+  EXPECT_EQ(refused.status, 204) << refused.body;
+  refused = c.del("finance/accounting/auxiliary-types/" + suppliers, admin.auth());
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_NE(refused.message().find("2202"), std::string::npos) << "names the subject keeping it: " << refused.message();
 }
 
 TEST_F(AuxiliaryApi, BothExportsAreSpreadsheets) {

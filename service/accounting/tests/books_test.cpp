@@ -9,6 +9,7 @@
 #include "accounting/setup/subject_repository.h"
 #include "auth/identity_repository.h"
 #include "db/migrate.h"
+#include "i18n.h"
 #include "tests/unit/temp_db.h"
 
 namespace tovrel::accounting {
@@ -73,6 +74,12 @@ TEST_F(Books, InitialisingAYearSkipsItsExistingMonthsAndRefusesOverlaps) {
   auto refused = init_year_periods(t.db(), org_id, 2028, 5);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "conflict");
+  EXPECT_EQ(refused.error().message, "期间 2028年2月 与已有期间 2028年3月（202803）的日期重叠，未初始化");
+  set_request_language(Language::en);
+  auto english = init_year_periods(t.db(), org_id, 2028, 5);
+  set_request_language(Language::zh);
+  ASSERT_FALSE(english);
+  EXPECT_EQ(english.error().message, "Period 202802 overlaps the existing period 202803; no periods were set up");
   EXPECT_EQ(count("accounting_periods"), 25);
 }
 

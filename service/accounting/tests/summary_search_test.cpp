@@ -2,11 +2,14 @@
 // the plain scan find exactly the same entries, and the index follows inserts, edits and deletes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <set>
 
 #include "accounting/setup/books.h"
 #include "accounting/setup/period_repository.h"
+#include "accounting/vouchers/entry_repository.h"
 #include "accounting/vouchers/summary_search.h"
 #include "tests/unit/temp_db.h"
 
@@ -160,6 +163,29 @@ TEST_F(SummarySearchTest, TheIndexFollowsEditsAndDeletes) {
   EXPECT_TRUE(vouchers_found(org, "商品入库", SummarySearch::indexed).empty());
   ASSERT_TRUE(t.db().execute("DELETE FROM voucher_entries WHERE id = ?", other_line));
   EXPECT_TRUE(vouchers_found(org, "应付账", SummarySearch::indexed).empty());
+}
+
+// Entry times are shown on the local clock; a created-time filter for a day means that local day.
+TEST_F(SummarySearchTest, TheCreatedTimeFilterTakesTheLocalDay) {
+  const char* was = std::getenv("TZ");
+  const std::string saved = was ? was : "";
+  ::setenv("TZ", "CST-8", 1);  // UTC+8, without a time-zone database
+  ::tzset();
+  constexpr std::int64_t kHour = 3'600'000;
+  const std::int64_t local_midnight = utc_ms_of(Date{2031, 1, 5}) - 8 * kHour;
+  const std::int64_t early = add_entry(org, "凌晨录入"), late = add_entry(org, "前一晚录入"), next = add_entry(org, "次日录入");
+  for (auto [id, at] : {std::pair{early, local_midnight + kHour / 2}, std::pair{late, local_midnight - kHour / 2},
+                        std::pair{next, local_midnight + 24 * kHour}})
+    ASSERT_TRUE(t.db().execute("UPDATE voucher_entries SET created_at = ? WHERE id = ?", at, id));
+
+  EntryListFilter filter;
+  filter.created_on = Date{2031, 1, 5};
+  auto found = EntryRepository(t.db()).page(org, filter, db::Paging{1, 10});
+  if (was) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+  ::tzset();
+  ASSERT_TRUE(found) << found.error().message;
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->front().id, early);
 }
 
 }  // namespace

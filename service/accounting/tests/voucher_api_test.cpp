@@ -528,6 +528,14 @@ TEST_F(VoucherApi, RefusalsFollowTheCallersLanguage) {
        },
        409, "会计期间 2032年1月 中有 1 张凭证，不能删除",
        "Accounting period 203201 has 1 voucher and cannot be deleted"},
+      {"a number already used in the month",
+       [&](const httplib::Headers& h) {
+         return c.post("finance/accounting/vouchers",
+                       voucher("记", "1", "2032-01-07", 0, {{"660202", "1.00", nullptr}, {"1001", nullptr, "1.00"}}),
+                       admin.auth(), h);
+       },
+       409, "凭证号 记-001 在 2032年1月 已被使用，请换一个凭证号",
+       "Voucher number 记-001 is already used in 203201; choose another number"},
   };
   for (const auto& k : cases) {
     Reply chinese = k.call({});

@@ -22,12 +22,16 @@ Result<std::filesystem::path> write_entries_sheet(VoucherRepository& vouchers, s
                                           {tr("科目名称", "Subject name"), 24},
                                           {tr("借方金额", "Debit"), 16},
                                           {tr("贷方金额", "Credit"), 16},
+                                          {tr("辅助核算类别", "Auxiliary category"), 14},
+                                          {tr("辅助核算项目编码", "Auxiliary item code"), 14},
+                                          {tr("辅助核算项目", "Auxiliary item"), 20},
                                           {tr("凭证状态", "Status"), 10}});
   if (!sheet) return sheet.error();
   auto written = vouchers.each_export_row(org_id, filter, [&](const EntryExportRow& row) {
     const auto& e = row.entry;
     return (*sheet)->add_row({row.date, voucher_label(row.word, row.number), std::int64_t{e.entry_no},
                               e.summary, e.subject_code, e.subject_name, e.debit, e.credit,
+                              row.auxiliary_type_name, row.auxiliary_item_code, row.auxiliary_item_name,
                               std::string(status_name(row.status))});
   });
   if (!written) return written.error();

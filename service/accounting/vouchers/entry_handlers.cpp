@@ -195,7 +195,7 @@ Result<StoredEntry> save_entry(db::Db& db, const Caller& caller, const EntryInpu
     const std::int64_t now = now_ms();
     EntryWrite w{in.entry_id.value_or(0), h.id,          in.entry_no,       in.summary,
                  in.subject_id,           in.debit,      in.credit,         in.auxiliary_type,
-                 in.auxiliary_id,         in.created_on ? utc_ms_of(*in.created_on) : old ? old->created_at_ms : now};
+                 in.auxiliary_id,         in.created_on ? local_midnight_ms(*in.created_on) : old ? old->created_at_ms : now};
     std::int64_t id = w.id;
     if (old) {
       if (auto ok = entries.update(org, w, now); !ok) return ok;

@@ -1,5 +1,7 @@
 #include "accounting/vouchers/entry_repository.h"
 
+#include <ctime>
+
 #include "accounting/vouchers/summary_search.h"
 #include "errors.h"
 #include "i18n.h"
@@ -7,8 +9,6 @@
 namespace tovrel::accounting {
 
 namespace {
-
-constexpr std::int64_t kDayMs = 86'400'000;
 
 db::ListQuery list_query(db::Dialect dialect, std::int64_t org_id, const EntryListFilter& f) {
   db::ListQuery q("e.org_id", org_id);
@@ -21,8 +21,9 @@ db::ListQuery list_query(db::Dialect dialect, std::int64_t org_id, const EntryLi
     q.where(contains.sql, std::move(contains.params));
   }
   if (f.created_on) {
-    const std::int64_t from = utc_ms_of(*f.created_on);
-    q.where("e.created_at >= ? AND e.created_at < ?", {from, from + kDayMs});
+    // The page shows each entry's time on the local clock, so the day asked for is a local day.
+    q.where("e.created_at >= ? AND e.created_at < ?",
+            {local_midnight_ms(*f.created_on), local_midnight_ms(add_days(*f.created_on, 1))});
   }
   return q;
 }
@@ -36,6 +37,15 @@ Result<void> changed_one(Result<std::int64_t> changed) {
 }
 
 }  // namespace
+
+std::int64_t local_midnight_ms(const Date& day) {
+  std::tm tm{};
+  tm.tm_year = day.year - 1900;
+  tm.tm_mon = day.month - 1;
+  tm.tm_mday = day.day;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+}
 
 Result<std::int64_t> EntryRepository::count(std::int64_t org_id, const EntryListFilter& filter) {
   return list_query(sql_.dialect(), org_id, filter).count(sql_, "FROM voucher_entries e");

@@ -14,6 +14,11 @@
 
 namespace tovrel::accounting {
 
+// The first instant of a day on the service's calendar. Entry times are shown on the local clock,
+// so a day entered for an entry, or asked for by its filter, is a local day (23 or 25 hours across
+// a clock change).
+std::int64_t local_midnight_ms(const Date& day);
+
 struct EntryListFilter {
   std::optional<std::int64_t> voucher_id;
   std::optional<int> entry_no;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "accounting/accounting_json.h"
+#include "accounting/auxiliary/line_items.h"
 #include "accounting/vouchers/entry_export.h"
 #include "accounting/handler_support.h"
 #include "accounting/setup/period_repository.h"
@@ -78,6 +79,15 @@ Result<EntryLine> parse_line(const json& item, std::size_t index) {
   if (!credit) return credit.error();
   line.debit = *debit;
   line.credit = *credit;
+  for (auto [key, slot] : {std::pair{"auxiliaryType", &line.auxiliary_type}, std::pair{"auxiliaryId", &line.auxiliary_id}}) {
+    auto it = item.find(key);
+    if (it == item.end()) continue;
+    line.auxiliary_given = true;
+    if (it->is_string() && http::trim(it->get<std::string>()).empty()) continue;
+    auto id = http::optional_id(item, key);
+    if (!id) return id.error();
+    *slot = *id;
+  }
   auto original = amount_field(item, "originalAmount", index, tr("原币金额", "original amount"));
   if (!original) return original.error();
   auto rate_it = item.find("rate");
@@ -307,6 +317,8 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const code::Actor
     if (in.status != VoucherStatus::draft)
       if (auto complete = check_complete(in.lines, *subjects); !complete) return complete;
     if (auto foreign = check_foreign(vouchers, org, in.lines, in.status != VoucherStatus::draft); !foreign) return foreign;
+    if (auto tagged = tag_voucher_lines(tx, org, in.lines, *subjects, in.status != VoucherStatus::draft); !tagged)
+      return tagged;
 
     if (from_rule) {
       auto number = issue_voucher_number(tx, org, actor, *period, in.word, in.date);
@@ -315,7 +327,7 @@ Result<Voucher> save_voucher(db::Db& db, const Caller& caller, const code::Actor
     }
     const auto number_taken = [&] {
       return conflict(tr("凭证号 ", "Voucher number ") + voucher_label(in.word, in.number) + tr(" 在 ", " is already used in ") +
-                      period->name + tr(" 已被使用，请换一个凭证号", "; choose another number"));
+                      tr(period->name, period->code) + tr(" 已被使用，请换一个凭证号", "; choose another number"));
     };
     auto taken = vouchers.number_taken(org, period->id, in.word, in.number, in.id.value_or(0));
     if (!taken) return taken.error();

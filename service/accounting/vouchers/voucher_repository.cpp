@@ -200,14 +200,16 @@ Result<std::vector<VoucherHeader>> VoucherRepository::headers_of(std::int64_t or
 }
 
 Result<std::vector<EntryLine>> VoucherRepository::lines_of(std::int64_t org_id, std::int64_t voucher_id) {
-  auto rows = sql_.query("SELECT id, summary, subject_id, debit_cents, credit_cents, original_currency, original_cents,"
-                         " rate_micros FROM voucher_entries WHERE org_id = ? AND voucher_id = ? ORDER BY entry_no, id",
+  auto rows = sql_.query("SELECT id, summary, subject_id, debit_cents, credit_cents, auxiliary_type, auxiliary_id,"
+                         " original_currency, original_cents, rate_micros"
+                         " FROM voucher_entries WHERE org_id = ? AND voucher_id = ? ORDER BY entry_no, id",
                          org_id, voucher_id);
   if (!rows) return rows.error();
   std::vector<EntryLine> out;
   for (const auto& r : *rows) {
-    out.push_back({r.integer(0), r.text(1), r.optional_integer(2), Money{r.integer(3)}, Money{r.integer(4)}});
-    out.back().foreign = read_foreign(r, 5);
+    out.push_back({r.integer(0), r.text(1), r.optional_integer(2), Money{r.integer(3)}, Money{r.integer(4)},
+                   r.optional_integer(5), r.optional_integer(6), true});
+    out.back().foreign = read_foreign(r, 7);
   }
   return out;
 }
@@ -272,16 +274,24 @@ Result<void> write_lines(db::Sql& sql, std::int64_t org_id, std::int64_t voucher
   for (const auto& line : lines) {
     ++entry_no;
     if (line.entry_id) {
-      auto changed = sql.execute("UPDATE voucher_entries SET entry_no = ?, summary = ?, subject_id = ?, debit_cents = ?,"
-                                 " credit_cents = ?, updated_at = ? WHERE org_id = ? AND voucher_id = ? AND id = ?",
-                                 entry_no, line.summary, line.subject_id, line.debit.cents, line.credit.cents, now_ms,
-                                 org_id, voucher_id, *line.entry_id);
+      auto changed =
+          line.auxiliary_given
+              ? sql.execute("UPDATE voucher_entries SET entry_no = ?, summary = ?, subject_id = ?, debit_cents = ?,"
+                            " credit_cents = ?, auxiliary_type = ?, auxiliary_id = ?, updated_at = ?"
+                            " WHERE org_id = ? AND voucher_id = ? AND id = ?",
+                            entry_no, line.summary, line.subject_id, line.debit.cents, line.credit.cents,
+                            line.auxiliary_type, line.auxiliary_id, now_ms, org_id, voucher_id, *line.entry_id)
+              : sql.execute("UPDATE voucher_entries SET entry_no = ?, summary = ?, subject_id = ?, debit_cents = ?,"
+                            " credit_cents = ?, updated_at = ? WHERE org_id = ? AND voucher_id = ? AND id = ?",
+                            entry_no, line.summary, line.subject_id, line.debit.cents, line.credit.cents, now_ms,
+                            org_id, voucher_id, *line.entry_id);
       if (auto ok = changed_one(changed, tr("分录不存在", "Entry not found")); !ok) return ok;
     } else {
       auto made = sql.execute("INSERT INTO voucher_entries (org_id, voucher_id, entry_no, summary, subject_id, debit_cents,"
-                              " credit_cents, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              " credit_cents, auxiliary_type, auxiliary_id, created_at, updated_at)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                               org_id, voucher_id, entry_no, line.summary, line.subject_id, line.debit.cents,
-                              line.credit.cents, now_ms, now_ms);
+                              line.credit.cents, line.auxiliary_type, line.auxiliary_id, now_ms, now_ms);
       if (!made) return made.error();
     }
   }
@@ -465,7 +475,10 @@ namespace {
 std::string export_from_where(db::Dialect dialect, std::int64_t org_id, const EntryFilter& f,
                               std::vector<db::Value>& params) {
   std::string sql = " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
-                    " LEFT JOIN accounting_subjects s ON s.id = e.subject_id WHERE e.org_id = ?";
+                    " LEFT JOIN accounting_subjects s ON s.id = e.subject_id"
+                    " LEFT JOIN auxiliary_types at ON at.id = e.auxiliary_type AND at.org_id = e.org_id"
+                    " LEFT JOIN auxiliary_items ai ON ai.id = e.auxiliary_id AND ai.org_id = e.org_id"
+                    " WHERE e.org_id = ?";
   params.emplace_back(org_id);
   if (f.subject_ids) {
     if (f.subject_ids->empty()) return sql + " AND 1 = 0";
@@ -494,7 +507,8 @@ Result<std::int64_t> VoucherRepository::count_export_rows(std::int64_t org_id, c
 Result<void> VoucherRepository::each_export_row(std::int64_t org_id, const EntryFilter& filter,
                                                 const std::function<Result<void>(const EntryExportRow&)>& visit) {
   std::vector<db::Value> params;
-  const std::string sql = "SELECT v.voucher_date, v.voucher_type, v.voucher_no, v.status, " +
+  const std::string sql = "SELECT v.voucher_date, v.voucher_type, v.voucher_no, v.status, at.type_name, ai.item_code,"
+                          " ai.item_name, " +
                           std::string(kEntryColumns) + export_from_where(sql_.dialect(), org_id, filter, params) +
                           " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no";
   return sql_.each_row_values(sql, std::move(params), [&](const db::Row& r) {
@@ -503,7 +517,10 @@ Result<void> VoucherRepository::each_export_row(std::int64_t org_id, const Entry
     x.word = r.text(1);
     x.number = static_cast<int>(r.integer(2));
     x.status = voucher_status_from(r.integer(3)).value_or(VoucherStatus::voided);
-    x.entry = read_entry(r, 4);
+    x.auxiliary_type_name = r.is_null(4) ? "" : r.text(4);
+    x.auxiliary_item_code = r.is_null(5) ? "" : r.text(5);
+    x.auxiliary_item_name = r.is_null(6) ? "" : r.text(6);
+    x.entry = read_entry(r, 7);
     return visit(x);
   });
 }

@@ -51,6 +51,7 @@ struct StoredEntry {
 // The columns of a StoredEntry, read from voucher_entries e LEFT JOIN accounting_subjects s.
 inline constexpr std::string_view kStoredEntryColumns =
     "e.id, e.voucher_id, e.entry_no, e.summary, e.subject_id, s.subject_code, s.subject_name,"
+    " e.debit_cents, e.credit_cents, e.auxiliary_type, e.auxiliary_id, e.created_at,"
     " e.original_currency, e.original_cents, e.rate_micros";
 // The entry whose kStoredEntryColumns start at column at.
 StoredEntry read_stored_entry(const db::Row& r, std::size_t at = 0);
@@ -81,6 +82,7 @@ struct EntryExportRow {
   std::string word;
   int number = 0;
   VoucherStatus status = VoucherStatus::draft;
+  std::string auxiliary_type_name, auxiliary_item_code, auxiliary_item_name;  // empty when untagged
   StoredEntry entry;
 };
 

@@ -58,6 +58,9 @@ struct EntryLine {
   std::string summary;
   std::optional<std::int64_t> subject_id;
   Money debit, credit;
+  // The auxiliary tag; a line whose caller sent none (auxiliary_given false) keeps what is stored.
+  std::optional<std::int64_t> auxiliary_type, auxiliary_id;
+  bool auxiliary_given = false;
   // Set on lines of subjects kept in a foreign currency; last, so brace-built lines need not name it.
   std::optional<ForeignAmount> foreign;
 };
