@@ -27,6 +27,9 @@ export interface VoucherEntryRecord {
   currency?: string | null;
   originalAmount?: string | null;
   rate?: string | null;
+  /** The auxiliary tag: the type and the item of it the line names. */
+  auxiliaryType?: string | number | null;
+  auxiliaryId?: string | number | null;
 }
 
 /** A voucher as the list and the load call send it. */
@@ -91,6 +94,8 @@ export interface EntryPayload {
   creditAmount: number;
   originalAmount?: string;
   rate?: string;
+  auxiliaryType: string | null;
+  auxiliaryId: string | null;
 }
 
 /** A voucher as the editor sends it: created when `voucherId` is null, else updated in place. */

@@ -9,12 +9,13 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { PeriodControls, selectClass } from './PeriodControls';
 import { reportApi, type ReportLine, type StatementRequest } from './reportApi';
-import { byLineNumber, monthLabel, monthOptions, type AmountUnit } from './reportFormat';
+import { byLineNumber, monthLabel, type AmountUnit } from './reportFormat';
 import { reportMutations } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
 import { useStatementLedger } from './useStatementLedger';
+import { useMonthsKeepChoice, usePeriodMonths } from './usePeriodMonths';
 
 interface Generated {
   templateCode: string;
@@ -30,11 +31,12 @@ export function ReportGeneratePage() {
   const { t } = useTranslation('ledger');
   const orgId = useOrgId();
   const id = useId();
-  const months = useMemo(() => monthOptions(new Date()), []);
+  const months = usePeriodMonths();
   const { templates, loading } = useReportTemplateList(t('reportGenerate.loadTemplatesFailed'));
   const [templateCode, setTemplateCode] = useState('');
   const [period, setPeriod] = useState(months[0].value);
   const [comparePeriod, setComparePeriod] = useState('');
+  useMonthsKeepChoice(months, period, setPeriod, comparePeriod, setComparePeriod);
   const [unit, setUnit] = useState<AmountUnit>('1');
   const [generated, setGenerated] = useState<Generated | null>(null);
   const openLedger = useStatementLedger(generated?.period);

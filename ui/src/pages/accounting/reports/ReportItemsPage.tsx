@@ -10,22 +10,24 @@ import { cn } from '@/components/ui/cn';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { PeriodControls } from './PeriodControls';
 import { reportApi, type StatementRequest } from './reportApi';
-import { byLineNumber, monthLabel, monthOptions, type AmountUnit } from './reportFormat';
+import { byLineNumber, monthLabel, type AmountUnit } from './reportFormat';
 import { reportKeys } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
 import { useStatementLedger } from './useStatementLedger';
+import { useMonthsKeepChoice, usePeriodMonths } from './usePeriodMonths';
 
 /** One statement per template tab, for a month, an optional comparison month and a unit. */
 export function ReportItemsPage() {
   const { t } = useTranslation('ledger');
   const orgId = useOrgId();
-  const months = useMemo(() => monthOptions(new Date()), []);
+  const months = usePeriodMonths();
   const { templates, loading } = useReportTemplateList(t('reportItems.loadTemplatesFailed'));
   const [selected, setSelected] = useState('');
   const [period, setPeriod] = useState(months[0].value);
   const [comparePeriod, setComparePeriod] = useState('');
+  useMonthsKeepChoice(months, period, setPeriod, comparePeriod, setComparePeriod);
   const [unit, setUnit] = useState<AmountUnit>('1');
   // What the table shows was asked with these; the controls alone change nothing until Query.
   const [asked, setAsked] = useState<{ request: StatementRequest; count: number } | null>(null);

@@ -30,6 +30,7 @@ beforeEach(() => {
   service = installFakeFetch();
   service.on('GET', TEMPLATES, json({ rows: templates, total: 3 }));
   service.on('POST', GENERATE, json({ items: lines }));
+  service.on('GET', 'finance/accounting/periods/list', json(months.map((m) => ({ periodCode: m.value }))));
 });
 afterEach(() => clearTokens());
 

@@ -14,6 +14,12 @@ describe('monthOptions', () => {
     expect(monthLabel(months, '202401')).toBe('2024年01月');
     expect(monthLabel(months, '201901')).toBe('201901');
   });
+
+  it('offers only the months that have a period, and all thirteen when none has', () => {
+    const today = new Date(2024, 2, 15);
+    expect(monthOptions(today, new Set(['202403', '202401', '202212'])).map((m) => m.value)).toEqual(['202403', '202401']);
+    expect(monthOptions(today, new Set(['201901']))).toHaveLength(13);
+  });
 });
 
 describe('formatReportAmount', () => {

@@ -10,8 +10,12 @@ export interface MonthOption {
 
 const two = (n: number) => String(n).padStart(2, '0');
 
-/** This month and the twelve before it, newest first: "202403" labelled "2024年03月" in either language. */
-export function monthOptions(today: Date): MonthOption[] {
+/**
+ * This month and the twelve before it, newest first: "202403" labelled "2024年03月" in either language.
+ * Given the books' period codes, only the months that have a period; when none has, all thirteen, so
+ * the service can say what is missing rather than the page offering nothing.
+ */
+export function monthOptions(today: Date, periodCodes?: ReadonlySet<string>): MonthOption[] {
   const out: MonthOption[] = [];
   for (let back = 0; back <= 12; back += 1) {
     const d = new Date(today.getFullYear(), today.getMonth() - back, 1);
@@ -19,7 +23,8 @@ export function monthOptions(today: Date): MonthOption[] {
     const month = two(d.getMonth() + 1);
     out.push({ value: `${year}${month}`, label: `${year}年${month}月` });
   }
-  return out;
+  const held = periodCodes ? out.filter((option) => periodCodes.has(option.value)) : out;
+  return held.length > 0 ? held : out;
 }
 
 /** The month's label, or the value itself when it is not among the options. */

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
+import { AuxiliaryTypePicker } from '@/components/pickers/AuxiliaryTypePicker';
 import type { SubjectForm } from './subjectTree';
 
 const fieldClass = 'flex flex-col gap-1.5 text-sm text-default-600';
@@ -84,6 +85,12 @@ export function SubjectDialog({ form, onChange, onSubmit, saving }: Props) {
               <span>{t('subjects.modal.status')}</span>
               {radios('status', [1, 0])}
             </div>
+            <AuxiliaryTypePicker
+              label={t('subjects.modal.auxiliaryType')}
+              placeholder={t('subjects.modal.auxiliaryTypePlaceholder')}
+              value={form.auxiliaryType}
+              onChange={(id) => edit({ auxiliaryType: id })}
+            />
           </div>
         )}
         <DialogFooter>

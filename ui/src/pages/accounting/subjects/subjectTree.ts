@@ -128,6 +128,7 @@ export interface SubjectForm {
   direction: number | null;
   isLeaf: number;
   status: number;
+  auxiliaryType: string | null;
 }
 
 export const newSubjectForm = (type: number): SubjectForm => ({
@@ -140,6 +141,7 @@ export const newSubjectForm = (type: number): SubjectForm => ({
   direction: null,
   isLeaf: 1,
   status: 1,
+  auxiliaryType: null,
 });
 
 /** A new child of row: its code as parent, one level below it (at most 5), of the selected tab's type. */
@@ -159,6 +161,7 @@ export const subjectFormOf = (s: SubjectRecord): SubjectForm => ({
   direction: s.direction ?? null,
   isLeaf: s.isLeaf ?? 1,
   status: s.status ?? 1,
+  auxiliaryType: s.auxiliaryType === null || s.auxiliaryType === undefined || s.auxiliaryType === '' ? null : String(s.auxiliaryType),
 });
 
 /** The first failing check's warning key; null when the form may be sent. */
@@ -181,6 +184,7 @@ export function subjectBody(form: SubjectForm): SubjectBody {
     direction: form.direction ?? 1,
     isLeaf: form.isLeaf,
     status: form.status,
+    auxiliaryType: form.auxiliaryType,
   };
   const code = form.subjectCode.trim();
   if (code) body.subjectCode = code;

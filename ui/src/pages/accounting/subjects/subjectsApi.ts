@@ -14,6 +14,8 @@ export interface SubjectRecord {
   direction?: number | null;
   isLeaf?: number | null;
   status?: number | null;
+  /** The auxiliary type whose item every line on the subject names. */
+  auxiliaryType?: string | number | null;
 }
 
 export interface SubjectFilter {
@@ -35,6 +37,7 @@ export interface SubjectBody {
   direction: number;
   isLeaf: number;
   status: number;
+  auxiliaryType?: string | null;
 }
 
 /** The list query: the type always, each other filter only when it has a value. */

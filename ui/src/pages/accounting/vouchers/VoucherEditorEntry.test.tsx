@@ -112,6 +112,29 @@ describe('voucher entry: what the cells show is what is saved', { timeout: 20_00
     expect((service.callsTo('PUT', VOUCHERS)[0].body as { entries: { subjectId: string }[] }).entries[0].subjectId).toBe('6');
   });
 
+  it('asks for the auxiliary item of a subject that keeps one and sends it with the line', { timeout: 60_000 }, async () => {
+    service.on('GET', 'finance/accounting/subjects/list', json(CHART.map((s) => (s.id === '6' ? { ...s, auxiliaryType: '9' } : s))));
+    service.on('GET', 'finance/accounting/auxiliary-items/list', json([{ id: '31', name: '义乌工厂', itemCode: 'S01' }]));
+    service.on('PUT', VOUCHERS, json(storedVoucher()));
+    await openStored();
+    await waitFor(() => expect(subject(1).value).toBe('112201 应收账款—亚马逊平台应收'));
+    expect(screen.queryByLabelText('第 1 行辅助核算项目')).toBeNull();
+
+    await userEvent.clear(subject(1));
+    await userEvent.type(subject(1), '112202');
+    await userEvent.tab();
+    expect(subject(1).value).toBe('112202 应收账款—独立站应收');
+    await userEvent.click(await screen.findByLabelText('第 1 行辅助核算项目'));
+    await userEvent.click(await screen.findByRole('option', { name: /义乌工厂/ }));
+    expect(screen.queryByLabelText('第 2 行辅助核算项目')).toBeNull();
+
+    await userEvent.click(screen.getAllByRole('button', { name: '保存' })[0]);
+    await waitFor(() => expect(service.callsTo('PUT', VOUCHERS)).toHaveLength(1));
+    const [first, second] = (service.callsTo('PUT', VOUCHERS)[0].body as { entries: Record<string, unknown>[] }).entries;
+    expect(first).toMatchObject({ subjectId: '6', auxiliaryType: '9', auxiliaryId: '31' });
+    expect(second).toMatchObject({ subjectId: '2', auxiliaryType: null, auxiliaryId: null });
+  });
+
   it('lists leaf subjects with their whole path, found by pinyin initials, and picks one with Enter', async () => {
     await openNew();
     const listed = () => within(screen.getByRole('listbox')).queryAllByRole('option').map((o) => o.textContent);

@@ -6,6 +6,8 @@ export interface SubjectEntry {
   parentCode?: string | null;
   isLeaf?: boolean | number | null;
   status?: string | number | null;
+  /** The auxiliary type a line on this subject names an item of. */
+  auxiliaryType?: string | number | null;
 }
 
 /** A subject a voucher line may take: a leaf, named by its whole path so 112201 never reads as 1121's. */
@@ -18,6 +20,8 @@ export interface SubjectOption {
   label: string;
   /** Every name on the path and the initials of each, lower case, for searching. */
   keys: string[];
+  /** Set when each line on the subject names an item of this auxiliary type. */
+  auxiliaryType?: string;
 }
 
 /** The pinyin initials of a text ("应收账款" → "yszk"); absent until the dictionary has loaded. */
@@ -68,7 +72,8 @@ export function subjectOptions(entries: readonly SubjectEntry[], initialsOf?: In
       const initials = names.map((name) => initialsOf(name).toLowerCase());
       keys.push(...initials, initials.join(''));
     }
-    options.push({ id: String(entry.id), code, path, label: code ? `${code} ${path}` : path, keys });
+    const auxiliaryType = entry.auxiliaryType === null || entry.auxiliaryType === undefined || entry.auxiliaryType === '' ? undefined : String(entry.auxiliaryType);
+    options.push({ id: String(entry.id), code, path, label: code ? `${code} ${path}` : path, keys, ...(auxiliaryType ? { auxiliaryType } : {}) });
   }
   return options.sort((a, b) => a.code.localeCompare(b.code));
 }

@@ -2,6 +2,7 @@ import type { TFunction } from 'i18next';
 import type { KeyboardEvent } from 'react';
 import type { LineColumn } from '@/components/MasterDetailForm';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
+import { AuxiliaryItemPicker } from '@/components/pickers/AuxiliaryItemPicker';
 import { Input } from '@/components/ui/Input';
 import { cn } from '@/components/ui/cn';
 import { amountDisplay, editingAmountText, readAmount, settledAmountText } from './amountText';
@@ -76,6 +77,30 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
             className="h-8 w-24 shrink-0 text-right tabular-nums"
           />
         </div>
+      );
+    },
+  };
+
+  const keptType = (line: EditorLine) => (line.subjectId ? subjects.find((subject) => subject.id === line.subjectId)?.auxiliaryType : undefined);
+
+  // Shown once any subject keeps auxiliary accounting; a line names an item only where its subject does.
+  const auxiliaryColumn: LineColumn<EditorLine> = {
+    key: 'auxiliary',
+    label: t('create.col.auxiliary'),
+    width: 200,
+    render: (line, index) => {
+      const typeId = keptType(line);
+      if (!typeId) return null;
+      return (
+        <AuxiliaryItemPicker
+          typeId={typeId}
+          size="sm"
+          isDisabled={readOnly}
+          label={t('create.lineAuxiliary', { n: index + 1 })}
+          placeholder={t('create.auxiliaryPlaceholder')}
+          value={line.auxiliaryId}
+          onChange={(id) => onLineChange(line.key, { auxiliaryId: id, auxiliaryType: id ? typeId : null })}
+        />
       );
     },
   };
@@ -171,13 +196,17 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
             index={index}
             options={subjects}
             loading={subjectsLoading}
-            onChange={(change) => onLineChange(line.key, change)}
+            // Another subject keeps another type, or none: the item chosen for the old one no longer applies.
+            onChange={(change) =>
+              onLineChange(line.key, change.subjectId !== undefined && change.subjectId !== line.subjectId ? { ...change, auxiliaryType: null, auxiliaryId: null } : change)
+            }
             onEnter={() => onEnter(index, 'subject')}
             onVerticalKey={(event) => onCellKeyDown(event, index, 'subject')}
             onFocus={onSubjectFocus}
           />
         ),
     },
+    ...(subjects.some((subject) => subject.auxiliaryType) ? [auxiliaryColumn] : []),
     ...(Object.keys(currencies).length > 0 ? [foreignColumn] : []),
     amountColumn('debitAmount', t('create.col.debit'), 'create.lineDebit'),
     amountColumn('creditAmount', t('create.col.credit'), 'create.lineCredit'),

@@ -22,6 +22,9 @@ export interface EditorLine {
   /** On a subject kept in a foreign currency: the amount in that currency and its rate, as typed. */
   originalAmount: string;
   rate: string;
+  /** The auxiliary tag as stored or chosen; the editor offers the item when the subject keeps a type. */
+  auxiliaryType: string | null;
+  auxiliaryId: string | null;
 }
 
 export interface EditorHeader {
@@ -47,7 +50,7 @@ let lineSerial = 0;
 
 export function blankLine(): EditorLine {
   lineSerial += 1;
-  return { key: `line-${lineSerial}`, summary: '', subjectId: null, subjectName: '', subjectQuery: null, debitAmount: '', creditAmount: '', originalAmount: '', rate: '' };
+  return { key: `line-${lineSerial}`, summary: '', subjectId: null, subjectName: '', subjectQuery: null, debitAmount: '', creditAmount: '', originalAmount: '', rate: '', auxiliaryType: null, auxiliaryId: null };
 }
 
 export const blankLines = (count: number): EditorLine[] => Array.from({ length: count }, blankLine);
@@ -101,6 +104,8 @@ export function lineFromEntry(entry: VoucherEntryRecord): EditorLine {
     creditAmount: amountText(entry.creditAmount),
     originalAmount: entry.rate ? (entry.originalAmount ?? '') : '',
     rate: entry.rate ?? '',
+    auxiliaryType: idText(entry.auxiliaryType),
+    auxiliaryId: idText(entry.auxiliaryId),
   };
 }
 

@@ -17,9 +17,9 @@ describe('voucher payload', () => {
     ];
     const payload = voucherPayload(header, lines, 1);
     expect(payload.entries).toEqual([
-      { entryNo: 1, summary: '收货款', subjectId: '11', debitAmount: 100, creditAmount: 0 },
-      { entryNo: 2, summary: '', subjectId: '22', debitAmount: 0, creditAmount: 0 },
-      { entryNo: 3, summary: '仅摘要', subjectId: null, debitAmount: 0, creditAmount: 0 },
+      { entryNo: 1, summary: '收货款', subjectId: '11', debitAmount: 100, creditAmount: 0, auxiliaryType: null, auxiliaryId: null },
+      { entryNo: 2, summary: '', subjectId: '22', debitAmount: 0, creditAmount: 0, auxiliaryType: null, auxiliaryId: null },
+      { entryNo: 3, summary: '仅摘要', subjectId: null, debitAmount: 0, creditAmount: 0, auxiliaryType: null, auxiliaryId: null },
     ]);
   });
 
@@ -30,9 +30,10 @@ describe('voucher payload', () => {
 
   it('keeps stored entry ids and the fields the editor does not show, and never sends display names', () => {
     const stored = { ...header, voucherId: '41', attachmentCount: 3, originalDocNo: 'PO-9', remark: '月末' };
-    const payload = voucherPayload(stored, [line({ entryId: '900', subjectId: '11', subjectName: '银行存款', debitAmount: '5' })], 1);
+    const payload = voucherPayload(stored, [line({ entryId: '900', subjectId: '11', subjectName: '银行存款', debitAmount: '5', auxiliaryType: '9', auxiliaryId: '31' })], 1);
     expect(payload).toMatchObject({ voucherId: '41', attachmentCount: 3, originalDocNo: 'PO-9', remark: '月末' });
-    expect(payload.entries[0]).toEqual({ entryId: '900', entryNo: 1, summary: '', subjectId: '11', debitAmount: 5, creditAmount: 0 });
+    // The stored tag goes back with the line: a line the editor sent without it would lose it.
+    expect(payload.entries[0]).toEqual({ entryId: '900', entryNo: 1, summary: '', subjectId: '11', debitAmount: 5, creditAmount: 0, auxiliaryType: '9', auxiliaryId: '31' });
   });
 
   it('sends an amount with a third decimal as typed, for the service to refuse, rather than rounded', () => {

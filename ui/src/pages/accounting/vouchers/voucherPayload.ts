@@ -43,6 +43,8 @@ export function voucherPayload(header: EditorHeader, lines: readonly EditorLine[
       creditAmount: sentAmount(line.creditAmount),
       // Texts, so the service reads the decimals as typed; a line without a rate sends neither.
       ...(line.rate.trim() ? { originalAmount: sentText(line.originalAmount), rate: line.rate.trim() } : {}),
+      auxiliaryType: line.auxiliaryType,
+      auxiliaryId: line.auxiliaryId,
     }),
   );
   return {

@@ -1,0 +1,23 @@
+import { useEffect, useMemo } from 'react';
+import { PERIOD_PICKER_PATH } from '@/components/pickers/PeriodPicker';
+import { usePickerList } from '@/components/pickers/usePickerList';
+import { monthOptions, type MonthOption } from './reportFormat';
+
+/**
+ * The report months that have a period in the books. The period picker's cached list is used, so a
+ * period added or removed on the periods page shows here too.
+ */
+export function usePeriodMonths(): MonthOption[] {
+  const { items, loading, error, ensureLoaded } = usePickerList<{ periodCode?: string | null }>(PERIOD_PICKER_PATH);
+  useEffect(() => ensureLoaded(), [ensureLoaded]);
+  const codes = useMemo(() => (loading || error ? undefined : new Set(items.map((period) => period.periodCode ?? ''))), [items, loading, error]);
+  return useMemo(() => monthOptions(new Date(), codes), [codes]);
+}
+
+/** A chosen month that is no longer offered falls back to the newest offered one (the comparison to none). */
+export function useMonthsKeepChoice(months: MonthOption[], period: string, setPeriod: (value: string) => void, comparePeriod: string, setComparePeriod: (value: string) => void) {
+  useEffect(() => {
+    if (!months.some((m) => m.value === period)) setPeriod(months[0].value);
+    if (comparePeriod && !months.some((m) => m.value === comparePeriod)) setComparePeriod('');
+  }, [months, period, setPeriod, comparePeriod, setComparePeriod]);
+}
