@@ -1,5 +1,5 @@
 import { CheckCircle2, Play, Printer } from 'lucide-react';
-import { useCallback, useEffect, useId, useMemo, useState } from 'react';
+import { useCallback, useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PageHeader } from '@/components/PageHeader';
 import { Spinner } from '@/components/Spinner';
