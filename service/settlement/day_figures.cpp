@@ -402,4 +402,10 @@ Result<void> note_unconverted(db::Sql& sql, std::int64_t org_id, const std::stri
       org_id, *code, from, end.empty() ? std::string("9999-99-99") : end);
 }
 
+Result<std::string> figures_inputs_version(db::Sql& sql, std::int64_t org_id) {
+  auto version = figures_version(sql, org_id);
+  if (!version) return version.error();
+  return version->main + "|" + version->listings;
+}
+
 }  // namespace tovrel::settlement

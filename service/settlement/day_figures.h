@@ -31,6 +31,10 @@ struct DayFigure {
 // every row is worked out again in memory and only rows whose figures differ are written.
 Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::string& target);
 
+// Names everything the figures are worked out from (settlements, rates, listings, products' costs,
+// the stock costing): equal names, equal inputs.
+Result<std::string> figures_inputs_version(db::Sql& sql, std::int64_t org_id);
+
 // The rows of days from <= day < end (both "YYYY-MM-DD"; end "" for no end), as last ensured.
 Result<void> each_day_figure(db::Sql& sql, std::int64_t org_id, const std::string& target, const std::string& from,
                              const std::string& end, const std::function<Result<void>(const DayFigure&)>& visit);

@@ -1,7 +1,11 @@
 #include "settlement/listing_costs.h"
 
+#include <mutex>
+#include <utility>
+
 #include "errors.h"
 #include "i18n.h"
+#include "settlement/day_figures.h"
 
 namespace tovrel::settlement {
 
@@ -9,16 +13,39 @@ std::string listing_key(std::int64_t shop_id, const std::string& marketplace, co
   return std::to_string(shop_id) + "\x1f" + marketplace + "\x1f" + msku;
 }
 
-Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id) {
+namespace {
+
+// Building the cost book reads every stock movement and the settlements' sales: seconds on a large
+// book, and pages load listings on every call. So each company's book is kept for as long as nothing
+// it is built from changes, which the figures' own inputs version names.
+Result<std::shared_ptr<const stock::CostBook>> cost_book_of(db::Sql& sql, std::int64_t org_id) {
+  auto version = figures_inputs_version(sql, org_id);
+  if (!version) return version.error();
+  static std::mutex guard;
+  static std::unordered_map<std::int64_t, std::pair<std::string, std::shared_ptr<const stock::CostBook>>> kept;
+  {
+    std::lock_guard lock(guard);
+    if (auto it = kept.find(org_id); it != kept.end() && it->second.first == *version) return it->second.second;
+  }
   auto book = stock::load_cost_book(sql, org_id);
   if (!book) return book.error();
-  auto costs = std::make_shared<const stock::CostBook>(std::move(*book));
+  auto shared = std::make_shared<const stock::CostBook>(std::move(*book));
+  std::lock_guard lock(guard);
+  kept[org_id] = {*version, shared};
+  return shared;
+}
+
+}  // namespace
+
+Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id) {
+  auto costs = cost_book_of(sql, org_id);
+  if (!costs) return costs.error();
   Listings listings;
   auto listed = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         listings[listing_key(r.integer(0), r.text(1), r.text(2))] =
             Listed{r.text(3), r.text(4), r.text(5), r.text(6).empty() ? r.text(9) : r.text(6), r.text(7), r.optional_integer(8), r.text(10),
-                   r.text(11).empty() ? r.text(12) : r.text(11), costs};
+                   r.text(11).empty() ? r.text(12) : r.text(11), *costs};
         return {};
       },
       "SELECT l.shop_id, l.marketplace_code, l.platform_sku, l.local_sku, l.asin, l.parent_asin, l.category, l.owner_name,"
