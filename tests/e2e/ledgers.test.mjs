@@ -85,7 +85,7 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
   let table = await tableLoaded(panel, '总账');
   const tabCount = await tabs(page).count();
   await pickSubject(panel, '1001', '库存现金');
-  await panel.getByLabel('会计期间').fill(current.periodCode);
+  await panel.getByLabel('会计期间').selectOption(current.periodCode);
   await panel.getByRole('button', { name: '搜索' }).click();
   await page.waitForFunction(
     (el) => !el.hasAttribute('aria-busy') && el.querySelectorAll('tbody tr').length === 1 && el.textContent.includes('库存现金'),

@@ -9,7 +9,7 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { accountingApi } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
 import { generalColumns } from './generalColumns';
-import { FilterInput, LedgerFilterRow } from './LedgerFilterRow';
+import { FilterInput, LedgerFilterRow, PeriodCodeField } from './LedgerFilterRow';
 import { generalExportFilter, generalSearch, INITIAL_GENERAL_FILTER } from './ledgerFilters';
 import { withRowIds } from './ledgerFormat';
 import { DETAIL_LEDGER_ROUTE, detailLedgerOpening, generalFilterOfSearch, generalStateOf } from './ledgerRoutes';
@@ -59,7 +59,7 @@ export function GeneralLedgerPage() {
           <div className="flex w-full flex-col gap-3">
             <LedgerFilterRow onSearch={list.search} onReset={list.reset}>
               <SubjectPicker size="sm" className="w-52" value={filter.subjectId} onChange={(subjectId) => editFilter({ subjectId })} />
-              <FilterInput label={t('general.period')} placeholder={t('general.periodPlaceholder')} value={filter.period} onChange={(period) => editFilter({ period })} />
+              <PeriodCodeField label={t('general.period')} allLabel={t('general.allPeriods')} value={filter.period} onChange={(period) => editFilter({ period })} />
               <FilterInput type="date" label={t('general.createdTime')} value={filter.createdTime} onChange={(createdTime) => editFilter({ createdTime })} />
               <FilterInput type="date" label={t('general.updatedTime')} value={filter.updatedTime} onChange={(updatedTime) => editFilter({ updatedTime })} />
             </LedgerFilterRow>

@@ -79,6 +79,19 @@ describe('general and detail ledgers', { timeout: 20_000 }, () => {
   });
 
 
+  it('filters the general ledger by one of the books\' periods, newest first, not by a typed month', async () => {
+    service.on('GET', PERIODS, json([{ periodCode: '203202' }, { periodCode: '203203' }, { periodCode: '203201' }]));
+    service.on('POST', GENERAL, json({ rows: generalRows, total: 2 }));
+    await renderPages(routes(), '/accounting/ledger/general');
+    await tableAnswered('总账');
+    const period = screen.getByLabelText('会计期间');
+    await waitFor(() => expect(within(period).getAllByRole('option').map((o) => o.textContent)).toEqual(['全部期间', '203203', '203202', '203201']));
+    await userEvent.selectOptions(period, '203202');
+    await userEvent.click(screen.getByRole('button', { name: '搜索' }));
+    await waitFor(() => expect(service.callsTo('POST', GENERAL)).toHaveLength(2));
+    expect(service.callsTo('POST', GENERAL)[1].body).toEqual({ pageNum: 1, pageSize: 10, period: '203202' });
+  });
+
   it('drills from a general-ledger row to the detail ledger and on to its voucher, and back the same way', async () => {
     service.on('POST', GENERAL, json({ rows: generalRows, total: 25 }));
     service.on('POST', DETAIL, json({ rows: detailRows, total: 1 }));

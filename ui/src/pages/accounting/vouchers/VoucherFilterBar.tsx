@@ -7,6 +7,7 @@ import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Input } from '@/components/ui/Input';
 import { MonthField } from '@/components/dateField/MonthField';
+import { usePeriodMonthBounds } from '../reports/usePeriodMonths';
 import { hasAdvancedFilter, type VoucherFilter } from './voucherFilter';
 
 // Voided vouchers are not offered: they are only ever looked up by number.
@@ -35,6 +36,8 @@ export function VoucherFilterBar({ filter, onEdit, onSearch, onReset }: VoucherF
   const { t } = useTranslation('vouchers');
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const advancedSet = hasAdvancedFilter(filter);
+  // A month without a period holds no voucher, so the calendars offer only the books' months.
+  const periodMonths = usePeriodMonthBounds();
 
   const handleAdvancedCancel = () => {
     onReset();
@@ -53,6 +56,8 @@ export function VoucherFilterBar({ filter, onEdit, onSearch, onReset }: VoucherF
             id={id}
             placeholder={t('list.monthPlaceholder')}
             value={filter.voucherDateStart}
+            min={periodMonths.min}
+            max={periodMonths.max}
             onChange={(value) => onEdit({ voucherDateStart: value })}
             className="w-40"
             size="sm"
@@ -65,6 +70,8 @@ export function VoucherFilterBar({ filter, onEdit, onSearch, onReset }: VoucherF
             id={id}
             placeholder={t('list.monthPlaceholder')}
             value={filter.voucherDateEnd}
+            min={periodMonths.min}
+            max={periodMonths.max}
             onChange={(value) => onEdit({ voucherDateEnd: value })}
             className="w-40"
             size="sm"

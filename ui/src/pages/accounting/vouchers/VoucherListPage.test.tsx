@@ -161,6 +161,23 @@ describe('voucher list', { timeout: 20_000 }, () => {
     expect(screen.getByLabelText('凭证期间-起')).toHaveValue('');
   });
 
+  it('offers in the month calendars only the months between the first and last period', async () => {
+    service.on('GET', LIST, json({ rows: vouchers, total: 2 }));
+    service.on('GET', 'finance/accounting/periods/list', json([{ periodCode: '202403' }, { periodCode: '202311' }, { periodCode: '202405' }]));
+    await openList();
+    await waitFor(() => expect(service.callsTo('GET', 'finance/accounting/periods/list')).toHaveLength(1));
+    const [startCalendar] = screen.getAllByRole('button', { name: '打开日历' });
+    await userEvent.click(startCalendar);
+    await userEvent.click(await screen.findByRole('button', { name: '上一年' }));
+    const lastYear = screen.getByRole('grid', { name: '2023年' });
+    expect(within(lastYear).getByRole('button', { name: '10月' })).toBeDisabled();
+    expect(within(lastYear).getByRole('button', { name: '11月' })).toBeEnabled();
+    await userEvent.click(screen.getByRole('button', { name: '下一年' }));
+    const thisYear = screen.getByRole('grid', { name: '2024年' });
+    expect(within(thisYear).getByRole('button', { name: '5月' })).toBeEnabled();
+    expect(within(thisYear).getByRole('button', { name: '6月' })).toBeDisabled();
+  });
+
   it('filters by status and marks a reversed voucher with the voucher that reversed it', async () => {
     service.on('GET', LIST, json({ rows: [{ ...vouchers[0], voucherStatus: 3, reversedById: '90', reversedByLabel: '记-020' }, { ...vouchers[1], voucherStatus: 3 }], total: 2 }));
     await openList();
