@@ -17,4 +17,8 @@ namespace tovrel::accounting {
 Result<void> tag_voucher_lines(db::Sql& sql, std::int64_t org_id, std::vector<EntryLine>& lines,
                                const std::map<std::int64_t, Subject>& subjects, bool items_required);
 
+// The same check for one line saved on its own (the entries page), line_no being how it is named.
+Result<void> tag_voucher_line(db::Sql& sql, std::int64_t org_id, EntryLine& line, std::size_t line_no,
+                              const std::map<std::int64_t, Subject>& subjects, bool items_required);
+
 }  // namespace tovrel::accounting

@@ -273,6 +273,35 @@ TEST_F(AuxiliaryApi, ALineOnASubjectKeepingAnAuxiliaryTypeNamesOneOfItsItems) {
   EXPECT_EQ(cleared.status, 400) << cleared.body;
   EXPECT_EQ(c.get("finance/accounting/vouchers/" + with_item, admin.auth()).json["entries"][1]["auxiliaryId"], std::stoll(acme));
 
+  // The entries page edits one line at a time and asks the same of it as the editor does.
+  const json& stored_line = stored.json["entries"][1];
+  json entry = {{"entryId", stored_line["entryId"]}, {"voucherId", with_item},         {"entryNo", stored_line["entryNo"]},
+                {"subjectId", payable["subjectId"]}, {"creditAmount", "50.00"},         {"summary", "采购货款（改）"}};
+  struct EntryCase {
+    const char* name;
+    json type, item;
+    int http;
+    std::string says;
+  };
+  const std::vector<EntryCase> entry_cases = {
+      {"pending without the item", nullptr, nullptr, 400, "第 2 行：科目 2202 应付账款 按辅助核算类别“供应商”核算，请选择供应商项目"},
+      {"pending with the category alone", suppliers, nullptr, 400, "请选择供应商项目"},
+      {"an item of another category", other_type, sales_dept, 400, "所选项目不属于该类别"},
+      {"pending with a supplier", suppliers, acme, 200, ""},
+  };
+  for (const auto& k : entry_cases) {
+    entry["auxiliaryType"] = k.type;
+    entry["auxiliaryId"] = k.item;
+    Reply r = put("finance/accounting/entries", entry, admin);
+    EXPECT_EQ(r.status, k.http) << k.name << ": " << r.body;
+    if (!k.says.empty()) {
+      EXPECT_NE(r.message().find(k.says), std::string::npos) << k.name << ": " << r.message();
+    }
+  }
+  Reply after_entries = c.get("finance/accounting/vouchers/" + with_item, admin.auth());
+  EXPECT_EQ(after_entries.json["entries"][1]["summary"], "采购货款（改）");
+  EXPECT_EQ(after_entries.json["entries"][1]["auxiliaryId"], std::stoll(acme));
+
   Reply refused = c.del("finance/accounting/auxiliary-types/" + other_type, admin.auth());
   EXPECT_EQ(refused.status, 204) << refused.body;
   refused = c.del("finance/accounting/auxiliary-types/" + suppliers, admin.auth());

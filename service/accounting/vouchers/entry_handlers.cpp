@@ -8,6 +8,7 @@
 
 #include "accounting/accounting_json.h"
 #include "accounting/auxiliary/auxiliary_repository.h"
+#include "accounting/auxiliary/line_items.h"
 #include "accounting/handler_support.h"
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
@@ -186,6 +187,17 @@ Result<StoredEntry> save_entry(db::Db& db, const Caller& caller, const EntryInpu
     after.push_back({in.entry_id, in.summary, in.subject_id, in.debit, in.credit});
     if (auto ok = check_change(tx, org, h, after); !ok) return ok;
     if (auto ok = check_tag(tx, org, in); !ok) return ok;
+    // A line on a subject keeping auxiliary accounting needs its item here as in the editor, or a
+    // pending voucher's supplier line could lose its supplier one entry at a time.
+    EntryLine changed = after.back();
+    changed.auxiliary_type = in.auxiliary_type;
+    changed.auxiliary_id = in.auxiliary_id;
+    changed.auxiliary_given = true;
+    auto subjects = subjects_named(tx, org, {changed});
+    if (!subjects) return subjects.error();
+    if (auto ok = tag_voucher_line(tx, org, changed, static_cast<std::size_t>(in.entry_no), *subjects, h.status != VoucherStatus::draft);
+        !ok)
+      return ok;
     auto taken = entries.entry_no_taken(org, h.id, in.entry_no, in.entry_id.value_or(0));
     if (!taken) return taken.error();
     if (*taken)
