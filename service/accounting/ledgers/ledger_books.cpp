@@ -5,13 +5,14 @@
 
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/entry_repository.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "db/sql_text.h"
 #include "i18n.h"
 
 namespace tovrel::accounting {
 
-std::int64_t day_start_ms(Date d) { return utc_ms_of(d); }
+DaySpan local_day_span(Date d) { return {local_midnight_ms(d), local_midnight_ms(add_days(d, 1))}; }
 
 Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t voucher_id, std::int64_t now_ms) {
   auto voucher = sql.query("SELECT period_id, voucher_date, voucher_type, voucher_no FROM vouchers"
@@ -190,8 +191,9 @@ Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilt
     out.base += " AND p.summary LIKE ? ESCAPE '\\'", out.params.emplace_back(db::like_contains(*f.summary_part));
   if (f.created_on) {
     out.base += " AND p.created_at >= ? AND p.created_at < ?";
-    out.params.emplace_back(day_start_ms(*f.created_on));
-    out.params.emplace_back(day_start_ms(*f.created_on) + 86'400'000);
+    const DaySpan day = local_day_span(*f.created_on);
+    out.params.emplace_back(day.start_ms);
+    out.params.emplace_back(day.end_ms);
   }
   out.order = std::string(" ORDER BY ") + (out.per_entry_subject ? "s.subject_code, " : "") +
               "p.voucher_date, p.voucher_type, p.voucher_no, p.entry_no, p.entry_id";

@@ -79,7 +79,10 @@ Result<DetailPage> detail_page(db::Sql& sql, std::int64_t org_id, const DetailFi
 Result<void> each_detail_row(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter,
                              const std::function<Result<void>(const DetailRow&)>& visit);
 
-// Milliseconds at the start of a calendar day in UTC.
-std::int64_t day_start_ms(Date day);
+// The span of a calendar day on the service's clock, as the ledgers show their times: [start, end).
+struct DaySpan {
+  std::int64_t start_ms, end_ms;
+};
+DaySpan local_day_span(Date day);
 
 }  // namespace tovrel::accounting

@@ -43,8 +43,8 @@ json time_or_null(std::int64_t ms) { return ms ? json(iso_utc_text(ms)) : json(n
 
 bool same_day(std::int64_t ms, const std::optional<Date>& day) {
   if (!day) return true;
-  const std::int64_t start = day_start_ms(*day);
-  return ms >= start && ms < start + 86'400'000;
+  const DaySpan span = local_day_span(*day);
+  return ms >= span.start_ms && ms < span.end_ms;
 }
 
 Error too_many_rows() {

@@ -2,8 +2,13 @@
 // random balanced books.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <random>
+#include <string>
 
+#include "accounting/ledgers/ledger_books.h"
 #include "accounting/ledgers/ledger_rules.h"
 
 namespace tovrel::accounting {
@@ -123,6 +128,24 @@ TEST(LedgerRules, AnOverflowingTotalIsRefusedNotWrapped) {
 
 // Random balanced books over a two-level chart with both directions: the trial balance of any range
 // nets to zero over the top-level subjects, and every row is opening + movement = closing.
+// The ledgers show created times on the service's clock, so a created-time filter for a day is that
+// local day (here eight hours east of UTC), not the UTC day that starts eight hours later.
+TEST(LedgerRules, ACreatedDayIsTheLocalDay) {
+  const char* saved = std::getenv("TZ");
+  const std::optional<std::string> zone = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TZ", "XST-8", 1);
+  tzset();
+  const DaySpan day = local_day_span(Date{2031, 1, 5});
+  const DaySpan month_end = local_day_span(Date{2031, 1, 31});
+  if (zone) setenv("TZ", zone->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  constexpr std::int64_t kHour = 3'600'000;
+  EXPECT_EQ(day.start_ms, utc_ms_of(Date{2031, 1, 5}) - 8 * kHour);
+  EXPECT_EQ(day.end_ms, day.start_ms + 24 * kHour);
+  EXPECT_EQ(month_end.end_ms, utc_ms_of(Date{2031, 2, 1}) - 8 * kHour);
+}
+
 TEST(LedgerRules, RandomBalancedBooksAlwaysTrialBalance) {
   std::vector<Subject> chart;
   std::vector<std::int64_t> leaves;
