@@ -55,7 +55,7 @@ Result<void> check_free(PeriodRepository& periods, std::int64_t org, const Perio
   auto clash = periods.find_overlapping(org, p.start, p.end, p.id);
   if (!clash) return clash.error();
   if (*clash)
-    return conflict(tr("期间日期与 ", "The period dates overlap ") + (*clash)->name + tr("（", " (") +
+    return conflict(tr("期间日期与 ", "The period dates overlap ") + tr((*clash)->name, (*clash)->code) + tr("（", " (") +
                     (*clash)->start.to_string() + tr(" 到 ", " to ") + (*clash)->end.to_string() + tr("）重叠", ")"));
   return {};
 }
