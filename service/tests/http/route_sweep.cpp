@@ -49,7 +49,7 @@ Listing run_list_routes(const std::vector<std::string>& args, const std::filesys
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     ::setenv("HOME", cwd.c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
-    std::vector<std::string> argv_text{TOVREL_SERVICE_BINARY, "--list-routes"};
+    std::vector<std::string> argv_text{service_binary(), "--list-routes"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 std::pair<int, std::string> run_binary(const std::string& args) {
   std::string output;
-  FILE* pipe = ::popen((std::string(TOVREL_SERVICE_BINARY) + " " + args + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen((std::string(service_binary()) + " " + args + " 2>&1").c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);

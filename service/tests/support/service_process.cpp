@@ -208,6 +208,8 @@ std::optional<std::filesystem::path> seeded_files(std::string& why) {
 
 }  // namespace
 
+const char* service_binary() { return TOVREL_SERVICE_BINARY; }
+
 Result<std::unique_ptr<db::Db>> open_service_sqlite(const std::filesystem::path& data_dir, int connections) {
   if (db::sqlite_file_kind(data_dir / "tovrel-finance.db") == db::SqliteFileKind::plain)
     return db::open_sqlite(data_dir / "tovrel-finance.db", connections);  // a bench's --unencrypted-db

@@ -16,6 +16,9 @@ namespace tovrel::testing {
 
 inline constexpr const char* kDemoPassword = "demo-Pass-2024!";
 
+// The service binary of this build.
+const char* service_binary();
+
 struct ServiceOptions {
   std::vector<std::string> extra_args;
   bool quiet = false;
