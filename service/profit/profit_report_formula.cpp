@@ -82,15 +82,6 @@ Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::v
                    tr("”既不是系统标签，也不是自定义费用项", "\", which is neither a system label nor a custom fee item"));
   }
 
-  // Every word must stand for an amount the report works out: VAT, the estimated costs and the
-  // custom fee items have no amounts in the books, and a formula counting them as 0 would give the
-  // default profit under another name.
-  for (const auto& label : out.labels)
-    if (label == kVat || label == kOtherCost || label == kEstimatedShipping ||
-        std::find(custom_items.begin(), custom_items.end(), label) != custom_items.end())
-      return invalid(tr("公式中的“", "The formula names \"") + label +
-                     tr("”在账上没有金额来源，不能用于毛利润公式", "\", for which the books hold no amounts; it cannot be used in the gross-profit formula"));
-
   const accounting::ReportLineDef line{.code = "profit", .name = "", .parent_code = "", .rule = rewritten, .kind = ItemKind::expression};
   const std::size_t label_count = out.labels.size();
   auto compiled = accounting::compile_report(std::span(&line, 1), Measure::net, [label_count](std::string_view code) {
@@ -100,6 +91,14 @@ Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::v
   if (!compiled) return invalid(tr("公式有误：", "The formula is not valid: ") + formula_error_reason(compiled.error().message));
   out.compiled = std::move(*compiled);
   return out;
+}
+
+Result<void> refuse_words_without_amounts(const ProfitFormula& formula) {
+  for (const auto& label : formula.labels)
+    if (label == kVat || label == kOtherCost || label == kEstimatedShipping)
+      return invalid(tr("公式中的“", "The formula names \"") + label +
+                     tr("”在账上没有金额来源，不能用于毛利润公式", "\", for which the books hold no amounts; it cannot be used in the gross-profit formula"));
+  return {};
 }
 
 Result<Money> evaluate_profit_formula(const ProfitFormula& formula, const LabelValues& values) {

@@ -35,6 +35,11 @@ struct ProfitFormula {
 // label nor a custom fee item, or an expression that does not parse.
 Result<ProfitFormula> compile_profit_formula(std::string_view text, const std::vector<std::string>& custom_items);
 
+// A new formula may not name VAT, other costs or estimated shipping: the books hold no amounts for
+// them, and counted as 0 they would pass the default profit off as the formula's. Checked when a
+// formula is saved only, so one saved before still gives its report.
+Result<void> refuse_words_without_amounts(const ProfitFormula& formula);
+
 // The error code of a formula that divides by zero for a row's figures: the row has no profit,
 // the rest of the report still has theirs.
 inline constexpr std::string_view kUndefinedProfit = "undefined";

@@ -322,6 +322,7 @@ void handle_save_formula(const Request& req, Response& res, const Caller& caller
   if (!items) return http::reply_error(res, items.error());
   auto formula = compile_profit_formula(text->value_or(""), *items);
   if (!formula) return http::reply_error(res, formula.error());
+  if (auto ok = refuse_words_without_amounts(*formula); !ok) return http::reply_error(res, ok.error());
   const SavedFormula saved{formula->text, static_cast<int>(price_type->value_or(1))};
   if (auto ok = save_formula(db, caller.org_id, caller.user_id, saved, now_ms()); !ok) return http::reply_error(res, ok.error());
   http::reply_json(res, 200, {{"formulaData", saved.text}, {"pricetype", saved.price_type}});

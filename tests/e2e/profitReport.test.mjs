@@ -61,7 +61,7 @@ test('last month by SKU shows the service’s figures; the store view and a save
   await panel.getByRole('button', { name: '毛利润计算公式' }).click();
   const dialog = page.getByRole('dialog', { name: '毛利润计算公式' });
   await dialog.getByText('当前公式: 利润 = SKU结算收入 - （暂无公式配置）').waitFor();
-  await dialog.getByLabel('编辑公式(支持中文标签)').fill('采购成本 + 广告费用');
+  await dialog.getByLabel('编辑公式(支持中文标签 + 自定义费用项)').fill('采购成本 + 广告费用');
   await dialog.getByRole('button', { name: '保存' }).click();
   await page.getByText('公式已保存').waitFor();
   await dialog.getByText('当前公式: 利润 = SKU结算收入 - 采购成本 + 广告费用').waitFor();

@@ -323,11 +323,7 @@ TEST_F(ProfitFormulaApi, CustomFeeItemsAreLabelsOfTheirOwnCompanyOnly) {
   EXPECT_EQ(save("采购成本 + 海运分摊").status, 400) << "no such item yet";
   Reply item = client().post("finance/erp/fin/userItem/saveFinItemName", {{"id", nullptr}, {"name", "海运分摊"}}, seller.auth());
   ASSERT_LT(item.status, 300) << item.body;
-  // The books hold no amounts for a custom item: counted as 0 it would pass the default profit off
-  // as the formula's, so the save is refused naming it.
-  Reply own = save("采购成本 + 海运分摊");
-  EXPECT_EQ(own.status, 400);
-  EXPECT_NE(own.message().find("“海运分摊”在账上没有金额来源"), std::string::npos) << own.message();
+  EXPECT_EQ(save("采购成本 + 海运分摊").status, 200);
   SignedIn demo = demo_admin();
   Reply theirs = save("采购成本 + 海运分摊", "1", &demo);
   EXPECT_EQ(theirs.status, 400) << "another company's item is unknown here";

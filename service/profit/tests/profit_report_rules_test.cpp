@@ -40,15 +40,7 @@ TEST(ProfitFormula, RefusesWhatItCannotReadNamingTheProblem) {
     const char* says;
     std::vector<std::string> items;
   };
-  const std::vector<std::string> items = {"仓储费用", "Sea freight"};
   for (const auto& c : std::vector<Case>{
-           // Words the books hold no amounts for: counted as 0 they would pass the default profit off
-           // as the formula's.
-           {"VAT税费 + 采购成本", "“VAT税费”在账上没有金额来源"},
-           {"采购成本 + 预估运费", "“预估运费”在账上没有金额来源"},
-           {"其他成本", "“其他成本”在账上没有金额来源"},
-           {"仓储费 + 仓储费用", "“仓储费用”在账上没有金额来源", items},  // the longer name is not 仓储费 followed by 用
-           {"Sea freight + 1", "“Sea freight”在账上没有金额来源", items},  // a blank inside an item's name belongs to it
            {"   ", "请填写公式"},
            {"采购成本 + 运费", "“运费”"},
            {"采购成本 + 仓储费用", "“仓储费用”"},  // no such item in this organisation
@@ -63,6 +55,33 @@ TEST(ProfitFormula, RefusesWhatItCannotReadNamingTheProblem) {
     EXPECT_EQ(f.error().code, "invalid") << c.text;
     EXPECT_NE(f.error().message.find(c.says), std::string::npos) << c.text << " → " << f.error().message;
     EXPECT_EQ(f.error().message.find("profit"), std::string::npos) << "the engine's item name leaks: " << f.error().message;
+  }
+}
+
+// Words the books hold no amounts for are refused when saved: counted as 0 they would pass the
+// default profit off as the formula's. Custom fee items stay words of their own.
+TEST(ProfitFormula, NewFormulasNameOnlyWordsWithAmounts) {
+  const std::vector<std::string> items = {"仓储费用", "Sea freight"};
+  struct Case {
+    const char* text;
+    const char* refused;  // "" when the formula may be saved
+  };
+  for (const auto& c : std::vector<Case>{{"VAT税费 + 采购成本", "“VAT税费”在账上没有金额来源"},
+                                         {"采购成本 + 预估运费", "“预估运费”在账上没有金额来源"},
+                                         {"其他成本", "“其他成本”在账上没有金额来源"},
+                                         {"仓储费 + 仓储费用", ""},  // the longer name is the item, not 仓储费 followed by 用
+                                         {"Sea freight + 1", ""},   // a blank inside an item's name belongs to it
+                                         {"采购成本 + 仓储费", ""}}) {
+    auto f = compile_profit_formula(c.text, items);
+    ASSERT_TRUE(f) << c.text << ": " << f.error().message;
+    auto ok = refuse_words_without_amounts(*f);
+    if (!*c.refused) {
+      EXPECT_TRUE(ok) << c.text << ": " << ok.error().message;
+      continue;
+    }
+    ASSERT_FALSE(ok) << c.text;
+    EXPECT_EQ(ok.error().code, "invalid") << c.text;
+    EXPECT_NE(ok.error().message.find(c.refused), std::string::npos) << c.text << " → " << ok.error().message;
   }
 }
 

@@ -156,7 +156,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
     const dialog = await screen.findByRole('dialog', { name: '毛利润计算公式' });
     await within(dialog).findByText('当前公式: 利润 = SKU结算收入 - （暂无公式配置）');
     expect(within(dialog).queryByLabelText('价格口径')).toBeNull();
-    const edit = within(dialog).getByLabelText('编辑公式(支持中文标签)');
+    const edit = within(dialog).getByLabelText('编辑公式(支持中文标签 + 自定义费用项)');
     const save = within(dialog).getByRole('button', { name: '保存' });
     await user.type(edit, '   ');
     expect(save).toBeDisabled();
@@ -176,7 +176,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
     const user = userEvent.setup();
     await user.click(screen.getByRole('button', { name: '毛利润计算公式' }));
     const dialog = await screen.findByRole('dialog');
-    const edit = await within(dialog).findByLabelText('编辑公式(支持中文标签)');
+    const edit = await within(dialog).findByLabelText('编辑公式(支持中文标签 + 自定义费用项)');
     await user.type(edit, '+运费');
     await user.click(within(dialog).getByRole('button', { name: '保存' }));
     expect(service.callsTo('POST', SAVE)[0].body).toMatchObject({ pricetype: '2' });
