@@ -26,7 +26,8 @@ test('the fee source report shows the service’s fees, income, transactions and
   const panel = shown(page).first();
   await panel.getByRole('heading', { name: '亚马逊费用源报告' }).waitFor();
   const table = panel.getByRole('table', { name: '亚马逊费用源报告' });
-  await table.getByRole('row').nth(1).locator('td').first().waitFor();
+  // The first row holds "加载中…" until the report answers.
+  await table.getByRole('row').nth(1).locator('td').first().filter({ hasNotText: '加载中' }).waitFor();
 
   const list = await call(page, 'fee-source-report/list', { page: 1, limit: 20 });
   const summary = await call(page, 'fee-source-report/summary', {});

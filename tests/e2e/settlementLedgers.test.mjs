@@ -92,6 +92,8 @@ test('a channel order is added, counted in the cards, and deleted after confirmi
   const table = panel.getByRole('table', { name: '多渠道订单管理' });
   await table.getByRole('row').nth(1).waitFor();
   const card = (name) => panel.getByRole('group', { name }).locator('p').nth(1);
+  // The cards come from a call of their own, which may answer after the list.
+  await card('订单数').filter({ hasText: /^[1-9]\d*$/ }).waitFor();
   const figures = async () => ({ count: Number(await card('订单数').textContent()), amount: dollars(await card('订单金额').textContent()), net: dollars(await card('净额合计').textContent()) });
   const before = await figures();
   assert.ok(before.count > 0, 'the demo company has channel orders');
