@@ -79,25 +79,24 @@ Result<CostOfGoodsResult> generate_cost_of_goods(db::Db& db, std::int64_t org_id
   CostOfGoodsResult result;
   auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     result = {};
-    auto period = PeriodRepository(tx).lock(org_id, period_id, db::RowLock::exclusive);
-    if (!period) return period.error();
-    if (!*period) return not_found(tr("会计期间不存在", "Accounting period not found"));
-    if (auto open = check_accepts_changes(**period); !open) return open;
-    auto kept = drop_unposted_month_end_voucher(tx, org_id, **period, kKind);
+    auto locked = lock_open_period(tx, org_id, period_id);
+    if (!locked) return locked.error();
+    const Period period = std::move(*locked);
+    auto kept = drop_unposted_month_end_voucher(tx, org_id, period, kKind);
     if (!kept) return kept.error();
     if (*kept)
       return conflict(tr("本期的销售成本凭证 ", "This period's cost-of-goods voucher ") + **kept +
                       tr(" 已过账；如需重做，请先红冲", " is posted; reverse it first to make it again"));
-    auto stores = store_costs(tx, org_id, **period);
+    auto stores = store_costs(tx, org_id, period);
     if (!stores) return stores.error();
     result.stores = *stores;
     auto cost_subject = subject_by_code(tx, org_id, "6401");
     if (!cost_subject) return cost_subject.error();
     auto stock_subject = subject_by_code(tx, org_id, "1405");
     if (!stock_subject) return stock_subject.error();
-    const std::string summary = tr("结转销售成本 ", "Cost of goods sold ") + (*period)->code;
+    const std::string summary = tr("结转销售成本 ", "Cost of goods sold ") + period.code;
     MonthEndRequest request{std::string(kKind), "转", summary, summary};
-    auto written = write_month_end_voucher(tx, org_id, user_id, actor, **period, request,
+    auto written = write_month_end_voucher(tx, org_id, user_id, actor, period, request,
                                            cost_of_goods_lines(*stores, *cost_subject, *stock_subject, summary));
     if (!written) return written.error();
     result.voucher = *written;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/vouchers/voucher_numbering.h"
 #include "accounting/vouchers/voucher_repository.h"
@@ -10,6 +11,14 @@
 #include "i18n.h"
 
 namespace tovrel::accounting {
+
+Result<Period> lock_open_period(db::Sql& tx, std::int64_t org_id, std::int64_t period_id) {
+  auto period = PeriodRepository(tx).lock(org_id, period_id, db::RowLock::exclusive);
+  if (!period) return period.error();
+  if (!*period) return not_found(tr("会计期间不存在", "Accounting period not found"));
+  if (auto open = check_accepts_changes(**period); !open) return open.error();
+  return **period;
+}
 
 Result<std::optional<std::string>> drop_unposted_month_end_voucher(db::Sql& tx, std::int64_t org_id, const Period& period,
                                                                    std::string_view kind) {

@@ -27,6 +27,10 @@ struct MonthEndRequest {
   std::string original_doc_no, remark;
 };
 
+// The period a month-end voucher is generated into, locked exclusively (the voucher is numbered from
+// the period's highest number, and closing waits); refused when it is missing or closed.
+Result<Period> lock_open_period(db::Sql& tx, std::int64_t org_id, std::int64_t period_id);
+
 // Removes the kind's unposted voucher of the period (a reviewed one is refused: un-review it
 // first). Run inside the caller's transaction with the period locked exclusively. Answers the
 // label of the kind's voucher that stays because it is posted, if any.

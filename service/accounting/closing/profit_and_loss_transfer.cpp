@@ -53,21 +53,19 @@ Result<ProfitAndLossTransfer> generate_profit_and_loss_transfer(db::Db& db, std:
   ProfitAndLossTransfer result;
   auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     result = {};
-    // Exclusively: the voucher is numbered from the period's highest number, and closing waits.
-    auto period = PeriodRepository(tx).lock(org_id, period_id, db::RowLock::exclusive);
-    if (!period) return period.error();
-    if (!*period) return not_found(tr("会计期间不存在", "Accounting period not found"));
-    if (auto open = check_accepts_changes(**period); !open) return open;
+    auto locked = lock_open_period(tx, org_id, period_id);
+    if (!locked) return locked.error();
+    const Period period = std::move(*locked);
     // A posted transfer of the month stays: it is in the balances read below, so this one moves the rest.
-    if (auto dropped = drop_unposted_month_end_voucher(tx, org_id, **period, kProfitAndLossKind); !dropped)
+    if (auto dropped = drop_unposted_month_end_voucher(tx, org_id, period, kProfitAndLossKind); !dropped)
       return dropped.error();
-    if (auto posted = check_nothing_unposted(tx, org_id, **period); !posted) return posted;
-    auto balances = read_balances(tx, org_id, (*period)->code, (*period)->code);
+    if (auto posted = check_nothing_unposted(tx, org_id, period); !posted) return posted;
+    auto balances = read_balances(tx, org_id, period.code, period.code);
     if (!balances) return balances.error();
     auto profit_subject = current_year_profit_subject(*balances);
     if (!profit_subject) return profit_subject.error();
 
-    const std::string summary = tr("结转损益 ", "Profit and loss to 本年利润 ") + (*period)->code;
+    const std::string summary = tr("结转损益 ", "Profit and loss to 本年利润 ") + period.code;
     std::vector<EntryLine> lines;
     std::int64_t profit = 0;  // credit side of 本年利润
     for (const auto& b : *balances) {
@@ -84,7 +82,7 @@ Result<ProfitAndLossTransfer> generate_profit_and_loss_transfer(db::Db& db, std:
     result.profit = Money{profit};
     if (profit == 0) lines.pop_back();
     MonthEndRequest request{std::string(kProfitAndLossKind), "转", summary, summary};
-    auto written = write_month_end_voucher(tx, org_id, user_id, actor, **period, request, lines);
+    auto written = write_month_end_voucher(tx, org_id, user_id, actor, period, request, lines);
     if (!written) return written.error();
     result.voucher = *written;
     return {};

@@ -65,22 +65,20 @@ Result<RevaluationResult> generate_revaluation(db::Db& db, std::int64_t org_id, 
   RevaluationResult result;
   auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     result = {};
-    // Exclusively: the voucher is numbered from the period's highest number, and closing waits.
-    auto period = PeriodRepository(tx).lock(org_id, period_id, db::RowLock::exclusive);
-    if (!period) return period.error();
-    if (!*period) return not_found(tr("会计期间不存在", "Accounting period not found"));
-    if (auto open = check_accepts_changes(**period); !open) return open;
+    auto locked = lock_open_period(tx, org_id, period_id);
+    if (!locked) return locked.error();
+    const Period period = std::move(*locked);
     // A posted revaluation of the month stays: it is in the balances read below, so this one books the rest.
-    if (auto dropped = drop_unposted_month_end_voucher(tx, org_id, **period, kKind); !dropped) return dropped.error();
-    if (auto posted = check_nothing_unposted(tx, org_id, (*period)->end); !posted) return posted;
+    if (auto dropped = drop_unposted_month_end_voucher(tx, org_id, period, kKind); !dropped) return dropped.error();
+    if (auto posted = check_nothing_unposted(tx, org_id, period.end); !posted) return posted;
 
-    auto balances = foreign_balances(tx, org_id, (*period)->end);
+    auto balances = foreign_balances(tx, org_id, period.end);
     if (!balances) return balances.error();
     std::map<std::string, rates::Rate> period_end;
     rates::RateRepository rates(tx);
     for (const auto& b : *balances) {
       if (period_end.contains(b.currency)) continue;
-      auto used = rates.rate_on(org_id, b.currency, (*period)->end);
+      auto used = rates.rate_on(org_id, b.currency, period.end);
       if (!used) return used.error();
       if (*used) period_end.emplace(b.currency, (*used)->rate);
     }
@@ -90,9 +88,9 @@ Result<RevaluationResult> generate_revaluation(db::Db& db, std::int64_t org_id, 
 
     auto gain_loss = exchange_gain_loss_subject(tx, org_id);
     if (!gain_loss) return gain_loss.error();
-    const std::string summary = tr("期末调汇 ", "Period-end revaluation ") + (*period)->code;
+    const std::string summary = tr("期末调汇 ", "Period-end revaluation ") + period.code;
     MonthEndRequest request{std::string(kKind), "记", summary, summary};
-    auto written = write_month_end_voucher(tx, org_id, user_id, actor, **period, request,
+    auto written = write_month_end_voucher(tx, org_id, user_id, actor, period, request,
                                            revaluation_lines(*revalued, *gain_loss, summary));
     if (!written) return written.error();
     result.voucher = *written;
