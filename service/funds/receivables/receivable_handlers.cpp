@@ -56,7 +56,7 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
                     {"marketplaceName", s.marketplace},
                     {"periodStart", day_or_null(s.start_at)},
                     {"periodEnd", day_or_null(s.end_at)},
-                    {"totalAmount", s.total.to_string()},
+                    {"totalAmount", figures.receivable.to_string()},
                     {"payoutAmount", payout.to_string()},
                     {"outstanding", figures.outstanding.to_string()},
                     {"currency", s.currency},
@@ -107,21 +107,24 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
     if (figures.status == kUnpaid) ++unpaid;
     const Date end = period_end_of(s);
     // A settlement whose currency has no dollar rate at its period end is counted but its money left out.
-    Money dollars[3];
-    const Money own[3] = {s.total, p, figures.outstanding};
+    // The paid card is what the payouts covered of the receivable, worked out in dollars from the two
+    // converted figures, so the three cards add up to the cent whatever the rates' rounding.
+    Money dollars[2];
+    const Money own[2] = {figures.receivable, figures.outstanding};
     bool converted_all = true;
-    for (int i = 0; i < 3 && converted_all; ++i) {
+    for (int i = 0; i < 2 && converted_all; ++i) {
       auto converted = usd.convert_or_note(own[i], s.currency, end, left_out);
       if (!converted) return http::reply_error(res, converted.error());
       if (*converted) dollars[i] = **converted;
       else converted_all = false;
     }
     if (!converted_all) continue;
-    for (auto [sum, amount] : {std::pair{&total, dollars[0]}, std::pair{&payout, dollars[1]}, std::pair{&outstanding, dollars[2]}})
+    for (auto [sum, amount] : {std::pair{&total, dollars[0]}, std::pair{&payout, dollars[0] - dollars[1]},
+                               std::pair{&outstanding, dollars[1]}})
       if (auto ok = add(*sum, amount); !ok) return http::reply_error(res, ok.error());
     if (figures.outstanding.cents > 0) {
       const std::int64_t days = (utc_ms_of(as_of) - utc_ms_of(end)) / kDayMs;
-      if (auto ok = add(aging[aging_bucket(days)], dollars[2]); !ok) return http::reply_error(res, ok.error());
+      if (auto ok = add(aging[aging_bucket(days)], dollars[1]); !ok) return http::reply_error(res, ok.error());
     }
   }
   json aging_json = json::object();

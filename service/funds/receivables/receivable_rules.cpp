@@ -5,8 +5,10 @@
 namespace tovrel::funds {
 
 ReceivableFigures receivable_figures(Money total, Money paid) {
-  const Money left = total - paid;
-  ReceivableFigures f{left.cents > 0 ? left : Money{}, kPaid};
+  const Money receivable = total.cents > 0 ? total : Money{};
+  const Money left = receivable - paid;
+  const Money outstanding = left.cents > 0 ? left : Money{};
+  ReceivableFigures f{receivable, outstanding, receivable - outstanding, kPaid};
   if (f.outstanding.cents == 0) return f;
   f.status = paid.cents == 0 ? kUnpaid : kPartlyPaid;
   return f;

@@ -18,7 +18,12 @@ inline constexpr std::string_view kPaid = "已回款";
 inline constexpr std::array<std::string_view, 4> kAgingBuckets = {"0-30", "31-60", "61-90", "90+"};
 
 struct ReceivableFigures {
-  Money outstanding;       // total − paid, never below zero: an over-payment owes nothing back here
+  // A settlement that ended below zero was charged to the seller, so nothing of it is receivable.
+  Money receivable;
+  Money outstanding;       // receivable − paid, never below zero: an over-payment owes nothing back here
+  // The part of the receivable the payouts covered (receivable − outstanding): what the report's
+  // totals add up with, so receivable = settled + outstanding holds for any sum of rows.
+  Money settled;
   std::string_view status;
 };
 

@@ -8,8 +8,11 @@
 //                                              → paid 60.00, owes 0, paid (over-paid)
 //   S-RV-C  USD  20.00, period end 2023-01-01: nothing                        → owes 20.00, unpaid, 95 days on 2023-04-06
 //
-// In dollars at each period end: total 100 + 55 + 20 = 175.00; paid 40 + 66 = 106.00; outstanding
-// 60 + 20 = 80.00, aged 22 days (0-30) and 95 days (90+) on 2023-04-06.
+//   S-RV-D  USD  -8.00, period end 2023-02-15: charged to the seller           → receivable 0, paid
+//
+// In dollars at each period end: total 100 + 55 + 20 + 0 = 175.00; paid against it 40 + 55 = 95.00 (the
+// over-payment of S-RV-B covers nothing more); outstanding 60 + 20 = 80.00, aged 22 days (0-30) and
+// 95 days (90+) on 2023-04-06.
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
@@ -38,6 +41,10 @@ class ReceivableApi : public ServiceSuite<DefaultService> {
         settlement_report("c.csv",
             "S-RV-C\t2022-12-18 00:00:00 UTC\t2023-01-01 00:00:00 UTC\t2023-01-03 08:00:00 UTC\t20.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-RV-C\t\t\t\t\t\tOrder\t111-2\tAmazon.com\tItemPrice\tPrincipal\t20.00\t2022-12-20\tRV-MUG-US\t1\n",
+            "云帆美国店"),
+        settlement_report("d.csv",
+            "S-RV-D\t2023-02-01 00:00:00 UTC\t2023-02-15 00:00:00 UTC\t2023-02-17 08:00:00 UTC\t-8.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-RV-D\t\t\t\t\t\tOrder\t111-3\tAmazon.com\tItemFees\tFBAPerUnitFulfillmentFee\t-8.00\t2023-02-02\tRV-MUG-US\t1\n",
             "云帆美国店"),
     };
     ApiClient api = client();
@@ -77,17 +84,18 @@ class ReceivableApi : public ServiceSuite<DefaultService> {
 TEST_F(ReceivableApi, OneRowPerSettlementWithPaymentsInItsCurrency) {
   Reply r = post("receivable-report/list", {{"page", 1}, {"limit", 20}});
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(r.json["total"], 3);
-  ASSERT_EQ(r.json["records"].size(), 3u);
+  EXPECT_EQ(r.json["total"], 4);
+  ASSERT_EQ(r.json["records"].size(), 4u);
   // Latest period end first.
-  EXPECT_EQ(r.json["records"][2]["amazonSettlementId"], "S-RV-C");
+  EXPECT_EQ(r.json["records"][3]["amazonSettlementId"], "S-RV-C");
   struct Expected {
     std::string marketplace, currency, total, paid, outstanding, status, period_end, deposit;
   };
   const std::map<std::string, Expected> expected = {
       {"S-RV-A", {"Amazon.com", "USD", "100.00", "40.00", "60.00", "部分回款", "2023-03-15", "2023-03-17"}},
       {"S-RV-B", {"Amazon.de", "EUR", "50.00", "60.00", "0.00", "已回款", "2023-03-15", "2023-03-17"}},
-      {"S-RV-C", {"Amazon.com", "USD", "20.00", "0.00", "20.00", "未回款", "2023-01-01", "2023-01-03"}}};
+      {"S-RV-C", {"Amazon.com", "USD", "20.00", "0.00", "20.00", "未回款", "2023-01-01", "2023-01-03"}},
+      {"S-RV-D", {"Amazon.com", "USD", "0.00", "0.00", "0.00", "已回款", "2023-02-15", "2023-02-17"}}};
   for (const auto& row : r.json["records"]) {
     const std::string id = row["amazonSettlementId"];
     ASSERT_TRUE(expected.contains(id)) << id;
@@ -110,7 +118,7 @@ TEST_F(ReceivableApi, StatusFollowsTheCallersLanguage) {
   std::map<std::string, std::string> status;
   for (const auto& row : r.json["records"]) status[row["amazonSettlementId"]] = row["status"];
   EXPECT_EQ(status, (std::map<std::string, std::string>{
-                        {"S-RV-A", "Partly paid"}, {"S-RV-B", "Paid"}, {"S-RV-C", "Unpaid"}}));
+                        {"S-RV-A", "Partly paid"}, {"S-RV-B", "Paid"}, {"S-RV-C", "Unpaid"}, {"S-RV-D", "Paid"}}));
 }
 
 TEST_F(ReceivableApi, SearchNarrowsTheListOnly) {
@@ -118,7 +126,7 @@ TEST_F(ReceivableApi, SearchNarrowsTheListOnly) {
     std::string search;
     std::vector<std::string> ids;
   };
-  for (const auto& c : std::vector<Case>{{"Amazon.de", {"S-RV-B"}}, {"RV-C", {"S-RV-C"}}, {"S-RV-%", {}}, {"", {"S-RV-A", "S-RV-B", "S-RV-C"}}}) {
+  for (const auto& c : std::vector<Case>{{"Amazon.de", {"S-RV-B"}}, {"RV-C", {"S-RV-C"}}, {"S-RV-%", {}}, {"", {"S-RV-A", "S-RV-B", "S-RV-C", "S-RV-D"}}}) {
     Reply r = post("receivable-report/list", {{"search", c.search}, {"page", 1}, {"limit", 20}});
     ASSERT_EQ(r.status, 200) << r.body;
     std::vector<std::string> ids;
@@ -127,20 +135,20 @@ TEST_F(ReceivableApi, SearchNarrowsTheListOnly) {
     EXPECT_EQ(ids, c.ids) << c.search;
     EXPECT_EQ(r.json["total"], c.ids.size()) << c.search;
   }
-  Reply paged = post("receivable-report/list", {{"page", 2}, {"limit", 2}});
+  Reply paged = post("receivable-report/list", {{"page", 2}, {"limit", 3}});
   ASSERT_EQ(paged.status, 200) << paged.body;
   ASSERT_EQ(paged.json["records"].size(), 1u);
   EXPECT_EQ(paged.json["records"][0]["amazonSettlementId"], "S-RV-C");
-  EXPECT_EQ(paged.json["total"], 3);
+  EXPECT_EQ(paged.json["total"], 4);
 }
 
 TEST_F(ReceivableApi, SummaryAndAgingInDollars) {
   Reply r = post("receivable-report/summary", {{"asOf", "2023-04-06"}, {"search", "S-RV-A"}});
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.json["totalAmount"], "175.00");
-  EXPECT_EQ(r.json["payoutAmount"], "106.00");
+  EXPECT_EQ(r.json["payoutAmount"], "95.00");
   EXPECT_EQ(r.json["outstanding"], "80.00");
-  EXPECT_EQ(r.json["count"], 3);
+  EXPECT_EQ(r.json["count"], 4);
   EXPECT_EQ(r.json["unpaidCount"], 1);
   EXPECT_EQ(r.json["aging"], json({{"0-30", "60.00"}, {"31-60", "0.00"}, {"61-90", "0.00"}, {"90+", "20.00"}}));
   // Seen a month later, the part-paid settlement moves on a bucket.

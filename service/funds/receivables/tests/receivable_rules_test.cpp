@@ -7,18 +7,20 @@ namespace {
 
 TEST(ReceivableRules, OutstandingAndStatusFromTotalAndPaid) {
   struct Case {
-    std::int64_t total, paid, outstanding;
+    std::int64_t total, paid, receivable, outstanding, settled;
     std::string_view status;
   };
-  for (const auto& c : std::vector<Case>{{10000, 0, 10000, kUnpaid},
-                                         {10000, 1, 9999, kPartlyPaid},
-                                         {10000, 9999, 1, kPartlyPaid},
-                                         {10000, 10000, 0, kPaid},
-                                         {10000, 12000, 0, kPaid},      // over-paid owes nothing, never a negative
-                                         {-500, 0, 0, kPaid},           // a settlement that paid nothing out owes nothing
-                                         {0, 0, 0, kPaid}}) {
+  for (const auto& c : std::vector<Case>{{10000, 0, 10000, 10000, 0, kUnpaid},
+                                         {10000, 1, 10000, 9999, 1, kPartlyPaid},
+                                         {10000, 9999, 10000, 1, 9999, kPartlyPaid},
+                                         {10000, 10000, 10000, 0, 10000, kPaid},
+                                         {10000, 12000, 10000, 0, 10000, kPaid},  // over-paid owes nothing, never a negative
+                                         {-500, 0, 0, 0, 0, kPaid},               // charged to the seller: nothing receivable
+                                         {0, 0, 0, 0, 0, kPaid}}) {
     const auto f = receivable_figures(Money{c.total}, Money{c.paid});
+    EXPECT_EQ(f.receivable.cents, c.receivable) << c.total << " paid " << c.paid;
     EXPECT_EQ(f.outstanding.cents, c.outstanding) << c.total << " paid " << c.paid;
+    EXPECT_EQ(f.settled.cents, c.settled) << c.total << " paid " << c.paid;
     EXPECT_EQ(f.status, c.status) << c.total << " paid " << c.paid;
   }
 }
