@@ -37,6 +37,22 @@ describe('monthly profit layout', () => {
     expect(layout.rows[0].cells).toEqual(['', '']);
   });
 
+  it('the expense total is the sum of the lines under it, invoiced advertising included', () => {
+    const layout = reportLayout(
+      board({
+        in_principal: { all: '100' },
+        out_sum: { '24-02': '10.10', '24-03': '20.00', all: '30.10' },
+        out_adv: { '24-02': '4.10', '24-03': '20.00', all: '24.10' },
+        out_adv_invoice: { '24-03': '0.20', all: '0.20' },
+        out_advRate: { all: 24.1 },
+        out_commission: { '24-02': '6.00', all: '6.00' },
+      }),
+    )!;
+    const expenses = layout.rows.filter((r) => r.kind === 'expense');
+    expect(expenses.map((r) => r.label)).toEqual(['out_adv', 'out_adv_invoice', 'out_commission']);
+    expect(layout.rows.find((r) => r.label === 'out_sum')).toMatchObject({ cells: ['10.10', '20.20'], total: '30.30' });
+  });
+
   it.each([
     { name: 'a null answer', answer: null },
     { name: 'other metrics without sales', answer: board({ out_sum: { all: 1 }, converted_total: { all: 2 } }) },

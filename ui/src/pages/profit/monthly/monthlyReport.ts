@@ -1,5 +1,6 @@
 import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { formatAmount } from '@/components/format/formatAmount';
+import { sumAmounts } from '@/components/format/sumAmounts';
 import type { MonthlyBoard, MonthValues } from './monthlyProfitApi';
 
 /** How a row is drawn: totals shaded, income red, expenses green, rates plain. */
@@ -56,12 +57,26 @@ function line(key: string, label: string, kind: RowKind, values: MonthValues | u
   return { key, label, kind, cells: months.map((m) => formatCell(values?.[m], rate)), total: formatCell(values?.[TOTAL_KEY], rate) };
 }
 
+/**
+ * The board's expense total is what the settlements deducted; invoiced advertising is billed apart from
+ * them yet listed under the same heading, so the total shown here takes it in and equals its lines.
+ */
+function expenseTotal(maps: MonthlyBoard['maps']): MonthValues | undefined {
+  const settled = maps?.out_sum;
+  const invoiced = maps?.out_adv_invoice;
+  if (!settled || !invoiced) return settled ?? undefined;
+  const keys = new Set([...Object.keys(settled), ...Object.keys(invoiced)]);
+  return Object.fromEntries([...keys].map((key) => [key, sumAmounts([settled[key], invoiced[key]])]));
+}
+
 /** What the table shows, or null when the answer has no sales row (the page then shows its no-data text). */
 export function reportLayout(board: MonthlyBoard | null | undefined): ReportLayout | null {
   const maps = board?.maps;
   if (!maps || typeof maps !== 'object' || !maps.in_principal) return null;
   const months = Array.isArray(board.times) ? board.times.slice(1) : [];
-  const rows = REPORT_ROWS.filter(({ metric }) => maps[metric]).map(({ metric, kind }) => line(metric, metric, kind, maps[metric], months));
+  const rows = REPORT_ROWS.filter(({ metric }) => maps[metric]).map(({ metric, kind }) =>
+    line(metric, metric, kind, metric === 'out_sum' ? expenseTotal(maps) : maps[metric], months),
+  );
   const names = Array.isArray(board.localName) ? board.localName : [];
   const localFees = names.map((name, i) => line(`local-${i}`, name, 'total', board.localmaps?.[name] ?? undefined, months));
   return { months, rows, localFees, unconverted: readUnconverted(board) };
