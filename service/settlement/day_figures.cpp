@@ -74,11 +74,12 @@ Result<Versions> figures_version(db::Sql& sql, std::int64_t org_id) {
       " FROM exchange_rates WHERE org_id = ?), (SELECT COALESCE(SUM(own_micros), 0) FROM exchange_rates WHERE org_id = ?),"
       " (SELECT COALESCE(MAX(COALESCE(own_at, official_at, created_at)), 0) FROM exchange_rates WHERE org_id = ?),"
       " (SELECT COALESCE(MAX(official_at), 0) FROM exchange_rates WHERE org_id = ?),"
-      " (SELECT COALESCE(MAX(own_at), 0) FROM exchange_rates WHERE org_id = ?)",
-      org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id);
+      " (SELECT COALESCE(MAX(own_at), 0) FROM exchange_rates WHERE org_id = ?),"
+      " (SELECT COALESCE(MAX(serial), 0) FROM settlement_inputs_serial WHERE org_id = ?)",
+      org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id, org_id);
   if (!row) return row.error();
   Versions v;
-  for (std::size_t i = 0; i < 8; ++i) v.main += (i ? "." : "") + std::to_string((*row)->integer(i));
+  for (std::size_t i = 0; i < 9; ++i) v.main += (i ? "." : "") + std::to_string((*row)->integer(i));
   Fingerprint costs;
   auto read = sql.each_row(
       [&](const db::Row& r) -> Result<void> {

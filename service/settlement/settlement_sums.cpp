@@ -77,6 +77,14 @@ Result<void> apply_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t se
     if (!placed) return placed.error();
   }
 
+  // Taken in this transaction, so on PostgreSQL two imports of one company never read the same
+  // serial and a reader's version always changes with the sums it summed.
+  auto bumped = sql.execute(
+      "INSERT INTO settlement_inputs_serial (org_id, serial) VALUES (?, 1)"
+      " ON CONFLICT (org_id) DO UPDATE SET serial = settlement_inputs_serial.serial + 1",
+      org_id);
+  if (!bumped) return bumped.error();
+
   std::map<std::string, BucketSums> by_day;
   for (const auto& [key, v] : by_key) {
     const auto cut = key.find('\x1f');

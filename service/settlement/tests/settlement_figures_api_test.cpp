@@ -250,5 +250,29 @@ TEST_F(SettlementFigures, AnAdInvoiceOverTwoMonthsCostsBothAndNeverTheSettlement
   ASSERT_EQ(post("ad-invoice/delete", {{"id", saved.json["id"]}}).status, 204);
 }
 
+TEST_F(SettlementFigures, ASettlementImportedAfterAnUndoIsCountedOnTheNextRead) {
+  // SQLite gives the next settlement the id of the one just undone, so counting settlements and
+  // taking their largest id cannot tell the two books apart.
+  ApiClient api = client();
+  ASSERT_EQ(import_files(api, seller.auth(), {{"exchange_rates", "may.csv", "源记录 ID,币种,日期,汇率\nr-may,USD,2023-05-01,7\n"}}), "");
+  auto may_sales = [&] { return cell(post("settlement/getSummaryMonth", {{"fromDate", "2023-05"}, {"endDate", "2023-05"}}).json, "in_principal", "2023-05"); };
+  auto may_settlement = [&](const std::string& id, const std::string& amount) {
+    return import_file(api, seller.auth(),
+                       settlement_report(id + ".csv",
+                                         id + "\t2023-05-01 00:00:00 UTC\t2023-05-14 00:00:00 UTC\t2023-05-16 08:00:00 UTC\t" + amount +
+                                             "\tUSD\t\t\t\t\t\t\t\t\t\n" + id + "\t\t\t\t\t\tOrder\t" + id +
+                                             "-1\tAmazon.com\tItemPrice\tPrincipal\t" + amount + "\t2023-05-02\tYF-MUG-US\t1\n",
+                                         "云帆美国店"));
+  };
+  auto first = may_settlement("S-F-5", "10.00");
+  ASSERT_TRUE(first.ok()) << first.why();
+  EXPECT_EQ(may_sales(), "70.00");
+  Reply undone = api.post("finance/migration/batches/" + first.preview.json["id"].get<std::string>() + "/undo", json::object(), seller.auth());
+  ASSERT_EQ(undone.status, 200) << undone.body;
+  auto second = may_settlement("S-F-6", "20.00");
+  ASSERT_TRUE(second.ok()) << second.why();
+  EXPECT_EQ(may_sales(), "140.00");
+}
+
 }  // namespace
 }  // namespace tovrel::testing
