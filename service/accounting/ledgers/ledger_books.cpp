@@ -220,6 +220,79 @@ DetailRow read_detail(const db::Row& r, const DetailSql& q) {
   return d;
 }
 
+// The lines [skip, skip + take) of one period of a subtree in ledger order, with the balance after
+// each; `before` is the raw (debit - credit) balance at the period's start and `totals` its raw
+// movement and line count. The lines before the first are summed from whichever end of the period
+// is nearer, in the index's order or against it, so no read walks more than half of a period's lines.
+struct PeriodLines {
+  Money raw;
+  std::int64_t lines = 0;
+};
+Result<std::vector<DetailRow>> period_lines(db::Sql& sql, std::int64_t org_id, const std::vector<std::int64_t>& ids,
+                                            std::int64_t period_id, PeriodLines totals, Money before, std::int64_t skip,
+                                            std::int64_t take, int direction) {
+  const std::string in_subjects = " AND subject_id IN (" + db::placeholders(ids.size()) + ")";
+  auto with_ids = [&](std::vector<db::Value> params) {
+    for (auto id : ids) params.emplace_back(id);
+    return params;
+  };
+  const auto& [raw, lines] = totals;
+  const bool from_end = skip > lines / 2;
+  const std::string order = from_end ? " ORDER BY voucher_date DESC, voucher_type DESC, voucher_no DESC, entry_no DESC, entry_id DESC"
+                                     : " ORDER BY voucher_date, voucher_type, voucher_no, entry_no, entry_id";
+  const std::string lines_sql = " FROM ledger_lines WHERE org_id = ? AND period_id = ?" + in_subjects + order;
+  Money start = before;
+  const std::int64_t outside = from_end ? lines - skip : skip;  // the lines between the read's edge and the period's
+  if (outside > 0) {
+    auto params = with_ids({org_id, period_id});
+    params.emplace_back(outside);
+    auto sum = sql.query_values("SELECT COALESCE(SUM(d), 0) FROM (SELECT debit_cents - credit_cents AS d" + lines_sql +
+                                    " LIMIT ?) AS edge",
+                                std::move(params));
+    if (!sum) return sum.error();
+    const Money edge{sum->empty() ? 0 : sum->front().integer(0)};
+    start = from_end ? before + raw - edge : before + edge;
+  }
+  auto params = with_ids({org_id, period_id});
+  params.emplace_back(take);
+  params.emplace_back(from_end ? lines - skip - take : skip);
+  params.emplace_back(org_id);
+  params.emplace_back(org_id);
+  auto rows = sql.query_values(
+      "SELECT l.entry_id, l.voucher_id, l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, e.summary,"
+      " s.subject_code, s.subject_name, l.debit_cents, l.credit_cents, e.created_at FROM ("
+      "SELECT entry_id, voucher_id, subject_id, voucher_date, voucher_type, voucher_no, entry_no, debit_cents, credit_cents" +
+          lines_sql + " LIMIT ? OFFSET ?) l"
+          " JOIN voucher_entries e ON e.org_id = ? AND e.id = l.entry_id"
+          " JOIN accounting_subjects s ON s.org_id = ? AND s.id = l.subject_id"
+          " ORDER BY l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, l.entry_id",
+      std::move(params));
+  if (!rows) return rows.error();
+  std::vector<DetailRow> out;
+  out.reserve(rows->size());
+  Money running = start;
+  for (const auto& r : *rows) {
+    DetailRow d;
+    d.entry_id = r.integer(0);
+    d.voucher_id = r.integer(1);
+    d.date = Date::parse(r.text(2)).value_or(Date{});
+    d.word = r.text(3);
+    d.number = static_cast<int>(r.integer(4));
+    d.entry_no = static_cast<int>(r.integer(5));
+    d.summary = r.text(6);
+    d.subject_code = r.text(7);
+    d.subject_name = r.text(8);
+    d.debit = Money{r.integer(9)};
+    d.credit = Money{r.integer(10)};
+    d.direction = direction;
+    running = running + d.debit - d.credit;
+    d.balance = direction == static_cast<int>(Direction::credit) ? -running : running;
+    d.created_at_ms = r.integer(11);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
 // Rows narrowed by no more than a subject and a period can be counted and balanced from the
 // period totals, so a page reads only the lines of the periods it shows.
 bool anchored_on_periods(const DetailFilter& f) {
@@ -270,60 +343,10 @@ Result<DetailPage> anchored_page(db::Sql& sql, std::int64_t org_id, const Detail
       before += raw;
       continue;
     }
-    // The lines before the page are summed from whichever end of the period is nearer, in the
-    // index's order or against it, so no page walks more than half of a period's lines.
     const std::int64_t take = std::min(paging.size - static_cast<std::int64_t>(page.rows.size()), lines - skip);
-    const bool from_end = skip > lines / 2;
-    const std::string order = from_end ? " ORDER BY voucher_date DESC, voucher_type DESC, voucher_no DESC, entry_no DESC, entry_id DESC"
-                                       : " ORDER BY voucher_date, voucher_type, voucher_no, entry_no, entry_id";
-    const std::string lines_sql = " FROM ledger_lines WHERE org_id = ? AND period_id = ?" + in_subjects + order;
-    Money start = before;
-    const std::int64_t outside = from_end ? lines - skip : skip;  // the lines between the page's edge and the period's
-    if (outside > 0) {
-      auto params = with_ids({org_id, p.id});
-      params.emplace_back(outside);
-      auto sum = sql.query_values("SELECT COALESCE(SUM(d), 0) FROM (SELECT debit_cents - credit_cents AS d" + lines_sql +
-                                      " LIMIT ?) AS edge",
-                                  std::move(params));
-      if (!sum) return sum.error();
-      const Money edge{sum->empty() ? 0 : sum->front().integer(0)};
-      start = from_end ? before + raw - edge : before + edge;
-    }
-    auto params = with_ids({org_id, p.id});
-    params.emplace_back(take);
-    params.emplace_back(from_end ? lines - skip - take : skip);
-    params.emplace_back(org_id);
-    params.emplace_back(org_id);
-    auto rows = sql.query_values(
-        "SELECT l.entry_id, l.voucher_id, l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, e.summary,"
-        " s.subject_code, s.subject_name, l.debit_cents, l.credit_cents, e.created_at FROM ("
-        "SELECT entry_id, voucher_id, subject_id, voucher_date, voucher_type, voucher_no, entry_no, debit_cents, credit_cents" +
-            lines_sql + " LIMIT ? OFFSET ?) l"
-            " JOIN voucher_entries e ON e.org_id = ? AND e.id = l.entry_id"
-            " JOIN accounting_subjects s ON s.org_id = ? AND s.id = l.subject_id"
-            " ORDER BY l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, l.entry_id",
-        std::move(params));
-    if (!rows) return rows.error();
-    Money running = start;
-    for (const auto& r : *rows) {
-      DetailRow d;
-      d.entry_id = r.integer(0);
-      d.voucher_id = r.integer(1);
-      d.date = Date::parse(r.text(2)).value_or(Date{});
-      d.word = r.text(3);
-      d.number = static_cast<int>(r.integer(4));
-      d.entry_no = static_cast<int>(r.integer(5));
-      d.summary = r.text(6);
-      d.subject_code = r.text(7);
-      d.subject_name = r.text(8);
-      d.debit = Money{r.integer(9)};
-      d.credit = Money{r.integer(10)};
-      d.direction = direction;
-      running = running + d.debit - d.credit;
-      d.balance = direction == static_cast<int>(Direction::credit) ? -running : running;
-      d.created_at_ms = r.integer(11);
-      page.rows.push_back(std::move(d));
-    }
+    auto read = period_lines(sql, org_id, ids, p.id, {raw, lines}, before, skip, take, direction);
+    if (!read) return read.error();
+    for (auto& d : *read) page.rows.push_back(std::move(d));
     skip = 0;
     before += raw;
   }
@@ -378,6 +401,100 @@ Result<void> each_detail_row(db::Sql& sql, std::int64_t org_id, const DetailFilt
   } catch (const MoneyOverflow&) {
     return make_error("invalid", tr("账簿金额合计超出可记录的范围", "A ledger total is larger than the books can hold"));
   }
+}
+
+std::vector<std::size_t> year_starts(const std::vector<Period>& periods) {
+  std::vector<std::size_t> out(periods.size());
+  for (std::size_t i = 0; i < periods.size(); ++i)
+    out[i] = i > 0 && periods[i - 1].start.year == periods[i].start.year ? out[i - 1] : i;
+  return out;
+}
+
+Result<BookRange> book_range(const Books& books, std::optional<std::string_view> from, std::optional<std::string_view> to) {
+  if (books.periods.empty()) return make_error("not_found", tr("尚未设置会计期间", "No accounting periods have been set up"));
+  auto find = [&](std::string_view code) -> Result<std::size_t> {
+    for (std::size_t i = 0; i < books.periods.size(); ++i)
+      if (books.periods[i].code == code || books.periods[i].name == code) return i;
+    return make_error("not_found", tr("会计期间 ", "Accounting period ") + std::string(code) + tr(" 不存在", " does not exist"));
+  };
+  BookRange r;
+  if (to) {
+    auto found = find(*to);
+    if (!found) return found.error();
+    r.to = *found;
+  } else {
+    r.to = books.periods.size() - 1;
+    for (std::size_t i = 0; i < books.periods.size(); ++i)
+      if (books.periods[i].is_current) r.to = i;
+  }
+  if (from) {
+    auto found = find(*from);
+    if (!found) return found.error();
+    r.from = *found;
+  } else {
+    r.from = year_starts(books.periods)[r.to];
+  }
+  if (r.from > r.to) return make_error("invalid", tr("起始期间晚于结束期间", "The first period comes after the last one"));
+  return r;
+}
+
+Result<Book> detail_book(db::Sql& sql, std::int64_t org_id, std::int64_t subject_id, std::optional<std::string_view> from,
+                         std::optional<std::string_view> to, const db::Paging& paging) {
+  auto books = load_books(sql, org_id);
+  if (!books) return books.error();
+  auto at = books->grid.index_of_id(subject_id);
+  if (!at) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
+  auto range = book_range(*books, from, to);
+  if (!range) return range.error();
+  const auto starts = year_starts(books->periods);
+  auto frame = book_frame(books->grid, *at, range->from, range->to, starts);
+  if (!frame) return frame.error();
+
+  Book book;
+  book.subject = books->grid.subjects()[*at];
+  book.range = *range;
+  const int direction = book.subject.direction;
+  const auto ids = subject_and_descendants(books->grid.subjects(), subject_id);
+  std::vector<db::Value> params{org_id};
+  for (auto id : ids) params.emplace_back(id);
+  auto counted = sql.query_values("SELECT period_id, COALESCE(SUM(entry_count), 0) FROM ledger_period_totals WHERE org_id = ?"
+                                  " AND subject_id IN (" + db::placeholders(ids.size()) + ") GROUP BY period_id",
+                                  std::move(params));
+  if (!counted) return counted.error();
+  std::map<std::int64_t, std::int64_t> lines_of;
+  for (const auto& r : *counted) lines_of[r.integer(0)] = r.integer(1);
+
+  try {
+    const auto raw = [](const Movement& m) { return m.debit - m.credit; };
+    Money before = raw(books->grid.opening(*at));
+    for (std::size_t p = 0; p < range->from; ++p) before += raw(books->grid.movement(*at, p));
+    const std::int64_t first = paging.offset(), last = paging.offset() + paging.size;  // the page: [first, last)
+    std::int64_t pos = 0;
+    for (const auto& row : *frame) {
+      if (row.kind == BookRowKind::month_total) {
+        const auto& period = books->periods[row.period];
+        const Movement& m = books->grid.movement(*at, row.period);
+        const std::int64_t lines = lines_of[period.id];
+        if (pos < last && pos + lines > first) {
+          const std::int64_t skip = std::max<std::int64_t>(0, first - pos);
+          const std::int64_t take = std::min(lines, last - pos) - skip;
+          auto read = period_lines(sql, org_id, ids, period.id, {raw(m), lines}, before, skip, take, direction);
+          if (!read) return read.error();
+          for (auto& d : *read)
+            book.rows.push_back({BookRowKind::entry, row.period, d.debit, d.credit, d.balance, std::move(d)});
+        }
+        pos += lines;
+        before += raw(m);
+      }
+      if (pos >= first && pos < last) book.rows.push_back({row.kind, row.period, row.debit, row.credit, row.balance, {}});
+      ++pos;
+    }
+    book.total = pos;
+  } catch (const MoneyOverflow&) {
+    return make_error("invalid", tr("账簿金额合计超出可记录的范围", "A ledger total is larger than the books can hold"));
+  }
+  book.periods = std::move(books->periods);
+  return book;
 }
 
 }  // namespace tovrel::accounting

@@ -79,6 +79,35 @@ Result<DetailPage> detail_page(db::Sql& sql, std::int64_t org_id, const DetailFi
 Result<void> each_detail_row(db::Sql& sql, std::int64_t org_id, const DetailFilter& filter,
                              const std::function<Result<void>(const DetailRow&)>& visit);
 
+// The periods a book covers, as indexes into Books::periods. The last defaults to the current period
+// (else the latest), the first to the first period of the last one's year. Refused (not_found) for
+// an unknown period code or an organisation without periods, (invalid) for a first after the last.
+struct BookRange {
+  std::size_t from = 0, to = 0;
+};
+Result<BookRange> book_range(const Books& books, std::optional<std::string_view> from, std::optional<std::string_view> to);
+// For each period, the index of the first period of its calendar year.
+std::vector<std::size_t> year_starts(const std::vector<Period>& periods);
+
+// The three-column detail ledger (三栏式明细账) of one subject, a parent holding its subtree, over a
+// range of periods: book_frame's rows with each period's posted entries before its month total,
+// paged over all of them. Only the entries of the periods the page shows are read.
+struct BookRow {
+  BookRowKind kind = BookRowKind::opening;
+  std::size_t period = 0;            // index into Book::periods
+  Money debit, credit, balance;      // balance signed on the subject's direction, after the row
+  std::optional<DetailRow> entry;    // entry rows only
+};
+struct Book {
+  Subject subject;
+  std::vector<Period> periods;
+  BookRange range;
+  std::vector<BookRow> rows;
+  std::int64_t total = 0;
+};
+Result<Book> detail_book(db::Sql& sql, std::int64_t org_id, std::int64_t subject_id, std::optional<std::string_view> from,
+                         std::optional<std::string_view> to, const db::Paging& paging);
+
 // The span of a calendar day on the service's clock, as the ledgers show their times: [start, end).
 struct DaySpan {
   std::int64_t start_ms, end_ms;

@@ -1,5 +1,6 @@
 // The ledger calls: general ledger, detail ledger and subject balances, each with its export. They
 // only read; every figure comes from the books engine (ledger_books.h).
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -314,6 +315,242 @@ void handle_detail_export(const Request& req, Response& res, const Caller& calle
   http::reply_file(res, *file, xlsx::kContentType, "ledger_detail_" + std::to_string(now_ms()) + ".xlsx");
 }
 
+// ---- three-column books -------------------------------------------------------------------
+
+struct BookRequest {
+  std::optional<std::string> from, to;
+};
+
+Result<BookRequest> read_book_range(const json& body) {
+  BookRequest r;
+  auto from = http::optional_text(body, "fromPeriod", 20);
+  if (!from) return from.error();
+  r.from = trimmed(*from);
+  auto to = http::optional_text(body, "toPeriod", 20);
+  if (!to) return to.error();
+  r.to = trimmed(*to);
+  return r;
+}
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>{*text} : std::nullopt;
+}
+
+std::string_view book_kind_key(BookRowKind kind) {
+  switch (kind) {
+    case BookRowKind::opening: return "OPENING";
+    case BookRowKind::entry: return "ENTRY";
+    case BookRowKind::month_total: return "MONTH_TOTAL";
+    case BookRowKind::year_total: return "YEAR_TOTAL";
+  }
+  return "";
+}
+
+std::string book_kind_text(BookRowKind kind) {
+  switch (kind) {
+    case BookRowKind::opening: return tr("期初余额", "Opening balance");
+    case BookRowKind::month_total: return tr("本月合计", "Month total");
+    case BookRowKind::year_total: return tr("本年累计", "Year to date");
+    case BookRowKind::entry: break;
+  }
+  return "";
+}
+
+// The day a row stands on: an opening on its period's first day, totals on its last.
+Date book_row_day(BookRowKind kind, const Period& p) { return kind == BookRowKind::opening ? p.start : p.end; }
+
+json book_row_json(BookRowKind kind, const Period& p, Money debit, Money credit, Money balance, int direction,
+                   const std::optional<DetailRow>& entry) {
+  const ShownBalance shown = shown_balance(direction, balance);
+  json row = {{"rowKind", book_kind_key(kind)},
+              {"period", p.code},
+              {"periodName", p.name},
+              {"voucherDate", (entry ? entry->date : book_row_day(kind, p)).to_string()},
+              {"summary", entry ? entry->summary : book_kind_text(kind)},
+              {"debitAmount", amount_json(debit)},
+              {"debitCents", debit.cents},
+              {"creditAmount", amount_json(credit)},
+              {"creditCents", credit.cents},
+              {"balance", amount_json(shown.amount)},
+              {"balanceCents", shown.amount.cents},
+              {"balanceSide", shown.side}};
+  if (entry) {
+    row["detailId"] = std::to_string(entry->entry_id);
+    row["voucherId"] = std::to_string(entry->voucher_id);
+    row["voucherType"] = entry->word;
+    row["voucherNo"] = format_voucher_no(entry->number);
+    row["subjectCode"] = entry->subject_code;
+    row["subjectName"] = entry->subject_name;
+  }
+  return row;
+}
+
+json subject_head_json(const Subject& s) {
+  return {{"subjectId", std::to_string(s.id)},
+          {"subjectCode", s.code},
+          {"subjectName", s.name},
+          {"direction", s.direction}};
+}
+
+std::vector<xlsx::Column> book_columns() {
+  return {{tr("日期", "Date"), 12},
+          {tr("凭证编号", "Voucher"), 12},
+          {tr("摘要", "Summary"), 36},
+          {tr("借方", "Debit"), 16},
+          {tr("贷方", "Credit"), 16},
+          {tr("借或贷", "Dr/Cr"), 8},
+          {tr("余额", "Balance"), 16}};
+}
+
+void handle_detail_book(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto paging = http::read_paging(*body, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 50, .max_size = 500});
+  if (!paging) return http::reply_error(res, paging.error());
+  auto subject = http::optional_id(*body, "subjectId");
+  if (!subject) return http::reply_error(res, subject.error());
+  if (!*subject) return http::reply_error(res, 400, tr("请选择会计科目", "Choose a subject"));
+  auto range = read_book_range(*body);
+  if (!range) return http::reply_error(res, range.error());
+  auto book = detail_book(db, caller.org_id, **subject, view_of(range->from), view_of(range->to), *paging);
+  if (!book) return http::reply_error(res, book.error());
+  json rows = json::array();
+  for (const auto& r : book->rows)
+    rows.push_back(book_row_json(r.kind, book->periods[r.period], r.debit, r.credit, r.balance, book->subject.direction, r.entry));
+  json out = http::page_json(std::move(rows), book->total);
+  out["subject"] = subject_head_json(book->subject);
+  out["fromPeriod"] = book->periods[book->range.from].code;
+  out["toPeriod"] = book->periods[book->range.to].code;
+  http::reply_json(res, 200, out);
+}
+
+void handle_detail_book_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto subject = http::optional_id(*body, "subjectId");
+  if (!subject) return http::reply_error(res, subject.error());
+  if (!*subject) return http::reply_error(res, 400, tr("请选择会计科目", "Choose a subject"));
+  auto range = read_book_range(*body);
+  if (!range) return http::reply_error(res, range.error());
+  auto book = detail_book(db, caller.org_id, **subject, view_of(range->from), view_of(range->to), {1, xlsx::kMaxDataRows});
+  if (!book) return http::reply_error(res, book.error());
+  if (book->total > xlsx::kMaxDataRows) return http::reply_error(res, too_many_rows());
+  auto sheet = xlsx::SheetWriter::create(tr("明细账", "Subsidiary ledger"), book_columns());
+  if (!sheet) return http::reply_error(res, sheet.error());
+  for (const auto& r : book->rows) {
+    const auto& p = book->periods[r.period];
+    const ShownBalance shown = shown_balance(book->subject.direction, r.balance);
+    auto added = (*sheet)->add_row({r.entry ? r.entry->date : book_row_day(r.kind, p),
+                                    r.entry ? voucher_label(r.entry->word, r.entry->number) : std::string(),
+                                    r.entry ? r.entry->summary : book_kind_text(r.kind), r.debit, r.credit, shown.side,
+                                    shown.amount});
+    if (!added) return http::reply_error(res, added.error());
+  }
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType,
+                   "ledger_book_" + book->subject.code + "_" + book->periods[book->range.from].code + "_" +
+                       book->periods[book->range.to].code + ".xlsx");
+}
+
+// The general ledger as a book: each subject with a balance or a movement in the range, its rows
+// from book_frame; paged over subjects.
+struct GeneralBookSubject {
+  std::size_t subject = 0;
+  std::vector<BookFrameRow> rows;
+};
+
+Result<std::vector<GeneralBookSubject>> general_book(const Books& books, std::optional<std::int64_t> subject_id,
+                                                     BookRange range) {
+  const auto starts = year_starts(books.periods);
+  std::vector<GeneralBookSubject> out;
+  for (std::size_t s = 0; s < books.grid.subjects().size(); ++s) {
+    const auto& subject = books.grid.subjects()[s];
+    if (subject_id ? subject.id != *subject_id : !subject.enabled) continue;
+    auto frame = book_frame(books.grid, s, range.from, range.to, starts);
+    if (!frame) return frame.error();
+    const bool quiet = std::all_of(frame->begin(), frame->end(), [](const BookFrameRow& r) {
+      return r.debit.cents == 0 && r.credit.cents == 0 && r.balance.cents == 0;
+    });
+    if (quiet && !subject_id) continue;
+    out.push_back({s, std::move(*frame)});
+  }
+  if (subject_id && out.empty()) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
+  return out;
+}
+
+Result<std::pair<Books, BookRange>> books_and_range(db::Sql& db, std::int64_t org_id, const BookRequest& r) {
+  auto books = load_books(db, org_id);
+  if (!books) return books.error();
+  auto range = book_range(*books, view_of(r.from), view_of(r.to));
+  if (!range) return range.error();
+  return std::pair<Books, BookRange>{std::move(*books), *range};
+}
+
+void handle_general_book(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto paging = http::read_paging(*body, {.page_key = "pageNum", .size_key = "pageSize", .default_size = 10, .max_size = 200});
+  if (!paging) return http::reply_error(res, paging.error());
+  auto subject = http::optional_id(*body, "subjectId");
+  if (!subject) return http::reply_error(res, subject.error());
+  auto request = read_book_range(*body);
+  if (!request) return http::reply_error(res, request.error());
+  auto loaded = books_and_range(db, caller.org_id, *request);
+  if (!loaded) return http::reply_error(res, loaded.error());
+  const auto& [books, range] = *loaded;
+  auto subjects = general_book(books, *subject, range);
+  if (!subjects) return http::reply_error(res, subjects.error());
+  json page = json::array();
+  const auto total = static_cast<std::int64_t>(subjects->size());
+  for (std::int64_t i = paging->offset(); i < total && i < paging->offset() + paging->size; ++i) {
+    const auto& one = (*subjects)[static_cast<std::size_t>(i)];
+    const auto& s = books.grid.subjects()[one.subject];
+    json rows = json::array();
+    for (const auto& r : one.rows)
+      rows.push_back(book_row_json(r.kind, books.periods[r.period], r.debit, r.credit, r.balance, s.direction, std::nullopt));
+    json head = subject_head_json(s);
+    head["rows"] = std::move(rows);
+    page.push_back(std::move(head));
+  }
+  json out = http::page_json(std::move(page), total);
+  out["fromPeriod"] = books.periods[range.from].code;
+  out["toPeriod"] = books.periods[range.to].code;
+  http::reply_json(res, 200, out);
+}
+
+void handle_general_book_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto subject = http::optional_id(*body, "subjectId");
+  if (!subject) return http::reply_error(res, subject.error());
+  auto request = read_book_range(*body);
+  if (!request) return http::reply_error(res, request.error());
+  auto loaded = books_and_range(db, caller.org_id, *request);
+  if (!loaded) return http::reply_error(res, loaded.error());
+  const auto& [books, range] = *loaded;
+  auto subjects = general_book(books, *subject, range);
+  if (!subjects) return http::reply_error(res, subjects.error());
+  auto columns = book_columns();
+  columns.erase(columns.begin() + 1);  // a general ledger has no voucher of its own
+  columns.insert(columns.begin(), {{tr("科目编码", "Subject code"), 12}, {tr("会计科目", "Subject"), 24}});
+  auto sheet = xlsx::SheetWriter::create(tr("总账", "General ledger"), std::move(columns));
+  if (!sheet) return http::reply_error(res, sheet.error());
+  for (const auto& one : *subjects) {
+    const auto& s = books.grid.subjects()[one.subject];
+    for (const auto& r : one.rows) {
+      const ShownBalance shown = shown_balance(s.direction, r.balance);
+      auto added = (*sheet)->add_row({s.code, s.name, book_row_day(r.kind, books.periods[r.period]), book_kind_text(r.kind),
+                                      r.debit, r.credit, shown.side, shown.amount});
+      if (!added) return http::reply_error(res, added.error());
+    }
+  }
+  auto file = (*sheet)->finish();
+  if (!file) return http::reply_error(res, file.error());
+  http::reply_file(res, *file, xlsx::kContentType,
+                   "general_ledger_book_" + books.periods[range.from].code + "_" + books.periods[range.to].code + ".xlsx");
+}
+
 // ---- subject balances ----------------------------------------------------------------------
 
 enum class AmountType { begin, debit, credit, end };
@@ -411,10 +648,14 @@ void handle_balance_export(const Request& req, Response& res, const Caller& call
   if (!sheet) return http::reply_error(res, sheet.error());
   for (const auto& b : *balances) {
     if (*subject_id ? b.subject.id != **subject_id : !b.subject.enabled) continue;
-    const bool debit_side = b.subject.direction != static_cast<int>(Direction::credit);
-    auto added = (*sheet)->add_row({b.subject.code, b.subject.name, chosen->code, debit_side ? b.opening : Money{},
-                                    debit_side ? Money{} : b.opening, b.debit, b.credit,
-                                    debit_side ? b.closing : Money{}, debit_side ? Money{} : b.closing});
+    // Each balance in the column of the side it is on, positive, so a liability overdrawn shows as a debit.
+    const ShownBalance opening = shown_balance(b.subject.direction, b.opening);
+    const ShownBalance closing = shown_balance(b.subject.direction, b.closing);
+    auto added = (*sheet)->add_row({b.subject.code, b.subject.name, chosen->code,
+                                    opening.debit_side() ? opening.amount : Money{},
+                                    opening.debit_side() ? Money{} : opening.amount, b.debit, b.credit,
+                                    closing.debit_side() ? closing.amount : Money{},
+                                    closing.debit_side() ? Money{} : closing.amount});
     if (!added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();
@@ -430,6 +671,10 @@ void register_ledger_routes(http::Router& router, db::Db& db) {
   router.post(base + "general-ledger/export", with_books(db, handle_general_export));
   router.post(base + "detail-ledger/listInfo", with_books(db, handle_detail_list));
   router.post(base + "detail-ledger/export", with_books(db, handle_detail_export));
+  router.post(base + "general-ledger/book", with_books(db, handle_general_book));
+  router.post(base + "general-ledger/bookExport", with_books(db, handle_general_book_export));
+  router.post(base + "detail-ledger/book", with_books(db, handle_detail_book));
+  router.post(base + "detail-ledger/bookExport", with_books(db, handle_detail_book_export));
   router.get(base + "subject-balance/balance", with_books(db, handle_one_balance));
   router.post(base + "subject-balance/balances", with_books(db, handle_many_balances));
   router.post(base + "subject-balance/export", with_books(db, handle_balance_export));

@@ -23,6 +23,13 @@ std::string direction_text(int direction, Money balance) {
   return direction == static_cast<int>(Direction::credit) ? "贷" : "借";
 }
 
+ShownBalance shown_balance(int direction, Money balance) {
+  if (balance.cents == 0) return {Money{}, "平"};
+  const bool credit_subject = direction == static_cast<int>(Direction::credit);
+  const bool on_credit = credit_subject == (balance.cents > 0);
+  return {balance.cents > 0 ? balance : -balance, on_credit ? "贷" : "借"};
+}
+
 std::optional<std::size_t> BookGrid::index_of_code(std::string_view code) const {
   auto it = std::lower_bound(subjects_.begin(), subjects_.end(), code,
                              [](const Subject& s, std::string_view c) { return s.code < c; });
@@ -128,6 +135,32 @@ Result<std::vector<LedgerRow>> general_ledger(const BookGrid& grid, std::span<co
         if (r.opening.cents == 0 && r.debit.cents == 0 && r.credit.cents == 0) continue;
         rows.push_back(r);
       }
+    }
+  } catch (const MoneyOverflow&) {
+    return overflow();
+  }
+  return rows;
+}
+
+Result<std::vector<BookFrameRow>> book_frame(const BookGrid& grid, std::size_t subject, std::size_t from,
+                                             std::size_t to, std::span<const std::size_t> year_start) {
+  std::vector<BookFrameRow> rows;
+  if (subject >= grid.subjects().size() || to >= grid.period_count() || from > to || year_start.size() < grid.period_count())
+    return rows;
+  const int direction = grid.subjects()[subject].direction;
+  try {
+    Money balance = signed_balance(direction, grid.opening(subject));
+    for (std::size_t p = 0; p < from; ++p) balance += signed_balance(direction, grid.movement(subject, p));
+    Movement year;
+    for (std::size_t p = year_start[from]; p < from; ++p) year = year + grid.movement(subject, p);
+    for (std::size_t p = from; p <= to; ++p) {
+      if (p == from || year_start[p] == p) rows.push_back({BookRowKind::opening, p, {}, {}, balance});
+      if (year_start[p] == p) year = {};
+      const Movement& m = grid.movement(subject, p);
+      year = year + m;
+      balance += signed_balance(direction, m);
+      rows.push_back({BookRowKind::month_total, p, m.debit, m.credit, balance});
+      rows.push_back({BookRowKind::year_total, p, year.debit, year.credit, balance});
     }
   } catch (const MoneyOverflow&) {
     return overflow();

@@ -26,6 +26,15 @@ Money signed_balance(int direction, Movement m);
 // "借" or "贷" by the subject's direction, "" for a zero balance.
 std::string direction_text(int direction, Money balance);
 
+// A balance as a printed book or trial balance shows it: never negative, on the side it is really
+// on. A liability overdrawn by 64.00 reads 64.00 借, not (64.00) 贷; a zero balance reads "平".
+struct ShownBalance {
+  Money amount;
+  std::string side;  // "借", "贷" or "平"
+  bool debit_side() const { return side == "借"; }
+};
+ShownBalance shown_balance(int direction, Money balance);
+
 // One row of the engine's table: what a subject's postings added up to in one period.
 struct PeriodTotal {
   std::int64_t subject_id = 0;
@@ -90,5 +99,19 @@ struct LedgerRow {
 // a row with nothing to show (no balance carried in, no movement) is left out. Balances carry from
 // each period into the next, across years.
 Result<std::vector<LedgerRow>> general_ledger(const BookGrid& grid, std::span<const std::size_t> subjects);
+
+// The rows of a three-column book (opening, month total and year-to-date) for one subject over
+// periods [from, to]. An opening row starts the range and each new year inside it; each period then
+// has its month total and its total from the first period of its year, whether or not that first
+// period is in the range. Balances are signed on the subject's direction and hold the state after
+// the row. year_start[p] is the index of the first period of p's year.
+enum class BookRowKind { opening, entry, month_total, year_total };
+struct BookFrameRow {
+  BookRowKind kind = BookRowKind::opening;
+  std::size_t period = 0;
+  Money debit, credit, balance;
+};
+Result<std::vector<BookFrameRow>> book_frame(const BookGrid& grid, std::size_t subject, std::size_t from,
+                                             std::size_t to, std::span<const std::size_t> year_start);
 
 }  // namespace tovrel::accounting

@@ -240,6 +240,88 @@ TEST_F(LedgerApi, TrialBalanceGivesTheFourMeasuresAndNetsToZero) {
             400);
 }
 
+// The three-column books over January to March: entries with their running balance, then each
+// month's total and the year's; read whole and page by page the rows must be the same.
+TEST_F(LedgerApi, BooksShowOpeningMonthAndYearRowsPageByPage) {
+  struct Row {
+    std::string kind, date;
+    std::int64_t debit, credit, balance;
+    std::string side;
+  };
+  const std::vector<Row> want = {
+      {"OPENING", "2032-01-01", 0, 0, 0, "平"},
+      {"ENTRY", "2032-01-05", 20000, 0, 20000, "借"},
+      {"ENTRY", "2032-01-10", 100000, 0, 120000, "借"},
+      {"ENTRY", "2032-01-20", 0, 30000, 90000, "借"},
+      {"MONTH_TOTAL", "2032-01-31", 120000, 30000, 90000, "借"},
+      {"YEAR_TOTAL", "2032-01-31", 120000, 30000, 90000, "借"},
+      {"MONTH_TOTAL", "2032-02-29", 0, 0, 90000, "借"},
+      {"YEAR_TOTAL", "2032-02-29", 120000, 30000, 90000, "借"},
+      {"ENTRY", "2032-03-15", 0, -5000, 95000, "借"},
+      {"MONTH_TOTAL", "2032-03-31", 0, -5000, 95000, "借"},
+      {"YEAR_TOTAL", "2032-03-31", 120000, 25000, 95000, "借"},
+  };
+  const json range = {{"subjectId", ids.at("1002")}, {"fromPeriod", "203201"}, {"toPeriod", "203203"}};
+  std::vector<json> seen;
+  for (int page = 1; page <= 4; ++page) {
+    json body = range;
+    body["pageNum"] = page;
+    body["pageSize"] = 3;
+    Reply r = c.post("finance/accounting/detail-ledger/book", body, books.auth());
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["total"], want.size());
+    EXPECT_EQ(r.json["subject"]["subjectCode"], "1002");
+    for (const auto& row : r.json["rows"]) seen.push_back(row);
+  }
+  ASSERT_EQ(seen.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(seen[i]["rowKind"], want[i].kind) << i;
+    EXPECT_EQ(seen[i]["voucherDate"], want[i].date) << i;
+    EXPECT_EQ(seen[i]["debitCents"], want[i].debit) << i;
+    EXPECT_EQ(seen[i]["creditCents"], want[i].credit) << i;
+    EXPECT_EQ(seen[i]["balanceCents"], want[i].balance) << i;
+    EXPECT_EQ(seen[i]["balanceSide"], want[i].side) << i;
+  }
+  EXPECT_EQ(seen[4]["summary"], "本月合计");
+  EXPECT_EQ(seen[1]["voucherNo"], "003");
+
+  // The general ledger book: the same month and year rows without the entries, a credit subject on its side.
+  Reply general = c.post("finance/accounting/general-ledger/book",
+                         {{"subjectId", ids.at("4001")}, {"fromPeriod", "203202"}, {"toPeriod", "203203"}}, books.auth());
+  ASSERT_EQ(general.status, 200) << general.body;
+  ASSERT_EQ(general.json["total"], 1);
+  const json& rows = general.json["rows"][0]["rows"];
+  ASSERT_EQ(rows.size(), 5u) << rows.dump();
+  EXPECT_EQ(rows[0]["rowKind"], "OPENING");
+  EXPECT_EQ(rows[0]["balanceCents"], 120000);
+  EXPECT_EQ(rows[0]["balanceSide"], "贷");
+  EXPECT_EQ(rows[4]["rowKind"], "YEAR_TOTAL");
+  EXPECT_EQ(rows[4]["creditCents"], 120000) << "the year's total counts January, before the range";
+  // Over the whole chart only subjects with a balance or a movement are listed.
+  Reply chart = c.post("finance/accounting/general-ledger/book", {{"fromPeriod", "203201"}, {"toPeriod", "203203"}, {"pageSize", 200}},
+                       books.auth());
+  ASSERT_EQ(chart.status, 200) << chart.body;
+  std::vector<std::string> codes;
+  for (const auto& s : chart.json["rows"]) codes.push_back(s["subjectCode"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"1002", "100201", "100202", "4001", "6601", "660101"}));
+
+  struct Refusal {
+    json body;
+    int status;
+  };
+  for (const auto& [body, status] : std::vector<Refusal>{
+           {{{"fromPeriod", "203201"}}, 400},
+           {{{"subjectId", ids.at("1002")}, {"fromPeriod", "203203"}, {"toPeriod", "203201"}}, 400},
+           {{{"subjectId", ids.at("1002")}, {"toPeriod", "209901"}}, 404}}) {
+    EXPECT_EQ(c.post("finance/accounting/detail-ledger/book", body, books.auth()).status, status) << body.dump();
+  }
+  for (const auto& path : {"detail-ledger/bookExport", "general-ledger/bookExport"}) {
+    Reply file = c.post(std::string("finance/accounting/") + path, range, books.auth());
+    EXPECT_EQ(file.status, 200) << path << " " << file.body.substr(0, 200);
+    EXPECT_EQ(file.body.substr(0, 2), "PK") << path;
+  }
+}
+
 TEST_F(LedgerApi, AnotherOrganisationsPostingsAreNeverSeen) {
   // The demo company has posted vouchers of its own; none reach the second company's ledgers.
   Reply all = general(json::object());

@@ -109,6 +109,62 @@ TEST(LedgerRules, BalancesOverARangeGiveOpeningMovementClosingAndYearToDate) {
   EXPECT_EQ((*december)[f.at("100201")].opening, yuan(1000)) << "the loaded opening balance comes first";
 }
 
+TEST(LedgerRules, ABalanceIsShownPositiveOnTheSideItIsOn) {
+  struct Case {
+    int direction;
+    std::int64_t balance, shown;
+    const char* side;
+  };
+  // A liability (credit) overdrawn by 64.00 is a 64.00 debit, not a negative credit; likewise an asset.
+  for (auto c : std::vector<Case>{{2, -6400, 6400, "借"}, {2, 6400, 6400, "贷"}, {1, 500, 500, "借"},
+                                  {1, -500, 500, "贷"}, {1, 0, 0, "平"}, {2, 0, 0, "平"}}) {
+    const ShownBalance b = shown_balance(c.direction, Money{c.balance});
+    EXPECT_EQ(b.amount.cents, c.shown) << c.direction << " " << c.balance;
+    EXPECT_EQ(b.side, c.side) << c.direction << " " << c.balance;
+  }
+}
+
+// The three-column book's frame: the opening row at the start of the range and of a new year, each
+// month's total and the year's running total, whose year began before the range in the first case.
+TEST(LedgerRules, BookFrameGivesOpeningMonthAndYearToDateRows) {
+  Fixture f;
+  const std::vector<std::size_t> year_start{0, 1, 1};  // 2032-12 alone, then 2033-01..02
+  struct Row {
+    BookRowKind kind;
+    std::size_t period;
+    std::int64_t debit, credit, balance;
+  };
+  struct Case {
+    const char* code;
+    std::size_t from, to;
+    std::vector<Row> rows;
+  };
+  using K = BookRowKind;
+  const std::vector<Case> cases = {
+      {"1002", 0, 2, {{K::opening, 0, 0, 0, 1000}, {K::month_total, 0, 500, 200, 1300}, {K::year_total, 0, 500, 200, 1300},
+                      {K::opening, 1, 0, 0, 1300}, {K::month_total, 1, 100, 400, 1000}, {K::year_total, 1, 100, 400, 1000},
+                      {K::month_total, 2, 0, 0, 1000}, {K::year_total, 2, 100, 400, 1000}}},
+      // From February: January's movement is in the opening and still in the year's total.
+      {"1002", 2, 2, {{K::opening, 2, 0, 0, 1000}, {K::month_total, 2, 0, 0, 1000}, {K::year_total, 2, 100, 400, 1000}}},
+      {"2202", 0, 1, {{K::opening, 0, 0, 0, 0}, {K::month_total, 0, 0, 300, 300}, {K::year_total, 0, 0, 300, 300},
+                      {K::opening, 1, 0, 0, 300}, {K::month_total, 1, 0, 0, 300}, {K::year_total, 1, 0, 0, 300}}},
+  };
+  for (const auto& c : cases) {
+    auto rows = book_frame(f.grid, f.at(c.code), c.from, c.to, year_start);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), c.rows.size()) << c.code << " " << c.from;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const auto& got = (*rows)[i];
+      const auto& want = c.rows[i];
+      EXPECT_EQ(got.kind, want.kind) << c.code << " " << c.from << " row " << i;
+      EXPECT_EQ(got.period, want.period) << c.code << " " << c.from << " row " << i;
+      EXPECT_EQ(got.debit, yuan(want.debit)) << c.code << " " << c.from << " row " << i;
+      EXPECT_EQ(got.credit, yuan(want.credit)) << c.code << " " << c.from << " row " << i;
+      EXPECT_EQ(got.balance, yuan(want.balance)) << c.code << " " << c.from << " row " << i;
+    }
+  }
+}
+
 TEST(LedgerRules, TotalsOfSubjectsOutsideTheChartOrPeriodsAreLeftOut) {
   Fixture f;
   f.totals.push_back({99, 0, {yuan(7), yuan(0)}, 1, 1});  // another organisation's subject id
