@@ -195,7 +195,8 @@ class Parser {
         word += static_cast<char>(std::toupper(static_cast<unsigned char>(text_[pos_++])));
       static const std::map<std::string, Measure, std::less<>> measures = {
           {"BEGIN", Measure::begin}, {"END", Measure::end}, {"DEBIT", Measure::debit},
-          {"CREDIT", Measure::credit}, {"NET", Measure::net}, {"YTD", Measure::ytd}};
+          {"CREDIT", Measure::credit}, {"NET", Measure::net}, {"YTD", Measure::ytd},
+          {"YEARBEGIN", Measure::year_begin}};
       auto m = measures.find(word);
       if (m == measures.end()) {
         pos_ = start;
@@ -302,6 +303,7 @@ Exact eval_node(const Formula& f, int at, const std::map<std::string, Exact, std
         case Measure::credit: return from_money(s.credit);
         case Measure::net: return from_money(s.net);
         case Measure::ytd: return from_money(s.ytd);
+        case Measure::year_begin: return from_money(s.year_begin);
       }
       return {};
     }

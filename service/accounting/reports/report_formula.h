@@ -6,7 +6,10 @@
 //   term    := unary (("*" | "×" | "/" | "÷") unary)*
 //   unary   := ("-" | "−" | "+") unary | primary
 //   primary := number | "[" item code "]" | measure "(" subject code ")" | "(" expr ")"
-//   measure := BEGIN | END | DEBIT | CREDIT | NET | YTD      (any case)
+//   measure := BEGIN | END | DEBIT | CREDIT | NET | YTD | YEARBEGIN      (any case)
+//
+// YTD is the movement from the first period of the statement period's year to its end; YEARBEGIN
+// the balance at the start of that year (the previous year's closing).
 //
 // A direct item holds one measure; there a bare subject code stands for the statement's usual
 // measure (END on a balance sheet, NET elsewhere).
@@ -23,7 +26,7 @@
 
 namespace tovrel::accounting {
 
-enum class Measure { begin, end, debit, credit, net, ytd };
+enum class Measure { begin, end, debit, credit, net, ytd, year_begin };
 
 // An exact fraction; amounts are in yuan (cents / 100).
 struct Exact {
@@ -62,7 +65,7 @@ struct ReportLineDef {
 
 // The figures of one subject in one statement period, signed on the subject's direction.
 struct SubjectFigures {
-  Money begin, end, debit, credit, net, ytd;
+  Money begin, end, debit, credit, net, ytd, year_begin;
 };
 
 // A template ready to evaluate: every formula parsed, every reference checked, items in an order

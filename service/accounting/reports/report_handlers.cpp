@@ -302,15 +302,24 @@ void generate(const Request& req, Response& res, const Caller& caller, db::Db& d
   if (http::trim(*code).empty()) return http::reply_error(res, 400, tr("请先选择报表模板", "Please select a report template first"));
   if (http::trim(*period).empty()) return http::reply_error(res, 400, tr("请选择报表期间", "Please select a report period"));
   const std::string compare_period = http::trim(*compare);
+  auto compare_type = text_field(*body, "compareType", 20);
+  if (!compare_type) return http::reply_error(res, compare_type.error());
+  Comparison comparison = Comparison::period;
+  if (const auto type = http::trim(*compare_type); type == "YEAR_TO_DATE") comparison = Comparison::year_to_date;
+  else if (type == "YEAR_OPENING") comparison = Comparison::year_opening;
+  else if (!type.empty() && type != "PERIOD")
+    return http::reply_error(res, 400, tr("对比方式应为 PERIOD、YEAR_TO_DATE 或 YEAR_OPENING",
+                                          "The comparison should be PERIOD, YEAR_TO_DATE or YEAR_OPENING"));
   auto statement = generate_statement(db, caller.org_id, *code, http::trim(*period),
-                                      compare_period.empty() ? std::nullopt : std::optional<std::string_view>{compare_period});
+                                      compare_period.empty() ? std::nullopt : std::optional<std::string_view>{compare_period},
+                                      comparison);
   if (!statement) return http::reply_error(res, statement.error());
 
   json items = json::array();
   for (const auto& line : statement->lines) {
     std::optional<Money> change;
     std::optional<std::string> rate;
-    if (statement->compare_period) {
+    if (statement->compare_period || statement->comparison != Comparison::period) {
       try {
         change = line.amount.value_or(Money{}) - line.comparison.value_or(Money{});
       } catch (const MoneyOverflow&) {
@@ -330,7 +339,8 @@ void generate(const Request& req, Response& res, const Caller& caller, db::Db& d
                      {"amountCents", optional_cents(line.amount)},
                      {"comparisonAmountCents", optional_cents(line.comparison)},
                      {"changeAmountCents", optional_cents(change)},
-                     {"subjectCodes", line.subject_codes}});
+                     {"subjectCodes", line.subject_codes},
+                     {"isHeading", line.heading}});
   }
   // Statements count posted vouchers only, so the page says how many of the period's are left out.
   std::int64_t unposted = 0;
@@ -349,6 +359,9 @@ void generate(const Request& req, Response& res, const Caller& caller, db::Db& d
                     {"templateType", statement->header.type},
                     {"period", statement->period},
                     {"comparePeriod", statement->compare_period ? json(*statement->compare_period) : json(nullptr)},
+                    {"compareType", statement->comparison == Comparison::year_to_date   ? "YEAR_TO_DATE"
+                                    : statement->comparison == Comparison::year_opening ? "YEAR_OPENING"
+                                                                                        : "PERIOD"},
                     {"amountUnit", unit->empty() ? "1" : *unit},
                     {"unpostedVouchers", unposted},
                     {"items", std::move(items)}});

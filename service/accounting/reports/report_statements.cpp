@@ -54,30 +54,43 @@ Result<void> check_period_code(std::string_view period) {
   return {};
 }
 
-// The amounts of every line over one period, each subject's figures read once through the books engine.
+// The amounts of every line over one period, seen as `view` asks, each subject's figures read once
+// through the books engine.
 Result<std::vector<std::optional<Money>>> amounts_for(db::Sql& sql, std::int64_t org_id, const Loaded& loaded,
-                                                      std::string_view period) {
+                                                      std::string_view period, Comparison view = Comparison::period) {
   if (auto ok = check_period_code(period); !ok) return ok.error();
-  auto balances = read_balances(sql, org_id, period, period);
+  auto books = load_books(sql, org_id);
+  if (!books) return books.error();
+  auto at = books->period_index(period);
+  if (!at) return make_error("not_found", tr("会计期间 ", "Accounting period ") + std::string(period) + tr(" 不存在", " does not exist"));
+  const std::size_t year_first = year_starts(books->periods)[*at];
+  const std::size_t from = view == Comparison::period ? *at : year_first;
+  const std::size_t to = view == Comparison::year_opening ? year_first : *at;
+  auto balances = balances_over(books->grid, from, to, year_first);
   if (!balances) return balances.error();
+  auto year = balances_over(books->grid, year_first, year_first, year_first);
+  if (!year) return year.error();
   // Movements leave out the carry-over to 本年利润, or the income statement would show no profit once
   // it is made; balances keep it.
   auto carried = carried_over(sql, org_id, period);
   if (!carried) return carried.error();
   std::map<std::string, SubjectFigures, std::less<>> figures;
-  for (auto b : *balances) {
-    if (auto c = carried->find(b.subject.code); c != carried->end()) {
-      b.debit -= c->second.debit;
-      b.credit -= c->second.credit;
-      b.year_debit -= c->second.year_debit;
-      b.year_credit -= c->second.year_credit;
-    }
-    figures.emplace(b.subject.code,
-                    SubjectFigures{b.opening, b.closing, b.debit, b.credit,
-                                   signed_balance(b.subject.direction, {b.debit, b.credit}),
-                                   signed_balance(b.subject.direction, {b.year_debit, b.year_credit})});
-  }
   try {
+    for (std::size_t i = 0; i < balances->size(); ++i) {
+      auto b = (*balances)[i];
+      if (auto c = carried->find(b.subject.code); c != carried->end()) {
+        b.debit -= view == Comparison::period ? c->second.debit : c->second.year_debit;
+        b.credit -= view == Comparison::period ? c->second.credit : c->second.year_credit;
+        b.year_debit -= c->second.year_debit;
+        b.year_credit -= c->second.year_credit;
+      }
+      SubjectFigures f{b.opening, b.closing, b.debit, b.credit, signed_balance(b.subject.direction, {b.debit, b.credit}),
+                       signed_balance(b.subject.direction, {b.year_debit, b.year_credit}), (*year)[i].opening};
+      // The balance sheet as it stood when the year opened: every balance is the year's opening and
+      // nothing has moved yet.
+      if (view == Comparison::year_opening) f = {f.year_begin, f.year_begin, {}, {}, {}, {}, f.year_begin};
+      figures.emplace(b.subject.code, f);
+    }
     return evaluate_report(loaded.report, [&](std::string_view code) {
       auto it = figures.find(code);
       return it == figures.end() ? SubjectFigures{} : it->second;
@@ -92,13 +105,18 @@ std::string amount_text(Money m) { return m.to_string(); }
 }  // namespace
 
 Result<Statement> generate_statement(db::Sql& sql, std::int64_t org_id, std::string_view template_code,
-                                     std::string_view period, std::optional<std::string_view> compare_period) {
+                                     std::string_view period, std::optional<std::string_view> compare_period,
+                                     Comparison comparison) {
   auto loaded = load(sql, org_id, template_code);
   if (!loaded) return loaded.error();
   auto amounts = amounts_for(sql, org_id, *loaded, period);
   if (!amounts) return amounts.error();
   std::optional<std::vector<std::optional<Money>>> compared;
-  if (compare_period) {
+  if (comparison != Comparison::period) {
+    auto other = amounts_for(sql, org_id, *loaded, period, comparison);
+    if (!other) return other.error();
+    compared = std::move(*other);
+  } else if (compare_period) {
     auto other = amounts_for(sql, org_id, *loaded, *compare_period);
     if (!other) return other.error();
     compared = std::move(*other);
@@ -106,11 +124,18 @@ Result<Statement> generate_statement(db::Sql& sql, std::int64_t org_id, std::str
   Statement out;
   out.header = loaded->header;
   out.period = std::string(period);
-  if (compare_period) out.compare_period = std::string(*compare_period);
+  out.comparison = comparison;
+  if (comparison == Comparison::period && compare_period) out.compare_period = std::string(*compare_period);
+  // A section heading whose sum another line already shows (流动资产 beside 流动资产合计) is marked,
+  // so the page prints it without an amount of its own, as the printed forms have it.
+  std::set<std::string, std::less<>> totalled;
+  for (const auto& f : loaded->report.formulas)
+    for (const auto& ref : f.item_refs()) totalled.insert(ref);
   for (std::size_t i = 0; i < loaded->items.size(); ++i) {
     const auto& item = loaded->items[i];
     if (item.status != 1) continue;
     StatementLine line{item, (*amounts)[i], compared ? (*compared)[i] : std::nullopt, loaded->report.subjects_read[i]};
+    line.heading = loaded->report.lines[i].kind == ItemKind::group && totalled.contains(trimmed(item.code));
     const bool zero = line.amount.value_or(Money{}).cents == 0 && line.comparison.value_or(Money{}).cents == 0;
     // A heading without a formula is shown whatever it holds; only lines with figures can be hidden as zero.
     if (zero && !item.is_show_zero && (line.amount || line.comparison)) continue;

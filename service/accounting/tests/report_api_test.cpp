@@ -203,6 +203,60 @@ TEST_F(ReportApi, ProfitEqualsTheMovementOfRetainedEarnings) {
   EXPECT_EQ(cash["CASH_END"]["amountCents"], sheet["MONETARY_FUNDS"]["amountCents"]);
 }
 
+// The comparison column as the printed forms have it: the income statement beside its year to date
+// (本年累计金额), the balance sheet beside the balances the year opened with (年初余额). January 2034
+// adds capital, so the new year's opening is February 2033's close and its year to date starts again.
+TEST_F(ReportApi, ComparisonsGiveTheYearToDateAndTheYearsOpening) {
+  static bool next_year = false;
+  if (!next_year) {
+    next_year = true;
+    ASSERT_EQ(c.get("finance/accounting/periods/initByYear?year=2034", books.auth()).status, 200);
+    post("1", "2034-01-10", {{"100201", "500.00"}, {"4001", nullptr, "500.00"}});
+  }
+  auto compared = [&](const std::string& code, const std::string& period, const std::string& type) {
+    Reply r = c.post("finance/accounting/report/generate",
+                     {{"templateCode", code}, {"period", period}, {"amountUnit", "1"}, {"compareType", type}}, books.auth());
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.json["compareType"], type);
+    std::map<std::string, json> out;
+    for (const auto& l : r.json["items"]) out[l["itemCode"]] = l;
+    return out;
+  };
+  struct Case {
+    std::string code, period, type, item;
+    std::int64_t amount, comparison;
+  };
+  const std::vector<Case> cases = {
+      {"INCOME_STATEMENT", "203302", "YEAR_TO_DATE", "OPERATING_REVENUE", 250000, 750000},
+      {"INCOME_STATEMENT", "203302", "YEAR_TO_DATE", "NET_PROFIT", 215000, 435000},
+      {"INCOME_STATEMENT", "203301", "YEAR_TO_DATE", "NET_PROFIT", 220000, 220000},
+      {"INCOME_STATEMENT", "203401", "YEAR_TO_DATE", "NET_PROFIT", 0, 0},
+      {"CASH_FLOW", "203302", "YEAR_TO_DATE", "CASH_BEGIN", 920000, 0},
+      {"CASH_FLOW", "203302", "YEAR_TO_DATE", "CASH_END", 981000, 981000},
+      {"BALANCE_SHEET", "203401", "YEAR_OPENING", "ASSETS_TOTAL", 1446000, 1396000},
+      {"BALANCE_SHEET", "203401", "YEAR_OPENING", "PAID_IN_CAPITAL", 1050000, 1000000},
+      {"BALANCE_SHEET", "203401", "YEAR_OPENING", "LIABILITIES_EQUITY_TOTAL", 1446000, 1396000},
+      {"BALANCE_SHEET", "203302", "YEAR_OPENING", "ASSETS_TOTAL", 1396000, 0},
+  };
+  for (const auto& e : cases) {
+    auto got = compared(e.code, e.period, e.type);
+    ASSERT_TRUE(got.contains(e.item)) << e.item;
+    EXPECT_EQ(got[e.item]["amountCents"], e.amount) << e.code << " " << e.period << " " << e.item;
+    EXPECT_EQ(got[e.item]["comparisonAmountCents"], e.comparison) << e.code << " " << e.period << " " << e.item;
+  }
+
+  // Headings whose sum a total line shows are marked; a line with its own figure is not.
+  auto sheet = lines("BALANCE_SHEET", "203302");
+  EXPECT_EQ(sheet["CURRENT_ASSETS"]["isHeading"], true);
+  EXPECT_EQ(sheet["MONETARY_FUNDS"]["isHeading"], false);
+  EXPECT_EQ(sheet["CURRENT_ASSETS_TOTAL"]["isHeading"], false);
+
+  EXPECT_EQ(c.post("finance/accounting/report/generate",
+                   {{"templateCode", "BALANCE_SHEET"}, {"period", "203302"}, {"compareType", "LAST_CENTURY"}}, books.auth())
+                .status,
+            400);
+}
+
 TEST_F(ReportApi, AmountsComeBackInYuanWhateverTheUnit) {
   Reply yuan = generate("BALANCE_SHEET", "203302", "", "1");
   Reply ten_thousands = generate("BALANCE_SHEET", "203302", "", "10000");

@@ -11,9 +11,10 @@ namespace {
 
 using enum ItemKind;
 
-// 1001 ends at 100.00 after beginning at 40.00; 6001 moved 250.50 this period and 1000.25 this year.
+// 1001 ends at 100.00 after beginning at 40.00 and opened the year at 25.00; 6001 moved 250.50 this
+// period and 1000.25 this year.
 SubjectFigures figures_of(std::string_view code) {
-  if (code == "1001") return {Money{4000}, Money{10000}, Money{7000}, Money{1000}, Money{6000}, Money{9000}};
+  if (code == "1001") return {Money{4000}, Money{10000}, Money{7000}, Money{1000}, Money{6000}, Money{9000}, Money{2500}};
   if (code == "6001") return {Money{}, Money{25050}, Money{0}, Money{25050}, Money{25050}, Money{100025}};
   return {};
 }
@@ -56,6 +57,7 @@ TEST(ReportFormula, ExpressionsEvaluateExactly) {
       {"END(1001) - BEGIN(1001)", 6000},
       {"debit(1001) - Credit(1001)", 6000},
       {"NET(6001) + YTD(6001)", 125075},
+      {"END(1001) - yearBegin(1001)", 7500},
       {"[ A ]", 1000},                // blanks inside the brackets do not matter
       {"", std::nullopt},              // handled below: no amount
   };
