@@ -203,6 +203,15 @@ void handle_delete(const Table& t, const Request& req, Response& res, const Call
   http::reply_no_content(res);
 }
 
+// A day typed as text is kept as the text it was, but exported as a date (or date-time) cell, so a
+// spreadsheet sorts it as one.
+xlsx::Cell date_cell(const Field& fd, const std::string& text) {
+  if (fd.kind != Kind::date_text) return text;
+  if (auto day = Date::parse(text)) return *day;
+  if (auto ms = parse_local_time(text)) return xlsx::LocalTime{*ms};
+  return text;
+}
+
 void handle_export(const Table& t, const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
@@ -216,15 +225,19 @@ void handle_export(const Table& t, const Request& req, Response& res, const Call
   if (!sheet) return http::reply_error(res, sheet.error());
   auto rows = TableRepository(db, t).page(caller.org_id, *f, {.page = 1, .size = xlsx::kMaxDataRows});
   if (!rows) return http::reply_error(res, rows.error());
+  const std::size_t created_at = t.fields.size() + 1;
   for (const auto& r : *rows) {
     const json rec = record_json(t, r);
     std::vector<xlsx::Cell> cells{rec["id"].get<std::string>()};
-    for (const auto& fd : t.fields) {
+    for (std::size_t i = 0; i < t.fields.size(); ++i) {
+      const auto& fd = t.fields[i];
       const auto& v = rec[std::string(fd.key)];
-      cells.push_back(v.is_null() ? xlsx::Cell{} : xlsx::Cell{v.get<std::string>()});
+      if (v.is_null()) cells.emplace_back();
+      else if (fd.kind == Kind::time_ms) cells.emplace_back(xlsx::LocalTime{r.integer(i + 1)});
+      else cells.push_back(date_cell(fd, v.get<std::string>()));
     }
-    cells.push_back(rec["createdTime"].get<std::string>());
-    cells.push_back(rec["updatedTime"].get<std::string>());
+    cells.emplace_back(xlsx::LocalTime{r.integer(created_at)});
+    cells.emplace_back(xlsx::LocalTime{r.integer(created_at + 1)});
     if (auto added = (*sheet)->add_row(cells); !added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();

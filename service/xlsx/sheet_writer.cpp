@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
 #include <xlsxwriter.h>
 
 namespace tovrel::xlsx {
@@ -16,6 +18,16 @@ double excel_serial(std::int64_t unix_seconds) {
   return static_cast<double>(days + kEpochDays) + static_cast<double>(in_day) / 86400.0;
 }
 
+// The local clock's reading of an instant, counted as if it were UTC seconds, so the sheet shows
+// the same wall time the pages do.
+std::int64_t local_wall_seconds(std::int64_t ms) {
+  const std::time_t t = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return days_since_epoch(Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}) * 86400 + tm.tm_hour * 3600 +
+         tm.tm_min * 60 + tm.tm_sec;
+}
+
 }  // namespace
 
 struct SheetWriter::Book {
@@ -24,6 +36,7 @@ struct SheetWriter::Book {
   lxw_format* money = nullptr;
   lxw_format* day = nullptr;
   lxw_format* utc = nullptr;
+  lxw_format* local = nullptr;
   lxw_format* decimal = nullptr;
   ~Book() {
     // A book never finished is closed only to free it; its file is removed by the writer.
@@ -54,6 +67,8 @@ Result<std::unique_ptr<SheetWriter>> SheetWriter::create(std::string_view sheet_
     format_set_num_format(w->book_->day, "yyyy-mm-dd");
     w->book_->utc = workbook_add_format(w->book_->workbook);
     format_set_num_format(w->book_->utc, "yyyy-mm-dd hh:mm:ss \"UTC\"");
+    w->book_->local = workbook_add_format(w->book_->workbook);
+    format_set_num_format(w->book_->local, "yyyy-mm-dd hh:mm:ss");
     w->book_->decimal = workbook_add_format(w->book_->workbook);
     format_set_num_format(w->book_->decimal, "0.0#####");
     for (lxw_col_t c = 0; c < columns.size(); ++c) {
@@ -90,6 +105,8 @@ Result<void> SheetWriter::add_row(const std::vector<Cell>& cells) noexcept {
     else if (auto* at = std::get_if<UtcTime>(&cells[c])) {
       const std::int64_t seconds = at->ms >= 0 ? at->ms / 1000 : (at->ms - 999) / 1000;
       written = worksheet_write_number(sheet, row, c, excel_serial(seconds), book_->utc);
+    } else if (auto* at = std::get_if<LocalTime>(&cells[c])) {
+      written = worksheet_write_number(sheet, row, c, excel_serial(local_wall_seconds(at->ms)), book_->local);
     } else if (auto* number = std::get_if<Decimal>(&cells[c])) {
       double scale = 1;
       for (int d = 0; d < number->decimals; ++d) scale *= 10;

@@ -31,6 +31,12 @@ struct UtcTime {
   std::int64_t ms = 0;
 };
 
+// An instant written as a date-time cell at the service's own clock, as the pages show it
+// ("2026-01-05 10:20:30"), for times a user entered or saw in that zone.
+struct LocalTime {
+  std::int64_t ms = 0;
+};
+
 // A fixed-point number kept as whole units of 10^-decimals (an exchange rate's millionths, say),
 // written as a number cell that shows its decimals without trailing zeros.
 struct Decimal {
@@ -40,8 +46,8 @@ struct Decimal {
 
 // Empty, text (always a text cell, never a formula, whatever it starts with), a whole number,
 // money (a number with two decimals, so the sheet can add it up), a calendar day (a date cell), an
-// instant or a fixed-point decimal.
-using Cell = std::variant<std::monostate, std::string, std::int64_t, Money, Date, UtcTime, Decimal>;
+// instant in UTC or at the local clock, or a fixed-point decimal.
+using Cell = std::variant<std::monostate, std::string, std::int64_t, Money, Date, UtcTime, LocalTime, Decimal>;
 
 class SheetWriter {
  public:

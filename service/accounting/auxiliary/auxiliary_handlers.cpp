@@ -349,7 +349,7 @@ void handle_item_export(const Request& req, Response& res, const Caller& caller,
   if (!sheet) return http::reply_error(res, sheet.error());
   for (const auto& i : *items) {
     auto ok = (*sheet)->add_row({i.code, i.name, i.status == 1 ? tr("启用", "Enabled") : tr("停用", "Disabled"),
-                                 utc_date_of(i.created_at_ms).to_string()});
+                                 utc_date_of(i.created_at_ms)});
     if (!ok) return http::reply_error(res, ok.error());
   }
   auto file = (*sheet)->finish();

@@ -1,6 +1,8 @@
 // The auxiliary type and item calls against the real service and a fresh database.
 #include <map>
 
+#include "date.h"
+#include "migration/tabular_file.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/workbook_fixture.h"
 
@@ -318,6 +320,14 @@ TEST_F(AuxiliaryApi, BothExportsAreSpreadsheets) {
     Reply r = c.post(path, body, admin.auth());
     ASSERT_EQ(r.status, 200) << path << r.body.substr(0, 200);
     EXPECT_EQ(r.body.substr(0, 2), "PK") << path << ": an .xlsx file is a zip";
+    if (path.find("items") == std::string::npos) continue;
+    // An item's created day is a date cell, which reads back as the day but is held as no text.
+    auto sheet = migration::read_xlsx(r.body, {});
+    ASSERT_TRUE(sheet) << sheet.error().message;
+    ASSERT_EQ(sheet->rows.size(), 1u);
+    const std::string day = sheet->cell(0, 3);
+    EXPECT_TRUE(Date::parse(day)) << day;
+    EXPECT_EQ(part_of(r.body, "xl/worksheets/sheet1.xml").find(day), std::string::npos) << day << " written as text";
   }
   EXPECT_EQ(c.post("finance/accounting/auxiliary-items/export", {{"status", 5}}, admin.auth()).status, 400);
 }

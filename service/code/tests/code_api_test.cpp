@@ -7,7 +7,9 @@
 #include <set>
 #include <thread>
 
+#include "migration/tabular_file.h"
 #include "tests/http/service_fixture.h"
+#include "tests/support/workbook_fixture.h"
 
 namespace tovrel::testing {
 namespace {
@@ -341,6 +343,40 @@ TEST_F(CodeApi, AnotherOrganisationSeesAndTouchesNothing) {
   auto theirs = c.post("finance/code/generate/generate", {{"ruleCode", "MINE"}, {"businessType", "PZ"}, {"businessName", "x"}},
                        other.auth());
   EXPECT_EQ(theirs.json.value("generatedCode", ""), "0001") << theirs.body;
+}
+
+// The export holds days and times as date cells a sheet sorts by, reading back as the page shows them.
+TEST_F(CodeApi, ExportWritesDaysAndTimesAsDateCells) {
+  create_rule(rule_body("CELLS", "SEQ3"));
+  ASSERT_EQ(generate(c, "CELLS").status, 200);
+  auto cache = rows_of("finance/code/cache/list?ruleCode=CELLS", admin);
+  ASSERT_EQ(cache.size(), 1u);
+  cache[0]["businessDate"] = "2026-01-05";
+  cache[0]["expireTime"] = "2026-02-06 08:30:15";
+  ASSERT_EQ(put("finance/code/cache", cache[0], admin).status, 204);
+  const std::string created = rows_of("finance/code/log/list?ruleCode=CELLS", admin).at(0)["createdTime"];
+  const std::string generated = rows_of("finance/code/log/list?ruleCode=CELLS", admin).at(0)["generatedTime"];
+
+  struct Case {
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> cells;  // header, the text the page shows
+  };
+  for (const auto& t : std::vector<Case>{
+           {"finance/code/cache/export", {{"业务日期", "2026-01-05"}, {"过期时间", "2026-02-06 08:30:15"}}},
+           {"finance/code/log/export", {{"生成时间", generated}, {"创建时间", created}}}}) {
+    auto r = c.post(t.path, {{"ruleCode", "CELLS"}}, admin.auth());
+    ASSERT_EQ(r.status, 200) << t.path << r.body.substr(0, 200);
+    auto sheet = migration::read_xlsx(r.body, {});
+    ASSERT_TRUE(sheet) << sheet.error().message;
+    ASSERT_EQ(sheet->rows.size(), 1u) << t.path;
+    const std::string xml = part_of(r.body, "xl/worksheets/sheet1.xml");
+    for (const auto& [header, text] : t.cells) {
+      const auto at = std::find(sheet->headers.begin(), sheet->headers.end(), header);
+      ASSERT_NE(at, sheet->headers.end()) << header;
+      EXPECT_EQ(sheet->cell(0, static_cast<std::size_t>(at - sheet->headers.begin())), text) << t.path << " " << header;
+      EXPECT_EQ(xml.find(text), std::string::npos) << t.path << " " << header << ": a date cell, not text";
+    }
+  }
 }
 
 TEST_F(CodeApi, ReceiptsTakeTheirNumberFromARuleWhileOneIsEnabled) {

@@ -2,6 +2,7 @@
 
 
 #include "date.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "funds/journal/journal_rules.h"
 #include "i18n.h"
@@ -182,12 +183,14 @@ Result<void> PlatformRepository::remove_usd_rate(std::int64_t org_id, const std:
 
 Result<std::vector<Payout>> PlatformRepository::open_payouts(std::int64_t org_id, const std::string& currency, const Date& from,
                                                             const Date& to) {
-  // Amazon's deposit dates are UTC days, so the window is read on UTC's calendar.
+  // Amazon's deposit dates are UTC days, so the window is read on UTC's calendar. The candidates
+  // are held until the record is saved: an undo of their import waits, then finds the match, and
+  // one that ran first has taken its settlements out of this list.
   auto rows = sql_.query(
       "SELECT s.settlement_id, s.currency_code, s.total_cents, s.deposit_at FROM amazon_settlements s"
       " WHERE s.org_id = ? AND s.currency_code = ? AND s.deposit_at >= ? AND s.deposit_at < ?"
       " AND NOT EXISTS (SELECT 1 FROM payment_platform_records r WHERE r.org_id = s.org_id AND r.settlement_id = s.settlement_id)"
-      " ORDER BY s.settlement_id",
+      " ORDER BY s.id" + db::lock_clause(sql_, db::RowLock::share, "s"),
       org_id, currency, utc_ms_of(from), utc_ms_of(add_days(to, 1)));
   if (!rows) return rows.error();
   std::vector<Payout> out;

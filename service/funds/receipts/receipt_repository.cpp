@@ -157,7 +157,11 @@ Result<std::string> ReceiptRepository::check_account(std::int64_t org_id, std::i
 }
 
 Result<bool> ReceiptRepository::has_settlement(std::int64_t org_id, const std::string& settlement_id) {
-  auto row = sql_.query_one("SELECT 1 FROM amazon_settlements WHERE org_id = ? AND settlement_id = ?", org_id, settlement_id);
+  // Held until the receipt is saved, so an undo of the settlement's import either waits and then
+  // sees the receipt, or has already removed the settlement and this finds none.
+  auto row = sql_.query_one("SELECT 1 FROM amazon_settlements s WHERE s.org_id = ? AND s.settlement_id = ?" +
+                                db::lock_clause(sql_, db::RowLock::share, "s"),
+                            org_id, settlement_id);
   if (!row) return row.error();
   return row->has_value();
 }

@@ -773,6 +773,20 @@ TEST_F(MigrationApi, SettlementBatchIsUndoneToTheFiguresBeforeItUnlessBuiltOn) {
   EXPECT_EQ(again.json["summary"]["valid"], 4) << "the settlement is gone, so it imports as new: " << again.body;
 
   // What was built on a settlement keeps its batch, and the answer names it.
+  // A payout recorded on a payment platform is matched to the settlement by its amount and day
+  // (the only one open, so none of the same amount and day below is taken instead).
+  auto paid_out = import("U-9304");
+  auto wallet = client().post("finance/erp/payment-platform/accounts/save",
+                              {{"platform", "pingpong"}, {"accountName", "撤销校验美元"}, {"currency", "USD"}, {"balance", 0},
+                               {"status", "active"}},
+                              admin.auth());
+  ASSERT_EQ(wallet.status, 200) << wallet.body;
+  auto payout = client().post("finance/erp/payment-platform/records/save",
+                              {{"accountId", wallet.json["id"]}, {"amount", "16.50"}, {"currency", "USD"}, {"recordNo", "PP-U9304"},
+                               {"postedAt", add_days(day, 5).to_string()}, {"reconcileStatus", "unmatched"}},
+                              admin.auth());
+  ASSERT_EQ(payout.status, 200) << payout.body;
+  ASSERT_EQ(payout.json["settlementId"], "U-9304") << payout.body;
   auto posted = import("U-9302");
   auto voucher = client().post("finance/erp/settlement/post", {{"settlementId", "U-9302"}}, admin.auth());
   ASSERT_EQ(voucher.status, 200) << voucher.body;
@@ -789,7 +803,8 @@ TEST_F(MigrationApi, SettlementBatchIsUndoneToTheFiguresBeforeItUnlessBuiltOn) {
   const std::string with_both = figures();
   for (const auto& [batch, names] : std::vector<std::pair<nlohmann::json, std::vector<std::string>>>{
            {posted, {"U-9302", voucher.json["voucherLabel"].get<std::string>()}},
-           {received, {"U-9303", receipt.json["number"].get<std::string>()}}}) {
+           {received, {"U-9303", receipt.json["number"].get<std::string>()}},
+           {paid_out, {"U-9304", "PP-U9304"}}}) {
     auto refused = undo(batch);
     EXPECT_EQ(refused.status, 409) << refused.body;
     for (const auto& name : names) EXPECT_NE(refused.message().find(name), std::string::npos) << refused.body;
