@@ -8,10 +8,10 @@
 
 #include "dashboard/dashboard_repository.h"
 #include "i18n.h"
-#include "profit/profit_analysis_repository.h"
 #include "errors.h"
 #include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
+#include "settlement/line_facts.h"
 #include "settlement/listing_costs.h"
 
 namespace tovrel::profit {
@@ -21,18 +21,8 @@ namespace {
 using nlohmann::json;
 using settlement::Bucket;
 
-// One settlement's lines of one order and seller SKU on one local day, in the settlement's currency.
-struct RawGroup {
-  std::string settlement_id;
-  std::int64_t shop_id = 0;
-  std::string marketplace, currency;
-  settlement::BucketSums sums;
-  std::int64_t sales_cents = 0, units = 0, lines = 0;
-  std::int64_t cost_units = 0, cost_lines = 0;  // of the order principal lines that carry a SKU and a quantity
-};
-
-// settlement_ref, order, seller SKU, day
-using GroupKey = std::tuple<std::int64_t, std::string, std::string, Date>;
+// settlement_ref, order, seller SKU, UTC day, marketplace day
+using GroupKey = std::tuple<std::int64_t, std::string, std::string, std::string, std::string>;
 
 std::string dimension_name(AnalysisDimension d) {
   switch (d) {
@@ -60,49 +50,31 @@ Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& q
 
   Analysis out;
   out.currency = query.scope.currency;
-  std::map<GroupKey, RawGroup> groups;
-  std::set<std::string> orders, skus;
-  auto read = each_analysis_line(sql, org_id, query.from, query.to, [&](AnalysisLine l) -> Result<void> {
-    // The posted day as the settlement day sums count it (the import keeps the instant, in UTC), so
-    // the analysis and the board put a line in the same period; an undated line goes where they put it.
-    const bool undated = !l.posted_at;
-    const std::optional<std::int64_t> at = undated ? l.settlement_at : l.posted_at;
-    const std::optional<Date> day = at ? std::optional<Date>(utc_date_of(*at)) : std::nullopt;
-    if (!day || *day < query.from || query.to < *day) return {};
-    dashboard::Place place{l.shop_id, "", l.marketplace, ""};
-    if (auto shop = shops->find(l.shop_id); shop != shops->end()) place.platform_type = shop->second.platform_type;
-    if (!l.sku.empty())
-      if (const auto* listed = settlement::find_listing(*listings, l.shop_id, l.marketplace, l.sku)) place.owner = listed->owner;
+  // A period is of marketplace days, and a marketplace's day is at most a day off its UTC day. The
+  // facts of the UTC days around the period are read too: a UTC day's figures are shared out among
+  // all its groups, whichever marketplace day each falls on.
+  const Date first_utc = add_days(query.from, -1), last_utc = add_days(query.to, 1);
+  const std::string from_day = query.from.to_string(), to_day = query.to.to_string();
+  std::map<GroupKey, settlement::OrderFact> groups;
+  auto read = settlement::each_order_fact(db, org_id, first_utc, last_utc, [&](const settlement::OrderFact& f) -> Result<void> {
+    dashboard::Place place{f.shop_id, "", f.marketplace, ""};
+    if (auto shop = shops->find(f.shop_id); shop != shops->end()) place.platform_type = shop->second.platform_type;
+    if (!f.msku.empty())
+      if (const auto* listed = settlement::find_listing(*listings, f.shop_id, f.marketplace, f.msku)) place.owner = listed->owner;
     if (!dashboard::in_scope(*scope, place)) return {};
-
-    ++out.source_lines;
-    if (undated) ++out.undated_lines;
-    if (!l.order_id.empty()) orders.insert(l.order_id);
-    if (!l.sku.empty()) skus.insert(l.sku);
-    auto& g = groups[GroupKey{l.settlement_ref, l.order_id, l.sku, *day}];
-    if (g.lines++ == 0) g = RawGroup{l.settlement_id, l.shop_id, l.marketplace, l.currency, {}, 0, 0, 1, 0, 0};
-    const Bucket bucket = settlement::classify({l.transaction_type, l.amount_type, l.amount_description});
-    if (auto ok = g.sums.add(bucket, l.cents); !ok) return ok;
-    if (bucket == Bucket::principal && l.transaction_type == "Order") {
-      g.sales_cents += l.cents;  // within the principal bucket's checked range
-      const std::int64_t units = l.quantity.value_or(0);
-      g.units += units;
-      if (!l.sku.empty() && units > 0) g.cost_units += units, ++g.cost_lines;
-    }
+    groups.emplace(GroupKey{f.settlement_ref, f.order_id, f.msku, f.day, f.local_day}, f);
     return {};
   });
   if (!read) return read.error();
-  out.order_count = static_cast<std::int64_t>(orders.size());
-  out.sku_count = static_cast<std::int64_t>(skus.size());
 
-  // The settlement figures of the period as every page has them: per day, currency, store,
+  // The settlement figures of those days as every page has them: per day, currency, store,
   // marketplace and seller SKU, converted once. Each group below is converted on its own and then
   // brought to its cell's figures (the cents rounding leaves over go to the cell's largest group),
-  // so the analysis adds up to the dashboard's and the board's figures to the cent.
+  // so over the same UTC days the analysis adds up to the dashboard's and the board's figures to the cent.
   if (auto ok = settlement::ensure_day_figures(db, org_id, out.currency); !ok) return ok.error();
   using CellKey = std::tuple<std::string, std::string, std::int64_t, std::string, std::string>;  // day, currency, shop, marketplace, msku
   std::map<CellKey, settlement::SettlementFigures> cells;
-  auto figures = settlement::each_day_figure(db, org_id, out.currency, query.from.to_string(), add_days(query.to, 1).to_string(),
+  auto figures = settlement::each_day_figure(db, org_id, out.currency, first_utc.to_string(), add_days(last_utc, 1).to_string(),
                                              [&](const settlement::DayFigure& f) -> Result<void> {
                                                cells[{f.day, f.currency, f.shop_id, f.marketplace, f.msku}] = f.figures;
                                                return {};
@@ -110,32 +82,44 @@ Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& q
   if (!figures) return figures.error();
 
   settlement::DayConverter converter(db, org_id, out.currency);
+  settlement::Unconverted outside;  // money of groups outside the period is not this answer's to name
   struct Converted {
     const GroupKey* key;
-    const RawGroup* raw;
+    const settlement::OrderFact* raw;
     AnalysisFigures figures;
     bool priced = false;
   };
   std::map<CellKey, std::vector<Converted>> by_cell;
+  std::set<std::string> orders, skus;
   for (const auto& [key, g] : groups) {
-    const auto& [ref, order, msku, day] = key;
+    const auto& [ref, order, msku, day_text, local] = key;
+    const auto day = Date::parse(day_text);
+    if (!day) continue;  // no day at all: in no period
+    const bool in_period = from_day <= local && local <= to_day;
+    settlement::Unconverted& noted = in_period ? out.unconverted : outside;
+    if (in_period) {
+      out.source_lines += g.lines;
+      out.undated_lines += g.undated_lines;
+      if (!order.empty()) orders.insert(order);
+      if (!msku.empty()) skus.insert(msku);
+    }
     const auto* listed = msku.empty() ? nullptr : settlement::find_listing(*listings, g.shop_id, g.marketplace, msku);
     const bool priced = listed && listed->unit_cost;
     AnalysisFigures f;
     f.units = g.units;
     auto ok = [&]() -> Result<bool> {
-      auto sums = converter.convert_or_note(g.sums, g.currency, day, out.unconverted);
+      auto sums = converter.convert_or_note(g.sums, g.currency, *day, noted);
       if (!sums) return sums.error();
       if (!*sums) return false;
       f.sums = **sums;
-      auto sales = converter.convert_or_note(Money{g.sales_cents}, g.currency, day, out.unconverted);
+      auto sales = converter.convert_or_note(Money{g.sales_cents}, g.currency, *day, noted);
       if (!sales) return sales.error();
       if (!*sales) return false;
       f.sales = **sales;
       if (priced) {
         // The unit cost is in its own currency; a missing rate for it leaves the group out like any other.
         const std::string cost_currency = listed->cost_currency.empty() ? "CNY" : listed->cost_currency;
-        auto unit = converter.convert_or_note(Money{*listed->unit_cost}, cost_currency, day, out.unconverted);
+        auto unit = converter.convert_or_note(Money{*listed->unit_cost}, cost_currency, *day, noted);
         if (!unit) return unit.error();
         if (!*unit) return false;
         std::int64_t cents = 0;
@@ -147,10 +131,10 @@ Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& q
     }();
     if (!ok) return ok.error();
     if (!*ok) {
-      out.missing_rate_lines += g.lines;
+      if (in_period) out.missing_rate_lines += g.lines;
       continue;
     }
-    by_cell[{day.to_string(), g.currency, g.shop_id, g.marketplace, msku}].push_back({&key, &g, std::move(f), priced});
+    by_cell[{day_text, g.currency, g.shop_id, g.marketplace, msku}].push_back({&key, &g, std::move(f), priced});
   }
 
   for (auto& [cell, members] : by_cell) {
@@ -166,7 +150,8 @@ Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& q
       }
     }
     for (auto& m : members) {
-      const auto& [ref, order, msku, day] = *m.key;
+      const auto& [ref, order, msku, day, local] = *m.key;
+      if (local < from_day || to_day < local) continue;
       if (m.priced) out.catalog_cost_lines += m.raw->cost_lines;
       else m.figures.unresolved_cost_lines = m.raw->cost_lines;
       if (auto added = out.total.add(m.figures); !added) return added.error();
@@ -177,6 +162,8 @@ Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& q
       out.groups.push_back({m.raw->settlement_id, std::move(place), order, msku, std::move(m.figures)});
     }
   }
+  out.order_count = static_cast<std::int64_t>(orders.size());
+  out.sku_count = static_cast<std::int64_t>(skus.size());
   return out;
 }
 

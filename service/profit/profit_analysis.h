@@ -1,9 +1,11 @@
 #pragma once
 // What the settlements of a posting period leave over, and how much of it product cost takes, for a
-// business scope in one currency. The lines are summed per settlement, order, seller SKU and posted
-// day, and each such group is converted at its own day's rate, so the rows of every
-// dimension and the summary are sums of the same converted groups and agree to the cent. A group
-// whose currency has no rate that day is left out of the figures and counted as such, never taken 1:1.
+// business scope in one currency. The period is of marketplace-local days. It reads the facts kept at
+// import (each settlement's lines per order and seller SKU on each UTC and marketplace day), converts
+// each at its UTC day's rate and shares out the stored figures of that UTC day among them, so the
+// rows of every dimension and the summary are sums of the same converted groups and agree to the cent,
+// and over whole UTC days with the board. A group whose currency has no rate that day is left out of
+// the figures and counted as such, never taken 1:1.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,12 +3,97 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "errors.h"
 #include "i18n.h"
 #include "settlement/settlement_rules.h"
+#include "settlement/zone_days.h"
 
 namespace tovrel::settlement {
+
+namespace {
+
+constexpr const char* kFactSums =
+    "principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, sales_cents, units,"
+    " lines, cost_units, cost_lines, undated_lines";
+
+// Sums the settlement's lines per order and seller SKU on each day pair. Claims the settlement in
+// settlement_order_facts_kept first, so two readers filling in an older book never both write it.
+Result<void> keep_order_facts(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
+  auto head = sql.query_one(
+      "SELECT s.deposit_at, s.start_at, (SELECT m.country_code FROM shop_marketplaces m WHERE m.org_id = s.org_id"
+      " AND m.shop_id = s.shop_id AND m.marketplace_code = s.marketplace_code ORDER BY m.id LIMIT 1)"
+      " FROM amazon_settlements s WHERE s.org_id = ? AND s.id = ?",
+      org_id, settlement_ref);
+  if (!head) return head.error();
+  if (!*head) return {};
+  auto claimed = sql.execute(
+      "INSERT INTO settlement_order_facts_kept (settlement_ref, org_id) VALUES (?, ?) ON CONFLICT (settlement_ref) DO NOTHING",
+      settlement_ref, org_id);
+  if (!claimed) return claimed.error();
+  if (*claimed == 0) return {};
+  const std::optional<std::int64_t> fallback_at = (*head)->is_null(0) ? (*head)->optional_integer(1) : (*head)->optional_integer(0);
+  std::string country = (*head)->is_null(2) ? std::string() : (*head)->text(2);
+
+  struct Line {
+    std::string type, amount_type, description;
+    std::int64_t cents;
+    std::optional<std::int64_t> at, quantity;
+    bool undated;
+    std::string order_id, msku;
+  };
+  std::vector<Line> lines;
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const bool undated = r.is_null(4);
+        lines.push_back({r.text(0), r.text(1), r.text(2), r.integer(3), undated ? fallback_at : r.optional_integer(4),
+                         r.optional_integer(7), undated, r.text(5), r.text(6)});
+        // The marketplace the order lines name, as the day sums place the settlement.
+        if (!r.text(8).empty()) {
+          std::string named(marketplace_country(r.text(8)));
+          if (!named.empty()) country = named;
+        }
+        return {};
+      },
+      "SELECT transaction_type, amount_type, amount_description, amount_cents, posted_at, order_id, sku, quantity_purchased,"
+      " marketplace_name FROM amazon_settlement_lines WHERE org_id = ? AND settlement_ref = ?",
+      org_id, settlement_ref);
+  if (!read) return read;
+
+  const auto local_of = day_in_zone(marketplace_zone(country));
+  using Key = std::tuple<std::string, std::string, std::string, std::string>;  // day, local day, order, msku
+  std::map<Key, OrderFact> facts;
+  for (const auto& l : lines) {
+    const std::string day = l.at ? utc_date_of(*l.at).to_string() : std::string("0000-00-00");
+    const std::string local = l.at ? local_of(*l.at).to_string() : day;
+    auto& f = facts[{day, local, l.order_id, l.msku}];
+    const Bucket bucket = classify({l.type, l.amount_type, l.description});
+    if (auto ok = f.sums.add(bucket, l.cents); !ok) return ok;
+    ++f.lines;
+    if (l.undated) ++f.undated_lines;
+    if (bucket == Bucket::principal && l.type == "Order") {
+      f.sales_cents += l.cents;  // within the principal bucket's checked range
+      const std::int64_t units = l.quantity.value_or(0);
+      f.units += units;
+      if (!l.msku.empty() && units > 0) f.cost_units += units, ++f.cost_lines;
+    }
+  }
+  for (const auto& [key, f] : facts) {
+    const auto& [day, local, order, msku] = key;
+    const auto& c = f.sums;
+    auto added = sql.execute(
+        std::string("INSERT INTO settlement_order_facts (org_id, settlement_ref, day, local_day, order_id, msku, ") + kFactSums +
+            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        org_id, settlement_ref, day, local, order, msku, c[Bucket::principal], c[Bucket::commission], c[Bucket::fba],
+        c[Bucket::advertising], c[Bucket::refund], c[Bucket::other], c[Bucket::transfer], f.sales_cents, f.units, f.lines,
+        f.cost_units, f.cost_lines, f.undated_lines);
+    if (!added) return added.error();
+  }
+  return {};
+}
+
+}  // namespace
 
 Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
   auto head = sql.query_one(
@@ -52,7 +137,38 @@ Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t s
         org_id, settlement_ref, day, currency, shop_id, marketplace, type, amount_type, description, sum.first, sum.second);
     if (!added) return added.error();
   }
-  return {};
+  return keep_order_facts(sql, org_id, settlement_ref);
+}
+
+Result<void> each_order_fact(db::Db& db, std::int64_t org_id, const Date& from, const Date& to,
+                             const std::function<Result<void>(const OrderFact&)>& visit) {
+  auto older = db.query(
+      "SELECT s.id FROM amazon_settlements s WHERE s.org_id = ? AND NOT EXISTS"
+      " (SELECT 1 FROM settlement_order_facts_kept k WHERE k.settlement_ref = s.id)",
+      org_id);
+  if (!older) return older.error();
+  for (const auto& r : *older) {
+    const std::int64_t ref = r.integer(0);
+    if (auto kept = db.transaction([&](db::Sql& tx) { return keep_order_facts(tx, org_id, ref); }); !kept) return kept;
+  }
+  return db.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        OrderFact f{r.integer(0), r.text(1), r.integer(2), r.text(3), r.text(4), r.text(5), r.text(6), r.text(7), r.text(8), {}};
+        for (std::size_t i = 0; i < kBucketCount; ++i) f.sums.cents[i] = r.integer(9 + i);
+        f.sales_cents = r.integer(16);
+        f.units = r.integer(17);
+        f.lines = r.integer(18);
+        f.cost_units = r.integer(19);
+        f.cost_lines = r.integer(20);
+        f.undated_lines = r.integer(21);
+        return visit(f);
+      },
+      std::string("SELECT f.settlement_ref, s.settlement_id, s.shop_id, s.marketplace_code, s.currency_code, f.day, f.local_day,"
+                  " f.order_id, f.msku, ") +
+          "f.principal_cents, f.commission_cents, f.fba_cents, f.advertising_cents, f.refund_cents, f.other_cents, f.transfer_cents,"
+          " f.sales_cents, f.units, f.lines, f.cost_units, f.cost_lines, f.undated_lines FROM settlement_order_facts f"
+          " JOIN amazon_settlements s ON s.id = f.settlement_ref AND s.org_id = f.org_id WHERE f.org_id = ? AND f.day >= ? AND f.day <= ?",
+      org_id, from.to_string(), to.to_string());
 }
 
 Result<void> each_month_orders(db::Sql& sql, std::int64_t org_id, const std::string& from_month, const std::string& to_month,

@@ -12,6 +12,7 @@
 #include "common/result.h"
 #include "date.h"
 #include "db/db.h"
+#include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
 
@@ -44,5 +45,24 @@ struct KindSum {
 // settlement's own currency.
 Result<void> each_kind_sum(db::Sql& sql, std::int64_t org_id, const Date& from, const Date& to,
                            const std::function<Result<void>(const KindSum&)>& visit);
+
+// One settlement's lines of one order and seller SKU on one day, in the settlement's currency.
+struct OrderFact {
+  std::int64_t settlement_ref = 0;
+  std::string settlement_id;
+  std::int64_t shop_id = 0;
+  std::string marketplace, currency;
+  std::string day, local_day;  // UTC and the marketplace's, "YYYY-MM-DD"
+  std::string order_id, msku;
+  BucketSums sums;
+  std::int64_t sales_cents = 0, units = 0, lines = 0;
+  std::int64_t cost_units = 0, cost_lines = 0;  // of the sale lines that name a SKU and a quantity
+  std::int64_t undated_lines = 0;
+};
+
+// The facts of the UTC days from..to (included). Settlements imported before the facts were kept
+// get theirs first, in their own transaction.
+Result<void> each_order_fact(db::Db& db, std::int64_t org_id, const Date& from, const Date& to,
+                             const std::function<Result<void>(const OrderFact&)>& visit);
 
 }  // namespace tovrel::settlement

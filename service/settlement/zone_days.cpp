@@ -19,6 +19,18 @@ std::optional<std::int64_t> day_start_in_zone(std::string_view zone, const Date&
   return wall - raw - dst;
 }
 
+std::function<Date(std::int64_t)> day_in_zone(std::string_view zone) {
+  std::shared_ptr<icu::TimeZone> tz;
+  if (!zone.empty()) tz.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::string(zone))));
+  if (!tz || *tz == icu::TimeZone::getUnknown()) return [](std::int64_t at) { return utc_date_of(at); };
+  return [tz](std::int64_t at) {
+    std::int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    tz->getOffset(static_cast<UDate>(at), false, raw, dst, status);
+    return utc_date_of(U_FAILURE(status) ? at : at + raw + dst);
+  };
+}
+
 std::string_view marketplace_zone(std::string_view country_code) {
   // North America is dated in Pacific time, as the platform's own reports of those marketplaces are.
   static constexpr std::pair<std::string_view, std::string_view> kZones[] = {

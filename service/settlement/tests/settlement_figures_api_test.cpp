@@ -274,5 +274,35 @@ TEST_F(SettlementFigures, ASettlementImportedAfterAnUndoIsCountedOnTheNextRead) 
   EXPECT_EQ(may_sales(), "140.00");
 }
 
+TEST_F(SettlementFigures, ProfitAnalysisCountsEachLineOnItsMarketplacesOwnDay) {
+  // 03:00 UTC on 06-01 is still 05-31 in Pacific time, where the US marketplace dates its lines;
+  // 10:00 UTC is 06-01 there too. The board keeps both in June (its days are UTC).
+  ApiClient api = client();
+  ASSERT_EQ(import_files(api, seller.auth(),
+                         {{"exchange_rates", "june.csv", "源记录 ID,币种,日期,汇率\nr-0525,USD,2023-05-25,7\nr-0601,USD,2023-06-01,7\n"},
+                          settlement_report("s7.csv",
+                                            "S-F-7\t2023-05-25 00:00:00 UTC\t2023-06-05 00:00:00 UTC\t2023-06-07 08:00:00 UTC\t30.00\tUSD"
+                                            "\t\t\t\t\t\t\t\t\t\n"
+                                            "S-F-7\t\t\t\t\t\tOrder\t333-1\tAmazon.com\tItemPrice\tPrincipal\t10.00\t"
+                                            "2023-06-01 03:00:00 UTC\tYF-MUG-US\t1\n"
+                                            "S-F-7\t\t\t\t\t\tOrder\t333-2\tAmazon.com\tItemPrice\tPrincipal\t20.00\t"
+                                            "2023-06-01 10:00:00 UTC\tYF-CUP-US\t1\n",
+                                            "云帆美国店")}),
+            "");
+  struct Case {
+    std::string from, to, income;
+    std::int64_t orders;
+  };
+  for (const auto& c : std::vector<Case>{{"2023-05-01", "2023-05-31", "70.00", 1}, {"2023-06-01", "2023-06-30", "140.00", 1},
+                                         {"2023-05-31", "2023-06-01", "210.00", 2}}) {
+    Reply analysis = client().post("finance/erp/profit-analysis/summary", {{"scope", {{"currency", "CNY"}}}, {"fromDate", c.from}, {"toDate", c.to}},
+                                   seller.auth());
+    ASSERT_EQ(analysis.status, 200) << analysis.body;
+    EXPECT_EQ(analysis.json["income"], c.income) << c.from;
+    EXPECT_EQ(analysis.json["orderCount"], c.orders) << c.from;
+  }
+  EXPECT_EQ(cell(post("settlement/getSummaryMonth", {{"fromDate", "2023-06"}, {"endDate", "2023-06"}}).json, "in_principal", "2023-06"), "210.00");
+}
+
 }  // namespace
 }  // namespace tovrel::testing
