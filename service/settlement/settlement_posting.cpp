@@ -16,6 +16,7 @@
 #include "http/body.h"
 #include "http/reply.h"
 #include "i18n.h"
+#include "rates/rate_repository.h"
 #include "settlement/settlement_repository.h"
 
 namespace tovrel::settlement {
@@ -179,16 +180,23 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
 
     // The deposit on the debit side (a negative one on the credit side); income and whatever brought
     // money in on the credit side, costs and money held back on the debit side.
-    std::map<std::string, std::int64_t> debit_side;
+    std::map<std::string, std::int64_t> debit_side, original_side;
     debit_side["receivable"] = bank->cents;
+    original_side["receivable"] = head.total.cents;
     std::int64_t left = bank->cents;
     for (const auto& [kind, cents] : kinds) {
       auto cny = yuan.convert(Money{cents}, head.currency, deposit_day);
       if (!cny) return cny.error();
       debit_side[kind] -= cny->cents;
+      original_side[kind] -= cents;
       left -= cny->cents;
     }
     debit_side["exchange"] = -left;
+    auto kept = vouchers.subject_currencies(org_id);
+    if (!kept) return kept.error();
+    auto currency = rates::currency_code(head.currency);
+    if (!currency) return currency.error();
+    std::optional<rates::Rate> deposit_rate;
 
     std::map<std::int64_t, accounting::Subject> chart;
     std::vector<accounting::EntryLine> lines;
@@ -207,7 +215,25 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
       const std::int64_t d = it->second;
       lines.push_back({std::nullopt, title + " " + bucket_label(it->first), (*subject)->id, Money{d > 0 ? d : 0},
                        Money{d < 0 ? -d : 0}});
+      // A subject kept in the settlement's currency carries the money in that currency too (the
+      // bank line: the deposit itself); one kept in another currency cannot hold it.
+      auto in = kept->find((*subject)->id);
+      if (in == kept->end()) continue;
+      if (in->second != *currency || bucket == "exchange")
+        return invalid(tr("结算项“", "The settlement item \"") + bucket_label(it->first) + tr("”的科目 ", "\" is mapped to ") + code +
+                       tr("，该科目以 ", ", which is kept in ") + in->second + tr(" 核算，不能记入 ", "; it cannot hold ") + *currency +
+                       tr(" 结算的金额", " settlement money"));
+      if (!deposit_rate) {
+        auto used = rates::RateRepository(tx).rate_on(org_id, *currency, deposit_day);
+        if (!used) return used.error();
+        if (!*used)
+          return conflict(*currency + tr(" 在 ", " has no rate on ") + deposit_day.to_string() + tr(" 没有汇率", ""));
+        deposit_rate = (*used)->rate;
+      }
+      const std::int64_t original = original_side[it->first];
+      lines.back().foreign = accounting::ForeignAmount{*currency, Money{d > 0 ? original : -original}, *deposit_rate};
     }
+    if (auto foreign = accounting::check_foreign_lines(lines, *kept, true); !foreign) return foreign;
     if (lines.size() < 2) return invalid(tr("结算没有可入账的金额", "The settlement has nothing to book"));
     if (auto complete = accounting::check_complete(lines, chart); !complete) return complete;
 

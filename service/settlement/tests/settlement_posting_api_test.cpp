@@ -127,5 +127,39 @@ TEST_F(SettlementPosting, AKindWithoutAUsableSubjectIsRefusedByName) {
   EXPECT_EQ(lines_of(voucher(posted.json["voucherId"]))["122101"], (std::pair<std::int64_t, std::int64_t>{0, 2051'61}));
 }
 
+TEST_F(SettlementPosting, ABankSubjectKeptInTheSettlementsCurrencyCarriesTheDeposit) {
+  auto kept_in = [&](const std::string& name, const std::string& currency) {
+    auto made = client().post("finance/accounting/subjects",
+                              {{"subjectName", name}, {"parentCode", "1002"}, {"subjectType", 1}, {"direction", 1}, {"status", 1}},
+                              admin.auth());
+    EXPECT_EQ(made.status, 201) << made.body;
+    auto set = client().put("finance/accounting/subjectCurrencies", {{"subjectId", made.json["subjectId"]}, {"currency", currency}},
+                            admin.auth());
+    EXPECT_EQ(set.status, 200) << set.body;
+    return made.json.value("subjectCode", "");
+  };
+  const std::string euro = kept_in("欧元户", "EUR");
+  ASSERT_EQ(post("settlement/subject-map", {{"subjects", {{"receivable", euro}}}}).status, 204);
+  auto refused = post("settlement/post", {{"settlementId", "S-RSV-1"}});
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  EXPECT_NE(refused.message().find("EUR"), std::string::npos) << refused.body;
+
+  const std::string dollars = kept_in("美元户", "USD");
+  ASSERT_EQ(post("settlement/subject-map", {{"subjects", {{"receivable", dollars}}}}).status, 204);
+  auto posted = post("settlement/post", {{"settlementId", "S-RSV-1"}});
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  const json v = voucher(posted.json["voucherId"]);
+  EXPECT_EQ(lines_of(v)[dollars], (std::pair<std::int64_t, std::int64_t>{2651'67, 0}));
+  for (const auto& e : v["entries"]) {
+    if (e["subjectCode"] == dollars) {
+      EXPECT_EQ(e["currency"], "USD");
+      EXPECT_EQ(e["originalAmount"], "517.56");
+      EXPECT_EQ(e["rate"], "5.1234");
+    } else {
+      EXPECT_TRUE(e["currency"].is_null()) << e;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrel::testing
