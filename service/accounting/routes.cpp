@@ -1,6 +1,7 @@
 #include "accounting/routes.h"
 
 #include "accounting/auxiliary/auxiliary_handlers.h"
+#include "accounting/closing/closing_checklist.h"
 #include "accounting/closing/cost_of_goods_voucher.h"
 #include "accounting/closing/profit_and_loss_transfer.h"
 #include "accounting/closing/revaluation.h"
@@ -20,6 +21,7 @@ void register_accounting_routes(http::Router& router, db::Db& db) {
   register_revaluation_routes(router, db);
   register_cost_of_goods_routes(router, db);
   register_profit_and_loss_routes(router, db);
+  register_closing_checklist_routes(router, db);
 }
 
 }  // namespace tovrel::accounting

@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kKind = "cost_of_goods";
+constexpr std::string_view kKind = kCostOfGoodsKind;
 
 Result<std::int64_t> subject_by_code(db::Sql& sql, std::int64_t org_id, std::string_view code) {
   auto row = sql.query_one("SELECT id FROM accounting_subjects WHERE org_id = ? AND subject_code = ?", org_id, code);
@@ -26,6 +26,8 @@ Result<std::int64_t> subject_by_code(db::Sql& sql, std::int64_t org_id, std::str
   if (!*row) return conflict(tr("科目表中没有科目 ", "The chart has no subject ") + std::string(code));
   return (*row)->integer(0);
 }
+
+}  // namespace
 
 Result<std::vector<StoreCost>> store_costs(db::Sql& sql, std::int64_t org_id, const Period& period) {
   std::map<std::int64_t, StoreCost> by_store;
@@ -48,8 +50,6 @@ Result<std::vector<StoreCost>> store_costs(db::Sql& sql, std::int64_t org_id, co
   for (auto& [id, store] : by_store) out.push_back(std::move(store));
   return out;
 }
-
-}  // namespace
 
 std::vector<EntryLine> cost_of_goods_lines(std::span<const StoreCost> stores, std::int64_t cost_subject_id,
                                            std::int64_t stock_subject_id, const std::string& summary) {
@@ -82,10 +82,10 @@ Result<CostOfGoodsResult> generate_cost_of_goods(db::Db& db, std::int64_t org_id
     auto locked = lock_open_period(tx, org_id, period_id);
     if (!locked) return locked.error();
     const Period period = std::move(*locked);
-    auto kept = drop_unposted_month_end_voucher(tx, org_id, period, kKind);
-    if (!kept) return kept.error();
-    if (*kept)
-      return conflict(tr("本期的销售成本凭证 ", "This period's cost-of-goods voucher ") + **kept +
+    auto earlier = drop_unposted_month_end_voucher(tx, org_id, period, kKind);
+    if (!earlier) return earlier.error();
+    if (earlier->posted)
+      return conflict(tr("本期的销售成本凭证 ", "This period's cost-of-goods voucher ") + *earlier->posted +
                       tr(" 已过账；如需重做，请先红冲", " is posted; reverse it first to make it again"));
     auto stores = store_costs(tx, org_id, period);
     if (!stores) return stores.error();
@@ -100,6 +100,7 @@ Result<CostOfGoodsResult> generate_cost_of_goods(db::Db& db, std::int64_t org_id
                                            cost_of_goods_lines(*stores, *cost_subject, *stock_subject, summary));
     if (!written) return written.error();
     result.voucher = *written;
+    result.earlier = *earlier;
     return {};
   });
   if (!done) return done.error();
@@ -122,11 +123,8 @@ void register_cost_of_goods_routes(http::Router& router, db::Db& db) {
                                     {"shopName", s.shop_name},
                                     {"units", s.units},
                                     {"costOfGoods", s.cost.to_string()}});
-                json out{{"stores", stores}, {"voucherId", nullptr}, {"voucherLabel", nullptr}};
-                if (made->voucher) {
-                  out["voucherId"] = std::to_string(made->voucher->voucher_id);
-                  out["voucherLabel"] = made->voucher->label;
-                }
+                json out{{"stores", stores}};
+                put_month_end_voucher(out, made->voucher, made->earlier);
                 http::reply_json(res, 200, out);
               }));
 }

@@ -18,6 +18,8 @@
 
 namespace tovrel::accounting {
 
+inline constexpr std::string_view kCostOfGoodsKind = "cost_of_goods";
+
 struct StoreCost {
   std::int64_t shop_id = 0;
   std::string shop_name;  // "" for settlement lines of no known store
@@ -32,7 +34,12 @@ std::vector<EntryLine> cost_of_goods_lines(std::span<const StoreCost> stores, st
 struct CostOfGoodsResult {
   std::vector<StoreCost> stores;
   std::optional<MonthEndVoucher> voucher;  // none when the month sold nothing with a cost
+  EarlierMonthEnd earlier;
 };
+
+// Units sold and their cost per store in the period, from the day figures as they stand (the caller
+// brings them up to date first).
+Result<std::vector<StoreCost>> store_costs(db::Sql& sql, std::int64_t org_id, const Period& period);
 
 // Refused once the month's cost-of-goods voucher is posted: the cost is a flow, and a second
 // voucher would book it twice. An unposted one is replaced.

@@ -20,9 +20,9 @@ Result<Period> lock_open_period(db::Sql& tx, std::int64_t org_id, std::int64_t p
   return **period;
 }
 
-Result<std::optional<std::string>> drop_unposted_month_end_voucher(db::Sql& tx, std::int64_t org_id, const Period& period,
-                                                                   std::string_view kind) {
-  using Kept = std::optional<std::string>;
+Result<EarlierMonthEnd> drop_unposted_month_end_voucher(db::Sql& tx, std::int64_t org_id, const Period& period,
+                                                        std::string_view kind) {
+  using Kept = EarlierMonthEnd;
   auto row = tx.query_one("SELECT voucher_id FROM month_end_vouchers WHERE org_id = ? AND period_id = ? AND kind = ?", org_id,
                           period.id, kind);
   if (!row) return row.error();
@@ -36,9 +36,9 @@ Result<std::optional<std::string>> drop_unposted_month_end_voucher(db::Sql& tx, 
   if (h.status == VoucherStatus::reviewed)
     return conflict(tr("凭证 ", "Voucher ") + label +
                     tr(" 已审核，请先取消审核再重新生成", " is reviewed; un-review it before generating it again"));
-  if (!is_editable(h.status)) return h.status == VoucherStatus::posted ? Kept{label} : Kept{};
+  if (!is_editable(h.status)) return h.status == VoucherStatus::posted ? Kept{label, std::nullopt} : Kept{};
   if (auto removed = vouchers.remove(org_id, h.id); !removed) return removed.error();
-  return Kept{};
+  return Kept{std::nullopt, label};
 }
 
 Result<std::optional<MonthEndVoucher>> write_month_end_voucher(db::Sql& tx, std::int64_t org_id, std::int64_t user_id,
@@ -80,6 +80,12 @@ Result<std::optional<MonthEndVoucher>> write_month_end_voucher(db::Sql& tx, std:
       org_id, period.id, request.kind, *made);
   if (!kept) return kept.error();
   return std::optional<MonthEndVoucher>{MonthEndVoucher{*made, voucher_label(h.word, h.number)}};
+}
+
+void put_month_end_voucher(nlohmann::json& out, const std::optional<MonthEndVoucher>& voucher, const EarlierMonthEnd& earlier) {
+  out["voucherId"] = voucher ? nlohmann::json(std::to_string(voucher->voucher_id)) : nlohmann::json(nullptr);
+  out["voucherLabel"] = voucher ? nlohmann::json(voucher->label) : nlohmann::json(nullptr);
+  out["replacedLabel"] = earlier.replaced ? nlohmann::json(*earlier.replaced) : nlohmann::json(nullptr);
 }
 
 Result<std::int64_t> exchange_gain_loss_subject(db::Sql& sql, std::int64_t org_id) {

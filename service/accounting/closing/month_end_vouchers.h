@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "accounting/setup/period_rules.h"
 #include "accounting/vouchers/voucher_rules.h"
 #include "code/code_engine.h"
@@ -21,6 +23,12 @@ struct MonthEndVoucher {
   std::string label;  // "记-012"
 };
 
+// What generating again found of the kind's earlier voucher: the label of one that stays because
+// it is posted, and the label of an unposted one it removed to make way for the new one.
+struct EarlierMonthEnd {
+  std::optional<std::string> posted, replaced;
+};
+
 struct MonthEndRequest {
   std::string kind;  // "revaluation", "cost_of_goods"
   std::string word = "记";
@@ -32,9 +40,8 @@ struct MonthEndRequest {
 Result<Period> lock_open_period(db::Sql& tx, std::int64_t org_id, std::int64_t period_id);
 
 // Removes the kind's unposted voucher of the period (a reviewed one is refused: un-review it
-// first). Run inside the caller's transaction with the period locked exclusively. Answers the
-// label of the kind's voucher that stays because it is posted, if any.
-Result<std::optional<std::string>> drop_unposted_month_end_voucher(db::Sql& tx, std::int64_t org_id, const Period& period,
+// first). Run inside the caller's transaction with the period locked exclusively.
+Result<EarlierMonthEnd> drop_unposted_month_end_voucher(db::Sql& tx, std::int64_t org_id, const Period& period,
                                                                    std::string_view kind);
 
 // Writes lines as the kind's voucher of the period, dated its last day and pending review, after
@@ -43,6 +50,10 @@ Result<std::optional<MonthEndVoucher>> write_month_end_voucher(db::Sql& tx, std:
                                                                const code::Actor& actor, const Period& period,
                                                                const MonthEndRequest& request,
                                                                const std::vector<EntryLine>& lines);
+
+// The voucher fields every generator answers with: "voucherId" and "voucherLabel" (null when nothing
+// was booked) and "replacedLabel", the unposted voucher generating again removed (null when none).
+void put_month_end_voucher(nlohmann::json& out, const std::optional<MonthEndVoucher>& voucher, const EarlierMonthEnd& earlier);
 
 // The subject exchange differences go to: 660302 财务费用—汇兑损益, else the enabled leaf named
 // 汇兑损益; refused when the chart has neither.

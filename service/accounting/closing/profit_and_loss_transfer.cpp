@@ -57,8 +57,9 @@ Result<ProfitAndLossTransfer> generate_profit_and_loss_transfer(db::Db& db, std:
     if (!locked) return locked.error();
     const Period period = std::move(*locked);
     // A posted transfer of the month stays: it is in the balances read below, so this one moves the rest.
-    if (auto dropped = drop_unposted_month_end_voucher(tx, org_id, period, kProfitAndLossKind); !dropped)
-      return dropped.error();
+    auto earlier = drop_unposted_month_end_voucher(tx, org_id, period, kProfitAndLossKind);
+    if (!earlier) return earlier.error();
+    result.earlier = *earlier;
     if (auto posted = check_nothing_unposted(tx, org_id, period); !posted) return posted;
     auto balances = read_balances(tx, org_id, period.code, period.code);
     if (!balances) return balances.error();
@@ -145,11 +146,8 @@ void register_profit_and_loss_routes(http::Router& router, db::Db& db) {
                 auto made =
                     generate_profit_and_loss_transfer(d, caller.org_id, caller.user_id, code::actor_of(req, caller), **period_id);
                 if (!made) return http::reply_error(res, made.error());
-                json out{{"profit", made->profit.to_string()}, {"voucherId", nullptr}, {"voucherLabel", nullptr}};
-                if (made->voucher) {
-                  out["voucherId"] = std::to_string(made->voucher->voucher_id);
-                  out["voucherLabel"] = made->voucher->label;
-                }
+                json out{{"profit", made->profit.to_string()}};
+                put_month_end_voucher(out, made->voucher, made->earlier);
                 http::reply_json(res, 200, out);
               }));
 }

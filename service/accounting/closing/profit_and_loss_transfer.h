@@ -21,6 +21,7 @@ inline constexpr std::string_view kProfitAndLossKind = "profit_and_loss";
 struct ProfitAndLossTransfer {
   Money profit;  // credited to 本年利润 (a loss is negative)
   std::optional<MonthEndVoucher> voucher;  // none when every such subject is already at zero
+  EarlierMonthEnd earlier;
 };
 
 // Refused while an unposted voucher of the period books on an income or expense subject: its lines

@@ -17,7 +17,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kKind = "revaluation";
+constexpr std::string_view kKind = kRevaluationKind;
+
+}  // namespace
 
 // Posted lines only: the revaluation is of the books as they stand, and what is still unposted is
 // refused before this is read.
@@ -39,6 +41,8 @@ Result<std::vector<ForeignBalance>> foreign_balances(db::Sql& sql, std::int64_t 
     out.push_back({r.integer(0), r.text(1), r.text(2), r.text(3), Money{r.integer(4)}, Money{r.integer(5)}});
   return out;
 }
+
+namespace {
 
 Result<void> check_nothing_unposted(db::Sql& sql, std::int64_t org_id, Date end) {
   auto rows = sql.query(
@@ -69,7 +73,9 @@ Result<RevaluationResult> generate_revaluation(db::Db& db, std::int64_t org_id, 
     if (!locked) return locked.error();
     const Period period = std::move(*locked);
     // A posted revaluation of the month stays: it is in the balances read below, so this one books the rest.
-    if (auto dropped = drop_unposted_month_end_voucher(tx, org_id, period, kKind); !dropped) return dropped.error();
+    auto earlier = drop_unposted_month_end_voucher(tx, org_id, period, kKind);
+    if (!earlier) return earlier.error();
+    result.earlier = *earlier;
     if (auto posted = check_nothing_unposted(tx, org_id, period.end); !posted) return posted;
 
     auto balances = foreign_balances(tx, org_id, period.end);
@@ -121,11 +127,8 @@ void register_revaluation_routes(http::Router& router, db::Db& db) {
                                       {"rate", r.rate.to_string()},
                                       {"revaluedBalance", r.revalued.to_string()},
                                       {"difference", r.difference.to_string()}});
-                json out{{"subjects", subjects}, {"voucherId", nullptr}, {"voucherLabel", nullptr}};
-                if (made->voucher) {
-                  out["voucherId"] = std::to_string(made->voucher->voucher_id);
-                  out["voucherLabel"] = made->voucher->label;
-                }
+                json out{{"subjects", subjects}};
+                put_month_end_voucher(out, made->voucher, made->earlier);
                 http::reply_json(res, 200, out);
               }));
 }

@@ -15,10 +15,16 @@
 
 namespace tovrel::accounting {
 
+inline constexpr std::string_view kRevaluationKind = "revaluation";
+
 struct RevaluationResult {
   std::vector<Revaluation> subjects;
   std::optional<MonthEndVoucher> voucher;  // none when no balance changed value
+  EarlierMonthEnd earlier;
 };
+
+// Every foreign-currency subject's posted balance up to the day, in its currency and as booked.
+Result<std::vector<ForeignBalance>> foreign_balances(db::Sql& sql, std::int64_t org_id, Date end);
 
 // Refused while an unposted voucher of the period (or earlier) still books on such a subject: its
 // lines would be missing from the balance revalued.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "accounting/closing/closing_checklist.h"
 #include "accounting/closing/cost_of_goods_voucher.h"
 #include "accounting/closing/revaluation_rules.h"
 
@@ -62,6 +63,19 @@ TEST(CostOfGoods, EachStoreWithACostBooksCostOfSalesAgainstStock) {
   EXPECT_NE(lines[0].summary.find("US 主店"), std::string::npos);
   EXPECT_EQ(lines[2].debit, Money{-3000});
   EXPECT_TRUE(check_balanced(lines));
+}
+
+TEST(ClosingChecklist, AMonthEndVoucherPassesOnlyWhenPostedOrNotNeeded) {
+  using S = MonthEndState;
+  using V = VoucherStatus;
+  const std::vector<std::tuple<bool, std::optional<V>, S>> cases = {
+      {false, std::nullopt, S::not_needed}, {true, std::nullopt, S::missing},
+      {false, V::posted, S::posted},        {true, V::posted, S::missing},  // the books moved after it was posted
+      {true, V::pending, S::unposted},      {false, V::reviewed, S::unposted}, {true, V::draft, S::unposted},
+      {true, V::voided, S::missing},
+  };
+  for (const auto& [needed, existing, state] : cases)
+    EXPECT_EQ(month_end_state(needed, existing), state) << needed << " " << (existing ? static_cast<int>(*existing) : -1);
 }
 
 }  // namespace
