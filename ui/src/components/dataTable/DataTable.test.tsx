@@ -40,6 +40,8 @@ describe('data table', () => {
   it.each([
     { language: 'zh-CN', page: 3, total: 45, foot: '第 41-45 条 / 共 45 条' },
     { language: 'en-US', page: 3, total: 45, foot: '41-45 of 45' },
+    { language: 'zh-CN', page: 301, total: 6010, foot: '第 6,001-6,010 条 / 共 6,010 条' },
+    { language: 'en-US', page: 51, total: 1360, foot: '1,001-1,020 of 1,360' },
     { language: 'zh-CN', page: 1, total: 0, foot: '共 0 条' },
   ])('foot row in $language, page $page of $total rows', async ({ language, page, total, foot }) => {
     await renderWithI18n(<DataTable columns={columns} rows={[]} page={page} pageSize={20} total={total} onPageChange={() => {}} />, {

@@ -15,6 +15,7 @@ import { ArrowDown, ArrowUp, ChevronsUpDown, Loader2 } from 'lucide-react';
 import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
+import { formatNumber } from '@/components/format/formatNumber';
 import { cn } from '@/components/ui/cn';
 import { Pager } from './Pager';
 import { rowRange } from './paging';
@@ -405,7 +406,7 @@ export function DataTable<T extends { id: string | number }>({
       </div>
       {paged && range && (
         <div className="flex flex-wrap items-center justify-between gap-2 border-t border-divider px-4 py-2.5 text-xs text-default-500">
-          <span>{total > 0 ? t('dataTable.rangeText', { start: range.start, end: range.end, total }) : t('dataTable.totalZero')}</span>
+          <span>{total > 0 ? t('dataTable.rangeText', { start: formatNumber(range.start), end: formatNumber(range.end), total: formatNumber(total) }) : t('dataTable.totalZero')}</span>
           {total > 0 && <Pager page={page} pageSize={pageSize} total={total} onPageChange={onPageChange} />}
         </div>
       )}

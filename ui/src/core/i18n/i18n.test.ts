@@ -56,6 +56,16 @@ describe('lookup order', () => {
     expect(i18n.t('greet', { name: '<b>A&B</b>' })).toBe('Hello <b>A&B</b>');
   });
 
+  it('groups the thousands of counts written into a text, never of ids or years, and still picks the plural by the count', async () => {
+    const i18n = await createI18n({ language: 'en-US', backend: backend(realFiles()) });
+    expect(i18n.t('dataTable.rangeText', { start: '1', end: '20', total: 6010 })).toBe('1-20 of 6,010');
+    expect(i18n.t('ledger:reportGenerate.unpostedVouchers', { count: 1360 })).toMatch(/^1,360 vouchers of this period/);
+    expect(i18n.t('ledger:reportGenerate.unpostedVouchers', { count: 1 })).toMatch(/^1 voucher of this period/);
+    const zh = await createI18n({ language: 'zh-CN', backend: backend(realFiles()) });
+    expect(zh.t('settings:periods.toast.initSuccess', { year: 2026 })).toBe('2026 年度期间初始化成功');
+    expect(zh.t('vouchers:list.approvePartial', { total: 12000, done: 1500 })).toBe('选中 12,000 张凭证，服务只审核了 1,500 张，请核对列表');
+  });
+
   it('requests every namespace for the language and for zh-CN at start, and only those', async () => {
     const requested: string[] = [];
     await createI18n({ language: 'en-US', backend: backend(files, requested) });

@@ -1,6 +1,7 @@
 import i18next, { type i18n as I18n } from 'i18next';
 import HttpBackend, { type HttpBackendOptions } from 'i18next-http-backend';
 import { initReactI18next } from 'react-i18next';
+import { countFormatter } from './countFormat';
 import {
   DEFAULT_NAMESPACE,
   FALLBACK_LANGUAGE,
@@ -25,7 +26,7 @@ export interface CreateI18nOptions {
  */
 export async function createI18n({ language, backend }: CreateI18nOptions = {}): Promise<I18n> {
   const instance = i18next.createInstance();
-  instance.use(HttpBackend).use(initReactI18next);
+  instance.use(HttpBackend).use(initReactI18next).use(countFormatter);
   await instance.init<HttpBackendOptions>({
     lng: language ?? readStoredLanguage(),
     fallbackLng: FALLBACK_LANGUAGE,
@@ -38,7 +39,8 @@ export async function createI18n({ language, backend }: CreateI18nOptions = {}):
     fallbackNS: false,
     backend: { loadPath: LOCALE_LOAD_PATH, ...backend },
     // Texts are only ever rendered as text, never as markup, so values go in unescaped.
-    interpolation: { escapeValue: false },
+    // Every value passes the formatter, which groups counts: see countFormat.
+    interpolation: { escapeValue: false, alwaysFormat: true },
     returnNull: false,
     react: { useSuspense: false },
   });

@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import i18next, { type i18n as I18n, type Resource } from 'i18next';
 import { initReactI18next } from 'react-i18next';
+import { countFormatter } from './countFormat';
 import { DEFAULT_NAMESPACE, FALLBACK_LANGUAGE, LANGUAGES, NAMESPACES } from './languages';
 
 const localesDir = resolve(__dirname, '../../../locales');
@@ -22,7 +23,7 @@ function shippedResources(): Resource {
 
 export function createTestI18n(language: string = FALLBACK_LANGUAGE): I18n {
   const instance = i18next.createInstance();
-  instance.use(initReactI18next).init({
+  instance.use(initReactI18next).use(countFormatter).init({
     lng: language,
     fallbackLng: FALLBACK_LANGUAGE,
     supportedLngs: [...LANGUAGES],
@@ -30,7 +31,7 @@ export function createTestI18n(language: string = FALLBACK_LANGUAGE): I18n {
     defaultNS: DEFAULT_NAMESPACE,
     resources: shippedResources(),
     initAsync: false,
-    interpolation: { escapeValue: false },
+    interpolation: { escapeValue: false, alwaysFormat: true },
     react: { useSuspense: false },
   });
   return instance;
