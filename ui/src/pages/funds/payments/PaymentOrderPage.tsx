@@ -39,7 +39,7 @@ export function PaymentOrderPage() {
     { accessorKey: 'number', header: t('payment.cols.number'), meta: { width: 150 } },
     { accessorKey: 'purnumber', header: t('payment.cols.linkedNumber'), meta: { width: 150 } },
     { id: 'supplierName', header: t('payment.cols.supplier'), cell: ({ row }) => orDash(row.original.supplierName) },
-    { accessorKey: 'paymethod', header: t('payment.cols.payMethod') },
+    { accessorKey: 'paymethod', header: t('payment.cols.payMethod'), cell: ({ row }) => word(row.original.paymethod) },
     { id: 'status', header: t('payment.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="payment" /> },
     { id: 'price', header: t('payment.cols.amount'), meta: { width: 150, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
     { accessorKey: 'creatorname', header: t('payment.cols.applicant') },

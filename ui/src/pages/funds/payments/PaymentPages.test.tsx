@@ -50,6 +50,13 @@ describe('payment request page', { timeout: 20_000 }, () => {
     expect(within(screen.getByText('QK2').closest('tr')!).queryByText('恒达灯饰')).toBeNull();
   });
 
+  it('names a seeded payment method in the interface language in its column', async () => {
+    await renderPages([{ path: '/funds/payment-request', element: <PaymentRequestPage /> }], '/funds/payment-request', { language: 'en-US' });
+    const first = (await screen.findByText('QK1')).closest('tr')!;
+    expect(within(first).getByText('Bank card')).toBeInTheDocument();
+    expect(within(first).queryByText('银行卡')).toBeNull();
+  });
+
   it('sends nothing for a batch action without a selection, and the ticked ids when there is one', async () => {
     service.on('POST', `${FORM}/approve`, new Response(null, { status: 204 }));
     await renderRequests();

@@ -68,7 +68,7 @@ export function PaymentRequestPage() {
     { accessorKey: 'number', header: t('paymentRequest.cols.number'), meta: { width: 150 } },
     { accessorKey: 'purnumber', header: t('paymentRequest.cols.linkedNumber'), meta: { width: 150 } },
     { id: 'supplierName', header: t('paymentRequest.cols.supplier'), cell: ({ row }) => <OneLine>{orDash(row.original.supplierName)}</OneLine> },
-    { accessorKey: 'paymethod', header: t('paymentRequest.cols.payMethod') },
+    { accessorKey: 'paymethod', header: t('paymentRequest.cols.payMethod'), cell: ({ row }) => word(row.original.paymethod) },
     { id: 'status', header: t('paymentRequest.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="paymentRequest" /> },
     { id: 'price', header: t('paymentRequest.cols.amount'), meta: { width: 160, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
     // Names and days stay on one line and a remark keeps a readable width: squeezed into the window,
