@@ -53,6 +53,46 @@ beforeEach(() => {
 afterEach(() => clearTokens());
 
 describe('general and detail ledgers', { timeout: 20_000 }, () => {
+  it('shows the general ledger as a book and prints it with 过次页 and 承前页 at each page break', async () => {
+    const month = (rowKind: string, period: string, debitCents: number, creditCents: number, balanceCents: number, balanceSide = '贷') =>
+      ({ rowKind, period, voucherDate: `${period.slice(0, 4)}-${period.slice(4)}-28`, summary: '', debitCents, creditCents, balanceCents, balanceSide });
+    // A liability paid beyond what it owed: its balance shows positive, on the debit side.
+    const rows = [month('OPENING', '203201', 0, 0, 50000)];
+    for (let m = 1; m <= 12; m += 1) {
+      const period = `2032${String(m).padStart(2, '0')}`;
+      rows.push(month('MONTH_TOTAL', period, 10000, 0, 40000 - 10000 * m, m < 4 ? '贷' : m === 4 ? '平' : '借'));
+      rows.push(month('YEAR_TOTAL', period, 10000 * m, 0, Math.abs(40000 - 10000 * m), m < 4 ? '贷' : m === 4 ? '平' : '借'));
+    }
+    const page = { fromPeriod: '203201', toPeriod: '203212', total: 1, rows: [{ subjectId: '7', subjectCode: '2221', subjectName: '应交税费', direction: 2, rows }] };
+    service.on('POST', GENERAL, json({ rows: generalRows, total: 2 }));
+    service.on('POST', 'finance/accounting/general-ledger/book', json(page));
+    service.on('GET', PERIODS, json([{ periodId: 1, periodCode: '203201' }, { periodId: 2, periodCode: '203212' }]));
+    // What is on paper is what the print copy holds while the dialog is open.
+    let printed = '';
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {
+      printed = screen.getByTestId('book-print').textContent ?? '';
+    });
+    await renderPages(routes(), '/accounting/ledger/general');
+    await userEvent.click(screen.getByRole('radio', { name: '账簿' }));
+
+    const book = await screen.findByRole('table', { name: '总分类账 2221' });
+    const [, opening, january] = within(book).getAllByRole('row');
+    expect(within(opening).getByText('期初余额')).toBeInTheDocument();
+    expect(within(january).getByText('本月合计')).toBeInTheDocument();
+    expect(within(book).getAllByText('本年累计')).toHaveLength(12);
+    expect(within(book).getAllByText('借').length).toBeGreaterThan(0);
+    expect(service.callsTo('POST', 'finance/accounting/general-ledger/book')[0].body).toEqual({ pageNum: 1, pageSize: 10 });
+
+    await userEvent.click(screen.getByRole('button', { name: '打印账簿' }));
+    await waitFor(() => expect(print).toHaveBeenCalled());
+    print.mockRestore();
+    // 25 rows on sheets of 22 lines: the first closes with 过次页, the second opens with 承前页.
+    expect(printed).toContain('第 1 页 / 共 2 页');
+    expect(printed.indexOf('过次页')).toBeLessThan(printed.indexOf('第 2 页 / 共 2 页'));
+    expect(printed.indexOf('承前页')).toBeGreaterThan(printed.indexOf('第 2 页 / 共 2 页'));
+    expect(screen.queryByTestId('book-print')).toBeNull();
+  });
+
   it('shows the rows as sent: direction chips, a negative balance in parentheses, a row without an id', async () => {
     service.on('POST', GENERAL, json({ rows: generalRows, total: 2 }));
     await renderPages(routes(), '/accounting/ledger/general');

@@ -35,20 +35,23 @@ const amounts = (begin: Record<string, unknown>, debit: Record<string, unknown> 
   ({ BEGIN_BALANCE: begin, DEBIT_TOTAL: debit, CREDIT_TOTAL: credit, END_BALANCE: end }) satisfies Record<AmountType, Record<string, unknown>>;
 
 describe('rows', () => {
-  it('puts a balance on its subject side, keeps its sign, and reads missing or odd amounts as 0', () => {
+  it('puts a balance, positive, on the side it is on, and reads missing or odd amounts as 0', () => {
     const rows = balanceRows(
       [
         { subjectId: 1, subjectCode: '2202', subjectName: '应付账款', direction: 2 },
         { subjectId: 2, subjectCode: '1002', direction: null },
         { subjectId: 3, subjectCode: '6601', direction: 1 },
+        { subjectId: 4, subjectCode: '2221', subjectName: '应交税费', direction: 2 },
       ],
       '202401',
-      amounts({ 2202: 500, 1002: -120.5, 6601: 'n/a' }, { 1002: '0.1' }),
+      amounts({ 2202: 500, 1002: -120.5, 6601: 'n/a', 2221: 10 }, { 1002: '0.1' }, {}, { 2221: -646 }),
     );
     expect(rows.map(balanceColumns)).toEqual([
       { beginDebit: 0, beginCredit: 50000, debitTotal: 0, creditTotal: 0, endDebit: 0, endCredit: 0 },
-      { beginDebit: -12050, beginCredit: 0, debitTotal: 10, creditTotal: 0, endDebit: 0, endCredit: 0 },
+      // A debit subject overdrawn reads as a credit; a tax payable paid beyond what is owed, as a debit.
+      { beginDebit: 0, beginCredit: 12050, debitTotal: 10, creditTotal: 0, endDebit: 0, endCredit: 0 },
       { beginDebit: 0, beginCredit: 0, debitTotal: 0, creditTotal: 0, endDebit: 0, endCredit: 0 },
+      { beginDebit: 0, beginCredit: 1000, debitTotal: 0, creditTotal: 0, endDebit: 64600, endCredit: 0 },
     ]);
     expect(rows[1]).toMatchObject({ subjectName: '', period: '202401', direction: 1 });
   });

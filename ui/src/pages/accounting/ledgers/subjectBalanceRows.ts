@@ -79,16 +79,21 @@ export function balanceRows(subjects: SubjectRecord[], periodCode: string, amoun
   });
 }
 
-/** A row's six money columns: opening and closing balances on the side of the subject's direction, sign kept. */
+/**
+ * A row's six money columns. Balances come signed on the subject's direction; each goes, positive, into
+ * the column of the side it is really on, so a liability overdrawn reads as a debit (as trial balances
+ * are printed) and the debit and credit totals still agree.
+ */
 export function balanceColumns(row: BalanceRow): BalanceColumns {
-  const debit = row.direction === 1;
+  const debitSubject = row.direction === 1;
+  const onDebit = (balance: number) => (balance >= 0) === debitSubject;
   return {
-    beginDebit: debit ? row.beginBalance : 0,
-    beginCredit: debit ? 0 : row.beginBalance,
+    beginDebit: onDebit(row.beginBalance) ? Math.abs(row.beginBalance) : 0,
+    beginCredit: onDebit(row.beginBalance) ? 0 : Math.abs(row.beginBalance),
     debitTotal: row.debitTotal,
     creditTotal: row.creditTotal,
-    endDebit: debit ? row.endBalance : 0,
-    endCredit: debit ? 0 : row.endBalance,
+    endDebit: onDebit(row.endBalance) ? Math.abs(row.endBalance) : 0,
+    endCredit: onDebit(row.endBalance) ? 0 : Math.abs(row.endBalance),
   };
 }
 
