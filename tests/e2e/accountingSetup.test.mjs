@@ -1,5 +1,6 @@
 // The books set up in the program against the real service: a year of periods initialised on the
-// periods page, January closed once its voucher is posted and reopened again; on the subjects page
+// periods page, January closed once its voucher is posted, reopened, and closed again from its
+// checklist after 结转损益 is generated there and posted; on the subjects page
 // a child subject added and moved under another parent by dragging, and back by the menu, and an
 // empty code refused while codes come from a coding rule that is not there.
 import assert from 'node:assert/strict';
@@ -19,7 +20,7 @@ const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasTe
 /** An accounting call with the page's own sign-in, as another window of the program would make it. */
 const call = (page, method, path, body) => callService(stack, page, `finance/accounting/${path}`, { method, body });
 
-test('a year is initialised, January closes once its voucher is posted, and reopens', async (t) => {
+test('a year is initialised, January closes once its voucher is posted, reopens, and closes from its checklist', async (t) => {
   const { page, pass } = await openSignInPage(stack, t, 'accounting-setup');
   page.on('dialog', (dialog) => dialog.accept());
   await signIn(page);
@@ -78,6 +79,55 @@ test('a year is initialised, January closes once its voucher is posted, and reop
   await january.getByText('开启').waitFor();
   const periods = (await call(page, 'GET', 'periods/list')).json;
   assert.equal(periods.find((p) => p.periodCode === '200001').reopenReason, '手动反结账');
+
+  // Closed again from its checklist: January's income still sits in 6001, so 结转损益 is missing.
+  const questions = [];
+  page.on('dialog', (dialog) => questions.push(dialog.message()));
+  await january.getByRole('button', { name: '月末结账' }).click();
+  const monthEnd = page.getByRole('dialog', { name: '2000年1月 月末结账' });
+  const item = (name) => monthEnd.getByRole('listitem', { name, exact: true });
+  await item('月末凭证').waitFor();
+  assert.equal(await item('月末凭证').getAttribute('data-verdict'), 'failing');
+  assert.equal(await item('未过账凭证').getAttribute('data-verdict'), 'ok');
+  assert.equal(await item('资金与账簿核对').getAttribute('data-verdict'), 'unavailable');
+  await item('结转损益').getByText('未生成').waitFor();
+  await item('结转损益').getByRole('button', { name: '生成', exact: true }).click();
+  await toast(page, '结转损益：已生成凭证').waitFor();
+  await item('结转损益').getByText(/未过账 转-\d+/).waitFor();
+  const label = (await item('结转损益').getByText(/未过账 转-\d+/).textContent()).replace('未过账 ', '');
+  assert.equal(await item('未过账凭证').getAttribute('data-verdict'), 'failing');
+  await screenshot(page, 'accounting-setup-2b-month-end-zh-light');
+
+  // Closing with a failing item asks first, naming it; the unposted voucher is still refused.
+  await monthEnd.getByRole('button', { name: '结账', exact: true }).click();
+  await toast(page, '2000年1月 还有 1 张凭证未过账').first().waitFor();
+  assert.ok(questions.at(-1).includes('还有未通过的结账检查') && questions.at(-1).includes(label), questions.at(-1));
+
+  // Its link opens the voucher list filtered to January's unposted vouchers: the carry-over alone.
+  await item('未过账凭证').getByRole('button', { name: '查看凭证' }).click();
+  await monthEnd.waitFor({ state: 'hidden' });
+  const vouchers = shown(page);
+  await vouchers.getByText('共 1 条').waitFor();
+  await vouchers.locator('tbody').filter({ hasText: label }).first().waitFor();
+
+  const checklist = (await call(page, 'GET', `closing/checklist?periodId=${periods.find((p) => p.periodCode === '200001').periodId}`)).json;
+  const carry = checklist.monthEnd.vouchers.find((v) => v.kind === 'profit_and_loss').voucher.voucherId;
+  assert.equal((await call(page, 'POST', 'vouchers/approve', [carry])).status, 200);
+  assert.equal((await call(page, 'POST', 'vouchers/passVouchers', [carry])).status, 200);
+
+  // Every item passes now (the funds comparison is not made, and says so), and the month closes.
+  await openItem(page, 'settings', '会计期间');
+  const again = shown(page).locator('li[data-period="200001"]');
+  await again.getByRole('button', { name: '月末结账' }).click();
+  await item('月末凭证').waitFor();
+  for (const name of ['未过账凭证', '结算单入账', '汇率', '月末凭证'])
+    assert.equal(await item(name).getAttribute('data-verdict'), 'ok', name);
+  await item('结转损益').getByText(`已过账 ${label}`).waitFor();
+  await monthEnd.getByRole('button', { name: '结账', exact: true }).click();
+  await toast(page, '结账成功').waitFor();
+  assert.equal(questions.at(-1), '是否确认对期间「2000年1月」执行结账？');
+  await monthEnd.waitFor({ state: 'hidden' });
+  await again.getByText('已结账').waitFor();
   pass();
 });
 

@@ -19,11 +19,36 @@ const period = (month: number, periodStatus: number) => ({
   isCurrent: month === 3 ? 1 : 0,
 });
 
+const CHECKLIST = 'finance/accounting/closing/checklist';
+const checklist = (failing: boolean) => ({
+  periodId: '2',
+  periodCode: '202402',
+  periodName: '2024年2月',
+  startDate: '2024-02-01',
+  endDate: '2024-02-28',
+  failing: failing ? 2 : 0,
+  unpostedVouchers: failing
+    ? { ok: false, count: 1, statuses: [1], vouchers: [{ voucherId: '41', voucherLabel: '记-41', voucherStatus: 1 }] }
+    : { ok: true, count: 0, statuses: [], vouchers: [] },
+  settlements: { ok: true, count: 0, month: '2024-02' },
+  rates: { ok: true, missing: [] },
+  monthEnd: {
+    ok: !failing,
+    vouchers: [
+      { kind: 'cost_of_goods', state: 'notNeeded', voucher: null },
+      { kind: 'revaluation', state: failing ? 'unposted' : 'posted', voucher: { voucherId: '50', voucherLabel: '记-50', voucherStatus: failing ? 1 : 3 } },
+      { kind: 'profit_and_loss', state: failing ? 'missing' : 'posted', voucher: failing ? null : { voucherId: '51', voucherLabel: '转-1', voucherStatus: 3 } },
+    ],
+  },
+  funds: { ok: null, available: false },
+});
+
 let service: FakeFetch;
 beforeEach(() => {
   storeTokens(fakeTokens(), undefined, false);
   service = installFakeFetch();
   service.on('GET', `${PERIODS}/list`, json({ rows: [period(1, 3), period(2, 1), period(3, 1)] }));
+  service.on('GET', CHECKLIST, json(checklist(false)));
   vi.spyOn(window, 'confirm').mockReturnValue(true);
 });
 afterEach(() => {
@@ -45,7 +70,7 @@ describe('periods page', { timeout: 20_000 }, () => {
     await render();
     expect(within(card('2024年1月')).queryByRole('button', { name: '结账' })).toBeNull();
     await userEvent.click(within(card('2024年2月')).getByRole('button', { name: '结账' }));
-    expect(window.confirm).toHaveBeenCalledWith('是否确认对期间「2024年2月」执行结账？');
+    await waitFor(() => expect(window.confirm).toHaveBeenCalledWith('是否确认对期间「2024年2月」执行结账？'));
     expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeDisabled();
     expect(within(card('2024年3月')).getByRole('button', { name: '结账' })).toBeEnabled();
     expect(service.callsTo('GET', `${PERIODS}/closing`)[0].url).toContain('period=202402');
@@ -54,6 +79,42 @@ describe('periods page', { timeout: 20_000 }, () => {
     await screen.findByText('结账失败');
     expect(screen.getByText('会计期间 2024年2月 还有 2 张凭证未过账')).toBeInTheDocument();
     await waitFor(() => expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeEnabled());
+  });
+
+  it('asks first when an item of the checklist fails, naming it, and sends nothing when the answer is no', async () => {
+    service.on('GET', CHECKLIST, json(checklist(true)));
+    service.on('GET', `${PERIODS}/closing`, new Response(null, { status: 204 }));
+    vi.mocked(window.confirm).mockReturnValueOnce(false);
+    await render();
+    await userEvent.click(within(card('2024年2月')).getByRole('button', { name: '结账' }));
+    await waitFor(() =>
+      expect(window.confirm).toHaveBeenCalledWith(
+        '期间「2024年2月」还有未通过的结账检查：\n- 本期还有 1 张凭证未过账：记-41\n- 未生成或未过账：期末调汇、结转损益\n仍要结账吗？',
+      ),
+    );
+    expect(service.callsTo('GET', CHECKLIST)[0].url).toContain('periodId=2');
+    await waitFor(() => expect(within(card('2024年2月')).getByRole('button', { name: '删除' })).toBeEnabled());
+    expect(service.callsTo('GET', `${PERIODS}/closing`)).toHaveLength(0);
+
+    // The month-end panel shows the same items, generates a voucher saying what it replaced, and closes from there.
+    service.on('POST', 'finance/accounting/closing/revaluation', json({ voucherId: '52', voucherLabel: '记-52', replacedLabel: '记-50', subjects: [] }));
+    await userEvent.click(within(card('2024年2月')).getByRole('button', { name: '月末结账' }));
+    const panel = await screen.findByRole('dialog', { name: '2024年2月 月末结账' });
+    const unposted = await within(panel).findByRole('listitem', { name: '未过账凭证' });
+    expect(unposted).toHaveAttribute('data-verdict', 'failing');
+    expect(within(panel).getByRole('listitem', { name: '汇率' })).toHaveAttribute('data-verdict', 'ok');
+    expect(within(panel).getByRole('listitem', { name: '资金与账簿核对' })).toHaveAttribute('data-verdict', 'unavailable');
+    const revaluation = within(panel).getByRole('listitem', { name: '期末调汇' });
+    expect(revaluation).toHaveTextContent('未过账 记-50');
+    service.on('GET', CHECKLIST, json(checklist(false)));
+    await userEvent.click(within(revaluation).getByRole('button', { name: '重新生成' }));
+    await screen.findByText('期末调汇：已生成凭证 记-52，替换了未过账的 记-50');
+    expect(service.callsTo('POST', 'finance/accounting/closing/revaluation')[0].body).toEqual({ periodId: '2' });
+    await waitFor(() => expect(within(panel).getByRole('listitem', { name: '未过账凭证' })).toHaveAttribute('data-verdict', 'ok'));
+    await userEvent.click(within(panel).getByRole('button', { name: '结账' }));
+    await screen.findByText('结账成功');
+    expect(window.confirm).toHaveBeenLastCalledWith('是否确认对期间「2024年2月」执行结账？');
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
   it('offers delete only where the service allows it: an open period that is not the current one', async () => {

@@ -8,6 +8,7 @@ import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
+import { MonthEndDialog } from './MonthEndDialog';
 import { periodLook, type PeriodForm } from './periodForm';
 import type { PeriodRecord } from './periodsApi';
 import { usePeriods } from './usePeriods';
@@ -20,7 +21,7 @@ const chipTone = {
 const chipClass = 'inline-flex items-center whitespace-nowrap rounded-full px-2 py-0.5 text-xs font-medium';
 const fieldClass = 'flex flex-col gap-1.5 text-sm text-default-600';
 
-/** The organisation's accounting periods as cards: edit, close, reopen and delete, and a whole year at once. */
+/** The organisation's accounting periods as cards: edit, close, reopen and delete, a whole year at once, and a month's closing checklist with its month-end vouchers. */
 export function PeriodsPage() {
   const { t } = useTranslation('settings');
   const p = usePeriods();
@@ -61,6 +62,12 @@ export function PeriodsPage() {
       )}
       <PeriodDialog form={p.form} onChange={p.setForm} onSubmit={p.submit} saving={p.saving} />
       <YearDialog text={p.yearText} onChange={p.setYearText} onSubmit={p.submitYear} saving={p.initialising} />
+      <MonthEndDialog
+        period={p.monthEnd}
+        onOpenChange={(open) => !open && p.closeMonthEnd()}
+        onClosePeriod={(period) => p.changeStatus(period, 'close')}
+        closing={p.busy?.action === 'close' && p.busy.periodId === String(p.monthEnd?.periodId)}
+      />
     </div>
   );
 }
@@ -86,6 +93,11 @@ function PeriodCard({ period, hook }: { period: PeriodRecord; hook: ReturnType<t
         <Button size="sm" variant="outline" onClick={() => void hook.openEdit(period)}>
           {t('periods.modify')}
         </Button>
+        {look.action === 'close' && (
+          <Button size="sm" variant="outline" onClick={() => hook.openMonthEnd(period)}>
+            {t('periods.monthEnd.open')}
+          </Button>
+        )}
         {look.action === 'close' && (
           <Button size="sm" variant="outline" disabled={busy !== null} onClick={() => void hook.changeStatus(period, 'close')}>
             {busy === 'close' && <Loader2 className="size-4 animate-spin" aria-hidden />}

@@ -1,6 +1,7 @@
 import { api } from '@/core/api/api';
 
 const PERIODS = 'finance/accounting/periods';
+const CLOSING = 'finance/accounting/closing';
 
 /** An accounting period as the finance service returns it. */
 export interface PeriodRecord {
@@ -13,6 +14,44 @@ export interface PeriodRecord {
   isCurrent?: number | null;
   reopenReason?: string | null;
 }
+
+export type MonthEndKind = 'cost_of_goods' | 'revaluation' | 'profit_and_loss';
+export type MonthEndState = 'posted' | 'unposted' | 'missing' | 'notNeeded' | 'noRate';
+
+export interface ChecklistVoucher {
+  voucherId: string;
+  voucherLabel: string;
+  voucherStatus: number;
+}
+
+/** What the service checks before a month is closed; `ok` false is an item that fails. */
+export interface ClosingChecklist {
+  periodId: string;
+  periodCode: string;
+  periodName: string;
+  startDate: string;
+  endDate: string;
+  failing: number;
+  unpostedVouchers: { ok: boolean; count: number; statuses: number[]; vouchers: ChecklistVoucher[] };
+  settlements: { ok: boolean; count: number; month: string };
+  rates: { ok: boolean; missing: { currency: string; days: string[] }[] };
+  monthEnd: { ok: boolean; vouchers: { kind: MonthEndKind; state: MonthEndState; voucher: ChecklistVoucher | null }[] };
+  /** Fund accounts against their subjects; `available` false while the books cannot compare them yet. */
+  funds: { ok: boolean | null; available: boolean };
+}
+
+/** A month-end voucher generated: none when there was nothing to book; the unposted one it replaced, if any. */
+export interface GeneratedVoucher {
+  voucherId: string | null;
+  voucherLabel: string | null;
+  replacedLabel: string | null;
+}
+
+const GENERATE_PATH: Record<MonthEndKind, string> = {
+  cost_of_goods: 'costOfGoods',
+  revaluation: 'revaluation',
+  profit_and_loss: 'profit-and-loss',
+};
 
 export interface PeriodBody {
   periodId: string | number | null;
@@ -54,4 +93,7 @@ export const periodsApi = {
     return typeof answer?.added === 'number' ? answer.added : null;
   },
   export: () => api.download(`${PERIODS}/export`, {}, 'fin-accounting-periods.xlsx'),
+  checklist: (periodId: string, signal?: AbortSignal) =>
+    api.request<ClosingChecklist>(`${CLOSING}/checklist`, { query: { periodId }, signal }),
+  generate: (kind: MonthEndKind, periodId: string) => api.post<GeneratedVoucher>(`${CLOSING}/${GENERATE_PATH[kind]}`, { periodId }),
 };

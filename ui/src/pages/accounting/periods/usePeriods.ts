@@ -2,16 +2,19 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { confirmAction } from '@/components/feedback/confirmAction';
+import { errorMessage } from '@/components/feedback/errorMessage';
 import { showFailureNotice, showNotice } from '@/components/feedback/toasts';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { accountingKeys } from '../accountingKeys';
+import { failingItemTexts } from './closingChecklist';
 import { emptyPeriodForm, periodBody, periodFormOf, periodProblem, yearOf, type PeriodForm } from './periodForm';
 import { periodsApi, type PeriodRecord } from './periodsApi';
 
 export const periodKeys = {
   all: (orgId: string) => [...accountingKeys.all(orgId), 'periods'] as const,
   list: (orgId: string) => [...periodKeys.all(orgId), 'list'] as const,
+  checklist: (orgId: string, periodId: string) => [...periodKeys.all(orgId), 'checklist', periodId] as const,
 };
 
 /** The period cards, the two dialogs, and closing, reopening and deleting one card at a time. */
@@ -33,6 +36,7 @@ export function usePeriods() {
   const [yearText, setYearText] = useState<string | null>(null);
   const [busy, setBusy] = useState<{ periodId: string; action: 'close' | 'reopen' } | null>(null);
   const [exporting, setExporting] = useState(false);
+  const [monthEnd, setMonthEnd] = useState<PeriodRecord | null>(null);
 
   const save = useExclusiveMutation({ mutationKey: [...periodKeys.all(orgId), 'save'], mutationFn: periodsApi.save });
   const initYear = useExclusiveMutation({ mutationKey: [...periodKeys.all(orgId), 'initYear'], mutationFn: periodsApi.initYear });
@@ -74,18 +78,40 @@ export function usePeriods() {
     });
   };
 
+  // The checklist is read first and a failing item named in the question, so a month closed with one is closed knowingly.
+  const closingQuestion = async (p: PeriodRecord) => {
+    const periodId = String(p.periodId);
+    try {
+      const list = await client.fetchQuery({
+        queryKey: periodKeys.checklist(orgId, periodId),
+        queryFn: ({ signal }) => periodsApi.checklist(periodId, signal),
+        staleTime: 0,
+      });
+      const failing = failingItemTexts(list, t);
+      if (failing.length === 0) return t('periods.confirm.closing', { name: p.periodName });
+      return t('periods.monthEnd.confirmFailing', { name: p.periodName, items: failing.map((line) => `- ${line}`).join('\n') });
+    } catch (error) {
+      return t('periods.monthEnd.confirmUnchecked', { name: p.periodName, reason: errorMessage(error) });
+    }
+  };
+
   const changeStatus = async (p: PeriodRecord, action: 'close' | 'reopen') => {
-    const confirmKey = action === 'close' ? 'periods.confirm.closing' : 'periods.confirm.unclosing';
-    if (!confirmAction(t(confirmKey, { name: p.periodName }))) return;
     const periodId = String(p.periodId);
     setBusy({ periodId, action });
+    const question = action === 'close' ? await closingQuestion(p) : t('periods.confirm.unclosing', { name: p.periodName });
+    if (!confirmAction(question)) {
+      setBusy((current) => (current?.periodId === periodId ? null : current));
+      return false;
+    }
     try {
       if (action === 'close') await periodsApi.close(p.periodCode);
       else await periodsApi.reopen(p.periodCode, t('periods.unclosingReason'));
       success(action === 'close' ? 'periods.toast.closingSuccess' : 'periods.toast.unclosingSuccess');
       await reload();
+      return true;
     } catch (error) {
       showFailureNotice(t(action === 'close' ? 'periods.toast.closingFailed' : 'periods.toast.unclosingFailed'), error);
+      return false;
     } finally {
       // Only this card's mark: another card may have taken it meanwhile.
       setBusy((current) => (current?.periodId === periodId ? null : current));
@@ -133,5 +159,8 @@ export function usePeriods() {
     remove,
     exporting,
     exportAll,
+    monthEnd,
+    openMonthEnd: setMonthEnd,
+    closeMonthEnd: () => setMonthEnd(null),
   };
 }

@@ -85,6 +85,16 @@ export function SubjectDialog({ form, onChange, onSubmit, saving }: Props) {
               <span>{t('subjects.modal.status')}</span>
               {radios('status', [1, 0])}
             </div>
+            <label className={fieldClass}>
+              {t('subjects.modal.currency')}
+              <Input
+                value={form.currency}
+                maxLength={3}
+                disabled={form.isLeaf !== 1 || form.keptCurrency === null}
+                placeholder={t('subjects.modal.currencyPlaceholder')}
+                onChange={(e) => edit({ currency: e.target.value })}
+              />
+            </label>
             <AuxiliaryTypePicker
               label={t('subjects.modal.auxiliaryType')}
               placeholder={t('subjects.modal.auxiliaryTypePlaceholder')}

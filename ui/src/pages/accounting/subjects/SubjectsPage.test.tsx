@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -103,5 +103,29 @@ describe('subjects page', { timeout: 20_000 }, () => {
     expect(service.callsTo('PUT', SETTINGS)[0].body).toEqual({ subjectCodeFromRule: true });
     await waitFor(() => expect(fromRule).toBeChecked());
     expect(await screen.findByText('科目设置已保存')).toBeInTheDocument();
+  });
+
+  it('keeps a leaf in the currency typed in its dialog, and says so when the service refuses it', async () => {
+    const CURRENCIES = 'finance/accounting/subjectCurrencies';
+    service.on('GET', `${SUBJECTS}/id-100101`, json(subject('100101', '1001', 2)));
+    service.on('GET', CURRENCIES, json([]));
+    service.on('PUT', CURRENCIES, json({ subjectId: 'id-100101', currency: 'USD' }), json({ message: '科目 100101 已有分录，不能再更改核算币种' }, 409));
+    await render();
+    const edit = async () => {
+      await userEvent.click(within(row('100101') as HTMLElement).getByRole('button', { name: '修改' }));
+      return screen.findByRole('dialog', { name: '修改会计科目' });
+    };
+    let dialog = await edit();
+    await userEvent.type(within(dialog).getByLabelText('核算币种'), 'usd');
+    await userEvent.click(within(dialog).getByRole('button', { name: '确定' }));
+    await waitFor(() => expect(service.callsTo('PUT', CURRENCIES)).toHaveLength(1));
+    expect(service.callsTo('PUT', CURRENCIES)[0].body).toEqual({ subjectId: 'id-100101', currency: 'USD' });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+
+    dialog = await edit();
+    await userEvent.type(within(dialog).getByLabelText('核算币种'), 'EUR');
+    await userEvent.click(within(dialog).getByRole('button', { name: '确定' }));
+    expect(await screen.findByText('科目 100101 已有分录，不能再更改核算币种')).toBeInTheDocument();
+    expect(screen.getByRole('dialog', { name: '修改会计科目' })).toBeInTheDocument();
   });
 });

@@ -129,6 +129,9 @@ export interface SubjectForm {
   isLeaf: number;
   status: number;
   auxiliaryType: string | null;
+  /** The foreign currency a leaf is kept in ("" for yuan), and what the service holds now; null when unknown. */
+  currency: string;
+  keptCurrency: string | null;
 }
 
 export const newSubjectForm = (type: number): SubjectForm => ({
@@ -142,6 +145,8 @@ export const newSubjectForm = (type: number): SubjectForm => ({
   isLeaf: 1,
   status: 1,
   auxiliaryType: null,
+  currency: '',
+  keptCurrency: '',
 });
 
 /** A new child of row: its code as parent, one level below it (at most 5), of the selected tab's type. */
@@ -162,6 +167,8 @@ export const subjectFormOf = (s: SubjectRecord): SubjectForm => ({
   isLeaf: s.isLeaf ?? 1,
   status: s.status ?? 1,
   auxiliaryType: s.auxiliaryType === null || s.auxiliaryType === undefined || s.auxiliaryType === '' ? null : String(s.auxiliaryType),
+  currency: '',
+  keptCurrency: null,
 });
 
 /** The first failing check's warning key; null when the form may be sent. */

@@ -62,4 +62,7 @@ export const subjectsApi = {
   save: (body: SubjectBody) => (body.subjectId === null ? api.post(SUBJECTS, body) : api.put(SUBJECTS, body)),
   remove: (subjectId: string | number) => api.delete(`${SUBJECTS}/${encodeURIComponent(String(subjectId))}`),
   initStandard: () => api.get(`${SUBJECTS}/init/current`),
+  /** The currency a leaf subject is kept in; "" keeps it in yuan. Refused once the subject has entries. */
+  setCurrency: (subjectId: string | number, currency: string) =>
+    api.put('finance/accounting/subjectCurrencies', { subjectId: String(subjectId), currency }),
 };

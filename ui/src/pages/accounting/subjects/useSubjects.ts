@@ -5,6 +5,7 @@ import { confirmAction } from '@/components/feedback/confirmAction';
 import { showFailureNotice, showNotice } from '@/components/feedback/toasts';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
+import { accountingApi } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
 import { subjectsApi, type SubjectFilter, type SubjectRecord } from './subjectsApi';
 import {
@@ -78,9 +79,23 @@ export function useSubjects() {
     const problem = subjectProblem(form);
     if (problem) return void showNotice({ title: t(problem), color: 'warning' });
     const updating = form.subjectId !== null;
+    const currency = form.currency.trim().toUpperCase();
     save.run(subjectBody(form), {
-      onSuccess: async () => {
+      onSuccess: async (saved) => {
         success(updating ? 'subjects.toast.updateSuccess' : 'subjects.toast.createSuccess');
+        const subjectId = updating ? form.subjectId : (saved as { subjectId?: string | number } | null)?.subjectId;
+        // The currency is its own call: the subject is saved either way, and a refused currency (entries already
+        // booked on it) keeps the dialog open on the subject as saved, saying why.
+        if (form.keptCurrency !== null && currency !== form.keptCurrency && subjectId !== undefined && subjectId !== null) {
+          try {
+            await subjectsApi.setCurrency(subjectId, currency);
+          } catch (error) {
+            showFailureNotice(t('subjects.toast.currencyFailed'), error);
+            setForm({ ...form, subjectId });
+            await reload();
+            return;
+          }
+        }
         setForm(null);
         await reload();
       },
@@ -90,7 +105,12 @@ export function useSubjects() {
 
   const openEdit = async (s: SubjectRecord) => {
     try {
-      setForm(subjectFormOf(await subjectsApi.detail(s.subjectId)));
+      const [detail, kept] = await Promise.all([
+        subjectsApi.detail(s.subjectId),
+        accountingApi.vouchers.subjectCurrencies().catch(() => null),
+      ]);
+      const currency = kept ? (kept[String(s.subjectId)] ?? '') : '';
+      setForm({ ...subjectFormOf(detail), currency, keptCurrency: kept ? currency : null });
     } catch (error) {
       showFailureNotice(t('subjects.toast.loadDetailFailed'), error);
     }

@@ -1,8 +1,9 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useLocation } from 'react-router';
 import { PageHeader } from '@/components/PageHeader';
 import { BoardTab } from './BoardTab';
-import { SettlementsTab } from './SettlementsTab';
+import { SettlementsTab, settlementTabOpeningOf } from './SettlementsTab';
 import { SummaryTab } from './SummaryTab';
 import { TransactionsTab } from './TransactionsTab';
 
@@ -16,7 +17,9 @@ const TABS: Tab[] = ['overview', 'summary', 'transactions', 'settlements'];
  */
 export function SettlementCenterPage() {
   const { t } = useTranslation('settlement');
-  const [tab, setTab] = useState<Tab>('overview');
+  const opening = settlementTabOpeningOf(useLocation().state);
+  // Opened from elsewhere to post a month's settlements: straight to their tab, filtered.
+  const [tab, setTab] = useState<Tab>(opening ? 'settlements' : 'overview');
   return (
     <div className="flex flex-col gap-6">
       <PageHeader title={t('title')} description={t('description')} />
@@ -40,7 +43,7 @@ export function SettlementCenterPage() {
         {tab === 'overview' && <BoardTab />}
         {tab === 'summary' && <SummaryTab />}
         {tab === 'transactions' && <TransactionsTab />}
-        {tab === 'settlements' && <SettlementsTab />}
+        {tab === 'settlements' && <SettlementsTab opening={opening} />}
       </section>
     </div>
   );

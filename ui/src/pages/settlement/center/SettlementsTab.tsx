@@ -19,19 +19,31 @@ import { SubjectMapDialog } from './SubjectMapDialog';
 
 type Row = SettlementHead & { id: string };
 
+/** How another page (the month-end checklist) opens this tab: a deposit month, and only what is not yet posted. */
+export interface SettlementTabOpening {
+  month: string;
+  notPosted: boolean;
+}
+
+export function settlementTabOpeningOf(state: unknown): SettlementTabOpening | undefined {
+  const carried = (state as { settlementTab?: Partial<SettlementTabOpening> } | null | undefined)?.settlementTab;
+  if (!carried || typeof carried.month !== 'string' || !/^\d{4}-\d{2}$/.test(carried.month)) return undefined;
+  return { month: carried.month, notPosted: carried.notPosted === true };
+}
+
 /**
  * Each settlement with its voucher: posted once as a summary voucher pending review, opened from here. A month's
  * settlements not yet in the books are found by the filters and posted together.
  */
-export function SettlementsTab() {
+export function SettlementsTab({ opening }: { opening?: SettlementTabOpening }) {
   const { t } = useTranslation('settlement');
   const orgId = useOrgId();
   const client = useQueryClient();
   const navigate = useNavigate();
   const [mapping, setMapping] = useState(false);
   const [search, setSearch] = useState('');
-  const [month, setMonth] = useState('');
-  const [notPosted, setNotPosted] = useState(false);
+  const [month, setMonth] = useState(opening?.month ?? '');
+  const [notPosted, setNotPosted] = useState(opening?.notPosted ?? false);
   const [page, setPage] = useState(1);
   const [chosen, setChosen] = useState<Set<string>>(new Set());
   const filter = { search, month, notPosted };

@@ -1,0 +1,49 @@
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useTranslation } from 'react-i18next';
+import { showFailureNotice, showNotice } from '@/components/feedback/toasts';
+import { useOrgId } from '@/core/auth/useOrgId';
+import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
+import { accountingKeys } from '../accountingKeys';
+import { periodsApi, type MonthEndKind } from './periodsApi';
+import { periodKeys } from './usePeriods';
+
+/** A period's closing checklist, and generating its month-end vouchers, each answer saying what it made or replaced. */
+export function useMonthEnd(periodId: string | null) {
+  const { t } = useTranslation('settings');
+  const orgId = useOrgId();
+  const client = useQueryClient();
+  const checklist = useQuery({
+    queryKey: periodKeys.checklist(orgId, periodId ?? ''),
+    queryFn: ({ signal }) => periodsApi.checklist(periodId ?? '', signal),
+    enabled: periodId !== null,
+    retry: false,
+    staleTime: 0,
+  });
+  const generate = useExclusiveMutation({
+    mutationKey: [...periodKeys.all(orgId), 'generate'],
+    mutationFn: ({ kind, id }: { kind: MonthEndKind; id: string }) => periodsApi.generate(kind, id),
+  });
+
+  const run = (kind: MonthEndKind) => {
+    if (periodId === null) return;
+    const name = t(`periods.monthEnd.kind.${kind}`);
+    generate.run(
+      { kind, id: periodId },
+      {
+        onSuccess: async (made) => {
+          const title = !made?.voucherLabel
+            ? t('periods.monthEnd.nothingToBook', { kind: name })
+            : made.replacedLabel
+              ? t('periods.monthEnd.generatedReplacing', { kind: name, label: made.voucherLabel, replaced: made.replacedLabel })
+              : t('periods.monthEnd.generated', { kind: name, label: made.voucherLabel });
+          showNotice({ title, color: 'success' });
+          // A new voucher changes the voucher list, the books and every item of the checklist.
+          await client.invalidateQueries({ queryKey: accountingKeys.all(orgId) });
+        },
+        onError: (error) => showFailureNotice(t('periods.monthEnd.generateFailed', { kind: name }), error),
+      },
+    );
+  };
+
+  return { checklist, generate: run, generating: generate.pending };
+}
