@@ -5,6 +5,7 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import { entryProblem, newEntryForm, type EntryForm, type EntryProblem } from './entryChecks';
 
 /** The dialog's texts, already translated in the page's own namespace. */
@@ -51,6 +52,7 @@ export function JournalEntryDialog({
   sending,
   onConfirm,
 }: JournalEntryDialogProps) {
+  const word = useStoredWord();
   // With a placeholder no item is chosen for the user: a slip onto the first would book money under the wrong name.
   const freshForm = () => (texts.projectPlaceholder ? newEntryForm([]) : newEntryForm(items));
   const [form, setForm] = useState<EntryForm>(freshForm);
@@ -104,7 +106,7 @@ export function JournalEntryDialog({
               )}
               {items.map((p) => (
                 <option key={p.id} value={p.id}>
-                  {p.name}
+                  {word(p.name)}
                 </option>
               ))}
             </select>

@@ -1,5 +1,6 @@
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatDate, formatDateTime } from '@/components/format/formatDate';
+import { useStoredWord } from '@/core/i18n/storedWords';
 
 /** One posting of a journal day; `number` is empty for a manual posting, which alone can be reversed. */
 export interface PostingRow {
@@ -39,6 +40,7 @@ export interface PostingsTableProps {
 
 /** The postings of one journal day, with a reverse button on each manual posting. */
 export function PostingsTable({ postings, labels, onReverse, reversing, tones }: PostingsTableProps) {
+  const word = useStoredWord();
   return (
     <table className="w-full text-sm">
       <thead className="text-left text-xs text-default-500">
@@ -55,7 +57,7 @@ export function PostingsTable({ postings, labels, onReverse, reversing, tones }:
         {postings.map((p) => (
           <tr key={p.id} className="border-t border-divider align-top">
             <td className="py-1.5 pr-3 tabular-nums">{formatDateTime(p.createtime)}</td>
-            <td className="py-1.5 pr-3">{p.name || labels.dash}</td>
+            <td className="py-1.5 pr-3">{word(p.name) || labels.dash}</td>
             <td className="py-1.5 pr-3">{p.number || labels.dash}</td>
             <td className="py-1.5 pr-3">{p.sku || labels.dash}</td>
             <td className="py-1.5 pr-3 text-right">

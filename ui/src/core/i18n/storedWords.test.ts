@@ -12,6 +12,8 @@ describe('stored words', () => {
     ['运输中', 'In transit', '运输中'],
     ['1688 先采后付', '1688 buy now, pay later', '1688 先采后付'],
     ['否', 'No', '否'],
+    ['销售回款', 'Sales collection', '销售回款'],
+    ['其他支出', 'Other expenses', '其他支出'],
     // A user's own method and a marketplace stay as they were stored.
     ['招行备用卡', '招行备用卡', '招行备用卡'],
     ['美国站', '美国站', '美国站'],

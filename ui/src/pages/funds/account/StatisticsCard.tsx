@@ -2,6 +2,7 @@ import { useQuery } from '@tanstack/react-query';
 import type { EChartsCoreOption } from 'echarts/core';
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { storedWord } from '@/core/i18n/storedWords';
 import { EChart } from '@/components/charts/EChart';
 import { formatAmount } from '@/components/format/formatAmount';
 import { useOrgId } from '@/core/auth/useOrgId';
@@ -64,12 +65,12 @@ export function StatisticsCard({ accountId }: { accountId: string }) {
           radius: ['36%', '72%'],
           label: { show: false },
           itemStyle: { borderColor: dark ? '#18181B' : '#FFFFFF', borderWidth: 1 },
-          data: ring.slices.map((s) => ({ name: s.name, value: s.value })),
+          data: ring.slices.map((s) => ({ name: storedWord(t, s.name), value: s.value })),
         },
       ],
     }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [JSON.stringify(ring.slices)],
+    [JSON.stringify(ring.slices), t],
   );
 
   return (
@@ -143,7 +144,7 @@ export function StatisticsCard({ accountId }: { accountId: string }) {
                 {ring.slices.map((s, i) => (
                   <li key={s.name} className="flex items-center gap-1">
                     <span className="size-2 rounded-full" style={{ background: RING[i % RING.length] }} aria-hidden />
-                    <span className="text-default-500">{s.name}</span>
+                    <span className="text-default-500">{storedWord(t, s.name)}</span>
                     <span className="tabular-nums">{formatAmount(s.value)}</span>
                   </li>
                 ))}

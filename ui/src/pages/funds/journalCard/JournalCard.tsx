@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { storedWord } from '@/core/i18n/storedWords';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
@@ -62,7 +63,7 @@ export function JournalCard({ journal, leading }: JournalCardProps) {
               <option value="">{t('common.filters.allFeeProjects')}</option>
               {journal.projects.map((p) => (
                 <option key={p.id} value={p.id}>
-                  {p.name}
+                  {storedWord(t, p.name)}
                 </option>
               ))}
             </select>

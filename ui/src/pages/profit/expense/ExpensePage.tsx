@@ -1,6 +1,7 @@
 import { Download, ListChecks, NotebookPen, Search } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { storedWord } from '@/core/i18n/storedWords';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
@@ -89,7 +90,7 @@ export function ExpensePage() {
                 <option value="">{t('expense.filters.allFeeProjects')}</option>
                 {book.items.map((p) => (
                   <option key={p.id} value={p.id}>
-                    {p.name}
+                    {storedWord(t, p.name)}
                   </option>
                 ))}
               </select>
