@@ -53,6 +53,13 @@ describe('monthly profit page', { timeout: 20_000 }, () => {
     expect(bodies()[1]).toMatchObject({ currency: 'market', datetype: 'acc' });
   });
 
+  it('names a built-in journal item among the local fees in English', async () => {
+    service.on('POST', BOARD, json(answer));
+    await renderPages([{ path: '/profit/monthly', element: <MonthlyProfitPage /> }], '/profit/monthly', { language: 'en-US' });
+    const table = await screen.findByRole('table', { name: 'Monthly Profit Report' });
+    expect(within(table).getByRole('rowheader', { name: 'Rent & utilities' }).closest('tr')).toHaveTextContent('18,000.00');
+  });
+
   it('shows the no-data text when the answer has no sales row', async () => {
     service.on('POST', BOARD, json({ times: ['all', '24-03'], maps: { out_sum: { all: '1.00' } } }));
     await render();

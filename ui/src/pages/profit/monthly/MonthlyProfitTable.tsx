@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
+import { storedWord } from '@/core/i18n/storedWords';
 import { monthHeading, type ReportLayout, type RowKind } from './monthlyReport';
 
 const rowClass: Record<RowKind, string> = {
@@ -66,7 +67,7 @@ export function MonthlyProfitTable({ layout }: MonthlyProfitTableProps) {
           {localFees.map((fee) => (
             <tr key={fee.key} className="text-foreground">
               <th scope="row" className={cn(cell, 'text-left font-normal')}>
-                {fee.label}
+                {storedWord(t, fee.label)}
               </th>
               {fee.cells.map((value, i) => (
                 <td key={months[i]} className={cn(cell, 'text-right')}>
