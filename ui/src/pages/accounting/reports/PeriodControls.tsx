@@ -1,5 +1,6 @@
 import { useId } from 'react';
 import { useTranslation } from 'react-i18next';
+import { COMPARISON_MODES } from './comparison';
 import { AMOUNT_UNITS, type AmountUnit, type MonthOption } from './reportFormat';
 
 export const selectClass = 'h-9 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground';
@@ -36,6 +37,11 @@ export function PeriodControls({ texts, months, period, comparePeriod, unit, onP
         {t(`${texts}.fieldComparePeriod`)}
         <select id={`${id}-compare`} className={selectClass} value={comparePeriod} onChange={(e) => onComparePeriodChange(e.target.value)}>
           <option value="">{t(`${texts}.noComparePeriod`)}</option>
+          {COMPARISON_MODES.map((mode) => (
+            <option key={mode} value={mode}>
+              {t(`reportComparison.${mode}`)}
+            </option>
+          ))}
           {months.map((m) => (
             <option key={m.value} value={m.value}>
               {m.label}

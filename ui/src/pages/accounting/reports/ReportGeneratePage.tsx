@@ -12,6 +12,7 @@ import { reportApi, type ReportLine, type StatementRequest } from './reportApi';
 import { byLineNumber, monthLabel, type AmountUnit } from './reportFormat';
 import { reportMutations } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
+import { comparisonRequest } from './comparison';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
 import { useStatementLedger } from './useStatementLedger';
@@ -22,6 +23,8 @@ interface Generated {
   period: string;
   unit: AmountUnit;
   lines: ReportLine[];
+  /** The comparison asked for: a month, a comparison mode, or nothing. */
+  comparison: string;
   /** Vouchers of the period not yet posted, which the statement leaves out. */
   unposted: number;
 }
@@ -73,14 +76,14 @@ export function ReportGeneratePage() {
     const request: StatementRequest = {
       templateCode,
       period,
-      ...(comparePeriod ? { comparePeriod } : {}),
+      ...comparisonRequest(comparePeriod),
       amountUnit: unit,
       includeComparison: comparePeriod !== '',
       includeChartData: true,
     };
     generation.run(request, {
       onSuccess: ({ lines, unpostedVouchers }) => {
-        setGenerated({ templateCode, period, unit, lines: byLineNumber(lines), unposted: unpostedVouchers });
+        setGenerated({ templateCode, period, unit, lines: byLineNumber(lines), comparison: comparePeriod, unposted: unpostedVouchers });
         showSuccess(t('reportGenerate.generateSuccess'));
       },
       onError: (error) => {
@@ -158,7 +161,7 @@ export function ReportGeneratePage() {
               {t('reportGenerate.unpostedVouchers', { count: generated.unposted })}
             </p>
           )}
-          <StatementTable lines={generated.lines} unit={generated.unit} texts="reportGenerate" onOpenLedger={openLedger} />
+          <StatementTable lines={generated.lines} unit={generated.unit} texts="reportGenerate" onOpenLedger={openLedger} comparison={generated.comparison} />
         </section>
       ) : (
         <section className="rounded-2xl border border-divider bg-content1 p-10 text-center text-sm text-default-500">
@@ -166,7 +169,7 @@ export function ReportGeneratePage() {
         </section>
       )}
       {printing && generated && (
-        <StatementPrint title={title} periodLabel={periodText} unit={generated.unit} lines={generated.lines} texts="reportGenerate" onDone={handleDonePrinting} />
+        <StatementPrint title={title} periodLabel={periodText} unit={generated.unit} lines={generated.lines} texts="reportGenerate" comparison={generated.comparison} onDone={handleDonePrinting} />
       )}
     </div>
   );

@@ -13,6 +13,7 @@ import { reportApi, type StatementRequest } from './reportApi';
 import { byLineNumber, monthLabel, type AmountUnit } from './reportFormat';
 import { reportKeys } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
+import { comparisonOf, comparisonRequest } from './comparison';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
 import { useStatementLedger } from './useStatementLedger';
@@ -37,7 +38,7 @@ export function ReportItemsPage() {
   const ask = useCallback(
     (templateCode: string) =>
       setAsked((last) => ({
-        request: { period, ...(comparePeriod ? { comparePeriod } : {}), templateCode, amountUnit: unit },
+        request: { period, ...comparisonRequest(comparePeriod), templateCode, amountUnit: unit },
         count: (last?.count ?? 0) + 1,
       })),
     [period, comparePeriod, unit],
@@ -123,7 +124,7 @@ export function ReportItemsPage() {
                 {t('reportItems.print')}
               </Button>
             </div>
-            <StatementTable lines={lines} unit={shownUnit} loading={statement.isFetching} texts="reportItems" onOpenLedger={openLedger} />
+            <StatementTable lines={lines} unit={shownUnit} loading={statement.isFetching} texts="reportItems" onOpenLedger={openLedger} comparison={asked ? comparisonOf(asked.request) : ''} />
           </div>
         )}
       </section>
@@ -134,6 +135,7 @@ export function ReportItemsPage() {
           unit={shownUnit}
           lines={lines}
           texts="reportItems"
+          comparison={asked ? comparisonOf(asked.request) : ''}
           onDone={handleDonePrinting}
         />
       )}

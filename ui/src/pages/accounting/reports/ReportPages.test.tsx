@@ -63,6 +63,22 @@ describe('report generation', { timeout: 20_000 }, () => {
     expect(rowOf('应收账款').querySelector('td')).toHaveStyle({ paddingLeft: '32px' });
   });
 
+  it('compares with the year to date under its own column and leaves a heading without amounts', async () => {
+    const user = userEvent.setup();
+    const heading = { itemId: '9', itemName: '一、经营活动', itemLevel: 1, lineNumber: 3, amount: 500, comparisonAmount: 900, changeAmount: -400, changeRate: '-44.44%', isHeading: true };
+    service.on('POST', GENERATE, json({ items: [...lines, heading] }));
+    await renderPages([{ path: '/g', element: <ReportGeneratePage /> }], '/g');
+    await waitFor(() => expect(screen.getByLabelText('报表模板')).toHaveValue('BALANCE_SHEET'));
+    await user.selectOptions(screen.getByLabelText('对比期间'), 'YEAR_TO_DATE');
+    await user.click(screen.getByRole('button', { name: '生成报表' }));
+    await screen.findByRole('heading', { name: 'Balance Sheet' });
+    expect(service.callsTo('POST', GENERATE)[0].body).toMatchObject({ compareType: 'YEAR_TO_DATE', includeComparison: true });
+    expect(service.callsTo('POST', GENERATE)[0].body).not.toHaveProperty('comparePeriod');
+    expect(screen.getByRole('columnheader', { name: '本年累计金额' })).toBeInTheDocument();
+    expect(within(rowOf('一、经营活动')).getAllByRole('cell').slice(2).map((c) => c.textContent)).toEqual(['', '', '']);
+    expect(within(rowOf('应收账款')).getAllByRole('cell')[2]).toHaveTextContent('9,500.00');
+  });
+
   it('says how many vouchers of the period the statement leaves out for being unposted', async () => {
     const user = userEvent.setup();
     service.on('POST', GENERATE, json({ items: lines, unpostedVouchers: 3 }), json({ items: lines, unpostedVouchers: 0 }));

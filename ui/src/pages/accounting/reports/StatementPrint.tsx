@@ -14,6 +14,7 @@ export interface StatementPrintProps {
   texts: 'reportItems' | 'reportGenerate';
   /** Called once the print dialog has closed. */
   onDone: () => void;
+  comparison?: string;
 }
 
 function companyName(): string {
@@ -29,7 +30,7 @@ function companyName(): string {
  * stylesheet can hide everything else (rail, tabs, controls) and a second open statement tab prints
  * nothing of its own.
  */
-export function StatementPrint({ title, periodLabel, unit, lines, texts, onDone }: StatementPrintProps) {
+export function StatementPrint({ title, periodLabel, unit, lines, texts, onDone, comparison }: StatementPrintProps) {
   const { t } = useTranslation('ledger');
   useEffect(() => {
     // window.print() returns when the dialog closes; the copy is in the document by then.
@@ -45,7 +46,7 @@ export function StatementPrint({ title, periodLabel, unit, lines, texts, onDone 
         <span>{t('reportPrint.period', { period: periodLabel })}</span>
         <span>{t('reportPrint.unit', { unit: t(`${texts}.amountUnit.${unit}`) })}</span>
       </p>
-      <StatementTable lines={lines} unit={unit} texts={texts} />
+      <StatementTable lines={lines} unit={unit} texts={texts} comparison={comparison} />
     </div>,
     document.body,
   );

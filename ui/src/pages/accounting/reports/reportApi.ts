@@ -73,12 +73,16 @@ export interface ReportLine {
   changeRate?: string | null;
   /** The subjects the figure is read from, for opening the general ledger behind it. */
   subjectCodes?: string[] | null;
+  /** A section heading whose sum a total line shows: printed without an amount of its own. */
+  isHeading?: boolean | null;
 }
 
 export interface StatementRequest {
   templateCode: string;
   period: string;
   comparePeriod?: string;
+  /** Instead of a comparison period: the year to date or the balances the year opened with. */
+  compareType?: 'YEAR_TO_DATE' | 'YEAR_OPENING';
   amountUnit: string;
   includeComparison?: boolean;
   includeChartData?: boolean;

@@ -1,6 +1,7 @@
 import { useEffect, useMemo } from 'react';
 import { PERIOD_PICKER_PATH } from '@/components/pickers/PeriodPicker';
 import { usePickerList } from '@/components/pickers/usePickerList';
+import { isComparisonMode } from './comparison';
 import { monthOptions, type MonthOption } from './reportFormat';
 
 /**
@@ -18,7 +19,7 @@ export function usePeriodMonths(): MonthOption[] {
 export function useMonthsKeepChoice(months: MonthOption[], period: string, setPeriod: (value: string) => void, comparePeriod: string, setComparePeriod: (value: string) => void) {
   useEffect(() => {
     if (!months.some((m) => m.value === period)) setPeriod(months[0].value);
-    if (comparePeriod && !months.some((m) => m.value === comparePeriod)) setComparePeriod('');
+    if (comparePeriod && !isComparisonMode(comparePeriod) && !months.some((m) => m.value === comparePeriod)) setComparePeriod('');
   }, [months, period, setPeriod, comparePeriod, setComparePeriod]);
 }
 
