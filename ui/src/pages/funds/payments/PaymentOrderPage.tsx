@@ -50,7 +50,8 @@ export function PaymentOrderPage() {
     {
       id: 'actions',
       header: t('payment.cols.actions'),
-      meta: { width: 180 },
+      // A narrow window scrolls the table sideways; the buttons stay in reach at its right edge.
+      meta: { width: 180, pin: 'end' },
       cell: ({ row }) => {
         const form = row.original;
         return (

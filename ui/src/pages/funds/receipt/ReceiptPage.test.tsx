@@ -49,6 +49,8 @@ describe('receipt page', { timeout: 20_000 }, () => {
     expect(buttonsOf('SK202603040001')).toEqual(['详情']);
     expect(buttonsOf('SK202603030001')).toEqual(['详情']);
     expect(bodies('list')[0]).toEqual({ page: 1, limit: 20 });
+    // In a narrow window the actions stay pinned at the right edge rather than past it.
+    expect(within(rowOf('SK202603050001')).getByRole('button', { name: '确认' }).closest('td')).toHaveClass('sticky', 'right-0');
   });
 
   it('sends the tab and the filters, leaves empty ones out and returns to page 1', async () => {

@@ -59,7 +59,8 @@ export function ReceiptPage() {
     {
       id: 'actions',
       header: t('receipt.cols.actions'),
-      meta: { width: 200 },
+      // A narrow window scrolls the table sideways; the buttons stay in reach at its right edge.
+      meta: { width: 200, pin: 'end' },
       cell: ({ row }) => {
         const r = row.original;
         return (
