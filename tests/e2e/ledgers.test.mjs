@@ -3,9 +3,12 @@
 // period and an entry opens its voucher read-only, all in the one tab; the subject balances total
 // the books once and come out even. The pages are looked at in Chinese and English.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { assertAccessible } from './lib/axe.mjs';
 import { screenshot } from './lib/browser.mjs';
+import { artifactsDir } from './lib/paths.mjs';
 import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
 
@@ -138,6 +141,42 @@ test('a posted voucher reaches the ledgers; general → detail → voucher in on
   await panel.getByRole('button', { name: '返回总账' }).click();
   table = await tableLoaded(panel, '总账');
   assert.equal(await table.getByRole('row').count(), 2, 'the general ledger comes back narrowed as it was left');
+
+  // The same ledger as a book: cash over the current year, month totals and the year to date, and on
+  // paper A4 landscape sheets that break with 过次页 and pick up with 承前页.
+  await panel.getByRole('radio', { name: '账簿' }).click();
+  const book = panel.getByRole('table', { name: '总分类账 1001' });
+  await book.waitFor();
+  const bookRows = await book.locator('tbody tr').count();
+  assert.ok(bookRows > 22, `a year of months fills more than one sheet (${bookRows} rows)`);
+  const lastMonth = book.locator('tbody tr[data-row-kind="MONTH_TOTAL"]').last();
+  const lastCells = await lastMonth.getByRole('cell').allTextContents();
+  assert.equal(lastCells[1], '本月合计');
+  assert.equal(lastCells[4], '借');
+  assert.equal(cents(lastCells[5]), closing, 'the book closes the month at the ledger\'s balance');
+  await screenshot(page, 'ledgers-2b-general-book-zh-light');
+  await page.evaluate(() => {
+    window.print = () => {
+      window.printedBook = document.querySelector('.book-print')?.cloneNode(true);
+    };
+  });
+  await panel.getByRole('button', { name: '打印账簿' }).click();
+  await page.waitForFunction(() => window.printedBook);
+  await page.evaluate(() => document.body.appendChild(window.printedBook));
+  await page.emulateMedia({ media: 'print' });
+  const bookPdf = join(artifactsDir, 'ledgers-2c-book-printed.pdf');
+  await page.pdf({ path: bookPdf, preferCSSPageSize: true, printBackground: true });
+  await page.emulateMedia({ media: 'screen' });
+  await page.evaluate(() => window.printedBook.remove());
+  assert.match(execFileSync('pdfinfo', [bookPdf]).toString(), /Page size:\s+84\d(\.\d+)? x 59\d(\.\d+)? pts/, 'A4 landscape');
+  const sheets = execFileSync('pdftotext', ['-layout', bookPdf, '-']).toString().split('\f');
+  assert.match(sheets[0], /总分类账/);
+  assert.match(sheets[0], /1001 库存现金/);
+  assert.match(sheets[0], /过次页/);
+  assert.match(sheets[1], /承前页/, 'the second sheet picks up what the first carried');
+  assert.match(sheets[1], /第 ?2 ?页/);
+  await panel.getByRole('radio', { name: '列表' }).click();
+  await tableLoaded(panel, '总账');
 
   // Subject balances of the current period: the totals count each amount once, so they come out
   // even and equal the sums over the top-level subjects.

@@ -12,7 +12,7 @@ export interface LedgerViewSwitchProps {
 export function LedgerViewSwitch({ value, onChange }: LedgerViewSwitchProps) {
   const { t } = useTranslation('ledger');
   return (
-    <div role="radiogroup" aria-label={t('book.view')} className="inline-flex rounded-lg border border-divider p-0.5">
+    <div role="radiogroup" aria-label={t('book.view')} className="inline-flex self-start rounded-lg border border-divider p-0.5">
       {(['list', 'book'] as const).map((view) => (
         <button
           key={view}
