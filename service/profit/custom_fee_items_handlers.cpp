@@ -119,6 +119,12 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
     if (used_by_any(*formulas, (*item)->name))
       return conflict(tr("费用项「", "The fee item \"") + (*item)->name +
                       tr("」已被利润公式引用，不能删除", "\" is used by the profit formula and cannot be deleted"));
+    // The expense book's postings keep naming the item (a reversed one too, for its history).
+    auto posted = tx.query_one("SELECT 1 FROM fund_postings WHERE org_id = ? AND custom_fee_item_id = ?", caller.org_id, **id);
+    if (!posted) return posted.error();
+    if (*posted)
+      return conflict(tr("费用项「", "The fee item \"") + (*item)->name +
+                      tr("」已有费用流水记在其下，不能删除", "\" has expense entries booked under it and cannot be deleted"));
     return repo.remove(caller.org_id, **id);
   });
   if (!done) return http::reply_error(res, done.error());

@@ -88,6 +88,109 @@ Result<void> each_split_line(db::Sql& sql, std::int64_t org_id, std::int64_t fro
                       org_id, from_ms, end_ms);
 }
 
+// A cost booked in the expense book under a custom fee item, on a SKU, a store or both, in its
+// account's currency; income under the item (a refund of the cost) counts against it.
+struct CustomFeeCost {
+  std::string item, currency, sku, day;
+  std::optional<std::int64_t> shop_id;
+  std::int64_t cost = 0;
+};
+
+Result<std::vector<CustomFeeCost>> custom_fee_costs(db::Sql& sql, std::int64_t org_id, const std::string& from_day,
+                                                    const std::string& end_day) {
+  std::map<std::string, CustomFeeCost> by_key;  // item, currency, sku, store, day
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        CustomFeeCost c{r.text(0), upper(r.text(1)), r.text(2), r.text(4), std::nullopt, 0};
+        if (!r.is_null(3)) c.shop_id = r.integer(3);
+        const std::string key = c.item + kSep + c.currency + kSep + c.sku + kSep + (c.shop_id ? std::to_string(*c.shop_id) : "") + kSep + c.day;
+        auto& kept = by_key.try_emplace(key, c).first->second;
+        const std::int64_t signed_cents = r.text(5) == "out" ? r.integer(6) : -r.integer(6);
+        std::int64_t sum = 0;
+        if (__builtin_add_overflow(kept.cost, signed_cents, &sum) || sum > Money::kMaxCents || sum < -Money::kMaxCents)
+          return invalid(tr("自定义费用项金额超出金额范围", "A custom fee item's amounts go beyond the amount limit"));
+        kept.cost = sum;
+        return {};
+      },
+      "SELECT ci.name, a.currency_code, p.sku, p.shop_id, COALESCE(p.cost_day, p.day), p.direction, p.amount_cents"
+      " FROM fund_postings p JOIN custom_fee_items ci ON ci.id = p.custom_fee_item_id AND ci.org_id = p.org_id"
+      " JOIN fund_accounts a ON a.id = p.account_id AND a.org_id = p.org_id"
+      " WHERE p.org_id = ? AND p.custom_fee_item_id IS NOT NULL AND p.cancelled_at IS NULL"
+      " AND COALESCE(p.cost_day, p.day) >= ? AND COALESCE(p.cost_day, p.day) < ?",
+      org_id, from_day, end_day);
+  if (!read) return read.error();
+  std::vector<CustomFeeCost> out;
+  for (auto& [key, c] : by_key)
+    if (c.cost != 0) out.push_back(std::move(c));
+  return out;
+}
+
+using RowAt = std::function<ReportRow&(const std::string&, std::int64_t, const std::string&, const std::string&)>;
+
+// Each custom fee cost goes on the rows of its SKU (a seller or local SKU) and store, shared by
+// sales the way a store's own lines are, the cents left over on the best seller, so the rows add
+// up to exactly what was booked. Rows shown in several currencies (the marketplace view) are
+// weighed by their sales in the cost's own currency. A cost on something that sold nothing in the
+// months keeps a row of its own rather than vanish from the profit.
+Result<void> add_custom_fees(db::Sql& sql, std::int64_t org_id, const ReportQuery& q, const std::string& from_day,
+                             const std::string& end_day, const settlement::Listings& listings,
+                             std::map<std::string, ReportRow>& rows, const RowAt& row_at,
+                             std::map<std::string, DayConverter>& converters, settlement::Unconverted& unconverted) {
+  auto costs = custom_fee_costs(sql, org_id, from_day, end_day);
+  if (!costs) return costs.error();
+  if (costs->empty()) return {};
+  auto converter = [&](const std::string& target) -> DayConverter& {
+    return converters.try_emplace(target, sql, org_id, target).first->second;
+  };
+  auto local_sku_of = [&](const RowIdentity& id) -> std::string {
+    const auto* listed = settlement::find_listing(listings, id.shop_id, id.marketplace, id.msku);
+    return listed ? listed->local_sku : std::string();
+  };
+  for (const auto& c : *costs) {
+    const Date day = *Date::parse(c.day);
+    std::vector<ReportRow*> on;
+    std::set<std::string> currencies;
+    for (auto& [key, row] : rows) {
+      if (c.shop_id && row.id.shop_id != *c.shop_id) continue;
+      if (!c.sku.empty() && (row.id.msku.empty() || (row.id.msku != c.sku && local_sku_of(row.id) != c.sku))) continue;
+      on.push_back(&row);
+      currencies.insert(row.id.currency);
+    }
+    if (on.empty()) {
+      const std::string target = q.currency == kMarketCurrency ? c.currency : q.currency;
+      on.push_back(&row_at(target, c.shop_id.value_or(0), "", c.sku));
+      currencies.insert(target);
+    }
+    std::vector<std::int64_t> weights;
+    std::vector<std::int64_t> shares;
+    if (currencies.size() == 1) {
+      auto cost = converter(*currencies.begin()).convert_or_note(Money{c.cost}, c.currency, day, unconverted);
+      if (!cost) return cost.error();
+      if (!*cost) continue;
+      for (const auto* row : on) weights.push_back(row->figures[Column::principal]);
+      shares = allocate((*cost)->cents, weights);
+    } else {
+      bool left_out = false;
+      for (const auto* row : on) {
+        auto sales = converter(c.currency).convert_or_note(Money{row->figures[Column::principal]}, row->id.currency, day, unconverted);
+        if (!sales) return sales.error();
+        if (!*sales) left_out = true;
+        weights.push_back(*sales ? (*sales)->cents : 0);
+      }
+      if (left_out) continue;
+      shares = allocate(c.cost, weights);
+      for (std::size_t i = 0; i < on.size(); ++i) {
+        auto share = converter(on[i]->id.currency).convert_or_note(Money{shares[i]}, c.currency, day, unconverted);
+        if (!share) return share.error();
+        shares[i] = *share ? (*share)->cents : 0;
+      }
+    }
+    for (std::size_t i = 0; i < on.size(); ++i)
+      if (auto ok = on[i]->figures.add_custom_fee(c.item, shares[i]); !ok) return ok;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const ReportQuery& q, const ProfitFormula* formula) {
@@ -218,6 +321,9 @@ Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const Repor
         if (auto ok = of_store[i]->figures.add(static_cast<Column>(c), shares[i]); !ok) return ok.error();
     }
   }
+
+  if (auto ok = add_custom_fees(db, org_id, q, from_day, end_day, *listings, rows, row_at, converters, out.unconverted); !ok)
+    return ok.error();
 
   // What each row is, from its listing, product, store and marketplace.
   std::unordered_map<std::string, std::string> product_names;

@@ -73,10 +73,20 @@ Result<void> Figures::add(Column c, std::int64_t amount) {
 Result<void> Figures::add(const Figures& other) {
   for (std::size_t i = 0; i < kColumnCount; ++i)
     if (auto ok = add(static_cast<Column>(i), other.cents[i]); !ok) return ok;
+  for (const auto& [item, cost] : other.custom_fees)
+    if (auto ok = add_custom_fee(item, cost); !ok) return ok;
   // Counts stay far below these bounds: every one of them is a settlement line or less.
   orders += other.orders;
   units += other.units;
   refund_units += other.refund_units;
+  return {};
+}
+
+Result<void> Figures::add_custom_fee(const std::string& item, std::int64_t cost) {
+  auto& slot = custom_fees[item];
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(slot, cost, &sum) || sum > Money::kMaxCents || sum < -Money::kMaxCents) return beyond_range();
+  slot = sum;
   return {};
 }
 
@@ -155,11 +165,14 @@ std::vector<std::int64_t> allocate(std::int64_t amount, std::span<const std::int
 }
 
 LabelValues formula_labels_of(const Figures& f) {
-  return {{std::string(kSettlementIncome), Money{f.settlement()}},
-          {std::string(kProcurementCost), Money{-f[Column::cost_of_goods]}},
-          {std::string(kAdSpend), Money{-f[Column::share_adv_spend]}},
-          {std::string(kStorageFee), Money{-f[Column::share_storage]}},
-          {std::string(kLongStorageFee), Money{-f[Column::share_long_storage]}}};
+  LabelValues values = {{std::string(kSettlementIncome), Money{f.settlement()}},
+                        {std::string(kProcurementCost), Money{-f[Column::cost_of_goods]}},
+                        {std::string(kAdSpend), Money{-f[Column::share_adv_spend]}},
+                        {std::string(kStorageFee), Money{-f[Column::share_storage]}},
+                        {std::string(kLongStorageFee), Money{-f[Column::share_long_storage]}}};
+  // A custom item may not take a label's name, so none of these replaces a label's value.
+  for (const auto& [item, cost] : f.custom_fees) values.emplace(item, Money{cost});
+  return values;
 }
 
 Result<Money> gross_profit(const Figures& f, const ProfitFormula* formula) {

@@ -9,6 +9,7 @@
 // way round: a cost label is the positive amount of the cost, the way the formula subtracts it.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -43,11 +44,15 @@ inline constexpr Column kLastShare = Column::share_shop_other;
 struct Figures {
   std::array<std::int64_t, kColumnCount> cents{};
   std::int64_t orders = 0, units = 0, refund_units = 0;
+  // The expense book's custom fee items by name, as costs (positive): they are no settlement line,
+  // so only a formula naming the item takes them off the profit.
+  std::map<std::string, std::int64_t, std::less<>> custom_fees;
 
   std::int64_t operator[](Column c) const { return cents[static_cast<std::size_t>(c)]; }
   // Refused when a sum would go beyond Money's range, never wrapped.
   Result<void> add(Column c, std::int64_t amount);
   Result<void> add(const Figures& other);
+  Result<void> add_custom_fee(const std::string& item, std::int64_t cost);
   std::int64_t settlement() const;   // setincome: the SKU's own lines
   std::int64_t store_shares() const;
   std::int64_t store_settlement() const { return settlement() + store_shares(); }  // income

@@ -89,6 +89,9 @@ json posting_json(const Posting& p) {
               {"sourceKind", p.source_kind},
               {"cancellable", cancellable}};
   out["postdate"] = p.settle_date ? json(*p.settle_date) : json(nullptr);
+  if (!p.custom_fee_item_name.empty()) out["finItemName"] = p.custom_fee_item_name;
+  if (!p.shop_name.empty()) out["storeName"] = p.shop_name;
+  if (p.cost_day) out["costDate"] = *p.cost_day;
   return out;
 }
 
@@ -169,6 +172,22 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
   auto account = http::optional_id(*body, "acct");
   if (!account) return http::reply_error(res, account.error());
   p.posted_at_ms = now_ms();
+  // A cost the profit report shares out: which custom fee item, on what SKU or store, and which day
+  // it belongs to. The item alone would be a cost on nothing, so it needs one of the two.
+  auto fin_item = http::optional_id(*body, "finItemId");
+  if (!fin_item) return http::reply_error(res, fin_item.error());
+  p.custom_fee_item_id = *fin_item;
+  auto store = http::optional_id(*body, "storeId");
+  if (!store) return http::reply_error(res, store.error());
+  p.shop_id = *store;
+  auto sku = http::optional_text(*body, "sku", 100);
+  if (!sku) return http::reply_error(res, sku.error());
+  p.sku = http::trim(sku->value_or(""));
+  auto cost_day = date_field(*body, "costDate");
+  if (!cost_day) return http::reply_error(res, cost_day.error());
+  p.cost_day = *cost_day;
+  if (p.custom_fee_item_id && p.sku.empty() && !p.shop_id)
+    return http::reply_error(res, 400, tr("自定义费用项须指明 SKU 或店铺", "A custom fee item needs a SKU or a store"));
 
   std::int64_t id = 0;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {

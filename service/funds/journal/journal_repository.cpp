@@ -66,12 +66,25 @@ Result<std::int64_t> JournalRepository::add(std::int64_t org_id, const PostingIn
     if (!item) return item.error();
     if (!*item || (*item)->integer(0) != 0) return not_found(tr("收支项目不存在", "Income/expense item not found"));
   }
+  if (p.custom_fee_item_id) {
+    auto item = sql_.query_one("SELECT 1 FROM custom_fee_items WHERE org_id = ? AND id = ?", org_id, *p.custom_fee_item_id);
+    if (!item) return item.error();
+    if (!*item) return not_found(tr("自定义费用项不存在", "Custom fee item not found"));
+  }
+  if (p.shop_id) {
+    auto shop = sql_.query_one("SELECT 1 FROM shops WHERE org_id = ? AND id = ?", org_id, *p.shop_id);
+    if (!shop) return shop.error();
+    if (!*shop) return not_found(tr("店铺不存在", "Store not found"));
+  }
   const std::string day = local_date_of(p.posted_at_ms).to_string();
+  std::optional<std::string> cost_day;
+  if (p.cost_day) cost_day = p.cost_day->to_string();
   auto row = sql_.query_one(
       "INSERT INTO fund_postings (org_id, account_id, fee_item_id, direction, amount_cents, posted_at, day, settle_date,"
-      " doc_no, sku, remark, source_kind, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      " doc_no, sku, remark, source_kind, created_by, created_at, custom_fee_item_id, shop_id, cost_day)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
       org_id, p.account_id, p.fee_item_id, direction_name(p.direction), p.amount.cents, p.posted_at_ms, day, p.settle_date,
-      p.doc_no, p.sku, p.remark, p.source_kind, user_id, now_ms);
+      p.doc_no, p.sku, p.remark, p.source_kind, user_id, now_ms, p.custom_fee_item_id, p.shop_id, cost_day);
   if (!row) return row.error();
   if (auto d = move_day(org_id, p.account_id, day, p.direction, p.amount, 1); !d) return d.error();
   if (auto b = move_balance(org_id, p.account_id, signed_amount(p.direction, p.amount)); !b) return b.error();
@@ -174,7 +187,9 @@ Result<PostingPage> JournalRepository::postings_of_day(std::int64_t org_id, cons
   }
   const std::string from =
       "FROM fund_postings p JOIN fund_accounts a ON a.id = p.account_id AND a.org_id = p.org_id"
-      " LEFT JOIN fund_fee_items fi ON fi.id = p.fee_item_id AND fi.org_id = p.org_id";
+      " LEFT JOIN fund_fee_items fi ON fi.id = p.fee_item_id AND fi.org_id = p.org_id"
+      " LEFT JOIN custom_fee_items ci ON ci.id = p.custom_fee_item_id AND ci.org_id = p.org_id"
+      " LEFT JOIN shops sh ON sh.id = p.shop_id AND sh.org_id = p.org_id";
   PostingPage out;
   auto total = q.count(sql_, from);
   if (!total) return total.error();
@@ -182,12 +197,14 @@ Result<PostingPage> JournalRepository::postings_of_day(std::int64_t org_id, cons
   if (out.total == 0) return out;
   auto rows = q.page(sql_,
                      "SELECT p.id, p.account_id, a.account_name, COALESCE(fi.item_name, ''), p.direction, p.amount_cents,"
-                     " p.posted_at, p.settle_date, p.doc_no, p.sku, p.remark, p.source_kind " + from,
+                     " p.posted_at, p.settle_date, p.doc_no, p.sku, p.remark, p.source_kind, COALESCE(ci.name, ''), COALESCE(sh.shop_name, ''),"
+                     " p.cost_day " + from,
                      "p.posted_at, p.id", paging);
   if (!rows) return rows.error();
   for (const auto& r : *rows) {
     out.rows.push_back({r.integer(0), r.integer(1), r.text(2), r.text(3), direction_from(r.text(4)).value_or(Direction::in),
-                        money_at(r, 5), r.integer(6), r.optional_text(7), r.text(8), r.text(9), r.text(10), r.text(11)});
+                        money_at(r, 5), r.integer(6), r.optional_text(7), r.text(8), r.text(9), r.text(10), r.text(11), r.text(12),
+                        r.text(13), r.optional_text(14)});
   }
   return out;
 }

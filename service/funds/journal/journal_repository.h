@@ -25,6 +25,10 @@ struct PostingInput {
   std::optional<std::string> settle_date;
   std::string doc_no, sku, remark;
   std::string source_kind = "manual";
+  // What a cost was spent on, for the profit report's custom fee items: the item, a store, and the
+  // day the cost belongs to when it is not the posting's own.
+  std::optional<std::int64_t> custom_fee_item_id, shop_id;
+  std::optional<Date> cost_day;
 };
 
 struct Posting {
@@ -35,6 +39,8 @@ struct Posting {
   std::int64_t posted_at_ms = 0;
   std::optional<std::string> settle_date;
   std::string doc_no, sku, remark, source_kind;
+  std::string custom_fee_item_name, shop_name;
+  std::optional<std::string> cost_day;
 };
 
 // What narrows the day list. Without an account it covers every live (not archived) account of

@@ -367,5 +367,84 @@ TEST_F(ProfitFormulaApi, ARowWhoseFormulaDividesByZeroHasNoProfitAndTheRestStand
   ASSERT_EQ(save("采购成本").status, 200);
 }
 
+// A custom fee item's word reads what the expense book holds under it for the months: a cost on a
+// SKU goes to that SKU, a cost on a store is shared over its SKUs by sales, a refund under the item
+// counts against it, and a reversed posting or one of another month counts for nothing.
+TEST_F(ProfitFormulaApi, ACustomFeeItemReadsTheExpenseBookPostedOnItsSkuOrStore) {
+  auto erp = [&](const std::string& path, const json& body) { return client().post("finance/erp/" + path, body, seller.auth()); };
+  Reply item = erp("fin/userItem/saveFinItemName", {{"id", nullptr}, {"name", "头程运费"}});
+  ASSERT_LT(item.status, 300) << item.body;
+  std::string item_id, method_id, project_id, store_id;
+  const Reply items = erp("fin/userItem/getFinList", {{"page", 1}, {"size", 10}});
+  for (const auto& i : items.json["rows"])
+    if (i["name"] == "头程运费") item_id = i["id"];
+  for (const auto& m : client().get("finance/erp/account/getPaymentMethod", seller.auth()).json)
+    if (m["name"] == "银行卡") method_id = m["id"];
+  for (const auto& p : client().get("finance/erp/account/getProject", seller.auth()).json)
+    if (p["name"] == "其他支出") project_id = p["id"];
+  const Reply tree = client().get("marketplaces/tree", seller.auth());
+  for (const auto& shop : tree.json[0]["shops"])
+    if (shop["name"] == "云帆美国店") store_id = shop["id"];
+  ASSERT_FALSE(item_id.empty() || method_id.empty() || project_id.empty() || store_id.empty());
+  Reply account = erp("account/saveAccount", {{"name", "运费卡"}, {"paymeth", method_id}});
+  ASSERT_EQ(account.status, 201) << account.body;
+  auto post = [&](const std::string& ftype, const std::string& amount, json on) {
+    json body = {{"ftype", ftype}, {"projectid", project_id}, {"amount", amount}, {"acct", account.json["id"]}, {"finItemId", item_id}};
+    body.update(on);
+    return erp("journal/save", body);
+  };
+  auto profits = [&] {
+    Reply r = erp("settlementSummarySkuMonth/list", march({{"charttype", "msku"}}));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return values_of(r.json["records"], "profit");
+  };
+
+  ASSERT_EQ(save("采购成本 + 头程运费").status, 200);
+  EXPECT_EQ(profits(), (std::vector<std::string>{"589.00", "-40.00", "280.00"})) << "nothing booked under the item yet";
+
+  Reply booked = post("out", "30.00", {{"sku", "YF-MUG"}, {"costDate", "2023-03-10"}});
+  ASSERT_EQ(booked.status, 200) << booked.body;
+  EXPECT_EQ(profits(), (std::vector<std::string>{"559.00", "-40.00", "280.00"})) << "the local SKU's cost, exactly as booked";
+
+  ASSERT_EQ(post("out", "9.01", {{"storeId", store_id}, {"costDate", "2023-03-31"}}).status, 200);
+  EXPECT_EQ(profits(), (std::vector<std::string>{"552.99", "-43.00", "280.00"})) << "9.01 shared 700 : 350, the odd cent on the best seller";
+
+  ASSERT_EQ(post("in", "5.00", {{"sku", "YF-CUP-US"}, {"costDate", "2023-03-15"}}).status, 200);
+  Reply other_month = post("out", "1000.00", {{"sku", "YF-MUG"}, {"costDate", "2023-04-01"}});
+  ASSERT_EQ(other_month.status, 200);
+  EXPECT_EQ(profits(), (std::vector<std::string>{"552.99", "-38.00", "280.00"})) << "a refund of the cost by seller SKU; April stays out";
+
+  Reply undone = erp("journal/cancel", {{"id", other_month.json["id"]}});
+  EXPECT_LT(undone.status, 300) << undone.body;
+  Reply detail = erp("journal/findDetailByCondition", {{"createdate", erp("journal/list", {{"acc", account.json["id"]}}).json["records"][0]["createtime"]},
+                                                        {"acc", account.json["id"]}});
+  ASSERT_EQ(detail.status, 200) << detail.body;
+  ASSERT_EQ(detail.json.size(), 3u);
+  EXPECT_EQ(detail.json[1]["finItemName"], "头程运费");
+  EXPECT_EQ(detail.json[1]["storeName"], "云帆美国店");
+  EXPECT_EQ(detail.json[1]["costDate"], "2023-03-31");
+
+  struct Case {
+    json body;
+    int status;
+  };
+  for (const auto& c : std::vector<Case>{{json::object(), 400},                               // a cost on nothing
+                                         {{{"sku", "YF-MUG"}, {"finItemId", "999999"}}, 404},   // no such item
+                                         {{{"storeId", "999999"}}, 404},                        // no such store
+                                         {{{"sku", "YF-MUG"}, {"costDate", "2023-02-30"}}, 400}}) {
+    Reply r = post("out", "1.00", c.body);
+    EXPECT_EQ(r.status, c.status) << c.body.dump() << " → " << r.body;
+  }
+  SignedIn demo = demo_admin();
+  Reply theirs = client().post("finance/erp/journal/save",
+                               {{"ftype", "out"}, {"projectid", project_id}, {"amount", "1.00"}, {"finItemId", item_id}, {"sku", "TX-PROFIT-US"}},
+                               demo.auth());
+  EXPECT_GE(theirs.status, 400) << "another company's item is unknown there";
+  EXPECT_EQ(profits(), (std::vector<std::string>{"552.99", "-38.00", "280.00"}));
+
+  ASSERT_EQ(save("采购成本").status, 200);
+  EXPECT_EQ(erp("fin/userItem/deleteFinItem", {{"id", item_id}}).status, 409) << "the postings name the item";
+}
+
 }  // namespace
 }  // namespace tovrel::testing
