@@ -53,6 +53,8 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   assert.ok(cents(assets[2]) > 0, `total assets ${assets.join(' | ')}`);
   assert.equal(assets[2], claims[2], 'this month ties');
   assert.equal(assets[3], claims[3], 'last month ties');
+  // A section heading carries no amount of its own: its total line does.
+  assert.deepEqual((await cellsOf('流动资产')).slice(2).map((c) => c.trim()), ['', '', '']);
 
   // The page shows what the service computed, line by line in line order.
   const answer = await callService(stack, page, 'finance/accounting/report/generate', {
@@ -140,6 +142,27 @@ test('the seeded balance sheet of a month with posted vouchers ties on the page'
   await page.emulateMedia({ media: 'screen' });
   await page.evaluate(() => window.printedCopy.remove());
   assert.equal(await page.locator('.statement-print').count(), 0, 'the copy is gone once printed');
+
+  // The income statement beside its year to date, as the printed form has it (本年累计金额).
+  await template.selectOption('INCOME_STATEMENT');
+  await panel.getByLabel('金额单位').selectOption('1');
+  await panel.getByLabel('对比期间').selectOption('YEAR_TO_DATE');
+  await panel.getByRole('button', { name: '生成报表' }).click();
+  const income = panel.getByRole('region', { name: '利润表' }).getByRole('table', { name: '财务报表' });
+  await income.getByRole('columnheader', { name: '本年累计金额' }).waitFor();
+  const yearToDate = await callService(stack, page, 'finance/accounting/report/generate', {
+    method: 'POST',
+    body: { templateCode: 'INCOME_STATEMENT', period: thisMonth, compareType: 'YEAR_TO_DATE', amountUnit: '1' },
+  });
+  const netProfit = yearToDate.json.items.find((i) => i.itemCode === 'NET_PROFIT');
+  const profitCells = await income.getByRole('row').filter({ has: page.getByRole('cell', { name: netProfit.itemName, exact: true }) }).getByRole('cell').allTextContents();
+  assert.equal(cents(profitCells[2]), netProfit.amountCents);
+  assert.equal(cents(profitCells[3]), netProfit.comparisonAmountCents);
+  assert.notEqual(netProfit.comparisonAmountCents, netProfit.amountCents, 'the demo year has profit before this month');
+  await screenshot(page, 'statements-4b-income-year-to-date');
+  await template.selectOption('BALANCE_SHEET');
+  await panel.getByRole('button', { name: '生成报表' }).click();
+  await table.getByRole('button', { name: '货币资金' }).waitFor();
 
   // A line's figure opens the general ledger of its subjects for the month, in a tab of its own.
   await table.getByRole('button', { name: '货币资金' }).click();
