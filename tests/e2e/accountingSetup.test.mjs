@@ -89,7 +89,6 @@ test('a year is initialised, January closes once its voucher is posted, reopens,
   await item('月末凭证').waitFor();
   assert.equal(await item('月末凭证').getAttribute('data-verdict'), 'failing');
   assert.equal(await item('未过账凭证').getAttribute('data-verdict'), 'ok');
-  assert.equal(await item('资金与账簿核对').getAttribute('data-verdict'), 'unavailable');
   await item('结转损益').getByText('未生成').waitFor();
   await item('结转损益').getByRole('button', { name: '生成', exact: true }).click();
   await toast(page, '结转损益：已生成凭证').waitFor();
@@ -115,7 +114,8 @@ test('a year is initialised, January closes once its voucher is posted, reopens,
   assert.equal((await call(page, 'POST', 'vouchers/approve', [carry])).status, 200);
   assert.equal((await call(page, 'POST', 'vouchers/passVouchers', [carry])).status, 200);
 
-  // Every item passes now (the funds comparison is not made, and says so), and the month closes.
+  // Every item of the books passes now, and the month closes; the funds side's own comparison is asked
+  // about only when it can be read and fails.
   await openItem(page, 'settings', '会计期间');
   const again = shown(page).locator('li[data-period="200001"]');
   await again.getByRole('button', { name: '月末结账' }).click();
@@ -123,9 +123,14 @@ test('a year is initialised, January closes once its voucher is posted, reopens,
   for (const name of ['未过账凭证', '结算单入账', '汇率', '月末凭证'])
     assert.equal(await item(name).getAttribute('data-verdict'), 'ok', name);
   await item('结转损益').getByText(`已过账 ${label}`).waitFor();
+  const funds = await callService(stack, page, 'finance/erp/fund-books/check?month=2000-01');
+  const fundsFail = funds.status === 200 && (funds.json.disagreeing > 0 || funds.json.unbooked > 0);
+  const fundsVerdict = funds.status !== 200 ? 'unavailable' : fundsFail ? 'failing' : 'ok';
+  await monthEnd.locator(`li[aria-label="资金与账簿核对"][data-verdict="${fundsVerdict}"]`).waitFor();
   await monthEnd.getByRole('button', { name: '结账', exact: true }).click();
   await toast(page, '结账成功').waitFor();
-  assert.equal(questions.at(-1), '是否确认对期间「2000年1月」执行结账？');
+  if (fundsFail) assert.ok(questions.at(-1).includes('个资金账户与科目余额不符'), questions.at(-1));
+  else assert.equal(questions.at(-1), '是否确认对期间「2000年1月」执行结账？');
   await monthEnd.waitFor({ state: 'hidden' });
   await again.getByText('已结账').waitFor();
   pass();

@@ -10,6 +10,8 @@ import { voucherEditorRoute, type VoucherOpening } from '../accountingRoutes';
 import {
   checklistItemText,
   CHECKLIST_ITEMS,
+  FUNDS_LINK,
+  fundsItem,
   RATES_LINK,
   settlementsLink,
   unpostedVouchersLink,
@@ -48,6 +50,7 @@ export function MonthEndDialog({ period, onOpenChange, onClosePeriod, closing }:
   const navigate = useNavigate();
   const monthEnd = useMonthEnd(period ? String(period.periodId) : null);
   const list = monthEnd.checklist.data;
+  const funds = fundsItem(monthEnd.funds, t);
   const go = (link: ChecklistLink) => {
     onOpenChange(false);
     navigate(link.path, { state: link.state });
@@ -90,7 +93,13 @@ export function MonthEndDialog({ period, onOpenChange, onClosePeriod, closing }:
                 )}
               </ChecklistRow>
             ))}
-            <ChecklistRow verdict="unavailable" name={t('periods.monthEnd.items.funds.name')} text={t('periods.monthEnd.items.funds.unavailable')} />
+            <ChecklistRow verdict={funds.verdict} name={t('periods.monthEnd.items.funds.name')} text={funds.text}>
+              {funds.verdict === 'failing' && (
+                <Button size="sm" variant="outline" onClick={() => go(FUNDS_LINK)}>
+                  {t('periods.monthEnd.items.funds.link')}
+                </Button>
+              )}
+            </ChecklistRow>
           </ul>
         )}
         <DialogFooter>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { TFunction } from 'i18next';
 import { createTestI18n } from '@/core/i18n/testI18n';
-import { failingItemTexts, unpostedVouchersLink } from './closingChecklist';
+import { failingItemTexts, fundsItem, unpostedVouchersLink } from './closingChecklist';
 import type { ClosingChecklist } from './periodsApi';
 
 const passing: ClosingChecklist = {
@@ -53,6 +53,15 @@ describe('closing checklist', () => {
       '未生成或未过账：结转销售成本、期末调汇、结转损益',
     ]);
     expect(failingItemTexts(failing, tOf('en-US'))[0]).toBe('Vouchers of the period not yet posted (3): 记-4, 记-7 and more');
+  });
+
+  it.each([
+    { funds: null, verdict: 'unavailable', named: [] },
+    { funds: { disagreeing: 0, unbooked: 0 }, verdict: 'ok', named: [] },
+    { funds: { disagreeing: 1, unbooked: 2 }, verdict: 'failing', named: ['1 个资金账户与科目余额不符，2 张单据未入账'] },
+  ] as const)('counts the funds comparison only when it was read and fails ($verdict)', ({ funds, verdict, named }) => {
+    expect(fundsItem(funds, tOf()).verdict).toBe(verdict);
+    expect(failingItemTexts(passing, tOf(), funds)).toEqual(named);
   });
 
   it.each([

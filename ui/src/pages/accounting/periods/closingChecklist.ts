@@ -1,6 +1,6 @@
 import type { TFunction } from 'i18next';
 import type { ReturnTo } from '../accountingRoutes';
-import type { ClosingChecklist } from './periodsApi';
+import type { ClosingChecklist, FundsCheck } from './periodsApi';
 
 export type ChecklistItemKey = 'unpostedVouchers' | 'settlements' | 'rates' | 'monthEnd';
 export const CHECKLIST_ITEMS: ChecklistItemKey[] = ['unpostedVouchers', 'settlements', 'rates', 'monthEnd'];
@@ -27,9 +27,20 @@ export function settlementsLink(list: ClosingChecklist): ChecklistLink {
 
 export const RATES_LINK: ChecklistLink = { path: '/recon/exchange-rate' };
 
-/** One line per failing item, in the list's order, as the closing question names them. */
-export function failingItemTexts(list: ClosingChecklist, t: TFunction<'settings'>): string[] {
-  return CHECKLIST_ITEMS.filter((key) => !list[key].ok).map((key) => checklistItemText(list, key, t));
+export const FUNDS_LINK: ChecklistLink = { path: '/funds/books' };
+
+/** The funds comparison as an item: not checked (null) while it cannot be read, never a pass it did not make. */
+export function fundsItem(check: FundsCheck | null | undefined, t: TFunction<'settings'>): { verdict: 'ok' | 'failing' | 'unavailable'; text: string } {
+  if (!check) return { verdict: 'unavailable', text: t('periods.monthEnd.items.funds.unavailable') };
+  if (check.disagreeing === 0 && check.unbooked === 0) return { verdict: 'ok', text: t('periods.monthEnd.items.funds.ok') };
+  return { verdict: 'failing', text: t('periods.monthEnd.items.funds.failing', { accounts: check.disagreeing, documents: check.unbooked }) };
+}
+
+/** One line per failing item, in the list's order (the funds comparison last), as the closing question names them. */
+export function failingItemTexts(list: ClosingChecklist, t: TFunction<'settings'>, funds?: FundsCheck | null): string[] {
+  const lines = CHECKLIST_ITEMS.filter((key) => !list[key].ok).map((key) => checklistItemText(list, key, t));
+  const money = fundsItem(funds, t);
+  return money.verdict === 'failing' ? [...lines, money.text] : lines;
 }
 
 export function checklistItemText(list: ClosingChecklist, key: ChecklistItemKey, t: TFunction<'settings'>): string {

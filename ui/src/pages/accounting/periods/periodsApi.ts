@@ -40,6 +40,12 @@ export interface ClosingChecklist {
   funds: { ok: boolean | null; available: boolean };
 }
 
+/** The fund accounts against their subjects for a month: accounts that disagree, and documents not yet in the books. */
+export interface FundsCheck {
+  disagreeing: number;
+  unbooked: number;
+}
+
 /** A month-end voucher generated: none when there was nothing to book; the unposted one it replaced, if any. */
 export interface GeneratedVoucher {
   voucherId: string | null;
@@ -95,5 +101,13 @@ export const periodsApi = {
   export: () => api.download(`${PERIODS}/export`, {}, 'fin-accounting-periods.xlsx'),
   checklist: (periodId: string, signal?: AbortSignal) =>
     api.request<ClosingChecklist>(`${CLOSING}/checklist`, { query: { periodId }, signal }),
+  /** The funds side's own comparison, read as it answers; the checklist does not make it. */
+  async fundsCheck(month: string, signal?: AbortSignal): Promise<FundsCheck> {
+    const answer = await api.request<{ disagreeing?: unknown; unbooked?: unknown } | null>('finance/erp/fund-books/check', { query: { month }, signal });
+    const count = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : Number.NaN);
+    const check = { disagreeing: count(answer?.disagreeing), unbooked: count(answer?.unbooked) };
+    if (Number.isNaN(check.disagreeing) || Number.isNaN(check.unbooked)) throw new Error('fund-books/check');
+    return check;
+  },
   generate: (kind: MonthEndKind, periodId: string) => api.post<GeneratedVoucher>(`${CLOSING}/${GENERATE_PATH[kind]}`, { periodId }),
 };

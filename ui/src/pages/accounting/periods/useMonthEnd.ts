@@ -19,6 +19,14 @@ export function useMonthEnd(periodId: string | null) {
     retry: false,
     staleTime: 0,
   });
+  const month = checklist.data?.startDate.slice(0, 7) ?? '';
+  const funds = useQuery({
+    queryKey: [...periodKeys.checklist(orgId, periodId ?? ''), 'funds', month],
+    queryFn: ({ signal }) => periodsApi.fundsCheck(month, signal),
+    enabled: month !== '',
+    retry: false,
+    staleTime: 0,
+  });
   const generate = useExclusiveMutation({
     mutationKey: [...periodKeys.all(orgId), 'generate'],
     mutationFn: ({ kind, id }: { kind: MonthEndKind; id: string }) => periodsApi.generate(kind, id),
@@ -45,5 +53,5 @@ export function useMonthEnd(periodId: string | null) {
     );
   };
 
-  return { checklist, generate: run, generating: generate.pending };
+  return { checklist, funds: funds.data ?? null, generate: run, generating: generate.pending };
 }

@@ -87,7 +87,14 @@ export function usePeriods() {
         queryFn: ({ signal }) => periodsApi.checklist(periodId, signal),
         staleTime: 0,
       });
-      const failing = failingItemTexts(list, t);
+      const funds = await client
+        .fetchQuery({
+          queryKey: [...periodKeys.checklist(orgId, periodId), 'funds', list.startDate.slice(0, 7)],
+          queryFn: ({ signal }) => periodsApi.fundsCheck(list.startDate.slice(0, 7), signal),
+          staleTime: 0,
+        })
+        .catch(() => null);
+      const failing = failingItemTexts(list, t, funds);
       if (failing.length === 0) return t('periods.confirm.closing', { name: p.periodName });
       return t('periods.monthEnd.confirmFailing', { name: p.periodName, items: failing.map((line) => `- ${line}`).join('\n') });
     } catch (error) {
