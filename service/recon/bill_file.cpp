@@ -349,7 +349,7 @@ Result<Bill> read_bill(const Grid& grid) {
     }
     if (!problems.empty()) {
       std::string reason;
-      for (const auto& p : problems) reason += (reason.empty() ? "" : "；") + p;
+      for (const auto& p : problems) reason += (reason.empty() ? "" : tr("；", "; ")) + p;
       bill.bad_rows.push_back({grid.line_numbers[i], std::string(section->name), reason, row});
       continue;
     }

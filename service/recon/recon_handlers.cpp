@@ -77,7 +77,7 @@ Result<ListRequest> list_request_for(db::Db& db, const Caller& caller, const jso
 
 json order_json(const StoredLine& l, const std::vector<std::string>& reasons) {
   std::string remark;
-  for (const auto& r : reasons) remark += (remark.empty() ? "" : "；") + r;
+  for (const auto& r : reasons) remark += (remark.empty() ? "" : tr("；", "; ")) + r;
   return {{"id", l.id},
           {"orderid", l.order_id},
           {"remark", remark.empty() ? json(nullptr) : json(remark)},

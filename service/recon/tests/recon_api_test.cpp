@@ -125,6 +125,13 @@ TEST_F(ReconApi, AbnormalOrdersCarryTheirReasonAndLeadToTheirPayments) {
   EXPECT_NE(remark["2612168803"].find("退款金额与负数付款不一致：1688 336.00，采购单 168.00"), std::string::npos);
   EXPECT_NE(remark["2612168804"].find("1688 已付款，采购单未付款"), std::string::npos);
   EXPECT_EQ(remark["2612168805"], "没有对应的采购单");
+  // An English caller reads the reasons joined with English punctuation.
+  auto english = client().post(kBase + "orderList", {{"settlementid", id}, {"ischeck", 1}, {"search", "68804"}, {"pagesize", 100}},
+                               admin.auth(), {{"Accept-Language", "en-US"}});
+  ASSERT_EQ(english.status, 200) << english.body;
+  const std::string joined = english.json["records"][0]["remark"];
+  EXPECT_NE(joined.find("; "), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("；"), std::string::npos) << joined;
 
   // The switch narrows before paging, and the search still applies.
   auto paged = records(admin, "orderList", {{"settlementid", id}, {"ischeck", 1}, {"pagesize", 3}, {"currentpage", 2}});
