@@ -121,8 +121,10 @@ Result<ClosingChecklist> read_closing_checklist(db::Db& db, std::int64_t org_id,
   if (!not_posted) return not_posted.error();
   out.settlements_not_posted = *not_posted;
 
-  // Rates the month needs: each settlement's deposit day (its voucher is converted there) and the
-  // period end for every foreign-currency subject with lines so far (the revaluation's rate).
+  // Rates the month needs: each settlement's deposit day (its voucher is converted there), each day
+  // settlement lines were posted on (the profit figures and the cost of goods convert there, and
+  // leave out a day without a rate), and the period end for every foreign-currency subject with
+  // lines so far (the revaluation's rate).
   std::set<std::pair<std::string, Date>> needed;
   auto deposits = db.query(
       "SELECT DISTINCT currency_code, deposit_at FROM amazon_settlements WHERE org_id = ? AND deposit_at >= ? AND deposit_at < ?",
@@ -131,6 +133,15 @@ Result<ClosingChecklist> read_closing_checklist(db::Db& db, std::int64_t org_id,
   for (const auto& r : *deposits) {
     auto code = rates::currency_code(r.text(0));
     needed.insert({code ? *code : r.text(0), utc_date_of(r.integer(1))});
+  }
+  auto line_days = db.query(
+      "SELECT DISTINCT currency_code, day FROM settlement_currency_day_sums WHERE org_id = ? AND day >= ? AND day <= ?", org_id,
+      period.start.to_string(), period.end.to_string());
+  if (!line_days) return line_days.error();
+  for (const auto& r : *line_days) {
+    auto code = rates::currency_code(r.text(0));
+    auto day = Date::parse(r.text(1));
+    if (day) needed.insert({code ? *code : r.text(0), *day});
   }
   auto kept = db.query(
       "SELECT DISTINCT s.currency FROM accounting_subjects s WHERE s.org_id = ? AND s.currency IS NOT NULL AND EXISTS"

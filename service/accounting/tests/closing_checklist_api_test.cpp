@@ -1,7 +1,7 @@
 // The closing checklist against the real service, on March 2023 of the demo company (no other
 // voucher there): one dollar settlement S-CHK-1 deposited 2023-03-17 (sale 100.00, commission
-// -15.00, deposit 85.00), its payout mapped to a bank subject kept in dollars. The month is walked
-// from "nothing done" to "every item passes", each fix clearing the item it belongs to.
+// -15.00, posted 2023-03-02; deposit 85.00), its payout mapped to a bank subject kept in dollars.
+// The month is walked from "nothing done" to "every item passes", each fix clearing its own item.
 #include <map>
 
 #include "tests/http/service_fixture.h"
@@ -71,11 +71,13 @@ TEST_F(ClosingChecklistApi, EachItemFailsUntilTheMonthIsDoneAndThenPasses) {
   EXPECT_EQ(list["periodCode"], "202303");
   EXPECT_EQ(list["settlements"]["count"], 1);
   EXPECT_EQ(list["settlements"]["month"], "2023-03");
-  EXPECT_EQ(list["rates"]["missing"], json::parse(R"([{"currency":"USD","days":["2023-03-17"]}])"));
+  // The sale's day (the profit figures and the cost of goods convert there) and the deposit day.
+  EXPECT_EQ(list["rates"]["missing"], json::parse(R"([{"currency":"USD","days":["2023-03-02","2023-03-17"]}])"));
   EXPECT_EQ(list["unpostedVouchers"]["ok"], true);
   EXPECT_EQ(list["funds"]["available"], false) << "not compared yet, and not passed either";
   EXPECT_TRUE(list["funds"]["ok"].is_null());
 
+  own_rate("2023-03-02", "7.1");
   own_rate("2023-03-17", "7");
   auto posted = post("erp/settlement/post", {{"settlementId", "S-CHK-1"}});
   ASSERT_EQ(posted.status, 200) << posted.body;
