@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './lib/browser.mjs';
-import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
+import { callService, openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
 
 const stack = stackForFile();
@@ -24,12 +24,20 @@ test('an entry recorded in the day book shows among its day’s entries', async 
   await table.locator('tbody tr').first().waitFor();
   await screenshot(page, 'expense-day-book');
 
+  // The entry is also a cost the profit formula reads under a custom fee item, on one SKU.
+  const feeItem = await callService(stack, page, 'finance/erp/fin/userItem/saveFinItemName', {
+    method: 'POST',
+    body: { id: null, name: '浏览器头程' },
+  });
+  assert.ok(feeItem.status < 300, JSON.stringify(feeItem.json));
   const remark = `浏览器记账 ${Date.now()}`;
   await panel.getByRole('button', { name: '记账' }).click();
   const dialog = page.getByRole('dialog', { name: '记账' });
   await dialog.getByRole('radio', { name: '支出' }).check();
   await dialog.getByLabel('收支项目').selectOption({ label: '其他支出' });
   await dialog.getByLabel('金额').fill('12.34');
+  await dialog.getByLabel('自定义费用项').selectOption({ label: '浏览器头程' });
+  await dialog.getByLabel('SKU', { exact: true }).fill('E2E-HEAD-SKU');
   await dialog.getByLabel('备注').fill(remark);
   await screenshot(page, 'expense-new-entry');
   await dialog.getByRole('button', { name: '确认' }).click();
@@ -40,7 +48,7 @@ test('an entry recorded in the day book shows among its day’s entries', async 
   const day = panel.getByRole('region', { name: `${today()} 明细` });
   const row = day.locator('tr', { hasText: remark });
   await row.waitFor();
-  assert.match(await row.innerText(), /其他支出[\s\S]*-12\.34/);
+  assert.match(await row.innerText(), /其他支出[\s\S]*E2E-HEAD-SKU[\s\S]*-12\.34/);
   assert.equal(await row.getByRole('button', { name: '撤销' }).count(), 1, 'a manual entry can be reversed');
   await screenshot(page, 'expense-day-open');
   pass();

@@ -1,5 +1,5 @@
 import { Loader2 } from 'lucide-react';
-import { useId, useState } from 'react';
+import { useId, useState, type ReactNode } from 'react';
 import { showError } from '@/components/feedback/toasts';
 import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
@@ -38,6 +38,8 @@ export interface JournalEntryDialogProps {
   sending: boolean;
   /** Sends the checked entry, amount trimmed; `onDone` closes the dialog once it is booked. */
   onConfirm: (entry: EntryForm, onDone: () => void) => void;
+  /** Fields a caller adds below the amount, kept and sent by the caller. */
+  children?: ReactNode;
 }
 
 /** A manual income or expense entry against one item: the shared dialog of the fund journal and the expense book. */
@@ -51,6 +53,7 @@ export function JournalEntryDialog({
   needsAccount = true,
   sending,
   onConfirm,
+  children,
 }: JournalEntryDialogProps) {
   const word = useStoredWord();
   // With a placeholder no item is chosen for the user: a slip onto the first would book money under the wrong name.
@@ -128,6 +131,7 @@ export function JournalEntryDialog({
               <span className="pointer-events-none absolute inset-y-0 right-3 flex items-center text-sm text-default-500">￥</span>
             </div>
           </div>
+          {children}
           <div className="flex flex-col gap-1.5">
             <label htmlFor={ids.remark} className="text-sm text-default-600">
               {texts.remark}

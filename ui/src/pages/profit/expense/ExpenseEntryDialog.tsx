@@ -1,5 +1,8 @@
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { showError } from '@/components/feedback/toasts';
 import { JournalEntryDialog } from '@/components/journal/JournalEntryDialog';
+import { CustomFeeFields, NO_COST_TARGET, costFields, type CostTarget } from './CustomFeeFields';
 import type { ExpenseBook } from './useExpenseBook';
 
 export interface ExpenseEntryDialogProps {
@@ -11,6 +14,13 @@ export interface ExpenseEntryDialogProps {
 /** A manual entry against any item, built-in ones included; the service books it on the default account. */
 export function ExpenseEntryDialog({ book, open, onOpenChange }: ExpenseEntryDialogProps) {
   const { t } = useTranslation('profit');
+  const [target, setTarget] = useState<CostTarget>(NO_COST_TARGET);
+  const [wasOpen, setWasOpen] = useState(open);
+  // Each opening starts without a cost target, as the dialog's own form starts fresh.
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (open) setTarget(NO_COST_TARGET);
+  }
   const texts = {
     title: t('expense.recordModal.title'),
     feeType: t('expense.recordModal.feeType'),
@@ -34,7 +44,14 @@ export function ExpenseEntryDialog({ book, open, onOpenChange }: ExpenseEntryDia
       problemText={(problem) => t(`expense.toast.${problem}`)}
       needsAccount={false}
       sending={book.recording}
-      onConfirm={book.record}
-    />
+      onConfirm={(entry, onDone) => {
+        const cost = costFields(target);
+        // The service refuses it too; said here, the dialog keeps what was typed.
+        if (cost.finItemId && !cost.sku && !cost.storeId) return void showError(null, t('expense.toast.customFeeTarget'));
+        book.record({ ...entry, ...cost }, onDone);
+      }}
+    >
+      <CustomFeeFields items={book.customFeeItems} value={target} onChange={setTarget} />
+    </JournalEntryDialog>
   );
 }

@@ -143,6 +143,36 @@ describe('expense page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(listBodies().length).toBeGreaterThan(lists));
   });
 
+  it('books a cost under a custom fee item on a SKU and store, and refuses one on nothing', async () => {
+    service.on('POST', 'finance/erp/fin/userItem/getFinList', json({ rows: [{ id: 7, name: '头程运费' }], total: 1 }));
+    service.on('GET', 'marketplaces/tree', json([{ platformType: 'amazon', shops: [{ id: '3', name: '美国店' }] }]));
+    service.on('POST', SAVE, json({ id: '99' }));
+    await openPage();
+    await userEvent.click(screen.getByRole('button', { name: '记账' }));
+    const dialog = await screen.findByRole('dialog', { name: '记账' });
+    fireEvent.change(within(dialog).getByLabelText('收支项目'), { target: { value: '5' } });
+    fireEvent.change(within(dialog).getByLabelText('金额'), { target: { value: '30' } });
+    await userEvent.click(within(dialog).getByRole('radio', { name: '支出' }));
+    expect(within(dialog).queryByLabelText('SKU')).toBeNull();
+    await waitFor(() => expect(within(dialog).getByRole('option', { name: '头程运费' })).toBeInTheDocument());
+    fireEvent.change(within(dialog).getByLabelText('自定义费用项'), { target: { value: '7' } });
+
+    await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
+    expect(await screen.findByText('自定义费用项须指明 SKU 或店铺')).toBeInTheDocument();
+    expect(service.callsTo('POST', SAVE)).toHaveLength(0);
+
+    await userEvent.type(within(dialog).getByLabelText('SKU'), ' MUG-1 ');
+    await waitFor(() => expect(within(dialog).getByRole('option', { name: '美国店' })).toBeInTheDocument());
+    fireEvent.change(within(dialog).getByLabelText('店铺'), { target: { value: '3' } });
+    await userEvent.type(within(dialog).getByLabelText('费用所属日期'), '2025-02-28{Enter}');
+    await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
+    await waitFor(() =>
+      expect(service.callsTo('POST', SAVE).at(-1)?.body).toEqual({
+        ftype: 'out', projectid: '5', amount: '30', remark: '', finItemId: '7', sku: 'MUG-1', storeId: '3', costDate: '2025-02-28',
+      }),
+    );
+  });
+
   it('manages only the user’s own items: one unsaved row at a time, and a new one takes its id', async () => {
     await openPage();
     await userEvent.click(screen.getByRole('button', { name: '费用项管理' }));

@@ -33,6 +33,16 @@ export interface ExpenseEntry {
   projectid: string;
   amount: string;
   remark: string;
+  /** A cost the profit formula reads under a custom fee item: on a SKU, a store or both, on a day. */
+  finItemId?: string;
+  sku?: string;
+  storeId?: string;
+  costDate?: string;
+}
+
+export interface CustomFeeItemChoice {
+  id: string;
+  name: string;
 }
 
 const listOf = <T>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
@@ -73,6 +83,17 @@ export const expenseApi = {
   /** A POST, like every change the service takes: a reversal changes the books. */
   reverse: (id: string) => api.request(`${JOURNAL}/cancel`, { method: 'POST', body: { id } }),
   export: (filter: ExpenseFilter, fileName: string) => api.download(`${JOURNAL}/downExcelDate`, sentFilter(filter), fileName),
+  /** The profit formula's own cost names; an organisation keeps a handful, so the first hundred are all of them. */
+  async customFeeItems(signal?: AbortSignal): Promise<CustomFeeItemChoice[]> {
+    const answer = await api.request<{ rows?: unknown } | null>('finance/erp/fin/userItem/getFinList', {
+      method: 'POST',
+      body: { page: 1, size: 100 },
+      signal,
+    });
+    return listOf<Record<string, unknown>>(answer?.rows)
+      .filter((i) => i && (typeof i.id === 'string' || typeof i.id === 'number') && typeof i.name === 'string')
+      .map((i) => ({ id: String(i.id), name: String(i.name) }));
+  },
   async addItem(name: string): Promise<string> {
     const answer = await api.request<{ id?: unknown } | null>(`${PROJECT}/saveProject`, { method: 'POST', body: { name } });
     return typeof answer?.id === 'string' || typeof answer?.id === 'number' ? String(answer.id) : '';

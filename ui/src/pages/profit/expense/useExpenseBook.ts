@@ -45,6 +45,12 @@ export function useExpenseBook() {
   });
   // A failed read leaves an empty list: the select then offers only "all".
   const items = useQuery({ queryKey: keys.items(orgId), queryFn: ({ signal }) => expenseApi.items(signal), retry: false });
+  const customFeeItems = useQuery({
+    // Under the items' key, so reading the items again on each opening of the dialog reads these too.
+    queryKey: [...keys.items(orgId), 'custom'],
+    queryFn: ({ signal }) => expenseApi.customFeeItems(signal),
+    retry: false,
+  });
 
   const load = (page: number, change: Partial<ExpenseFilter> = {}) => {
     const next = { ...filter, ...change };
@@ -79,6 +85,7 @@ export function useExpenseBook() {
     entries: entries.isError ? [] : (entries.data ?? []),
     entriesLoading: entries.isFetching,
     items: items.data ?? [],
+    customFeeItems: customFeeItems.data ?? [],
     reloadItems: () => client.invalidateQueries({ queryKey: keys.items(orgId) }),
     recording: recording.pending,
     record: (entry: ExpenseEntry, onDone: () => void) =>
