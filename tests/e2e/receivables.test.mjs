@@ -32,6 +32,15 @@ test('confirming a receipt for a settlement moves it from unpaid to paid', async
   await table.getByRole('row').nth(1).waitFor();
   await screenshot(page, 'receivables-1-report-zh-light');
 
+  // The demo holds settlements that ended below zero and nothing paid yet: whatever they are, the cards add up.
+  const cents = async (name) => {
+    const text = (await panel.getByRole('group', { name }).textContent()).replace(name, '');
+    assert.match(text, /^\$[\d,]+\.\d\d$/, `${name} card`);
+    return Number(text.replace(/[$,.]/g, ''));
+  };
+  const [receivable, paidOut, left] = [await cents('应收总额'), await cents('已回款'), await cents('待回款')];
+  assert.equal(receivable, paidOut + left, 'total receivable = paid out + outstanding');
+
   // The oldest unpaid settlement in US dollars on the first page (its deposit day has rates): number, total, deposit day.
   const cells = await table.getByRole('row').evaluateAll((rows) =>
     rows.map((r) => Array.from(r.querySelectorAll('td')).map((td) => td.textContent?.trim() ?? '')),
