@@ -197,6 +197,30 @@ int main(int argc, char** argv) {
     print(name.c_str(), detail, std::to_string(loaded.entries_by_code[busiest]) + " entries");
   }
 
+  // The three-column book of the busiest subject over the last year: the page that opens it, and
+  // the last one, whose entries are at the far end of December.
+  const std::string year_start = loaded.last_period.substr(0, 4) + "01";
+  json book_range = {{"subjectId", id_of[busiest]}, {"fromPeriod", year_start}, {"toPeriod", loaded.last_period}, {"pageSize", 50}};
+  json first_book = book_range;
+  first_book["pageNum"] = 1;
+  const Timing book = measure(runs, [&] { return client.post("finance/accounting/detail-ledger/book", first_book, auth); });
+  failed += !book.ok;
+  const std::int64_t book_rows = book.last.json.value("total", std::int64_t{0});
+  print(("detail book " + busiest + " " + year_start + "-" + loaded.last_period + ", first page").c_str(), book,
+        std::to_string(book_rows) + " rows");
+  json last_book = book_range;
+  last_book["pageNum"] = std::max<std::int64_t>(1, (book_rows + 49) / 50);
+  const Timing book_end = measure(runs, [&] { return client.post("finance/accounting/detail-ledger/book", last_book, auth); });
+  failed += !book_end.ok;
+  print(("detail book " + busiest + ", last page").c_str(), book_end, "page " + last_book["pageNum"].dump());
+  const Timing general_book = measure(runs, [&] {
+    return client.post("finance/accounting/general-ledger/book",
+                       {{"fromPeriod", year_start}, {"toPeriod", loaded.last_period}, {"pageSize", 10}}, auth);
+  });
+  failed += !general_book.ok;
+  print("general ledger book, last year, first page", general_book,
+        "total " + general_book.last.json.value("total", json(0)).dump() + " subjects");
+
   // The same question to the plain-text tool.
   const auto out_path = dir / "ledger-balance.txt";
   const std::string command = "ledger -f '" + journal_path.string() +

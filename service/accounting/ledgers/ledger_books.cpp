@@ -438,6 +438,71 @@ Result<BookRange> book_range(const Books& books, std::optional<std::string_view>
   return r;
 }
 
+namespace {
+
+// The original-currency figures of a book whose subject is kept in a currency. Such subjects carry
+// few lines (a bank or platform account), so they are read whole here rather than kept in the
+// period totals; lines booked without an original amount (a yuan-only exchange difference) count 0.
+Result<void> add_originals(db::Sql& sql, std::int64_t org_id, const std::vector<std::int64_t>& ids, const Books& books,
+                           const std::vector<std::size_t>& starts, Book& book) {
+  auto kept = sql.query("SELECT currency FROM accounting_subjects WHERE org_id = ? AND id = ?", org_id, book.subject.id);
+  if (!kept) return kept.error();
+  if (kept->empty() || kept->front().is_null(0) || kept->front().text(0).empty()) return {};
+  book.currency = kept->front().text(0);
+  std::vector<db::Value> params{org_id};
+  for (auto id : ids) params.emplace_back(id);
+  auto lines = sql.query_values(
+      "SELECT e.id, v.period_id, CASE WHEN e.debit_cents <> 0 THEN 1 ELSE 0 END, COALESCE(e.original_cents, 0)"
+      " FROM voucher_entries e JOIN vouchers v ON v.org_id = e.org_id AND v.id = e.voucher_id"
+      " WHERE e.org_id = ? AND v.status = 3 AND e.subject_id IN (" + db::placeholders(ids.size()) + ")"
+      " ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no, e.id",
+      std::move(params));
+  if (!lines) return lines.error();
+  std::map<std::int64_t, std::size_t> period_at;
+  for (std::size_t i = 0; i < books.periods.size(); ++i) period_at[books.periods[i].id] = i;
+  std::vector<Movement> by_period(books.periods.size());
+  std::map<std::int64_t, OriginalFigures> by_entry;
+  Money running;  // debit - credit in the currency
+  const bool credit_subject = book.subject.direction == static_cast<int>(Direction::credit);
+  const auto directed = [&](Money raw) { return credit_subject ? -raw : raw; };
+  for (const auto& r : *lines) {
+    const Money amount{r.integer(3)};
+    const bool debit = r.integer(2) == 1;
+    running += debit ? amount : -amount;
+    by_entry[r.integer(0)] = {debit ? amount : Money{}, debit ? Money{} : amount, directed(running)};
+    if (auto p = period_at.find(r.integer(1)); p != period_at.end()) {
+      auto& m = by_period[p->second];
+      (debit ? m.debit : m.credit) += amount;
+    }
+  }
+  std::vector<Money> closing(by_period.size());  // raw, at each period's end
+  Money sum;
+  for (std::size_t p = 0; p < by_period.size(); ++p) closing[p] = sum += by_period[p].debit - by_period[p].credit;
+  for (auto& row : book.rows) {
+    const std::size_t p = row.period;
+    switch (row.kind) {
+      case BookRowKind::entry:
+        if (row.entry) row.original = by_entry[row.entry->entry_id];
+        break;
+      case BookRowKind::opening:
+        row.original = OriginalFigures{{}, {}, directed(p == 0 ? Money{} : closing[p - 1])};
+        break;
+      case BookRowKind::month_total:
+        row.original = OriginalFigures{by_period[p].debit, by_period[p].credit, directed(closing[p])};
+        break;
+      case BookRowKind::year_total: {
+        Movement year;
+        for (std::size_t q = starts[p]; q <= p; ++q) year.debit += by_period[q].debit, year.credit += by_period[q].credit;
+        row.original = OriginalFigures{year.debit, year.credit, directed(closing[p])};
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<Book> detail_book(db::Sql& sql, std::int64_t org_id, std::int64_t subject_id, std::optional<std::string_view> from,
                          std::optional<std::string_view> to, const db::Paging& paging) {
   auto books = load_books(sql, org_id);
@@ -490,6 +555,7 @@ Result<Book> detail_book(db::Sql& sql, std::int64_t org_id, std::int64_t subject
       ++pos;
     }
     book.total = pos;
+    if (auto added = add_originals(sql, org_id, ids, *books, starts, book); !added) return added.error();
   } catch (const MoneyOverflow&) {
     return make_error("invalid", tr("账簿金额合计超出可记录的范围", "A ledger total is larger than the books can hold"));
   }

@@ -92,14 +92,21 @@ std::vector<std::size_t> year_starts(const std::vector<Period>& periods);
 // The three-column detail ledger (三栏式明细账) of one subject, a parent holding its subtree, over a
 // range of periods: book_frame's rows with each period's posted entries before its month total,
 // paged over all of them. Only the entries of the periods the page shows are read.
+// A subject kept in a foreign currency shows, beside the yuan, the amounts in that currency: each
+// line's original amount on its side and the balance they leave, signed like the yuan balance.
+struct OriginalFigures {
+  Money debit, credit, balance;
+};
 struct BookRow {
   BookRowKind kind = BookRowKind::opening;
   std::size_t period = 0;            // index into Book::periods
   Money debit, credit, balance;      // balance signed on the subject's direction, after the row
   std::optional<DetailRow> entry;    // entry rows only
+  std::optional<OriginalFigures> original;  // with Book::currency only
 };
 struct Book {
   Subject subject;
+  std::optional<std::string> currency;  // the subject's own, when it is kept in one
   std::vector<Period> periods;
   BookRange range;
   std::vector<BookRow> rows;

@@ -415,10 +415,20 @@ void handle_detail_book(const Request& req, Response& res, const Caller& caller,
   auto book = detail_book(db, caller.org_id, **subject, view_of(range->from), view_of(range->to), *paging);
   if (!book) return http::reply_error(res, book.error());
   json rows = json::array();
-  for (const auto& r : book->rows)
-    rows.push_back(book_row_json(r.kind, book->periods[r.period], r.debit, r.credit, r.balance, book->subject.direction, r.entry));
+  for (const auto& r : book->rows) {
+    json row = book_row_json(r.kind, book->periods[r.period], r.debit, r.credit, r.balance, book->subject.direction, r.entry);
+    if (r.original) {
+      const ShownBalance shown = shown_balance(book->subject.direction, r.original->balance);
+      row["originalDebitCents"] = r.original->debit.cents;
+      row["originalCreditCents"] = r.original->credit.cents;
+      row["originalBalanceCents"] = shown.amount.cents;
+      row["originalBalanceSide"] = shown.side;
+    }
+    rows.push_back(std::move(row));
+  }
   json out = http::page_json(std::move(rows), book->total);
   out["subject"] = subject_head_json(book->subject);
+  out["currency"] = book->currency ? json(*book->currency) : json(nullptr);
   out["fromPeriod"] = book->periods[book->range.from].code;
   out["toPeriod"] = book->periods[book->range.to].code;
   http::reply_json(res, 200, out);

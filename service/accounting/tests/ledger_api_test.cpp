@@ -366,5 +366,64 @@ TEST_F(LedgerApi, ExportsAreSpreadsheets) {
   EXPECT_EQ(sheet.find("2032-01-10"), std::string::npos) << sheet.substr(0, 2000);
 }
 
+// A subject kept in US dollars: its book shows the dollars beside the yuan, entry by entry and in the
+// month and year totals. Last in the file, in June under 1012, so no case above sees these vouchers.
+TEST_F(LedgerApi, ABookOfAForeignCurrencySubjectShowsItsOriginalAmounts) {
+  Reply made = c.post("finance/accounting/subjects",
+                      {{"subjectName", "美元平台户"}, {"parentCode", "1012"}, {"subjectType", 1}, {"direction", 1}}, books.auth());
+  ASSERT_EQ(made.status, 201) << made.body;
+  const std::string usd = made.json.value("subjectId", "");
+  ASSERT_EQ(c.put("finance/accounting/subjectCurrencies", {{"subjectId", usd}, {"currency", "USD"}}, books.auth()).status, 200);
+  auto line = [&](const std::string& subject, const char* side, const std::string& yuan, json foreign = nullptr) {
+    json l = {{"summary", "美元往来"}, {"subjectId", subject}, {side, yuan}};
+    if (foreign.is_object()) l.update(foreign);
+    return l;
+  };
+  const std::vector<json> vouchers = {
+      // 100.00 USD in at 7.10, then 30.00 USD out at 7.20.
+      json::array({line(usd, "debitAmount", "710.00", {{"originalAmount", "100.00"}, {"rate", "7.10"}}),
+                   line(ids.at("6001"), "creditAmount", "710.00")}),
+      json::array({line(ids.at("660101"), "debitAmount", "216.00"),
+                   line(usd, "creditAmount", "216.00", {{"originalAmount", "30.00"}, {"rate", "7.20"}})}),
+  };
+  int number = 50;
+  for (const auto& entries : vouchers) {
+    Reply v = c.post("finance/accounting/vouchers",
+                     {{"voucherType", "记"}, {"voucherNo", std::to_string(++number)}, {"voucherDate", "2032-06-1" + std::to_string(number - 50)},
+                      {"voucherStatus", 1}, {"entries", entries}},
+                     books.auth());
+    ASSERT_EQ(v.status, 201) << v.body;
+    const json id = json::array({v.json["voucherId"]});
+    ASSERT_EQ(c.post("finance/accounting/vouchers/approve", id, books.auth()).status, 200);
+    ASSERT_EQ(c.post("finance/accounting/vouchers/passVouchers", id, books.auth()).status, 200);
+  }
+  Reply r = c.post("finance/accounting/detail-ledger/book",
+                   {{"subjectId", usd}, {"fromPeriod", "203206"}, {"toPeriod", "203207"}, {"pageSize", 50}}, books.auth());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["currency"], "USD");
+  struct Row {
+    std::string kind;
+    std::int64_t yuan_balance, original_debit, original_credit, original_balance;
+  };
+  const std::vector<Row> want = {{"OPENING", 0, 0, 0, 0},           {"ENTRY", 71000, 10000, 0, 10000},
+                                 {"ENTRY", 49400, 0, 3000, 7000},   {"MONTH_TOTAL", 49400, 10000, 3000, 7000},
+                                 {"YEAR_TOTAL", 49400, 10000, 3000, 7000}, {"MONTH_TOTAL", 49400, 0, 0, 7000},
+                                 {"YEAR_TOTAL", 49400, 10000, 3000, 7000}};
+  const json& rows = r.json["rows"];
+  ASSERT_EQ(rows.size(), want.size()) << rows.dump();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(rows[i]["rowKind"], want[i].kind) << i;
+    EXPECT_EQ(rows[i]["balanceCents"], want[i].yuan_balance) << i;
+    EXPECT_EQ(rows[i]["originalDebitCents"], want[i].original_debit) << i;
+    EXPECT_EQ(rows[i]["originalCreditCents"], want[i].original_credit) << i;
+    EXPECT_EQ(rows[i]["originalBalanceCents"], want[i].original_balance) << i;
+  }
+  // A subject kept in yuan has no original columns.
+  Reply yuan = c.post("finance/accounting/detail-ledger/book", {{"subjectId", ids.at("6001")}, {"toPeriod", "203206"}}, books.auth());
+  ASSERT_EQ(yuan.status, 200) << yuan.body;
+  EXPECT_TRUE(yuan.json["currency"].is_null());
+  EXPECT_FALSE(yuan.json["rows"][0].contains("originalBalanceCents"));
+}
+
 }  // namespace
 }  // namespace tovrel::testing
