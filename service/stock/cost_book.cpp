@@ -1,8 +1,12 @@
 #include "stock/cost_book.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "date.h"
 #include "money.h"
@@ -32,15 +36,122 @@ Result<void> touch_cost_book(db::Sql& tx, std::int64_t org_id) {
   return {};
 }
 
+namespace {
+Result<std::string> settlements_version(db::Sql& sql, std::int64_t org_id);
+}  // namespace
+
 Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id) {
   auto row = sql.query_one("SELECT method, version FROM stock_costing WHERE org_id = ?", org_id);
   if (!row) return row.error();
   if (!*row) return std::string("none");
   // With stock kept, sales move the averages and FIFO layers, so every settlement is part of it.
-  auto sales = sql.query_one("SELECT COUNT(*), COALESCE(MAX(id), 0) FROM amazon_settlements WHERE org_id = ?", org_id);
+  auto sales = settlements_version(sql, org_id);
   if (!sales) return sales.error();
-  return (*row)->text(0) + "." + std::to_string((*row)->integer(1)) + "." + std::to_string((*sales)->integer(0)) + "." +
-         std::to_string((*sales)->integer(1));
+  return (*row)->text(0) + "." + std::to_string((*row)->integer(1)) + "." + *sales;
+}
+
+namespace {
+
+// The dated sales of the settlements, kept per company while its settlements and listings stay as
+// they were: they are most of what the stock and cost books are built from and change only on an
+// import or an undo, while a batch, a correction or a change of method asks for a rebuild too.
+struct Sale {
+  std::uint32_t sku = 0, place = 0;  // indexes into KeptSales::skus and ::places
+  std::array<char, 10> day{};
+  std::int64_t units = 0;
+};
+struct KeptSales {
+  std::string settlements;
+  std::unordered_map<std::string, std::string> local;  // shop \x1f marketplace \x1f seller SKU -> local SKU
+  std::vector<std::string> skus;
+  std::vector<std::pair<std::int64_t, std::string>> places;  // shop, marketplace
+  std::vector<Sale> sales;
+};
+
+std::mutex sales_guard;
+std::unordered_map<std::int64_t, std::shared_ptr<const KeptSales>> kept_sales;
+
+Result<std::string> settlements_version(db::Sql& sql, std::int64_t org_id) {
+  // An undone import followed by another gives the same count and, on SQLite, the same newest id,
+  // so the import times are summed as well.
+  auto row = sql.query_one("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(created_at), 0) FROM amazon_settlements WHERE org_id = ?",
+                           org_id);
+  if (!row) return row.error();
+  return std::to_string((*row)->integer(0)) + "." + std::to_string((*row)->integer(1)) + "." + std::to_string((*row)->integer(2));
+}
+
+Result<std::shared_ptr<const KeptSales>> sales_of(db::Sql& sql, std::int64_t org_id) {
+  // Read before the listings and sums, so a book built across an import is built again next time.
+  auto version = settlements_version(sql, org_id);
+  if (!version) return version.error();
+  auto fresh = std::make_shared<KeptSales>();
+  fresh->settlements = *version;
+  auto listed = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        fresh->local.emplace(std::to_string(r.integer(0)) + "\x1f" + r.text(1) + "\x1f" + r.text(2), r.text(3));
+        return {};
+      },
+      "SELECT shop_id, marketplace_code, platform_sku, local_sku FROM listings WHERE org_id = ? ORDER BY id", org_id);
+  if (!listed) return listed.error();
+  {
+    std::lock_guard lock(sales_guard);
+    auto it = kept_sales.find(org_id);
+    if (it != kept_sales.end() && it->second->settlements == fresh->settlements && it->second->local == fresh->local) return it->second;
+  }
+  // Read apart and joined here: joined in SQL, the planner could walk the listings and scan every
+  // day's sums for each.
+  std::unordered_map<std::string, std::uint32_t> sku_index, place_index;
+  std::string key;
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        key = std::to_string(r.integer(0));
+        key += '\x1f';
+        key += r.text(1);
+        const std::size_t place_end = key.size();
+        key += '\x1f';
+        key += r.text(2);
+        auto it = fresh->local.find(key);
+        if (it == fresh->local.end()) return {};
+        Sale sale;
+        auto [s, new_sku] = sku_index.try_emplace(it->second, static_cast<std::uint32_t>(fresh->skus.size()));
+        if (new_sku) fresh->skus.push_back(it->second);
+        auto [p, new_place] = place_index.try_emplace(key.substr(0, place_end), static_cast<std::uint32_t>(fresh->places.size()));
+        if (new_place) fresh->places.emplace_back(r.integer(0), r.text(1));
+        sale.sku = s->second, sale.place = p->second, sale.units = r.integer(4);
+        const std::string day = r.text(3);
+        std::copy_n(day.begin(), std::min<std::size_t>(day.size(), sale.day.size()), sale.day.begin());
+        fresh->sales.push_back(sale);
+        return {};
+      },
+      "SELECT shop_id, marketplace_code, msku, day, units FROM settlement_day_sums WHERE org_id = ? AND day <> '0000-00-00' AND units <> 0",
+      org_id);
+  if (!read) return read.error();
+  std::shared_ptr<const KeptSales> shared = std::move(fresh);
+  std::lock_guard lock(sales_guard);
+  kept_sales[org_id] = shared;
+  return shared;
+}
+
+}  // namespace
+
+Result<void> each_sale(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& only_sku, const SaleVisitor& visit) {
+  auto kept = sales_of(sql, org_id);
+  if (!kept) return kept.error();
+  const KeptSales& k = **kept;
+  std::optional<std::uint32_t> only;
+  if (only_sku) {
+    auto it = std::find(k.skus.begin(), k.skus.end(), *only_sku);
+    if (it == k.skus.end()) return {};
+    only = static_cast<std::uint32_t>(it - k.skus.begin());
+  }
+  std::string day;
+  for (const Sale& sale : k.sales) {
+    if (only && sale.sku != *only) continue;
+    day.assign(sale.day.data(), sale.day.size());
+    const auto& [shop, marketplace] = k.places[sale.place];
+    visit(k.skus[sale.sku], shop, marketplace, day, sale.units);
+  }
+  return {};
 }
 
 Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
@@ -88,16 +199,14 @@ Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
   if (!lines) return lines.error();
 
   if (!moves.empty()) {
-    auto sales = sql.each_row(
-        [&](const db::Row& r) -> Result<void> {
-          auto it = moves.find(r.text(0));
-          if (it != moves.end() && r.integer(2) > 0) it->second.push_back({r.text(1), MoveKind::sale, r.integer(2), 0});
-          return {};
-        },
-        "SELECT l.local_sku, d.day, SUM(d.units) FROM settlement_day_sums d JOIN listings l ON l.org_id = d.org_id"
-        " AND l.shop_id = d.shop_id AND l.marketplace_code = d.marketplace_code AND l.platform_sku = d.msku"
-        " WHERE d.org_id = ? AND d.day <> '0000-00-00' AND d.units <> 0 GROUP BY l.local_sku, d.day",
-        org_id);
+    // A local SKU sold in several stores or marketplaces on one day leaves as one sale of that day.
+    std::map<std::pair<std::string, std::string>, std::int64_t> sold;
+    auto sales = each_sale(sql, org_id, std::nullopt, [&](const std::string& sku, std::int64_t, const std::string&, const std::string& day,
+                                                          std::int64_t units) {
+      if (moves.contains(sku)) sold[{sku, day}] += units;
+    });
+    for (const auto& [at, units] : sold)
+      if (units > 0) moves[at.first].push_back({at.second, MoveKind::sale, units, 0});
     if (!sales) return sales.error();
     // Refunds come back by the seller SKU alone: the line names no store, and the cost is company-wide.
     auto refunds = sql.each_row(

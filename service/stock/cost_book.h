@@ -3,6 +3,7 @@
 // first-leg freight, counted adjustments and the settlements' sales and refunds, priced under the
 // company's costing method, plus the opening and manual cost adjustments in force by that day.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ struct CostBook {
 };
 
 Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id);
+
+// The settlements' units sold by local SKU, store, marketplace and day, through the listings that
+// name each seller SKU's local one; `only_sku` narrows it to one local SKU. Dated days only.
+using SaleVisitor = std::function<void(const std::string& sku, std::int64_t shop_id, const std::string& marketplace, const std::string& day,
+                                       std::int64_t units)>;
+Result<void> each_sale(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& only_sku, const SaleVisitor& visit);
 
 // Names what the book was built from; a figure kept with another value is stale.
 Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id);

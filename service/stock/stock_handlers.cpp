@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "money.h"
 #include "rates/rate_repository.h"
+#include "stock/stock_book.h"
 #include "stock/stock_repository.h"
 #include "stock/stock_routes.h"
 #include "xlsx/sheet_writer.h"
@@ -89,12 +90,12 @@ bool contains(const std::string& text, const std::string& part) {
 Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, const ValueQuery& q) {
   auto levels = stock_on(sql, org_id, q.day);
   if (!levels) return levels.error();
-  auto book = load_cost_book(sql, org_id);
+  auto book = kept_cost_book(sql, org_id);
   if (!book) return book.error();
   auto products = product_infos(sql, org_id);
   if (!products) return products.error();
   auto unit_of = [&](const std::string& sku) -> std::optional<std::int64_t> {
-    if (auto cost = book->unit_cost(sku, q.day)) return cost;
+    if (auto cost = (*book)->unit_cost(sku, q.day)) return cost;
     auto it = products->find(sku);
     return it == products->end() ? std::nullopt : it->second.cny_cost_cents;
   };
@@ -113,6 +114,18 @@ Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, cons
     if (*found) warehouse = (*found)->text(0);
   }
   if (!q.fba) {
+    std::map<std::pair<std::string, std::string>, std::int64_t> payable;
+    if (q.today) {
+      auto owed = procurement_payable(sql, org_id);
+      if (!owed) return owed.error();
+      payable = std::move(*owed);
+    }
+    for (const auto& [at, cents] : payable) {
+      const auto& [code, sku] = at;
+      if ((!warehouse.empty() && code != warehouse) || !contains(sku, q.sku)) continue;
+      rows[sku].sku = sku;
+      rows[sku].payable += cents;
+    }
     for (const auto& [key, level] : *levels) {
       const auto& [location, sku] = key;
       if (location.fba() || (!warehouse.empty() && location.warehouse_code != warehouse) || !contains(sku, q.sku)) continue;
@@ -120,7 +133,6 @@ Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, cons
       row.sku = sku;
       row.quantity += level.quantity;
       row.inbound += level.inbound;
-      row.payable += level.payable_cents;
       row.in_transit += level.in_transit;  // units until priced below
       if (level.other_units > 0) row.other += times(level.quantity, level.other_cents / level.other_units);
     }

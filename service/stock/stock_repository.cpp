@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "date.h"
 #include "errors.h"
 #include "i18n.h"
 #include "money.h"
+#include "stock/stock_book.h"
 
 namespace tovrel::stock {
 
@@ -53,17 +55,8 @@ Result<void> each_delta(db::Sql& sql, std::int64_t org_id, const std::optional<s
           (sku ? std::string(" AND l.sku = ?") : std::string(" AND CAST(? AS TEXT) = ''")),
       org_id, sku_value);
   if (!shipped) return shipped;
-  auto sold = sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        visit(fba(r.integer(1), r.text(2)), r.text(0), r.text(3), -r.integer(4));
-        return {};
-      },
-      "SELECT l.local_sku, d.shop_id, d.marketplace_code, d.day, SUM(d.units) FROM settlement_day_sums d JOIN listings l"
-      " ON l.org_id = d.org_id AND l.shop_id = d.shop_id AND l.marketplace_code = d.marketplace_code AND l.platform_sku = d.msku"
-      " WHERE d.org_id = ? AND d.day <> '0000-00-00' AND d.units <> 0" +
-          (sku ? std::string(" AND l.local_sku = ?") : std::string(" AND CAST(? AS TEXT) = ''")) +
-          " GROUP BY l.local_sku, d.shop_id, d.marketplace_code, d.day",
-      org_id, sku_value);
+  auto sold = each_sale(sql, org_id, sku, [&](const std::string& local, std::int64_t shop, const std::string& marketplace, const std::string& day,
+                                              std::int64_t units) { visit(fba(shop, marketplace), local, day, -units); });
   if (!sold) return sold;
   return {};
 }
@@ -71,29 +64,71 @@ Result<void> each_delta(db::Sql& sql, std::int64_t org_id, const std::optional<s
 }  // namespace
 
 Result<Levels> stock_on(db::Sql& sql, std::int64_t org_id, const std::string& day) {
-  Levels levels;
-  std::set<std::pair<Location, std::string>> kept;  // sales count only where the SKU is kept in stock
-  std::vector<std::tuple<Location, std::string, std::int64_t>> sales;
+  auto book = kept_stock_book(sql, org_id);
+  if (!book) return book.error();
+  return (*book)->on(day);
+}
+
+namespace {
+
+std::int32_t day_number(const std::string& day) {
+  auto parsed = Date::parse(day);
+  return parsed ? static_cast<std::int32_t>(days_since_epoch(*parsed)) : std::numeric_limits<std::int32_t>::min();
+}
+
+// Sorts a track's changes by day, merges each day's and turns them into running sums.
+void settle(StockBook::Track& t, std::vector<std::pair<std::int32_t, std::int64_t>>& quantities,
+            std::vector<std::pair<std::int32_t, StockBook::Change>>& details) {
+  std::sort(quantities.begin(), quantities.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::int64_t running = 0;
+  for (const auto& [day, delta] : quantities) {
+    running += delta;
+    if (!t.quantity_days.empty() && t.quantity_days.back() == day) t.quantities.back() = running;
+    else t.quantity_days.push_back(day), t.quantities.push_back(running);
+  }
+  std::stable_sort(details.begin(), details.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  StockBook::Change sum;
+  for (const auto& [day, c] : details) {
+    sum.inbound += c.inbound, sum.in_transit += c.in_transit, sum.other_cents += c.other_cents, sum.other_units += c.other_units;
+    sum.freight_cents += c.freight_cents, sum.freight_units += c.freight_units;
+    if (!t.detail_days.empty() && t.detail_days.back() == day) t.details.back() = sum;
+    else t.detail_days.push_back(day), t.details.push_back(sum);
+  }
+}
+
+}  // namespace
+
+Result<StockBook> build_stock_book(db::Sql& sql, std::int64_t org_id) {
+  // Before every day: what counts from the start (a batch inbound until it arrives).
+  constexpr std::int32_t kAlways = std::numeric_limits<std::int32_t>::min();
+  struct Pending {
+    std::vector<std::pair<std::int32_t, std::int64_t>> quantities;
+    std::vector<std::pair<std::int32_t, StockBook::Change>> details;
+    bool kept = false;
+  };
+  std::map<std::pair<Location, std::string>, Pending> pending;
+  // Sales count only where the SKU is kept in stock: an FBA location that never received it has none to sell.
+  std::vector<std::tuple<Pending*, std::int32_t, std::int64_t>> sales;
   auto read = each_delta(sql, org_id, std::nullopt, [&](const Location& l, const std::string& sku, const std::string& d, std::int64_t delta) {
-    if (delta >= 0 || !l.fba()) kept.insert({l, sku}), levels[{l, sku}];
-    if (d > day) return;
-    if (delta < 0 && l.fba()) sales.emplace_back(l, sku, delta);
-    else levels[{l, sku}].quantity += delta;
+    Pending& p = pending[{l, sku}];
+    if (delta >= 0 || !l.fba()) p.kept = true;
+    if (delta < 0 && l.fba()) sales.emplace_back(&p, day_number(d), delta);
+    else p.quantities.emplace_back(day_number(d), delta);
   });
   if (!read) return read.error();
-  for (const auto& [l, sku, delta] : sales)
-    if (kept.contains({l, sku})) levels[{l, sku}].quantity += delta;
+  for (const auto& [p, day, delta] : sales)
+    if (p->kept) p->quantities.emplace_back(day, delta);
 
   auto batches = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
-        Level& level = levels[{own(r.text(1)), r.text(0)}];
-        if (r.text(2) > day) level.inbound += r.integer(3);
-        else level.other_cents += r.integer(3) * r.integer(4), level.other_units += r.integer(3);
-        if (r.integer(5) == 0 && !r.is_null(6)) level.payable_cents += r.integer(3) * r.integer(6);
+        Pending& p = pending[{own(r.text(1)), r.text(0)}];
+        p.kept = true;
+        const std::int64_t units = r.integer(3);
+        p.details.push_back({kAlways, {.inbound = units}});
+        p.details.push_back({day_number(r.text(2)), {.inbound = -units, .other_cents = units * r.integer(4), .other_units = units}});
         return {};
       },
-      "SELECT sku, warehouse_code, inbound_day, quantity, other_cost_cents, paid, unit_cost_cents FROM stock_batches WHERE org_id = ?",
-      org_id);
+      "SELECT sku, warehouse_code, inbound_day, quantity, other_cost_cents FROM stock_batches WHERE org_id = ?", org_id);
   if (!batches) return batches.error();
   std::int64_t shipment = -1, total_units = 0, covered = 0, given = 0, freight = 0;
   auto lines = sql.each_row(
@@ -101,13 +136,19 @@ Result<Levels> stock_on(db::Sql& sql, std::int64_t org_id, const std::string& da
         if (r.integer(0) != shipment) shipment = r.integer(0), freight = r.integer(7), total_units = r.integer(8), covered = 0, given = 0;
         covered += r.integer(5);
         const std::int64_t upto = total_units > 0 ? static_cast<std::int64_t>((static_cast<__int128>(freight) * covered + total_units / 2) / total_units) : 0;
-        const std::int64_t share = upto - given;
+        const std::int64_t share = upto - given, units = r.integer(5);
         given = upto;
-        if (r.text(4) > day) return {};
-        const bool arrived = !r.is_null(6) && r.text(6) <= day;
-        Level& at_fba = levels[{fba(r.integer(2), r.text(3)), r.text(1)}];
-        if (arrived) at_fba.freight_cents += share, at_fba.freight_units += r.integer(5);
-        else at_fba.inbound += r.integer(5), levels[{own(r.text(9)), r.text(1)}].in_transit += r.integer(5);
+        const std::int32_t shipped = day_number(r.text(4));
+        Pending& at_fba = pending[{fba(r.integer(2), r.text(3)), r.text(1)}];
+        Pending& from = pending[{own(r.text(9)), r.text(1)}];
+        from.kept = true;
+        at_fba.details.push_back({shipped, {.inbound = units}});
+        from.details.push_back({shipped, {.in_transit = units}});
+        if (r.is_null(6)) return {};
+        // Arrived on its received day, never before it left.
+        const std::int32_t arrived = std::max(shipped, day_number(r.text(6)));
+        at_fba.details.push_back({arrived, {.inbound = -units, .freight_cents = share, .freight_units = units}});
+        from.details.push_back({arrived, {.in_transit = -units}});
         return {};
       },
       "SELECT s.id, l.sku, s.shop_id, s.marketplace_code, s.shipped_day, l.quantity, s.received_day, s.freight_cents,"
@@ -115,7 +156,43 @@ Result<Levels> stock_on(db::Sql& sql, std::int64_t org_id, const std::string& da
       " FROM stock_shipments s JOIN stock_shipment_lines l ON l.shipment_id = s.id WHERE s.org_id = ? ORDER BY s.id, l.id",
       org_id);
   if (!lines) return lines.error();
-  return levels;
+
+  StockBook book;
+  for (auto& [key, p] : pending) {
+    // An FBA location a shipment is still on its way to shows as inbound; one with sales alone has no stock.
+    if (!p.kept && p.details.empty()) continue;
+    settle(book.tracks[key], p.quantities, p.details);
+  }
+  return book;
+}
+
+Result<std::map<std::pair<std::string, std::string>, std::int64_t>> procurement_payable(db::Sql& sql, std::int64_t org_id) {
+  std::map<std::pair<std::string, std::string>, std::int64_t> out;
+  // A batch bought through a purchase order on record is paid when its order is; the order counts instead.
+  auto batches = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        out[{r.text(1), r.text(0)}] += r.integer(2) * r.integer(3);
+        return {};
+      },
+      "SELECT b.sku, b.warehouse_code, b.quantity, b.unit_cost_cents FROM stock_batches b WHERE b.org_id = ? AND b.paid = 0"
+      " AND b.unit_cost_cents IS NOT NULL AND NOT EXISTS (SELECT 1 FROM recon_purchase_orders p WHERE p.org_id = b.org_id"
+      " AND p.purchase_no = b.purchase_order_no AND b.purchase_order_no <> '')",
+      org_id);
+  if (!batches) return batches.error();
+  // A 1688 purchase order owes its amount less what was paid on it, at the warehouse it names (by
+  // name or code) and its SKU.
+  auto orders = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        if (r.integer(2) > 0) out[{r.text(1), r.text(0)}] += r.integer(2);
+        return {};
+      },
+      "SELECT o.sku, COALESCE((SELECT MIN(w.warehouse_code) FROM warehouses w WHERE w.org_id = o.org_id AND (w.warehouse_name = o.warehouse_name"
+      " OR w.warehouse_code = o.warehouse_name)), o.warehouse_name), o.order_cents - COALESCE((SELECT SUM(p.amount_cents) FROM"
+      " recon_purchase_payments p WHERE p.org_id = o.org_id AND p.purchase_order_id = o.id), 0) FROM recon_purchase_orders o"
+      " WHERE o.org_id = ? AND o.paid = 0 AND o.sku <> ''",
+      org_id);
+  if (!orders) return orders.error();
+  return out;
 }
 
 Result<std::map<std::string, ProductInfo>> product_infos(db::Sql& sql, std::int64_t org_id) {
@@ -279,8 +356,9 @@ Result<void> set_costing_method(db::Db& db, std::int64_t org_id, CostingMethod m
 
 Result<Diagnosis> diagnose(db::Sql& sql, std::int64_t org_id, const std::string& today, std::size_t limit) {
   Diagnosis out;
-  auto book = load_cost_book(sql, org_id);
-  if (!book) return book.error();
+  auto kept = kept_cost_book(sql, org_id);
+  if (!kept) return kept.error();
+  const CostBook* book = kept->get();
   auto products = product_infos(sql, org_id);
   if (!products) return products.error();
   // The costs in force today: the book's, else the product's own (any currency counts as a cost).
@@ -326,23 +404,25 @@ Result<Diagnosis> diagnose(db::Sql& sql, std::int64_t org_id, const std::string&
       org_id);
   if (!batches) return batches.error();
   // Sold SKUs that had no cost at all on any day they sold: their profit carries no cost of goods.
-  auto sold = sql.each_row(
-      [&](const db::Row& r) -> Result<void> {
-        const std::string sku = r.text(0);
-        if (has_own_cost.contains(sku)) return {};
-        auto steps = book->steps.find(sku);
-        if (steps != book->steps.end() && unit_cost_on(steps->second, r.text(1))) return {};
-        ++out.sold;
-        add({"sold_without_cost", sku, name_of(sku),
-             tr("已售出 ", "Sold ") + std::to_string(r.integer(2)) + tr(" 件但没有成本，利润未计销售成本", " units with no cost; profit counts no cost of goods"),
-             std::nullopt, r.integer(2)});
-        return {};
-      },
-      "SELECT l.local_sku, MIN(d.day), SUM(d.units) FROM settlement_day_sums d JOIN listings l ON l.org_id = d.org_id AND l.shop_id = d.shop_id"
-      " AND l.marketplace_code = d.marketplace_code AND l.platform_sku = d.msku WHERE d.org_id = ? AND d.units > 0"
-      " GROUP BY l.local_sku ORDER BY l.local_sku",
-      org_id);
-  if (!sold) return sold.error();
+  std::map<std::string, std::pair<std::string, std::int64_t>> sales;  // first day sold, units
+  auto read_sales = each_sale(sql, org_id, std::nullopt, [&](const std::string& sku, std::int64_t, const std::string&, const std::string& day,
+                                                             std::int64_t units) {
+    if (units <= 0) return;
+    auto [it, fresh] = sales.try_emplace(sku, day, 0);
+    if (day < it->second.first) it->second.first = day;
+    it->second.second += units;
+  });
+  if (!read_sales) return read_sales.error();
+  for (const auto& [sku, sold] : sales) {
+    const auto& [first_day, units] = sold;
+    if (has_own_cost.contains(sku)) continue;
+    auto steps = book->steps.find(sku);
+    if (steps != book->steps.end() && unit_cost_on(steps->second, first_day)) continue;
+    ++out.sold;
+    add({"sold_without_cost", sku, name_of(sku),
+         tr("已售出 ", "Sold ") + std::to_string(units) + tr(" 件但没有成本，利润未计销售成本", " units with no cost; profit counts no cost of goods"),
+         std::nullopt, units});
+  }
   return out;
 }
 

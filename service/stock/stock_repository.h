@@ -27,15 +27,18 @@ struct Level {
   std::int64_t quantity = 0;
   std::int64_t inbound = 0;     // bought and not yet in (own), or shipped and not yet received (FBA)
   std::int64_t in_transit = 0;  // own: shipped out and not yet received at FBA
-  std::int64_t payable_cents = 0;  // own: purchases still to be paid
   std::int64_t other_cents = 0, other_units = 0;      // other cost per unit, over the batches received
   std::int64_t freight_cents = 0, freight_units = 0;  // FBA: first-leg freight of the shipments received
 };
 
 using Levels = std::map<std::pair<Location, std::string>, Level>;  // by location and local SKU
 
-// Every location's stock of every SKU at the end of `day` ("YYYY-MM-DD").
+// Every location's stock of every SKU at the end of `day` ("YYYY-MM-DD"), from the kept stock book.
 Result<Levels> stock_on(db::Sql& sql, std::int64_t org_id, const std::string& day);
+
+// What is still to be paid for purchases, CNY cents by own warehouse code and SKU: unpaid batches,
+// and the 1688 purchase orders' amounts less their payments.
+Result<std::map<std::pair<std::string, std::string>, std::int64_t>> procurement_payable(db::Sql& sql, std::int64_t org_id);
 
 struct Batch {
   std::string batch_no, sku, name, warehouse_code, expiry_day, inbound_day;

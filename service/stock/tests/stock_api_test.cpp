@@ -180,5 +180,35 @@ TEST_F(StockApi, ShipmentFreightRaisesTheCostAndAmazonsReportIsWhatFbaHolds) {
   EXPECT_EQ(fba_row("2023-08-08")["quantity"], 10) << "before the report our own count stands";
 }
 
+// The stock is kept between calls; an undone settlement import followed by another of the same size
+// (on SQLite the new settlement even takes the old one's id) must still be read again.
+TEST_F(StockApi, KeptStockFollowsAnUndoneAndReplacedSettlement) {
+  import({{"listings", "pen-listing.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nlp,云帆美国店,US,YF-PEN-US,YF-PEN\n"},
+          batches("pen.csv", "p1,PEN-1,YF-PEN,HZ-01,10,2.00,2023-09-01\n"),
+          {"stock_shipments", "pen-ship.csv",
+           "源记录 ID,货件单号,发货仓,店铺,站点,发货日期,签收日期,头程运费,SKU,数量\nt1,FBA-PEN-1,HZ-01,云帆美国店,US,2023-09-02,2023-09-03,0,YF-PEN,10\n"}});
+  auto settlement = [](const std::string& id, const std::string& day, int units) {
+    return settlement_report(id + ".csv",
+                             id + "\t2023-09-01 00:00:00 UTC\t2023-09-14 00:00:00 UTC\t2023-09-16 08:00:00 UTC\t9.00\tUSD\t\t\t\t\t\t\t\t\t\n" + id +
+                                 "\t\t\t\t\t\tOrder\t" + id + "-1\tAmazon.com\tItemPrice\tPrincipal\t9.00\t" + day + "\tYF-PEN-US\t" +
+                                 std::to_string(units) + "\n",
+                             "云帆美国店");
+  };
+  auto fba_quantity = [&] {
+    Reply r = post("finance/erp/inventory/report/inventoryCostFBA", {{"sku", "YF-PEN-US"}, {"byday", "2023-09-20"}, {"currentpage", 1}, {"pagesize", 20}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["records"].empty() ? json(nullptr) : r.json["records"][0]["quantity"];
+  };
+  ApiClient api = client();
+  ImportResult first = import_file(api, seller.auth(), settlement("S-PEN-1", "2023-09-10", 2));
+  ASSERT_TRUE(first.ok()) << first.why();
+  EXPECT_EQ(fba_quantity(), 8);
+  Reply undone = post("finance/migration/batches/" + first.preview.json["id"].get<std::string>() + "/undo", json::object());
+  ASSERT_EQ(undone.status, 200) << undone.body;
+  EXPECT_EQ(fba_quantity(), 10);
+  import({settlement("S-PEN-2", "2023-09-12", 5)});
+  EXPECT_EQ(fba_quantity(), 5);
+}
+
 }  // namespace
 }  // namespace tovrel::testing
