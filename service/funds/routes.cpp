@@ -1,5 +1,6 @@
 #include "funds/routes.h"
 
+#include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
 
 namespace tovrel::funds {
@@ -11,6 +12,7 @@ void register_funds_routes(http::Router& router, db::Db& db) {
   register_payment_routes(router, db);
   register_receipt_routes(router, db);
   register_receivable_routes(router, db);
+  register_fund_book_routes(router, db);
 }
 
 }  // namespace tovrel::funds

@@ -2,6 +2,7 @@
 // one transaction with the day sums and the account's balance.
 #include "errors.h"
 #include "funds/accounts/account_repository.h"
+#include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_repository.h"
 #include "http/paging.h"
@@ -190,6 +191,7 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
     return http::reply_error(res, 400, tr("自定义费用项须指明 SKU 或店铺", "A custom fee item needs a SKU or a store"));
 
   std::int64_t id = 0;
+  std::optional<std::string> voucher;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     if (*account) {
       p.account_id = **account;
@@ -203,10 +205,14 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
     auto made = JournalRepository(tx).add(caller.org_id, p, caller.user_id, p.posted_at_ms);
     if (!made) return made.error();
     id = *made;
+    auto drafted = draft_document_voucher(tx, caller.org_id, caller.user_id, code::actor_of(req, caller), {"journal", std::to_string(id)});
+    if (!drafted) return drafted.error();
+    if (*drafted) voucher = (*drafted)->label;
     return {};
   });
   if (!done) return http::reply_error(res, done.error());
-  http::reply_json(res, 200, {{"id", std::to_string(id)}, {"acct", std::to_string(p.account_id)}});
+  http::reply_json(res, 200, {{"id", std::to_string(id)}, {"acct", std::to_string(p.account_id)},
+                              {"voucherLabel", voucher ? json(*voucher) : json(nullptr)}});
 }
 
 void handle_cancel(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -215,7 +221,10 @@ void handle_cancel(const Request& req, Response& res, const Caller& caller, db::
   auto id = id_field(req, *body, "id");
   if (!id) return http::reply_error(res, id.error());
   if (!*id) return http::reply_error(res, 400, tr("缺少流水 id", "Missing entry id"));
-  auto done = db.transaction([&](db::Sql& tx) { return JournalRepository(tx).cancel(caller.org_id, **id, caller.user_id, now_ms()); });
+  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+    if (auto cancelled = JournalRepository(tx).cancel(caller.org_id, **id, caller.user_id, now_ms()); !cancelled) return cancelled;
+    return drop_document_voucher(tx, caller.org_id, {"journal", std::to_string(**id)});
+  });
   if (!done) return http::reply_error(res, done.error());
   http::reply_no_content(res);
 }

@@ -9,6 +9,7 @@
 
 #include "code/code_engine.h"
 #include "errors.h"
+#include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_repository.h"
 #include "funds/payments/payment_actions.h"
@@ -113,14 +114,19 @@ Result<std::vector<PaymentRequest>> checked_batch(PaymentRepository& repo, std::
 }
 
 void run_batch_of(Response& res, const Caller& caller, db::Db& db, const std::vector<std::int64_t>& ids, const ActionFor& pick,
-                  const PayOptions& options = {}) {
+                  const PayOptions& options = {}, const code::Actor& actor = {}) {
   const std::int64_t now = now_ms();
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
     PaymentRepository repo(tx);
     auto batch = checked_batch(repo, caller.org_id, ids, pick);
     if (!batch) return batch.error();
-    for (const auto& r : *batch)
+    for (const auto& r : *batch) {
       if (auto d = apply_action(tx, caller.org_id, r, pick(r), caller.user_id, now, options); !d) return prefixed(r, d.error());
+      // The payment's voucher in the payment's own transaction: paid and booked, or neither.
+      if (pick(r) == PayAction::pay)
+        if (auto v = draft_document_voucher(tx, caller.org_id, caller.user_id, actor, {"payment", r.number}); !v)
+          return prefixed(r, v.error());
+    }
     return {};
   });
   if (!done) return http::reply_error(res, done.error());
@@ -157,7 +163,7 @@ void handle_pay(const Request& req, Response& res, const Caller& caller, db::Db&
   }
   auto ids = ids_of(list);
   if (!ids) return http::reply_error(res, ids.error());
-  run_batch_of(res, caller, db, *ids, [](const PaymentRequest&) { return PayAction::pay; }, options);
+  run_batch_of(res, caller, db, *ids, [](const PaymentRequest&) { return PayAction::pay; }, options, code::actor_of(req, caller));
 }
 
 // ---- reading ----------------------------------------------------------------------------------

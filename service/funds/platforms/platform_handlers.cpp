@@ -4,6 +4,8 @@
 // or a figure the service works out.
 #include "date.h"
 #include "errors.h"
+#include "code/code_engine.h"
+#include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_rules.h"
 #include "funds/platforms/platform_repository.h"
@@ -227,7 +229,7 @@ void handle_delete_account(const Request&, Response& res, const Caller& caller, 
   http::reply_no_content(res);
 }
 
-void handle_save_record(const Request&, Response& res, const Caller& caller, db::Db& db, const json& body) {
+void handle_save_record(const Request& req, Response& res, const Caller& caller, db::Db& db, const json& body) {
   // Records are only ever added: an id in the body names nothing to change.
   PlatformRecord r;
   auto account_id = http::optional_id(body, "accountId");
@@ -281,6 +283,8 @@ void handle_save_record(const Request&, Response& res, const Caller& caller, db:
     auto made = repo.add_record(caller.org_id, r, caller.user_id, now_ms());
     if (!made) return made.error();
     id = *made;
+    auto drafted = draft_document_voucher(tx, caller.org_id, caller.user_id, code::actor_of(req, caller), {"platform", std::to_string(id)});
+    if (!drafted) return drafted.error();
     return {};
   });
   if (!done) return http::reply_error(res, done.error());

@@ -5,6 +5,7 @@
 
 #include "code/code_engine.h"
 #include "errors.h"
+#include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
 #include "funds/journal/journal_repository.h"
 #include "funds/payments/payment_rules.h"
@@ -212,6 +213,8 @@ void handle_confirm(const Request& req, Response& res, const Caller& caller, db:
     if (auto next = next_receipt_status(ReceiptAction::confirm, r->status); !next) return next.error();
     auto confirmed = confirm_receipt(tx, caller.org_id, *r, caller.user_id, now);
     if (!confirmed) return confirmed.error();
+    auto drafted = draft_document_voucher(tx, caller.org_id, caller.user_id, code::actor_of(req, caller), {"receipt", r->number});
+    if (!drafted) return drafted.error();
     return {};
   });
   if (!done) return http::reply_error(res, done.error());

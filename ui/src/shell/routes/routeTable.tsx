@@ -54,6 +54,7 @@ export const routeTable: RouteEntry[] = [
   { path: '/funds/payment', page: lazyPage(() => import('@/pages/funds/payments/PaymentOrderPage'), 'PaymentOrderPage') },
   { path: '/funds/payment-pool', page: lazyPage(() => import('@/pages/funds/payments/PaymentPoolPage'), 'PaymentPoolPage') },
   { path: '/funds/receipt', page: lazyPage(() => import('@/pages/funds/receipt/ReceiptPage'), 'ReceiptPage') },
+  { path: '/funds/books', page: lazyPage(() => import('@/pages/funds/books/FundBooksPage'), 'FundBooksPage') },
   { path: '/funds/receivable-report', page: lazyPage(() => import('@/pages/funds/receivable/ReceivablePage'), 'ReceivablePage') },
   { path: '/business', page: lazyPage(() => import('@/pages/profit/business/BusinessDetailPage'), 'BusinessDetailPage') },
   { path: '/profit/monthly', page: lazyPage(() => import('@/pages/profit/monthly/MonthlyProfitPage'), 'MonthlyProfitPage') },

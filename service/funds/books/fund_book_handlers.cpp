@@ -1,0 +1,361 @@
+// The links between money accounts and subjects, and funds against books at a month's end.
+#include <map>
+#include <set>
+
+#include "accounting/ledgers/ledger_books.h"
+#include "accounting/setup/period_repository.h"
+#include "accounting/setup/subject_repository.h"
+#include "clock.h"
+#include "errors.h"
+#include "funds/books/fund_book_rules.h"
+#include "funds/books/fund_books.h"
+#include "funds/funds_support.h"
+#include "http/reply.h"
+#include "i18n.h"
+#include "rates/rate_rules.h"
+
+namespace tovrel::funds {
+
+namespace {
+
+using nlohmann::json;
+using http::Caller;
+using http::Request;
+using http::Response;
+
+// Cash, bank deposits and other monetary funds: where an account's money can be in the books.
+bool is_money_code(std::string_view code) {
+  return code.starts_with("1001") || code.starts_with("1002") || code.starts_with("1012");
+}
+
+struct AccountRow {
+  std::string kind;
+  std::int64_t id = 0;
+  MoneyAccountName name;
+  std::optional<std::int64_t> subject_id;
+};
+
+Result<std::vector<AccountRow>> money_accounts(db::Sql& sql, std::int64_t org_id) {
+  std::vector<AccountRow> out;
+  auto funds = sql.query(
+      "SELECT a.id, a.account_name, a.account_no, a.bank_name, a.currency_code, l.subject_id FROM fund_accounts a"
+      " LEFT JOIN fund_account_subjects l ON l.org_id = a.org_id AND l.account_kind = 'fund' AND l.account_id = a.id"
+      " WHERE a.org_id = ? AND a.status = 1 ORDER BY a.id",
+      org_id);
+  if (!funds) return funds.error();
+  for (const auto& r : *funds)
+    out.push_back({"fund", r.integer(0), {r.text(1), r.text(2), r.text(3), r.text(4)}, r.optional_integer(5)});
+  auto platforms = sql.query(
+      "SELECT a.id, a.account_name, a.account_no, a.platform, a.currency_code, l.subject_id FROM payment_platform_accounts a"
+      " LEFT JOIN fund_account_subjects l ON l.org_id = a.org_id AND l.account_kind = 'platform' AND l.account_id = a.id"
+      " WHERE a.org_id = ? ORDER BY a.id",
+      org_id);
+  if (!platforms) return platforms.error();
+  for (const auto& r : *platforms)
+    out.push_back({"platform", r.integer(0), {r.text(1), r.text(2), r.text(3), r.text(4)}, r.optional_integer(5)});
+  return out;
+}
+
+Result<std::vector<accounting::Subject>> usable_subjects(db::Sql& sql, std::int64_t org_id) {
+  auto chart = accounting::SubjectRepository(sql).list(org_id);
+  if (!chart) return chart.error();
+  std::vector<accounting::Subject> out;
+  for (auto& s : *chart)
+    if (s.is_leaf && s.enabled) out.push_back(std::move(s));
+  return out;
+}
+
+Result<std::map<std::int64_t, std::string>> subject_currency_of(db::Sql& sql, std::int64_t org_id) {
+  auto rows = sql.query("SELECT id, currency FROM accounting_subjects WHERE org_id = ? AND currency IS NOT NULL", org_id);
+  if (!rows) return rows.error();
+  std::map<std::int64_t, std::string> out;
+  for (const auto& r : *rows) out.emplace(r.integer(0), r.text(1));
+  return out;
+}
+
+json subject_json(const accounting::Subject& s) { return {{"id", std::to_string(s.id)}, {"code", s.code}, {"name", s.name}}; }
+
+void handle_links(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  auto accounts = money_accounts(db, caller.org_id);
+  if (!accounts) return http::reply_error(res, accounts.error());
+  auto subjects = usable_subjects(db, caller.org_id);
+  if (!subjects) return http::reply_error(res, subjects.error());
+  auto currencies = subject_currency_of(db, caller.org_id);
+  if (!currencies) return http::reply_error(res, currencies.error());
+  std::map<std::int64_t, const accounting::Subject*> by_id;
+  std::vector<MoneySubject> money;
+  json money_json = json::array();
+  for (const auto& s : *subjects) {
+    by_id.emplace(s.id, &s);
+    if (!is_money_code(s.code)) continue;
+    auto c = currencies->find(s.id);
+    money.push_back({s.id, s.code, s.name, c == currencies->end() ? std::string(rates::kBookCurrency) : c->second});
+    json one = subject_json(s);
+    one["currency"] = money.back().currency;
+    money_json.push_back(std::move(one));
+  }
+  auto subject_or_null = [&](std::optional<std::int64_t> id) -> json {
+    if (!id) return nullptr;
+    auto it = by_id.find(*id);
+    return it == by_id.end() ? json(nullptr) : subject_json(*it->second);
+  };
+  json out_accounts = json::array();
+  for (const auto& a : *accounts) {
+    // The proposal leaves out subjects other accounts hold already: one subject, one account.
+    std::set<std::int64_t> held;
+    for (const auto& other : *accounts)
+      if (other.subject_id && !(other.kind == a.kind && other.id == a.id)) held.insert(*other.subject_id);
+    std::vector<MoneySubject> free;
+    for (const auto& s : money)
+      if (!held.contains(s.id)) free.push_back(s);
+    out_accounts.push_back({{"kind", a.kind},
+                            {"id", std::to_string(a.id)},
+                            {"name", a.name.name},
+                            {"accountNo", a.name.account_no},
+                            {"currency", a.name.currency},
+                            {"subject", subject_or_null(a.subject_id)},
+                            {"proposed", subject_or_null(propose_subject(a.name, free))}});
+  }
+  auto items = db.query(
+      "SELECT i.id, i.item_name, l.subject_id FROM fund_fee_items i LEFT JOIN fund_item_subjects l"
+      " ON l.org_id = i.org_id AND l.fee_item_id = i.id WHERE i.org_id = ? AND i.hidden = 0 ORDER BY i.id",
+      caller.org_id);
+  if (!items) return http::reply_error(res, items.error());
+  json out_items = json::array();
+  for (const auto& r : *items) {
+    const std::string name = r.text(1);
+    if (name == kOpeningItem) continue;
+    out_items.push_back({{"id", std::to_string(r.integer(0))},
+                         {"name", name},
+                         {"subject", subject_or_null(r.optional_integer(2))},
+                         {"defaultIn", std::string(default_item_subject(name, Direction::in))},
+                         {"defaultOut", std::string(default_item_subject(name, Direction::out))}});
+  }
+  http::reply_json(res, 200, {{"accounts", out_accounts}, {"items", out_items}, {"moneySubjects", money_json}});
+}
+
+Result<std::optional<std::int64_t>> optional_subject(const json& entry) {
+  auto it = entry.find("subjectId");
+  if (it == entry.end() || it->is_null()) return std::optional<std::int64_t>{};
+  return http::optional_id(entry, "subjectId");
+}
+
+Result<void> save_account_link(db::Sql& tx, std::int64_t org_id, const json& entry, std::int64_t now) {
+  auto kind = http::required_text(entry, "kind", 16);
+  if (!kind) return kind.error();
+  if (*kind != "fund" && *kind != "platform") return invalid(tr("账户类型须是 fund 或 platform", "kind must be fund or platform"));
+  auto id = http::optional_id(entry, "id");
+  if (!id) return id.error();
+  if (!*id) return invalid(tr("缺少账户 id", "Missing account id"));
+  auto currency = tx.query_one(*kind == "fund" ? "SELECT currency_code, account_name FROM fund_accounts WHERE org_id = ? AND id = ?"
+                                               : "SELECT currency_code, account_name FROM payment_platform_accounts WHERE org_id = ? AND id = ?",
+                               org_id, **id);
+  if (!currency) return currency.error();
+  if (!*currency) return not_found(tr("资金账户不存在", "Fund account not found"));
+  const std::string account_name = (*currency)->text(1);
+  auto subject_id = optional_subject(entry);
+  if (!subject_id) return subject_id.error();
+  if (!*subject_id) {
+    auto gone = tx.execute("DELETE FROM fund_account_subjects WHERE org_id = ? AND account_kind = ? AND account_id = ?", org_id, *kind,
+                           **id);
+    return gone ? Result<void>{} : Result<void>{gone.error()};
+  }
+  auto subject = accounting::SubjectRepository(tx).find(org_id, **subject_id);
+  if (!subject) return subject.error();
+  if (!*subject) return not_found(tr("会计科目不存在", "No such subject"));
+  const auto& s = **subject;
+  if (!s.is_leaf || !s.enabled || !is_money_code(s.code))
+    return invalid(tr("科目 ", "Subject ") + s.code + tr(" 须是启用的库存现金、银行存款或其他货币资金末级科目",
+                                                          " must be an enabled leaf of cash, bank deposits or other monetary funds"));
+  auto kept = tx.query_one("SELECT currency FROM accounting_subjects WHERE org_id = ? AND id = ?", org_id, s.id);
+  if (!kept) return kept.error();
+  const std::string subject_currency = *kept && !(*kept)->is_null(0) ? (*kept)->text(0) : std::string(rates::kBookCurrency);
+  // A dollar account on a yuan subject would book dollars as yuan: the currencies must agree.
+  if (subject_currency != (*currency)->text(0))
+    return invalid(tr("账户 ", "Account ") + account_name + tr(" 的币种是 ", " is kept in ") + (*currency)->text(0) + tr("，科目 ", ", subject ") +
+                   s.code + tr(" 的币种是 ", " in ") + subject_currency);
+  auto taken = tx.query_one(
+      "SELECT account_kind, account_id FROM fund_account_subjects WHERE org_id = ? AND subject_id = ?"
+      " AND NOT (account_kind = ? AND account_id = ?)",
+      org_id, s.id, *kind, **id);
+  if (!taken) return taken.error();
+  // One subject, one account: otherwise neither account's journal could be compared with it.
+  if (*taken)
+    return conflict(tr("科目 ", "Subject ") + s.code + tr(" 已关联其他账户", " is linked to another account already"));
+  auto saved = tx.execute(
+      "INSERT INTO fund_account_subjects (org_id, account_kind, account_id, subject_id, updated_at) VALUES (?, ?, ?, ?, ?)"
+      " ON CONFLICT (org_id, account_kind, account_id) DO UPDATE SET subject_id = excluded.subject_id, updated_at = excluded.updated_at",
+      org_id, *kind, **id, s.id, now);
+  if (!saved) return saved.error();
+  return {};
+}
+
+Result<void> save_item_link(db::Sql& tx, std::int64_t org_id, const json& entry, std::int64_t now) {
+  auto id = http::optional_id(entry, "id");
+  if (!id) return id.error();
+  if (!*id) return invalid(tr("缺少费用类型 id", "Missing fee item id"));
+  auto item = tx.query_one("SELECT id FROM fund_fee_items WHERE org_id = ? AND id = ?", org_id, **id);
+  if (!item) return item.error();
+  if (!*item) return not_found(tr("费用类型不存在", "Fee item not found"));
+  auto subject_id = optional_subject(entry);
+  if (!subject_id) return subject_id.error();
+  if (!*subject_id) {
+    auto gone = tx.execute("DELETE FROM fund_item_subjects WHERE org_id = ? AND fee_item_id = ?", org_id, **id);
+    return gone ? Result<void>{} : Result<void>{gone.error()};
+  }
+  auto subject = accounting::SubjectRepository(tx).find(org_id, **subject_id);
+  if (!subject) return subject.error();
+  if (!*subject) return not_found(tr("会计科目不存在", "No such subject"));
+  if (!(*subject)->is_leaf || !(*subject)->enabled)
+    return invalid(tr("科目 ", "Subject ") + (*subject)->code + tr(" 须是启用的末级科目", " must be an enabled leaf subject"));
+  auto saved = tx.execute(
+      "INSERT INTO fund_item_subjects (org_id, fee_item_id, subject_id, updated_at) VALUES (?, ?, ?, ?)"
+      " ON CONFLICT (org_id, fee_item_id) DO UPDATE SET subject_id = excluded.subject_id, updated_at = excluded.updated_at",
+      org_id, **id, (*subject)->id, now);
+  if (!saved) return saved.error();
+  return {};
+}
+
+// {accounts: [{kind, id, subjectId|null}], items: [{id, subjectId|null}]}: all saved or none.
+void handle_save_links(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  const json accounts = body->value("accounts", json::array()), items = body->value("items", json::array());
+  if (!accounts.is_array() || !items.is_array())
+    return http::reply_error(res, 400, tr("accounts 和 items 须是列表", "accounts and items must be lists"));
+  if (accounts.size() + items.size() > 500) return http::reply_error(res, 400, tr("一次最多保存 500 项", "At most 500 links at a time"));
+  const std::int64_t now = now_ms();
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
+    // Removals first, so two accounts can swap their subjects in one save.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& a : accounts) {
+        if (!a.is_object()) return invalid(tr("账户关联须是对象", "Each account link must be an object"));
+        const bool removal = !a.contains("subjectId") || a["subjectId"].is_null();
+        if (removal != (pass == 0)) continue;
+        if (auto saved = save_account_link(tx, caller.org_id, a, now); !saved) return saved;
+      }
+    }
+    for (const auto& i : items) {
+      if (!i.is_object()) return invalid(tr("费用类型关联须是对象", "Each fee item link must be an object"));
+      if (auto saved = save_item_link(tx, caller.org_id, i, now); !saved) return saved;
+    }
+    return {};
+  });
+  if (!done) return http::reply_error(res, done.error());
+  handle_links(req, res, caller, db);
+}
+
+// ---- funds against books ----------------------------------------------------------------------
+
+void handle_check(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto month = http::month_query(req, "month", false);
+  if (!month) return http::reply_error(res, month.error());
+  if (!*month) return http::reply_error(res, 400, tr("请指定月份 month（YYYY-MM）", "Give the month (month=YYYY-MM)"));
+  const Date start = **month;
+  const Date end{start.year, start.month, days_in_month(start.year, start.month)};
+  const std::string code = accounting::period_code(start.year, start.month);
+  auto period = accounting::PeriodRepository(db).find_by_code(caller.org_id, code);
+  if (!period) return http::reply_error(res, period.error());
+  if (!*period) return http::reply_error(res, 404, tr("没有会计期间 ", "No accounting period ") + code);
+  auto balances = accounting::read_balances(db, caller.org_id, code, code);
+  if (!balances) return http::reply_error(res, balances.error());
+  std::map<std::int64_t, const accounting::SubjectBalance*> by_subject;
+  for (const auto& b : *balances) by_subject.emplace(b.subject.id, &b);
+  auto currencies = subject_currency_of(db, caller.org_id);
+  if (!currencies) return http::reply_error(res, currencies.error());
+
+  auto accounts = money_accounts(db, caller.org_id);
+  if (!accounts) return http::reply_error(res, accounts.error());
+  json rows = json::array();
+  std::int64_t disagreeing = 0, unbooked_total = 0;
+  for (const auto& a : *accounts) {
+    // Platform accounts keep the balance the platform shows, typed in, with no journal to compare.
+    if (a.kind != "fund") continue;
+    auto journal = db.query_one(
+        "SELECT COALESCE(SUM(in_cents - out_cents), 0) FROM fund_journal_days WHERE org_id = ? AND account_id = ? AND day <= ?",
+        caller.org_id, a.id, end.to_string());
+    if (!journal) return http::reply_error(res, journal.error());
+    const Money journal_balance{(*journal)->integer(0)};
+
+    // Documents of the month with money on this account and no live voucher, newest last.
+    json unbooked = json::array();
+    std::int64_t unbooked_count = 0;
+    auto visit = [&](const db::Row& r) -> Result<void> {
+      ++unbooked_count;
+      if (unbooked.size() < 100)
+        unbooked.push_back({{"kind", r.text(0)}, {"ref", r.text(1)}, {"number", r.text(2)}, {"day", r.text(3)},
+                            {"direction", r.text(4)}, {"amount", Money{r.integer(5)}.to_string()}});
+      return {};
+    };
+    auto listed = db.each_row(
+        visit,
+        "SELECT x.kind, x.ref, x.number, MIN(x.day), MIN(x.direction), SUM(x.amount_cents) FROM ("
+        "  SELECT CASE WHEN p.source_kind IN ('manual', 'import') THEN 'journal' ELSE p.source_kind END AS kind,"
+        "         CASE WHEN p.source_kind IN ('manual', 'import') THEN CAST(p.id AS TEXT) ELSE p.doc_no END AS ref,"
+        "         CASE WHEN p.source_kind IN ('manual', 'import') THEN COALESCE(fi.item_name, '') ELSE p.doc_no END AS number,"
+        "         p.day, p.direction, p.amount_cents"
+        "  FROM fund_postings p LEFT JOIN fund_fee_items fi ON fi.org_id = p.org_id AND fi.id = p.fee_item_id"
+        "  WHERE p.org_id = ? AND p.account_id = ? AND p.day >= ? AND p.day <= ? AND p.cancelled_at IS NULL"
+        "    AND p.source_kind <> 'opening') x"
+        " WHERE NOT EXISTS (SELECT 1 FROM fund_document_vouchers d JOIN vouchers v ON v.org_id = d.org_id AND v.id = d.voucher_id"
+        "   WHERE d.org_id = ? AND d.doc_kind = x.kind AND d.doc_ref = x.ref AND v.status <> 4)"
+        " GROUP BY x.kind, x.ref, x.number ORDER BY MIN(x.day), x.ref",
+        caller.org_id, a.id, start.to_string(), end.to_string(), caller.org_id);
+    if (!listed) return http::reply_error(res, listed.error());
+    unbooked_total += unbooked_count;
+
+    json row = {{"accountId", std::to_string(a.id)}, {"accountName", a.name.name}, {"currency", a.name.currency},
+                {"journalBalance", journal_balance.to_string()}, {"subject", nullptr}, {"subjectBalance", nullptr},
+                {"subjectOriginalBalance", nullptr}, {"unpostedMovement", nullptr}, {"difference", nullptr},
+                {"agrees", false}, {"unbookedCount", unbooked_count}, {"unbooked", unbooked}};
+    if (a.subject_id) {
+      auto b = by_subject.find(*a.subject_id);
+      if (b != by_subject.end()) {
+        const auto& s = b->second->subject;
+        row["subject"] = subject_json(s);
+        row["subjectBalance"] = b->second->closing.to_string();
+        // What vouchers not yet posted would still move: the books agree only once they are.
+        auto pending = db.query_one(
+            "SELECT COALESCE(SUM(e.debit_cents - e.credit_cents), 0) FROM voucher_entries e JOIN vouchers v"
+            " ON v.org_id = e.org_id AND v.id = e.voucher_id WHERE e.org_id = ? AND e.subject_id = ? AND v.status IN (0, 1, 2)"
+            " AND v.voucher_date <= ?",
+            caller.org_id, s.id, end.to_string());
+        if (!pending) return http::reply_error(res, pending.error());
+        row["unpostedMovement"] = Money{(*pending)->integer(0)}.to_string();
+        Money compared = b->second->closing;
+        if (currencies->contains(s.id)) {
+          // A foreign subject is compared in its own money: the yuan moves with every revaluation.
+          auto original = db.query_one(
+              "SELECT COALESCE(SUM(CASE WHEN e.debit_cents <> 0 THEN e.original_cents ELSE -e.original_cents END), 0)"
+              " FROM voucher_entries e JOIN vouchers v ON v.org_id = e.org_id AND v.id = e.voucher_id"
+              " WHERE e.org_id = ? AND e.subject_id = ? AND v.status = 3 AND v.voucher_date <= ? AND e.original_cents IS NOT NULL",
+              caller.org_id, s.id, end.to_string());
+          if (!original) return http::reply_error(res, original.error());
+          compared = Money{(*original)->integer(0)};
+          row["subjectOriginalBalance"] = compared.to_string();
+        }
+        const Money difference{journal_balance.cents - compared.cents};
+        row["difference"] = difference.to_string();
+        row["agrees"] = difference.cents == 0;
+      }
+    }
+    if (!row["agrees"].get<bool>()) ++disagreeing;
+    rows.push_back(std::move(row));
+  }
+  http::reply_json(res, 200, {{"month", start.to_string().substr(0, 7)},
+                              {"periodCode", code},
+                              {"end", end.to_string()},
+                              {"accounts", rows},
+                              {"disagreeing", disagreeing},
+                              {"unbooked", unbooked_total}});
+}
+
+}  // namespace
+
+void register_fund_book_routes(http::Router& router, db::Db& db) {
+  router.get("finance/erp/fund-books/links", with_funds(db, handle_links));
+  router.post("finance/erp/fund-books/links", with_funds(db, handle_save_links));
+  router.get("finance/erp/fund-books/check", with_funds(db, handle_check));
+}
+
+}  // namespace tovrel::funds
