@@ -8,6 +8,7 @@ import { BookTable } from './BookTable';
 
 export interface PrintedBook {
   subject: BookSubject;
+  currency?: string | null;
   fromPeriod: string;
   toPeriod: string;
   rows: BookRow[];
@@ -58,7 +59,7 @@ export function BookPrint({ title, books, withVoucher, onDone }: BookPrintProps)
               {company && <span>{t('reportPrint.company', { name: company })}</span>}
               <span>{t('book.pageOf', { page: index + 1, pages: pages.length })}</span>
             </p>
-            <BookTable lines={lines} withVoucher={withVoucher} ariaLabel={`${title} ${book.subject.subjectCode}`} />
+            <BookTable lines={lines} withVoucher={withVoucher} currency={book.currency} ariaLabel={`${title} ${book.subject.subjectCode}`} />
           </section>
         ));
       })}

@@ -60,6 +60,7 @@ export function LedgerBook({ kind, subjectId: initialSubject }: LedgerBookProps)
 
   const data = query.data;
   const rangeText = data ? t('book.range', { from: periodLabel(data.fromPeriod), to: periodLabel(data.toPeriod) }) : '';
+  const currency = data && 'currency' in data ? data.currency : null;
   const subjects: (BookSubject & { rows: BookRow[] })[] = useMemo(() => {
     if (!data) return [];
     return 'subject' in data ? [{ ...data.subject, rows: data.rows }] : data.rows;
@@ -77,7 +78,7 @@ export function LedgerBook({ kind, subjectId: initialSubject }: LedgerBookProps)
       if (detail) {
         for (let pageNum = 1; ; pageNum += 1) {
           const part = await bookApi.detail(applied, { pageNum, pageSize: PRINT_PAGE_SIZE });
-          if (books.length === 0) books.push({ subject: part.subject, fromPeriod: part.fromPeriod, toPeriod: part.toPeriod, rows: [] });
+          if (books.length === 0) books.push({ subject: part.subject, currency: part.currency, fromPeriod: part.fromPeriod, toPeriod: part.toPeriod, rows: [] });
           books[0].rows.push(...part.rows);
           if (part.rows.length === 0 || books[0].rows.length >= part.total) break;
         }
@@ -149,7 +150,7 @@ export function LedgerBook({ kind, subjectId: initialSubject }: LedgerBookProps)
                 <span>{t('book.subjectHeading', { code: s.subjectCode, name: s.subjectName })}</span>
                 <span className="text-default-500">{rangeText}</span>
               </h3>
-              <BookTable lines={asLines(s.rows)} withVoucher={detail} ariaLabel={`${title} ${s.subjectCode}`} />
+              <BookTable lines={asLines(s.rows)} withVoucher={detail} currency={currency} ariaLabel={`${title} ${s.subjectCode}`} />
             </section>
           ))}
           <Pager className="self-end" page={page} pageSize={pageSize} total={data.total} onPageChange={setPage} />

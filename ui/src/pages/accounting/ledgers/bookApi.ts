@@ -24,6 +24,11 @@ export interface BookRow {
   balanceCents: number;
   /** "借", "贷" or "平". */
   balanceSide: string;
+  /** Subjects kept in a foreign currency: the same figures in that currency. */
+  originalDebitCents?: number;
+  originalCreditCents?: number;
+  originalBalanceCents?: number;
+  originalBalanceSide?: string;
 }
 
 export interface BookSubject {
@@ -42,6 +47,8 @@ export interface BookRange {
 
 export interface DetailBookPage {
   subject: BookSubject;
+  /** The subject's own currency when it is kept in one; its rows then carry the original amounts. */
+  currency?: string | null;
   fromPeriod: string;
   toPeriod: string;
   rows: BookRow[];
