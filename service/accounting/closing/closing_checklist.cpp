@@ -184,15 +184,27 @@ Result<ClosingChecklist> read_closing_checklist(db::Db& db, std::int64_t org_id,
   auto reval = month_end_voucher(db, org_id, period.id, kRevaluationKind);
   if (!reval) return reval.error();
 
-  // Cost of goods: a flow, so needed only while the month sold something with a cost and no voucher books it.
+  // Cost of goods: a flow, so needed while the month's cost differs from what its posted voucher
+  // booked (nothing, or a cost that has changed since).
   auto stores = store_costs(db, org_id, period);
   if (!stores) return stores.error();
-  bool cost = false;
-  for (const auto& s : *stores) cost = cost || s.cost.cents != 0;
+  Money cost;
+  for (const auto& s : *stores) {
+    auto sum = checked_add(cost, s.cost);
+    if (!sum) return sum.error();
+    cost = *sum;
+  }
   auto cogs = month_end_voucher(db, org_id, period.id, kCostOfGoodsKind);
   if (!cogs) return cogs.error();
+  Money booked;
+  if (*cogs && (*cogs)->status == VoucherStatus::posted) {
+    auto row = db.query_one("SELECT COALESCE(SUM(debit_cents), 0) FROM voucher_entries WHERE org_id = ? AND voucher_id = ?", org_id,
+                            (*cogs)->voucher_id);
+    if (!row) return row.error();
+    booked = Money{(*row)->integer(0)};
+  }
 
-  out.month_end.push_back(check_of(kCostOfGoodsKind, cost, *cogs));
+  out.month_end.push_back(check_of(kCostOfGoodsKind, cost.cents != booked.cents, *cogs));
   out.month_end.push_back(check_of(kRevaluationKind, revalue_needed, *reval));
   if (rate_missing && out.month_end.back().state != MonthEndState::unposted) out.month_end.back().state = MonthEndState::no_rate;
   out.month_end.push_back(check_of(kProfitAndLossKind, carry, *pl));

@@ -1,6 +1,7 @@
 // The closing checklist against the real service, on March 2023 of the demo company (no other
-// voucher there): one dollar settlement S-CHK-1 deposited 2023-03-17 (sale 100.00, commission
-// -15.00, posted 2023-03-02; deposit 85.00), its payout mapped to a bank subject kept in dollars.
+// voucher there): one dollar settlement S-CHK-1 deposited 2023-03-17 (one demo lamp, which has a
+// unit cost, sold for 100.00, commission -15.00, posted 2023-03-02; deposit 85.00), its payout
+// mapped to a bank subject kept in dollars.
 // The month is walked from "nothing done" to "every item passes", each fix clearing its own item.
 #include <map>
 
@@ -23,8 +24,8 @@ class ClosingChecklistApi : public ServiceSuite<DefaultService> {
                            {settlement_report(
                                "chk.csv",
                                "S-CHK-1\t2023-03-01 00:00:00 UTC\t2023-03-15 00:00:00 UTC\t2023-03-17 08:00:00 UTC\t85.00\tUSD\t\t\t\t\t\t\t\t\t\n"
-                               "S-CHK-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTX-LAMP-01-US\t1\n"
-                               "S-CHK-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTX-LAMP-01-US\t\n",
+                               "S-CHK-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemPrice\tPrincipal\t100.00\t2023-03-02\tTH-LAMP-01-US\t1\n"
+                               "S-CHK-1\t\t\t\t\t\tOrder\t111-9\tAmazon.com\tItemFees\tCommission\t-15.00\t2023-03-02\tTH-LAMP-01-US\t\n",
                                "Tovrel Home 北美店")}),
               "");
     for (const auto& p : get("accounting/periods/list?pageNum=1&pageSize=1000").json)
@@ -98,6 +99,7 @@ TEST_F(ClosingChecklistApi, EachItemFailsUntilTheMonthIsDoneAndThenPasses) {
   EXPECT_EQ(list["rates"]["ok"], true);
   EXPECT_EQ(month_end(list)["revaluation"], "missing");
   EXPECT_EQ(month_end(list)["profit_and_loss"], "missing");
+  EXPECT_EQ(month_end(list)["cost_of_goods"], "missing");
 
   // Generating again names the unposted voucher it replaces.
   const json period = {{"periodId", march}};
@@ -119,7 +121,7 @@ TEST_F(ClosingChecklistApi, EachItemFailsUntilTheMonthIsDoneAndThenPasses) {
   }
   list = checklist();
   EXPECT_EQ(month_end(list), (std::map<std::string, std::string>{
-                                 {"cost_of_goods", "notNeeded"},  // the demo lamp has no unit cost
+                                 {"cost_of_goods", "posted"},
                                  {"revaluation", "posted"},
                                  {"profit_and_loss", "posted"}}));
   EXPECT_EQ(list["failing"], 0) << list.dump();
