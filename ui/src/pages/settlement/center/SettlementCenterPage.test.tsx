@@ -141,4 +141,19 @@ describe('settlement centre', { timeout: 20_000 }, () => {
     await waitFor(() => expect(bodies('settlement/post-batch')).toEqual([{ settlementIds: ['S-1', 'S-2'] }]));
     expect(await screen.findByText(/S-2: 结算项“预留金”没有可用的科目/)).toBeInTheDocument();
   });
+
+  it('opened from the month-end checklist, shows the settlement tab filtered to that month not yet posted', async () => {
+    service.on('POST', `${ERP}/settlement/settlements`, json({ records: [], total: 0 }));
+    const { router } = await renderPages(
+      [
+        { path: '/accounting/periods', element: <p>periods</p> },
+        { path: '/settlement/center', element: <SettlementCenterPage /> },
+      ],
+      '/accounting/periods',
+    );
+    await router.navigate('/settlement/center', { state: { settlementTab: { month: '2026-11', notPosted: true } } });
+    expect(await screen.findByRole('tab', { name: '结算单', selected: true })).toBeInTheDocument();
+    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual({ page: 1, limit: 20, month: '2026-11', notPosted: true }));
+    expect(screen.getByLabelText('未生成凭证')).toBeChecked();
+  });
 });
