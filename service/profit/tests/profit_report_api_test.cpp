@@ -243,6 +243,19 @@ TEST_F(ProfitReportApi, PagesCarryTheWholeQuerysTotals) {
   EXPECT_EQ(list(march({{"pagesize", 0}})).status, 400);
 }
 
+TEST_F(ProfitReportApi, OnlyCurrenciesWithRatesAreOfferedToShowMoneyIn) {
+  Reply r = client().get("finance/erp/profit/currencies", seller.auth());
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["currencies"], (json{"CNY", "EUR", "USD"})) << "the stores sell in USD and EUR and both have rates";
+  ASSERT_LT(client().post("finance/erp/exchangeRate/saveMyCurrencyRate", {{"name", "SEK"}, {"byday", "2023-03-01"}, {"myprice", "0.65"}},
+                          seller.auth()).status, 300);
+  EXPECT_EQ(client().get("finance/erp/profit/currencies", seller.auth()).json["currencies"], (json{"CNY", "EUR", "SEK", "USD"}));
+  ASSERT_LT(client().post("finance/erp/exchangeRate/saveMyCurrencyRate", {{"name", "SEK"}, {"byday", "2023-03-01"}, {"myprice", "0"}},
+                          seller.auth()).status, 300);
+  EXPECT_EQ(client().get("finance/erp/profit/currencies", seller.auth()).json["currencies"], (json{"CNY", "EUR", "USD"}))
+      << "a cleared rate converts nothing";
+}
+
 TEST_F(ProfitReportApi, AnotherCompanysFiguresNeverShow) {
   SignedIn demo = demo_admin();
   Reply theirs = list(march({{"charttype", "msku"}}), &demo);

@@ -28,10 +28,12 @@ export interface ScopePickerProps {
   className?: string;
   /** Height limit of an option list, in px. */
   listHeight?: number;
+  /** The currencies that have rates, when the page knows them; only these are offered. */
+  currencies?: string[];
 }
 
 /** Platform, marketplace, shop, owner and currency as a row of drop-downs; a choice applies only on 确定. */
-export function ScopePicker({ tree, value, onChange, texts: overrides, disabled, className, listHeight = 392 }: ScopePickerProps) {
+export function ScopePicker({ tree, value, onChange, texts: overrides, disabled, className, listHeight = 392, currencies }: ScopePickerProps) {
   const texts = { ...DEFAULT_SCOPE_TEXTS, ...overrides };
   const applied = useMemo(() => normalizeScope(tree, value), [tree, value]);
   const [openDimension, setOpenDimension] = useState<ScopeDimension | null>(null);
@@ -39,8 +41,8 @@ export function ScopePicker({ tree, value, onChange, texts: overrides, disabled,
   const [search, setSearch] = useState('');
 
   const dimensions: ScopeDimension[] = [...(tree.length > 1 ? (['platform'] as const) : []), 'marketplace', 'shop', 'owner', 'currency'];
-  const appliedOptions = useMemo(() => scopeOptions(tree, applied), [tree, applied]);
-  const workingOptions = useMemo(() => scopeOptions(tree, working), [tree, working]);
+  const appliedOptions = useMemo(() => scopeOptions(tree, applied, currencies), [tree, applied, currencies]);
+  const workingOptions = useMemo(() => scopeOptions(tree, working, currencies), [tree, working, currencies]);
 
   const openFor = (dimension: ScopeDimension) => {
     setWorking({ ...applied, currency: applied.currency || 'USD' });

@@ -59,6 +59,10 @@ describe('scope options', () => {
     expect(ids(options.currency)).toEqual(currencies);
   });
 
+  it('offers only the currencies that have rates once they are known', () => {
+    expect(ids(scopeOptions(tree, {}, ['CNY', 'USD', 'EUR', 'SEK']).currency)).toEqual(['USD', 'CNY', 'EUR']);
+  });
+
   it('finds marketplaces by name or country code', () => {
     const { marketplace } = scopeOptions(tree, {});
     expect(ids(searchOptions(marketplace, ' de '))).toEqual(['m-de']);

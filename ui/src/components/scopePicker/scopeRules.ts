@@ -97,12 +97,18 @@ export interface ScopeOption {
   region?: string;
 }
 
-export function scopeOptions(tree: ScopeTree, value: BusinessScope): Record<ScopeDimension, ScopeOption[]> {
+/**
+ * The options of each dimension. `convertible`, when known, is every currency the money can be shown in
+ * (those with rates): the others are not offered, since every amount in them would be left out.
+ */
+export function scopeOptions(tree: ScopeTree, value: BusinessScope, convertible?: string[]): Record<ScopeDimension, ScopeOption[]> {
   const shops = shopsInPlay(tree, value.platformTypes);
   const marketplaces = uniqueById(shops.flatMap((shop) => shop.marketplaces ?? []));
   const hasChosenMarketplace = (shop: ShopNode) => (shop.marketplaces ?? []).some((m) => value.marketplaceIds?.includes(String(m.id)));
   const passesMarketplaces = (shop: ShopNode) => !value.marketplaceIds?.length || hasChosenMarketplace(shop);
-  const currencies = [...new Set(['USD', 'CNY', ...marketplaces.map((m) => m.currencyCode).filter(Boolean)])];
+  const currencies = [...new Set(['USD', 'CNY', ...marketplaces.map((m) => m.currencyCode).filter(Boolean)])].filter(
+    (code) => !convertible || convertible.includes(code),
+  );
   return {
     platform: tree.map((platform) => ({ id: platform.platformType, name: platform.label || platform.platformType })),
     marketplace: marketplaces.map((m) => ({ id: String(m.id), name: m.name, countryCode: m.countryCode, region: regionOf(m.countryCode ?? '') })),

@@ -73,6 +73,23 @@ describe('profit analysis page', { timeout: 20_000 }, () => {
     expect(within(second).getAllByRole('cell')[1]).toHaveTextContent('—');
   });
 
+  it('offers only the currencies the company has rates for', async () => {
+    service.on('GET', 'marketplaces/tree', json([{ platformType: 'amazon', shops: [{ id: 'A', name: '店铺A', marketplaces: [
+      { id: 'm-us', name: '美国站', countryCode: 'US', currencyCode: 'USD' },
+      { id: 'm-se', name: '瑞典站', countryCode: 'SE', currencyCode: 'SEK' },
+    ] }] }]));
+    service.on('GET', 'finance/erp/profit/currencies', json({ currencies: ['CNY', 'USD'] }));
+    service.on('POST', LIST, json({ records: [], total: 0 }));
+    service.on('POST', SUMMARY, json(summary()));
+    await render();
+    await waitFor(() => expect(service.callsTo('GET', 'finance/erp/profit/currencies')).toHaveLength(1));
+    await waitFor(() => expect(screen.getByRole('button', { name: /^币种 /u })).toBeEnabled());
+    await userEvent.click(screen.getByRole('button', { name: /^币种 /u }));
+    const list = screen.getAllByRole('listbox').at(-1)!;
+    await waitFor(() => expect(within(list).getByText('CNY')).toBeInTheDocument());
+    expect(within(list).queryByText('SEK')).toBeNull();
+  });
+
   it('writes amounts in the currency the service answered, not the one asked for', async () => {
     service.on('POST', LIST, json({ records: [row('302-1')], total: 1 }));
     service.on('POST', SUMMARY, json(summary({ currency: 'EUR' })));

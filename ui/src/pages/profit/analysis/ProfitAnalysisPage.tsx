@@ -13,6 +13,7 @@ import { DateField } from '@/components/dateField/DateField';
 import { analysisColumns } from './analysisColumns';
 import { qualityNote } from './analysisRules';
 import { ANALYSIS_DIMENSIONS, ANALYSIS_PAGE_SIZE, type AnalysisDimension } from './profitAnalysisApi';
+import { useConvertibleCurrencies } from './useConvertibleCurrencies';
 import { useProfitAnalysis } from './useProfitAnalysis';
 
 const control = 'h-8 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground';
@@ -30,6 +31,7 @@ function SummaryCard({ label, value }: { label: string; value: string }) {
 export function ProfitAnalysisPage() {
   const { t } = useTranslation('analysis');
   const { tree } = useScopeTree();
+  const currencies = useConvertibleCurrencies();
   const analysis = useProfitAnalysis();
   const { filters, summary, currency, rows, loading } = analysis;
   const columns = useMemo(() => analysisColumns(t, currency), [t, currency]);
@@ -46,7 +48,7 @@ export function ProfitAnalysisPage() {
     <div className="flex flex-col gap-6">
       <PageHeader title={t('profitAnalysis.title')} description={t('profitAnalysis.description')} />
       <section className="flex flex-wrap items-center gap-3 rounded-2xl border border-divider bg-content1 p-4">
-        <ScopePicker tree={tree} value={filters.scope} onChange={analysis.setScope} disabled={tree.length === 0} />
+        <ScopePicker tree={tree} value={filters.scope} onChange={analysis.setScope} disabled={tree.length === 0} currencies={currencies} />
         <DateField
           className="w-40"
           size="sm"
