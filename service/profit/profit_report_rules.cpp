@@ -260,7 +260,9 @@ std::optional<std::string> percent_text(std::int64_t part, std::int64_t whole) {
   if (whole == 0) return std::nullopt;
   const std::int64_t tenths = rounded_quotient(static_cast<__int128>(part) * 1000, whole);
   const std::int64_t a = tenths < 0 ? -tenths : tenths;
-  return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10) + "%";
+  const std::string digits = std::to_string(a / 10) + "." + std::to_string(a % 10);
+  // Negatives in brackets, as every amount and rate on the pages is written.
+  return (tenths < 0 ? "(" + digits + ")" : digits) + "%";
 }
 
 std::optional<Money> average_price(std::int64_t cents, std::int64_t units) {

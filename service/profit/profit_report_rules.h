@@ -117,7 +117,7 @@ Result<std::vector<ReportGroup>> group_rows(const std::vector<ReportRow>& rows, 
 // each of its rows named with the currency, "云帆美国店 (USD)", so no two rows read alike.
 void name_currencies_of_split_stores(std::vector<ReportGroup>& groups);
 
-// part / whole as a percentage with one decimal, half away from zero: "12.3%"; nullopt when whole
+// part / whole as a percentage with one decimal, half away from zero: "12.3%", "(12.3)%" below zero; nullopt when whole
 // is zero.
 std::optional<std::string> percent_text(std::int64_t part, std::int64_t whole);
 // cents / units rounded half away from zero; nullopt without units.

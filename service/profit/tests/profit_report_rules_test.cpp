@@ -180,7 +180,7 @@ TEST(ProfitRules, RatiosAsTheReportWritesThem) {
     std::int64_t part, whole;
     std::optional<std::string> text;
   };
-  for (const auto& c : std::vector<Case>{{1, 8, "12.5%"}, {2, 3, "66.7%"}, {-1, 3, "-33.3%"}, {58900, 70000, "84.1%"}, {5, 0, std::nullopt}})
+  for (const auto& c : std::vector<Case>{{1, 8, "12.5%"}, {2, 3, "66.7%"}, {-1, 3, "(33.3)%"}, {-1, 30000, "0.0%"}, {58900, 70000, "84.1%"}, {5, 0, std::nullopt}})
     EXPECT_EQ(percent_text(c.part, c.whole), c.text) << c.part << "/" << c.whole;
   EXPECT_EQ(average_price(1001, 2)->cents, 501);
   EXPECT_FALSE(average_price(1000, 0));
