@@ -34,12 +34,15 @@ std::size_t shared_run(const std::string& a, const std::string& b) {
   return best;
 }
 
-// "招商银行基本户" → "招商银行"; "" when the name holds no bank.
+// "招商银行基本户" → "招商银行"; "中国工商银行" → "工商银行", as charts name it, while "中国银行" stays
+// the bank it is; "" when the name holds no bank.
 std::string bank_of(std::string_view name) {
-  static constexpr std::string_view kBank = "银行";
+  static constexpr std::string_view kBank = "银行", kChina = "中国";
   auto at = name.find(kBank);
   if (at == std::string_view::npos || at == 0) return {};
-  return std::string(name.substr(0, at + kBank.size()));
+  std::string_view bank = name.substr(0, at + kBank.size());
+  if (bank.starts_with(kChina) && bank.size() > kChina.size() + kBank.size()) bank.remove_prefix(kChina.size());
+  return std::string(bank);
 }
 
 std::string last_digits(std::string_view account_no, std::size_t n) {
@@ -75,8 +78,8 @@ std::optional<std::int64_t> propose_subject(const MoneyAccountName& account, std
     const std::size_t run = shared_run(name, folded(s->name));
     if (run > best_run) best_run = run, best = s->id;
   }
-  // Two Chinese characters or four letters: "账户" alone or "户" is no shared name.
-  return best_run >= 6 || (!bank.empty() && best) ? best : std::nullopt;
+  // Three Chinese characters or eight letters: "支付" shared by 支付宝 and 连连支付 names neither.
+  return best_run >= 8 || (!bank.empty() && best) ? best : std::nullopt;
 }
 
 std::string_view default_item_subject(std::string_view item_name, Direction direction) {

@@ -8,7 +8,7 @@ namespace {
 const std::vector<MoneySubject> kChart = {
     {1, "1001", "库存现金", "CNY"},          {2, "100201", "工商银行基本户", "CNY"}, {3, "100202", "招商银行一般户", "CNY"},
     {4, "100203", "中国银行美元户", "USD"},  {5, "101201", "PingPong", "CNY"},       {6, "101203", "Payoneer", "USD"},
-    {7, "100204", "建设银行 尾号 6612", "CNY"},
+    {7, "100204", "建设银行 尾号 6612", "CNY"}, {8, "101202", "连连支付", "CNY"},
 };
 
 TEST(ProposeSubject, MatchesByNumberBankOrNameInTheSameCurrency) {
@@ -19,13 +19,14 @@ TEST(ProposeSubject, MatchesByNumberBankOrNameInTheSameCurrency) {
       // The bank decides, not the longer shared "银行基本户" of another bank.
       {{"招商银行基本户", "", "", "CNY"}, 3},
       {{"工商银行一般户", "", "", "CNY"}, 2},
+      {{"一般户", "", "中国工商银行", "CNY"}, 2},  // the bank's full name, as the account keeps it
       {{"基本户", "6222 0000 1234 6612", "", "CNY"}, 7},
       {{"中国银行美元户", "", "", "CNY"}, std::nullopt},  // the only 中国银行 subject keeps dollars
       {{"中行美元", "", "中国银行", "USD"}, 4},
       {{"Payoneer USD", "", "", "USD"}, 6},
       {{"pingpong 人民币", "", "", "CNY"}, 5},
       {{"备用金", "", "", "CNY"}, 1},
-      {{"支付宝企业账户", "", "", "CNY"}, std::nullopt},
+      {{"支付宝企业账户", "", "", "CNY"}, std::nullopt},  // shares only "支付" with 连连支付
       {{"农业银行基本户", "", "", "CNY"}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(propose_subject(c.account, kChart), c.expected) << c.account.name;
