@@ -82,6 +82,7 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"stock_batches_and_shipments", stock::seed_demo_stock},
       {"code_rules_examples", code::seed_demo_code_rules},
       {"colleague_activity_notifications", seed_demo_colleague_activity},
+      {"settlement_payouts_matched", funds::seed_demo_settlement_payouts},
   };
   return steps;
 }

@@ -1,5 +1,6 @@
 #include "funds/demo_funds.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <string>
@@ -180,11 +181,12 @@ Result<void> seed_demo_payment_platforms(db::Sql& sql, const demo::DemoOrgs& org
   };
   // Marketplace payouts arrive about every two weeks per store; the balance is what the platform
   // showed after the last withdrawal to the bank, so it is not the sum of the payouts.
+  // The Amazon payouts into WorldFirst follow the settlements themselves (seed_demo_settlement_payouts).
   const Spec specs[] = {
       {{.platform = "worldfirst", .account_name = "WorldFirst 美元账户", .account_no = "WF-8830-1192", .currency = "USD",
-        .balance = Money{86'420'35}, .remark = "美国站、加拿大站回款"},
+        .balance = Money{86'420'35}, .remark = "美国站回款"},
        "WF",
-       {{56, 18'240'60, true}, {42, 21'035'12, true}, {28, 16'880'47, true}, {14, 19'512'09, false}, {1, 22'708'33, false}}},
+       {}},
       {{.platform = "pingpong", .account_name = "PingPong 美元账户", .account_no = "PP-US-20931", .currency = "USD",
         .balance = Money{52'310'80}, .remark = "Walmart 美国站回款"},
        "PP",
@@ -210,6 +212,88 @@ Result<void> seed_demo_payment_platforms(db::Sql& sql, const demo::DemoOrgs& org
       r.remark = "Amazon 结算回款";
       if (auto made = repo.add_record(orgs.demo_org_id, r, orgs.demo_admin_id, now_ms); !made) return made.error();
     }
+  }
+  return {};
+}
+
+Result<void> seed_demo_settlement_payouts(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t now_ms) {
+  const std::int64_t org = orgs.demo_org_id;
+  struct Wallet {
+    const char *currency, *name, *number, *remark;
+  };
+  // One WorldFirst wallet per payout currency of the demo stores, as a seller keeps them.
+  const Wallet wallets[] = {{"USD", "WorldFirst 美元账户", "WF-8830-1192", "美国站回款"},
+                            {"CAD", "WorldFirst 加元账户", "WF-8830-1193", "加拿大站回款"},
+                            {"GBP", "WorldFirst 英镑账户", "WF-8830-1194", "英国站回款"},
+                            {"EUR", "WorldFirst 欧元账户", "WF-8830-1195", "德国站、法国站回款"}};
+  PlatformRepository repo(sql);
+  std::map<std::string, std::int64_t> wallet_of;
+  for (const auto& w : wallets) {
+    auto found = sql.query_one("SELECT id FROM payment_platform_accounts WHERE org_id = ? AND account_name = ? ORDER BY id", org,
+                               w.name);
+    if (!found) return found.error();
+    if (*found) {
+      wallet_of[w.currency] = (*found)->integer(0);
+      continue;
+    }
+    auto made = repo.add_account(org,
+                                 {.platform = "worldfirst", .account_name = w.name, .account_no = w.number, .currency = w.currency,
+                                  .balance = Money{0}, .remark = w.remark},
+                                 orgs.demo_admin_id, now_ms);
+    if (!made) return made.error();
+    wallet_of[w.currency] = *made;
+  }
+
+  // Every settlement but the latest of each store and marketplace has been paid out into its
+  // wallet, in full on its deposit day, and matched to it; the latest are still on their way, as a
+  // seller's newest settlements are.
+  auto all = sql.query(
+      "SELECT s.settlement_id, s.currency_code, s.total_cents, s.deposit_at, s.seller_account,"
+      " COALESCE((SELECT MIN(l.marketplace_name) FROM amazon_settlement_lines l WHERE l.org_id = s.org_id"
+      " AND l.settlement_ref = s.id AND l.marketplace_name <> ''), '') FROM amazon_settlements s WHERE s.org_id = ?"
+      " AND s.deposit_at IS NOT NULL"
+      " AND NOT EXISTS (SELECT 1 FROM payment_platform_records r WHERE r.org_id = s.org_id AND r.settlement_id = s.settlement_id)"
+      " ORDER BY s.deposit_at, s.settlement_id",
+      org);
+  if (!all) return all.error();
+  std::map<std::string, std::int64_t> latest;  // store and marketplace → its last deposit
+  const auto key = [](const db::Row& row) { return row.text(4) + "\n" + row.text(5); };
+  for (const auto& row : *all) latest[key(row)] = std::max(latest[key(row)], row.integer(3));
+  std::vector<const db::Row*> due;
+  for (const auto& row : *all)
+    if (row.integer(3) < latest[key(row)] && row.integer(2) > 0) due.push_back(&row);
+  std::map<std::int64_t, std::pair<std::int64_t, Money>> last_in;  // wallet → its newest payout day and that day's sum
+  for (const auto* paid : due) {
+    const db::Row& row = *paid;
+    const auto wallet = wallet_of.find(row.text(1));
+    if (wallet == wallet_of.end()) continue;
+    const std::string settlement = row.text(0);
+    const std::int64_t at = row.integer(3) + 2 * 3'600'000;  // the wallet credits it a couple of hours after Amazon sends it
+    const Date day = local_date_of(at);
+    char number[40];
+    std::snprintf(number, sizeof number, "WF%04d%02d%02d%s", day.year, day.month, day.day,
+                  settlement.substr(settlement.size() > 5 ? settlement.size() - 5 : 0).c_str());
+    PlatformRecord r;
+    r.account_id = wallet->second;
+    r.record_no = number;
+    r.amount = Money{row.integer(2)};
+    r.currency = row.text(1);
+    r.posted_at_ms = at;
+    r.settlement_id = settlement;
+    r.reconcile_status = "matched";
+    r.remark = "Amazon 结算回款 " + settlement;
+    if (auto made = repo.add_record(org, r, orgs.demo_admin_id, now_ms); !made) return made.error();
+    auto& last = last_in[wallet->second];
+    if (days_since_epoch(day) > last.first) last = {days_since_epoch(day), Money{}};
+    last.second = last.second + r.amount;
+  }
+  // What a new wallet holds is its last deposit day's payouts, not yet withdrawn to the bank.
+  for (const auto& w : wallets) {
+    const std::int64_t id = wallet_of[w.currency];
+    if (std::string_view(w.currency) == "USD" || !last_in.contains(id)) continue;
+    auto set = sql.execute("UPDATE payment_platform_accounts SET balance_cents = ? WHERE org_id = ? AND id = ? AND balance_cents = 0",
+                           last_in[id].second.cents, org, id);
+    if (!set) return set.error();
   }
   return {};
 }

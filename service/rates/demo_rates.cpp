@@ -15,10 +15,12 @@ struct Walk {
   std::int64_t quoted_to;      // the official quote's last digit, in millionths
 };
 
-// Rough levels of the yuan against the marketplaces' payout currencies.
-// Quotes have four decimals; the yen, worth a few fen, has six.
+// Rough levels of the yuan against the currencies of every marketplace the demo stores sell on.
+// Quotes have four decimals; the yen, worth a few fen, has six. New currencies go last, so the
+// walks before them keep the history they always had.
 constexpr std::array kWalks{Walk{"USD", 7'135'000, 25, 100}, Walk{"EUR", 8'240'000, 35, 100}, Walk{"GBP", 9'610'000, 35, 100},
-                            Walk{"JPY", 47'600, 45, 1},      Walk{"CAD", 5'170'000, 30, 100}, Walk{"AUD", 4'690'000, 40, 100}};
+                            Walk{"JPY", 47'600, 45, 1},      Walk{"CAD", 5'170'000, 30, 100}, Walk{"AUD", 4'690'000, 40, 100},
+                            Walk{"MXN", 392'000, 45, 100},   Walk{"SEK", 676'000, 40, 100},   Walk{"PLN", 1'810'000, 40, 100}};
 
 }  // namespace
 

@@ -47,7 +47,7 @@ const Market kMarkets[] = {
 
 // Two years less a few weeks, so every line's day is inside the demo company's two years of rates
 // whatever the time zone.
-constexpr int kFortnights = 51;
+constexpr int kMostFortnights = 51;
 
 struct Random {
   std::uint64_t state;
@@ -76,14 +76,14 @@ std::string money_text(std::int64_t cents, bool day_first) {
 }
 
 // One marketplace's two years of settlements as its report file says them.
-std::string settlement_report(const Market& m, const Date& first_start, Random& rnd, int market_no) {
+std::string settlement_report(const Market& m, const Date& first_start, int fortnights, Random& rnd, int market_no) {
   std::string out =
       "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
       "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
   std::vector<const Product*> sold;
   for (const auto& p : kProducts)
     if (std::string_view(p.sku).starts_with(m.sku_prefix)) sold.push_back(&p);
-  for (int f = 0; f < kFortnights; ++f) {
+  for (int f = 0; f < fortnights; ++f) {
     const Date start = add_days(first_start, 14 * f), end = add_days(start, 14), deposit = add_days(end, 2);
     const std::string id = std::to_string(20'000'000'000LL + market_no * 1000 + f);
     std::string lines;
@@ -171,12 +171,18 @@ Result<void> seed_demo_settlements(db::Sql& sql, const demo::DemoOrgs& orgs, std
     }
   if (auto ok = import_text(sql, orgs, "listings", "demo-erp", listings, now_ms); !ok) return ok;
 
-  // The last fortnight ends four days before today, so every deposit has happened.
-  const Date first_start = add_days(utc_date_of(now_ms), -4 - 14 * kFortnights);
+  // Sales start on the first of a month, so no month of the boards holds only its last days (and a
+  // year-on-year figure against it is not a false leap); the last fortnight ends at least four days
+  // before today, so every deposit has happened.
+  const Date last_end = add_days(utc_date_of(now_ms), -4);
+  const Date earliest = add_days(last_end, -14 * kMostFortnights);
+  const Date first_start =
+      earliest.day == 1 ? earliest : add_days(last_day_of_month(earliest.year, earliest.month), 1);
+  const int fortnights = static_cast<int>((days_since_epoch(last_end) - days_since_epoch(first_start)) / 14);
   Random rnd{20'261'213};
   int market_no = 0;
   for (const auto& m : kMarkets) {
-    const std::string report = settlement_report(m, first_start, rnd, ++market_no);
+    const std::string report = settlement_report(m, first_start, fortnights, rnd, ++market_no);
     if (auto ok = import_text(sql, orgs, "amazon_settlement", m.store, report, now_ms); !ok) return ok;
   }
   return {};

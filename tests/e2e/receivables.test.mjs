@@ -32,7 +32,7 @@ test('confirming a receipt for a settlement moves it from unpaid to paid', async
   await table.getByRole('row').nth(1).waitFor();
   await screenshot(page, 'receivables-1-report-zh-light');
 
-  // The demo holds settlements that ended below zero and nothing paid yet: whatever they are, the cards add up.
+  // The demo's settlements are paid out but for the newest of each store and marketplace: the cards add up.
   const cents = async (name) => {
     const text = (await panel.getByRole('group', { name }).textContent()).replace(name, '');
     assert.match(text, /^\$[\d,]+\.\d\d$/, `${name} card`);

@@ -77,16 +77,16 @@ class PlatformApi : public ServiceSuite<ZonedService> {
     body.update(fields);
     return post("records/save", body, who);
   }
-  json list(const std::string& what, const SignedIn* who = nullptr) {
-    Reply r = post(what + "/list", {{"page", 1}, {"limit", 100}}, who);
-    EXPECT_EQ(r.status, 200) << r.body;
-    return r.json;
-  }
+  // Looks through every page: the demo's own payouts fill the first ones.
   json find(const std::string& what, const std::string& id, const SignedIn* who = nullptr) {
-    const json rows = list(what, who)["records"];
-    for (const auto& row : rows)
-      if (row["id"] == id) return row;
-    return nullptr;
+    for (int page = 1;; ++page) {
+      Reply r = post(what + "/list", {{"page", page}, {"limit", 100}}, who);
+      EXPECT_EQ(r.status, 200) << r.body;
+      const json rows = r.json.value("records", json::array());
+      if (rows.empty()) return nullptr;
+      for (const auto& row : rows)
+        if (row["id"] == id) return row;
+    }
   }
   json summary(const SignedIn* who = nullptr) {
     Reply r = post("summary", json::object(), who);

@@ -34,7 +34,8 @@ class RateApi : public ServiceSuite<DefaultService> {
   SignedIn admin;
 };
 
-TEST_F(RateApi, DemoCompanyHasTwoYearsOfDailyRatesForTheSixCurrencies) {
+// Every currency the demo stores sell in has its rates, so no figure of theirs is left out.
+TEST_F(RateApi, DemoCompanyHasTwoYearsOfDailyRatesForEveryCurrencyItSellsIn) {
   const std::string today = today_local().to_string();
   for (const std::string& d : {today, std::string("2025-02-15")}) {
     if (d > today) continue;
@@ -45,7 +46,7 @@ TEST_F(RateApi, DemoCompanyHasTwoYearsOfDailyRatesForTheSixCurrencies) {
       names.insert(x["name"]);
       EXPECT_TRUE(x["price"].is_string()) << x.dump();
     }
-    EXPECT_EQ(names, (std::set<std::string>{"AUD", "CAD", "EUR", "GBP", "JPY", "USD"})) << d;
+    EXPECT_EQ(names, (std::set<std::string>{"AUD", "CAD", "EUR", "GBP", "JPY", "MXN", "PLN", "SEK", "USD"})) << d;
   }
   const double usd = std::stod(row(today, "USD")["price"].get<std::string>());
   EXPECT_GT(usd, 6.5);

@@ -5,6 +5,7 @@
 #include <future>
 #include <set>
 
+#include "date.h"
 #include "db/postgres_db.h"
 #include "tests/http/service_fixture.h"
 
@@ -217,6 +218,48 @@ TEST(DemoFirstLook, TheBellHoldsAColleaguesWorkThatTheRecordsBearOut) {
   }
   // Nobody knows the colleague's password, the demo one included.
   EXPECT_EQ(client.sign_in(std::string(demo::kDemoCompany), "cashier", kDemoPassword).status, 401);
+}
+
+// What a newcomer first sees of the demo's money is true of the demo company: its settlements are
+// paid out but for the newest of each store and marketplace, so nothing is overdue and the days of
+// sales outstanding are about a payout cycle; its sales start on a month's first day, so no month
+// compares a few days with a whole one; and every currency its stores sell in has its rates.
+TEST(DemoFirstLook, TheMoneyFiguresAlarmOnlyOverWhatIsTrue) {
+  ASSERT_TRUE(auth::init_crypto());
+  std::string why;
+  auto service = ServiceProcess::start({}, why);
+  ASSERT_NE(service, nullptr) << why;
+  ApiClient client(service->base_url());
+  const SignedIn admin = admin_on(*service);
+
+  Reply aging = client.post("finance/erp/receivable-report/summary", json::object(), admin.auth());
+  ASSERT_EQ(aging.status, 200) << aging.body;
+  EXPECT_GT(aging.json.value("unpaidCount", 0), 0) << "the newest settlements are still due: " << aging.body;
+  EXPECT_NE(aging.json["aging"]["0-30"], "0.00") << aging.body;
+  for (const char* older : {"31-60", "61-90", "90+"}) EXPECT_EQ(aging.json["aging"][older], "0.00") << older << ": " << aging.body;
+
+  const Date today = today_local();
+  Reply board = client.post("finance/erp/dashboard/overview",
+                            {{"fromDate", add_days(today, -29).to_string()}, {"toDate", today.to_string()}, {"granularity", "month"}},
+                            admin.auth());
+  ASSERT_EQ(board.status, 200) << board.body;
+  for (const auto& a : board.json["alerts"]) EXPECT_NE(a.value("kind", ""), "receivableOverdue") << a.dump();
+  const double dso = board.json["cashFlow"].value("dso", 0.0);
+  EXPECT_GT(dso, 0.0);
+  EXPECT_LT(dso, 30.0) << "settlements are paid out a fortnight apart";
+
+  auto store = open_store_of(*service);
+  ASSERT_TRUE(store) << store.error().message;
+  const std::int64_t org = std::stoll(admin.org_id);
+  auto first = (*store)->query_one("SELECT MIN(posted_at) FROM amazon_settlement_lines WHERE org_id = ?", org);
+  ASSERT_TRUE(first && *first && !(*first)->is_null(0));
+  EXPECT_EQ(utc_date_of((*first)->integer(0)).day, 1) << utc_date_of((*first)->integer(0)).to_string();
+  auto unrated = (*store)->query(
+      "SELECT DISTINCT m.currency_code FROM shop_marketplaces m WHERE m.org_id = ? AND m.currency_code <> 'CNY' AND NOT EXISTS"
+      " (SELECT 1 FROM exchange_rates r WHERE r.org_id = m.org_id AND r.currency_code = m.currency_code AND r.rate_day = ?)",
+      org, today.to_string());
+  ASSERT_TRUE(unrated) << unrated.error().message;
+  for (const auto& r : *unrated) ADD_FAILURE() << r.text(0) << " is offered without a rate for today";
 }
 
 }  // namespace
