@@ -202,6 +202,18 @@ TEST(RowProblems, NameTheColumnAndTheValue) {
   const auto rows = classify("products", "源记录 ID,SKU,品名,单位成本,币种\np1,A1,耳机,12.345,USD\n");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_NE(problems(rows[0]).find("D 列「单位成本」：单位成本不是有效金额：12.345"), std::string::npos) << problems(rows[0]);
+
+  // In a workbook of several sheets the refusal also names the sheet read.
+  const auto* dataset = find_dataset("products");
+  auto table = table_of("源记录 ID,SKU,品名,单位成本,币种\n\np1,A1,耳机,12.345,USD\n");
+  table.sheets = {"说明", "成本"};
+  table.sheet = "成本";
+  auto mapping = read_mapping(*dataset, suggest_mapping(*dataset, table.headers), table.headers);
+  ASSERT_TRUE(mapping) << mapping.error().message;
+  const auto in_sheet = classify_rows(*dataset, table, *mapping, *SourceZone::load("Asia/Shanghai"));
+  ASSERT_EQ(in_sheet.size(), 1u);
+  EXPECT_EQ(in_sheet[0].row_number, 3u) << "the row as the sheet numbers it";
+  EXPECT_NE(problems(in_sheet[0]).find("工作表「成本」D 列「单位成本」："), std::string::npos) << problems(in_sheet[0]);
 }
 
 // The problems of each row, joined, for matching a reason.
