@@ -7,6 +7,7 @@ import { amountText } from './lib/amounts.mjs';
 import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo, shown, openItem, callService } from './lib/pages.mjs';
 import { stackForFile } from './lib/stack.mjs';
+import { assertAccessible } from './lib/axe.mjs';
 
 const stack = stackForFile();
 const post = (page, path, body) => callService(stack, page, path, { method: 'POST', body, language: 'zh-CN' });
@@ -30,6 +31,7 @@ test('the cost pages show the demo stock, its value and its cost problems, and s
   await selfTable.getByRole('columnheader', { name: '在途货值(￥)' }).waitFor();
   await panel.getByRole('row', { name: '合计' }).waitFor();
   await screenshot(page, 'cost-1-inventory-value-zh-light');
+  await assertAccessible(page, 'the inventory value with its totals');
 
   await panel.getByRole('tab', { name: 'FBA仓' }).click();
   const fbaTable = panel.getByRole('table', { name: 'FBA仓货值列表' });

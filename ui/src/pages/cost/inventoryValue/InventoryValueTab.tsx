@@ -147,14 +147,17 @@ export function InventoryValueTab({ tab }: InventoryValueTabProps) {
         onPageChange={setPage}
       />
       {shownTotals && (
-        <div role="row" aria-label={t('inventoryValue.summaryLabel')} className="flex rounded-lg border border-divider bg-content1 text-sm font-semibold">
-          {[t('inventoryValue.summaryLabel'), '', ...valueColumns.map((c) => (c.key === 'price' || c.kind === 'text' ? '' : formatValueCell(c.kind, shownTotals[c.key])))].map(
-            (cell, i) => (
-              <span key={i} role="cell" className={`flex-1 px-3 py-2 ${i >= 2 ? 'text-right' : ''}`}>
-                {cell}
-              </span>
-            ),
-          )}
+        // A row is read only within a table: the totals strip is a one-row table of its own.
+        <div role="table" aria-label={t('inventoryValue.summaryLabel')}>
+          <div role="row" aria-label={t('inventoryValue.summaryLabel')} className="flex rounded-lg border border-divider bg-content1 text-sm font-semibold">
+            {[t('inventoryValue.summaryLabel'), '', ...valueColumns.map((c) => (c.key === 'price' || c.kind === 'text' ? '' : formatValueCell(c.kind, shownTotals[c.key])))].map(
+              (cell, i) => (
+                <span key={i} role="cell" className={`flex-1 px-3 py-2 ${i >= 2 ? 'text-right' : ''}`}>
+                  {cell}
+                </span>
+              ),
+            )}
+          </div>
         </div>
       )}
     </div>
