@@ -180,6 +180,21 @@ TEST_F(StockApi, ShipmentFreightRaisesTheCostAndAmazonsReportIsWhatFbaHolds) {
   EXPECT_EQ(fba_row("2023-08-08")["quantity"], 10) << "before the report our own count stands";
 }
 
+TEST_F(StockApi, ProcurementPayableCountsWhatThe1688OrdersStillOwe) {
+  import({{"purchase_orders", "po.csv",
+           "付款ID,采购单号,1688 订单号,仓库,SKU,采购数量,采购金额,付款状态,付款日期,付款金额\n"
+           "i1,PO-INK-1,ALI-INK-1,HZ-01,YF-INK,10,100.00,未付款,2023-10-02,30.00\n"
+           "i2,PO-INK-2,ALI-INK-2,HZ-01,YF-INK,5,40.00,已付款,2023-10-03,40.00\n"}});
+  Reply today = post("finance/erp/inventory/report/inventoryCost", {{"sku", "YF-INK"}, {"currentpage", 1}, {"pagesize", 20}});
+  ASSERT_EQ(today.status, 200) << today.body;
+  ASSERT_EQ(today.json["total"], 1) << today.body;
+  EXPECT_EQ(today.json["records"][0]["inpasspay"], "70.00") << "the unpaid order less its payment; the paid one owes nothing";
+  EXPECT_EQ(today.json["records"][0]["summary"]["inpasspay"], "70.00");
+  Reply past = post("finance/erp/inventory/report/inventoryCost", {{"sku", "YF-INK"}, {"byday", "2023-10-05"}, {"currentpage", 1}, {"pagesize", 20}});
+  ASSERT_EQ(past.status, 200) << past.body;
+  EXPECT_EQ(past.json["total"], 0) << "a past day shows its stock alone";
+}
+
 // The stock is kept between calls; an undone settlement import followed by another of the same size
 // (on SQLite the new settlement even takes the old one's id) must still be read again.
 TEST_F(StockApi, KeptStockFollowsAnUndoneAndReplacedSettlement) {
