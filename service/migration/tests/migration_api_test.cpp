@@ -633,6 +633,38 @@ TEST_F(MigrationApi, AmazonReportsImportAsDeliveredUnderAStore) {
   EXPECT_NE(exported[1].find("ItemPrice,Principal,20.00"), std::string::npos) << exported[1];
 }
 
+// A SKU whose product keeps no unit cost is named before the import, as one with no product is:
+// otherwise its profit would read as if the goods cost nothing.
+TEST_F(MigrationApi, SettlementPreviewNamesSkusWhoseProductHasNoCost) {
+  auto admin = demo_admin();
+  Form products;
+  products.dataset = "products";
+  auto product = preview(admin, "products.csv", "源记录 ID,SKU,品名,单位成本,币种\nnc1,NC-LAMP,无成本台灯,,CNY\n", products);
+  ASSERT_EQ(product.json["status"], "ready") << product.body;
+  ASSERT_EQ(commit(admin, product.json).status, 200);
+  Form listings;
+  listings.dataset = "listings";
+  auto listing = preview(admin, "listings.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nncl1,Tovrel Home 北美店,US,NC-LAMP-US,NC-LAMP\n",
+                         listings);
+  ASSERT_EQ(listing.json["status"], "ready") << listing.body;
+  ASSERT_EQ(commit(admin, listing.json).status, 200);
+
+  std::string report = kDeliveredReport;
+  for (std::size_t at; (at = report.find("NO-SUCH-SKU")) != std::string::npos;) report.replace(at, 11, "NC-LAMP-US");
+  for (std::size_t at; (at = report.find("9101")) != std::string::npos;) report.replace(at, 4, "9111");
+  Form form;
+  form.dataset = "amazon_settlement";
+  form.source = "amazon";
+  form.account = "Tovrel Home 北美店";
+  form.timezone = "UTC";
+  auto batch = preview(admin, "settlement.txt", report, form);
+  ASSERT_EQ(batch.status, 200) << batch.body;
+  std::string warnings;
+  for (const auto& w : batch.json["warnings"]) warnings += w.get<std::string>() + "|";
+  EXPECT_NE(warnings.find("1 个 SKU 的商品没有单位成本：NC-LAMP-US"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("没有对应的商品"), std::string::npos) << "the SKU has its product: " << warnings;
+}
+
 TEST_F(MigrationApi, TimesPastTheLastStorableSecondAreRefusedAtPreview) {
   auto admin = demo_admin();
   Form form;
