@@ -70,7 +70,8 @@ Result<DocumentHead> read_document(db::Sql& tx, std::int64_t org_id, const FundD
   } else if (doc.kind == "journal") {
     auto id = http::id_from_text(doc.ref, "id");
     if (!id || !*id) return invalid("journal entry id");
-    head.number = tr("流水", "Entry ") + doc.ref;
+    // Stored with the voucher, so in the books' own words whatever the caller's language.
+    head.number = "流水" + doc.ref;
     auto read = tx.each_row(visit,
                             std::string(kColumns) +
                                 " WHERE p.org_id = ? AND p.id = ? AND p.source_kind IN ('manual', 'import') AND p.cancelled_at IS NULL",
@@ -86,7 +87,7 @@ Result<DocumentHead> read_document(db::Sql& tx, std::int64_t org_id, const FundD
     if (*row) {
       auto day = Date::parse((*row)->text(2));
       if (!day) return make_error("internal", "record day is not a date");
-      head.number = (*row)->text(3).empty() ? tr("平台记录", "Platform record ") + doc.ref : (*row)->text(3);
+      head.number = (*row)->text(3).empty() ? "平台记录" + doc.ref : (*row)->text(3);
       head.movements.push_back({"platform", (*row)->integer(0), Direction::in, Money{(*row)->integer(1)}, *day, std::nullopt,
                                 "收款", (*row)->text(4)});
     }
