@@ -259,8 +259,9 @@ void handle_checklist(const http::Request& req, http::Response& res, const http:
         {{"ok", list->settlements_not_posted == 0}, {"count", list->settlements_not_posted}, {"month", list->deposit_month}}},
        {"rates", {{"ok", list->missing_rates.empty()}, {"missing", rates}}},
        {"monthEnd", {{"ok", month_end_ok}, {"vouchers", month_end}}},
-       // Fund accounts against their subjects is not read here yet: "available" false says so, rather than a pass.
-       {"funds", {{"ok", nullptr}, {"available", false}}}});
+       // The fund side compares its accounts with their subjects itself, and the books may not reach up
+       // into it: this answer names that call rather than passing the item.
+       {"funds", {{"ok", nullptr}, {"available", false}, {"checkedBy", "finance/erp/fund-books/check"}}}});
 }
 
 }  // namespace

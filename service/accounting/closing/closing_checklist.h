@@ -1,8 +1,9 @@
 #pragma once
 // What an accountant checks before closing a month, read in one call: the period's unposted
 // vouchers, its settlements not yet in the books, the rates its foreign money needs, and the
-// month-end vouchers (结转损益, revaluation, cost of goods) missing or unposted. Closing itself still
-// refuses only unposted vouchers; the rest is the accountant's to weigh.
+// month-end vouchers (结转损益, revaluation, cost of goods) missing or unposted. Fund accounts
+// against their subjects are the fund side's own check, which sits above the books. Closing
+// itself still refuses only unposted vouchers; the rest is the accountant's to weigh.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,7 +54,7 @@ struct ClosingChecklist {
   std::int64_t settlements_not_posted = 0;
   std::vector<MissingRates> missing_rates;
   std::vector<MonthEndCheck> month_end;
-  // Items that fail; the funds comparison is not counted while it cannot be read.
+  // Items that fail. The funds comparison is the fund side's own call, not counted here.
   int failing() const;
 };
 

@@ -75,7 +75,7 @@ TEST_F(ClosingChecklistApi, EachItemFailsUntilTheMonthIsDoneAndThenPasses) {
   // The sale's day (the profit figures and the cost of goods convert there) and the deposit day.
   EXPECT_EQ(list["rates"]["missing"], json::parse(R"([{"currency":"USD","days":["2023-03-02","2023-03-17"]}])"));
   EXPECT_EQ(list["unpostedVouchers"]["ok"], true);
-  EXPECT_EQ(list["funds"]["available"], false) << "not compared yet, and not passed either";
+  EXPECT_EQ(list["funds"]["available"], false) << "the fund side's own call compares them; not passed here";
   EXPECT_TRUE(list["funds"]["ok"].is_null());
 
   own_rate("2023-03-02", "7.1");

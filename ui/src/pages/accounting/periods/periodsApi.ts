@@ -36,8 +36,8 @@ export interface ClosingChecklist {
   settlements: { ok: boolean; count: number; month: string };
   rates: { ok: boolean; missing: { currency: string; days: string[] }[] };
   monthEnd: { ok: boolean; vouchers: { kind: MonthEndKind; state: MonthEndState; voucher: ChecklistVoucher | null }[] };
-  /** Fund accounts against their subjects; `available` false while the books cannot compare them yet. */
-  funds: { ok: boolean | null; available: boolean };
+  /** Not compared here: the funds side's own call (`checkedBy`) compares fund accounts with their subjects. */
+  funds: { ok: boolean | null; available: boolean; checkedBy?: string };
 }
 
 /** The fund accounts against their subjects for a month: accounts that disagree, and documents not yet in the books. */
