@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <set>
 #include <unordered_map>
 #include <variant>
@@ -16,6 +18,7 @@
 #include "rates/rate_rules.h"
 #include "settlement/ledgers/ledger_repository.h"
 #include "settlement/listing_costs.h"
+#include "stock/cost_book.h"
 
 namespace tovrel::settlement {
 
@@ -95,6 +98,59 @@ Result<Versions> figures_version(db::Sql& sql, std::int64_t org_id) {
   if (!stock_costs) return stock_costs.error();
   v.listings = std::to_string(costs.h) + "/" + *stock_costs;
   return v;
+}
+
+// The first day on which a SKU's unit cost differs between two cost books, "" when none does.
+std::string first_changed_cost_day(const stock::CostBook& before, const stock::CostBook& after) {
+  std::string first;
+  auto note = [&](const std::string& day) {
+    if (first.empty() || day < first) first = day;
+  };
+  auto compare = [&](const std::vector<stock::CostStep>& a, const std::vector<stock::CostStep>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i].day == b[i].day && a[i].unit_cents == b[i].unit_cents) ++i;
+    if (i < a.size() && i < b.size()) note(std::min(a[i].day, b[i].day));
+    else if (i < a.size()) note(a[i].day);
+    else if (i < b.size()) note(b[i].day);
+  };
+  static const std::vector<stock::CostStep> none;
+  for (const auto& [sku, steps] : before.steps) {
+    auto it = after.steps.find(sku);
+    compare(steps, it == after.steps.end() ? none : it->second);
+  }
+  for (const auto& [sku, steps] : after.steps)
+    if (!before.steps.count(sku)) compare(none, steps);
+  return first;
+}
+
+// The cost books figures were last built with, by company and listings version: a sale that moves
+// later costs then rebuilds only the days from the first changed one. Lost on restart, when the next
+// change rebuilds the whole book once.
+class BuiltBooks {
+ public:
+  std::shared_ptr<const stock::CostBook> find(std::int64_t org_id, const std::string& version) {
+    std::lock_guard lock(guard_);
+    for (const auto& [org, v, book] : kept_)
+      if (org == org_id && v == version) return book;
+    return nullptr;
+  }
+  void keep(std::int64_t org_id, const std::string& version, std::shared_ptr<const stock::CostBook> book) {
+    std::lock_guard lock(guard_);
+    for (const auto& [org, v, b] : kept_)
+      if (org == org_id && v == version) return;
+    kept_.emplace_back(org_id, version, std::move(book));
+    // A few per company cover each currency kept; older ones only cost a whole rebuild.
+    if (kept_.size() > 16) kept_.erase(kept_.begin());
+  }
+
+ private:
+  std::mutex guard_;
+  std::vector<std::tuple<std::int64_t, std::string, std::shared_ptr<const stock::CostBook>>> kept_;
+};
+
+BuiltBooks& built_books() {
+  static BuiltBooks books;
+  return books;
 }
 
 // Compares today's rates with those the figures were last worked out with, marks the days each
@@ -226,11 +282,31 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
                             org_id, target);
   if (!built) return built.error();
   if (*built && (*built)->text(0) == version->main && (*built)->text(1) == version->listings) return {};
-  // Never built in this currency, or listings and costs changed: every row is worked out again;
-  // else only the days an import or a rate change marked.
-  const bool whole_book = !*built || (*built)->text(1) != version->listings;
+  // Never built in this currency, or listings and product costs changed: every row is worked out
+  // again. A stock cost that moved (a sale or a batch) works out the days from the first changed
+  // cost on; else only the days an import or a rate change marked.
+  bool whole_book = !*built;
+  std::string from_day;  // with a value: every day from it on, besides the marked days
   auto listings = load_listings(db, org_id);
   if (!listings) return listings.error();
+  // The book these figures are built with is the one the listings carry.
+  std::shared_ptr<const stock::CostBook> book;
+  if (!listings->empty()) book = listings->begin()->second.costs;
+  if (!book) {
+    auto company = company_cost_book(db, org_id);
+    if (!company) return company.error();
+    book = *company;
+  }
+  if (*built && (*built)->text(1) != version->listings) {
+    const std::string before = (*built)->text(1);
+    const auto cut = before.find('/');
+    auto old_book = built_books().find(org_id, before);
+    if (cut == std::string::npos || before.substr(0, cut + 1) != version->listings.substr(0, cut + 1) || !old_book) whole_book = true;
+    else {
+      from_day = first_changed_cost_day(*old_book, *book);
+      if (from_day.empty()) from_day = "9999-99-99";  // the costs came out the same
+    }
+  }
 
   rates::RateRepository rate_repo(db);
   std::map<std::pair<std::string, std::string>, std::optional<std::int64_t>> rate_cache;
@@ -260,8 +336,11 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     }
     auto each_scope = [&](const std::string& select, const std::function<Result<void>(const db::Row&)>& visit) -> Result<void> {
       if (whole_book) return tx.each_row(visit, select, org_id, target);
+      if (!from_day.empty())
+        if (auto ok = tx.each_row(visit, select + " AND day >= ?", org_id, target, from_day); !ok) return ok;
       for (const auto& day : days)
-        if (auto ok = tx.each_row(visit, select + " AND day = ?", org_id, target, day); !ok) return ok;
+        if (from_day.empty() || day < from_day)
+          if (auto ok = tx.each_row(visit, select + " AND day = ?", org_id, target, day); !ok) return ok;
       return {};
     };
 
@@ -355,6 +434,7 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
         " listings_version = excluded.listings_version, built_at = excluded.built_at",
         org_id, target, version->main, version->listings, now_ms());
     if (!stamped) return stamped.error();
+    built_books().keep(org_id, version->listings, book);
     return {};
   });
 }

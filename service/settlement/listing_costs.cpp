@@ -13,12 +13,10 @@ std::string listing_key(std::int64_t shop_id, const std::string& marketplace, co
   return std::to_string(shop_id) + "\x1f" + marketplace + "\x1f" + msku;
 }
 
-namespace {
-
 // Building the cost book reads every stock movement and the settlements' sales: seconds on a large
 // book, and pages load listings on every call. So each company's book is kept for as long as nothing
 // it is built from changes, which the figures' own inputs version names.
-Result<std::shared_ptr<const stock::CostBook>> cost_book_of(db::Sql& sql, std::int64_t org_id) {
+Result<std::shared_ptr<const stock::CostBook>> company_cost_book(db::Sql& sql, std::int64_t org_id) {
   auto version = figures_inputs_version(sql, org_id);
   if (!version) return version.error();
   static std::mutex guard;
@@ -35,10 +33,8 @@ Result<std::shared_ptr<const stock::CostBook>> cost_book_of(db::Sql& sql, std::i
   return shared;
 }
 
-}  // namespace
-
 Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id) {
-  auto costs = cost_book_of(sql, org_id);
+  auto costs = company_cost_book(sql, org_id);
   if (!costs) return costs.error();
   Listings listings;
   auto listed = sql.each_row(

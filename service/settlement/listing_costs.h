@@ -34,6 +34,9 @@ std::optional<CostOnDay> unit_cost_on(const Listed& listing, const std::string& 
 
 using Listings = std::unordered_map<std::string, Listed>;  // by listing_key
 
+// The company's stock cost book as the listings carry it, kept while nothing it is built from changes.
+Result<std::shared_ptr<const stock::CostBook>> company_cost_book(db::Sql& sql, std::int64_t org_id);
+
 std::string listing_key(std::int64_t shop_id, const std::string& marketplace, const std::string& msku);
 Result<Listings> load_listings(db::Sql& sql, std::int64_t org_id);
 // The listing of a store's marketplace seller SKU, nullptr when there is none.

@@ -14,6 +14,7 @@
 #include "date.h"
 #include "settlement/settlement_sums.h"
 #include "tests/support/bench_support.h"
+#include "tests/support/migration_import.h"
 
 namespace {
 
@@ -198,6 +199,26 @@ int main(int argc, char** argv) {
     const auto started = Clock::now();
     const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
     std::printf("first %s after a rate change: %.0f ms, status %d\n", what, ms_since(started), first.status);
+  }
+  // One more settlement imported as a user would, selling in the middle of the book: the next read
+  // converts its days and, for a company keeping stock, the days from the first cost it moved.
+  const std::string sale_day = utc_date_of(now_ms() - 150LL * 86'400'000).to_string();
+  const auto imported = testing::import_file(
+      client, auth,
+      testing::settlement_report("late.txt",
+                                 "B-LATE\t" + sale_day + " 00:00:00 UTC\t" + sale_day + " 00:00:00 UTC\t" + sale_day +
+                                     " 08:00:00 UTC\t12.34\tUSD\t\t\t\t\t\t\t\t\t\nB-LATE\t\t\t\t\t\tOrder\tB-LATE-1\tAmazon.com\tItemPrice\t"
+                                     "Principal\t12.34\t" + sale_day + "\t" + sku_of(1) + "-US\t2\n",
+                                 kMarkets[0].shop));
+  if (!imported.ok()) {
+    std::printf("could not import a settlement: %s\n", imported.why().c_str());
+    ++failed;
+  }
+  for (const auto& [what, call] : std::vector<std::pair<const char*, std::pair<const char*, json>>>{
+           {"board", {"settlement/getSummaryMonth", json::object()}}, {"dashboard", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}}}) {
+    const auto started = Clock::now();
+    const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
+    std::printf("first %s after importing one more settlement: %.0f ms, status %d\n", what, ms_since(started), first.status);
   }
   return failed == 0 ? 0 : 1;
 }

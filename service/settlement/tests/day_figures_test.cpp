@@ -37,6 +37,13 @@ class DayFigures : public ::testing::Test {
     ASSERT_TRUE(t.db().execute("INSERT INTO products (org_id, sku, product_name, unit_cost_cents, currency_code, created_at)"
                                " VALUES (?, 'A', 'a', 1234, 'CNY', 0), (?, 'B', 'b', 99, 'EUR', 0)",
                                org, org));
+    // A keeps stock at a moving average: the units each import sells move the average a later batch
+    // makes, so an import changes the cost of days other settlements sold on.
+    ASSERT_TRUE(t.db().execute("INSERT INTO stock_batches (org_id, batch_no, sku, warehouse_code, quantity, unit_cost_cents,"
+                               " inbound_day, created_at) VALUES (?, 'P-1', 'A', 'W', 200, 1000, '2023-02-01', 0),"
+                               " (?, 'P-2', 'A', 'W', 200, 2000, '2023-03-10', 0)",
+                               org, org));
+    ASSERT_TRUE(t.db().execute("INSERT INTO stock_costing (org_id, method, version) VALUES (?, 'moving_average', 1)", org));
   }
 
   void rate(const std::string& currency, const std::string& day, std::int64_t micros) {
@@ -104,6 +111,11 @@ class DayFigures : public ::testing::Test {
                                     "target_currency, month, shop_id, marketplace_code, msku, orders, units, principal_cents,"
                                     " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents"))
       all.push_back(row);
+    for (const auto& row : snapshot("settlement_order_facts",
+                                    "settlement_ref, day, local_day, order_id, msku, principal_cents, commission_cents, fba_cents,"
+                                    " advertising_cents, refund_cents, other_cents, transfer_cents, sales_cents, units, lines, cost_units,"
+                                    " cost_lines, undated_lines"))
+      all.push_back(row);
     return all;
   }
 
@@ -125,20 +137,40 @@ TEST_F(DayFigures, KeptStepByStepEqualsRebuiltFromTheLines) {
     if (n % 2 == 1)
       for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
   }
-  // Rates changing after the last import: only the days each rate serves are worked out again.
+  // Rates changing after the imports: only the days each rate serves are worked out again.
   rate("USD", "2023-03-10", 7'123'457);  // a corrected rate
   rate("EUR", "2023-03-12", 7'900'000);  // a missing one arrives
   ASSERT_TRUE(ensure_day_figures(t.db(), org, "CNY"));
   rate("USD", "2023-03-01", 7'000'000);  // USD figures see both changes at once
   for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
+  // Units of A sold on 03-02 leave less stock for the 03-10 batch to average with: the cost of every
+  // later day moves though only 03-02 is marked.
+  {
+    const std::int64_t ref = (**t.db().query_one("INSERT INTO amazon_settlements (org_id, seller_account, settlement_id, total_cents,"
+                                                 " currency_code, created_at) VALUES (?, 'Home', 'S-early', 0, 'USD', 0) RETURNING id",
+                                                 org))
+                                 .integer(0);
+    ASSERT_TRUE(t.db().execute("INSERT INTO amazon_settlement_lines (org_id, settlement_ref, line_no, transaction_type, order_id,"
+                               " marketplace_name, amount_type, amount_description, amount_cents, posted_at, sku, quantity_purchased)"
+                               " VALUES (?, ?, 1, 'Order', 'O-early', 'Amazon.com', 'ItemPrice', 'Principal', 5000, ?, 'A-US', 60)",
+                               org, ref, utc_ms_of(Date{2023, 3, 2})));
+    ASSERT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
+    refs.push_back(ref);
+    for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
+  }
   const Snapshot kept = facts();
-  // The book is not trivial: money converted, money left out for want of a rate, cost counted.
+  // The book is not trivial: money converted, money left out for want of a rate, cost counted at
+  // more than one average of the stock.
   ASSERT_GT(kept.size(), 50u);
+  auto a_costs = t.db().query("SELECT DISTINCT cost_cents / units FROM settlement_day_figures WHERE org_id = ? AND target_currency = 'CNY'"
+                              " AND msku = 'A-US' AND units > 0 AND missing_currency = ''", org);
+  ASSERT_TRUE(a_costs);
+  EXPECT_GT(a_costs->size(), 1u);
   EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& r) { return r.ends_with("|CAD|"); }));
   EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const std::string& r) { return r.starts_with("CNY|") && r.ends_with("||"); }));
 
   for (const char* table : {"settlement_day_sums", "settlement_currency_day_sums", "settlement_day_figures", "settlement_month_figures",
-                            "settlement_figure_versions"})
+                            "settlement_figure_versions", "settlement_order_facts", "settlement_order_facts_kept"})
     ASSERT_TRUE(t.db().execute(std::string("DELETE FROM ") + table + " WHERE org_id = ?", org));
   for (auto ref : refs) ASSERT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
   for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
