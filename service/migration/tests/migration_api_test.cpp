@@ -1,14 +1,17 @@
 // The migration calls against the real service: a preview writes no business row, a commit with
 // its token writes each valid row once, and nothing of one organisation reaches another.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 
 #include "clock.h"
 #include "date.h"
+#include "db/postgres_db.h"
 #include "migration/tabular_file.h"
 #include "money.h"
 #include "xlsx/sheet_writer.h"
@@ -663,6 +666,65 @@ TEST_F(MigrationApi, SettlementPreviewNamesSkusWhoseProductHasNoCost) {
   for (const auto& w : batch.json["warnings"]) warnings += w.get<std::string>() + "|";
   EXPECT_NE(warnings.find("1 个 SKU 的商品没有单位成本：NC-LAMP-US"), std::string::npos) << warnings;
   EXPECT_EQ(warnings.find("没有对应的商品"), std::string::npos) << "the SKU has its product: " << warnings;
+}
+
+// A receipt confirmed while an undo holds and removes its settlement waits for the undo and is then
+// refused, instead of being booked against a settlement that is gone. The undo's hold and delete
+// are taken by hand here, so the confirmation is known to arrive while they are held.
+TEST_F(MigrationApi, AReceiptConfirmedDuringAnUndoOfItsSettlementIsRefused) {
+  if (!test_database_server()) GTEST_SKIP() << "SQLite lets one writer in at a time, so nothing can race";
+  auto admin = demo_admin();
+  std::string report = kDeliveredReport;
+  for (std::size_t at; (at = report.find("9101")) != std::string::npos;) report.replace(at, 4, "9121");
+  Form form;
+  form.dataset = "amazon_settlement";
+  form.source = "amazon";
+  form.account = "Tovrel Home 北美店";
+  form.timezone = "UTC";
+  auto batch = preview(admin, "settlement.txt", report, form);
+  ASSERT_EQ(batch.json["status"], "ready") << batch.body;
+  ASSERT_EQ(commit(admin, batch.json).status, 200);
+  std::string account;
+  for (const auto& a : client().get("finance/erp/account/getAccountAll", admin.auth()).json) account = a["id"];
+  auto receipt = client().post("finance/erp/receipt/save",
+                               {{"source", "amazon-settlement"}, {"amount", "16.50"}, {"currency", "USD"}, {"receiptDate", "2035-03-21"},
+                                {"settlementId", "9121"}, {"accountId", account}},
+                               admin.auth());
+  ASSERT_EQ(receipt.status, 200) << receipt.body;
+
+  std::string why;
+  const auto url = test_database_for(service().data_dir(), why);
+  ASSERT_TRUE(url) << why;
+  auto undoing = db::open_postgres(*url, 1);
+  auto watching = db::open_postgres(*url, 1);
+  ASSERT_TRUE(undoing && watching);
+  std::future<Reply> confirming;
+  auto held = (*undoing)->transaction([&](db::Sql& tx) -> Result<void> {
+    auto ref = tx.query_one("SELECT id FROM amazon_settlements WHERE settlement_id = ? FOR UPDATE", std::string("9121"));
+    if (!ref) return ref.error();
+    if (!*ref) return make_error("test", "no settlement 9121");
+    if (auto r = tx.execute("DELETE FROM amazon_settlement_lines WHERE settlement_ref = ?", (*ref)->integer(0)); !r) return r.error();
+    if (auto r = tx.execute("DELETE FROM amazon_settlements WHERE id = ?", (*ref)->integer(0)); !r) return r.error();
+    confirming = std::async(std::launch::async, [&] {
+      return client().post("finance/erp/receipt/confirm", {{"id", receipt.json["id"]}}, admin.auth());
+    });
+    // Held until the confirmation has answered or waits on this transaction's locks.
+    for (;;) {
+      if (confirming.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) break;
+      auto waiting = (*watching)->query_one(
+          "SELECT COUNT(*) FROM pg_locks WHERE NOT granted"
+          " AND pid IN (SELECT pid FROM pg_stat_activity WHERE datname = current_database())");
+      if (!waiting) return waiting.error();
+      if ((*waiting)->integer(0) > 0) break;
+    }
+    return {};
+  });
+  ASSERT_TRUE(held) << held.error().message;
+  const Reply confirmed = confirming.get();
+  EXPECT_EQ(confirmed.status, 400) << confirmed.body;
+  EXPECT_NE(confirmed.message().find("9121"), std::string::npos) << confirmed.body;
+  auto after = client().get("finance/erp/receipt/getdetail?id=" + receipt.json["id"].get<std::string>(), admin.auth());
+  EXPECT_NE(after.json.value("status", ""), "confirmed") << after.body;
 }
 
 TEST_F(MigrationApi, TimesPastTheLastStorableSecondAreRefusedAtPreview) {
