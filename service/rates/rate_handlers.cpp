@@ -112,6 +112,12 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 // A number cell, so the sheet can compute with the rate; six decimals, as the service keeps it.
 xlsx::Cell rate_cell(Rate rate) { return xlsx::Decimal{rate.micros, 6}; }
 
+// The effective time as a date cell: the moment the company set its own rate, else the rate day.
+xlsx::Cell effective_cell(const DayRate& d) {
+  if (d.own && d.own_at) return xlsx::LocalTime{*d.own_at};
+  return d.day;
+}
+
 void handle_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto day = day_query(req);
   if (!day) return http::reply_error(res, day.error());
@@ -128,7 +134,7 @@ void handle_export(const Request& req, Response& res, const Caller& caller, db::
   for (const auto& d : *rows) {
     auto added = (*sheet)->add_row({symbol_of(d.currency), d.currency, std::string(tr("CNY(100元)", "CNY (100)")),
                                     d.official ? rate_cell(*d.official) : xlsx::Cell{},
-                                    d.own ? rate_cell(*d.own) : xlsx::Cell{}, effective_time(d)});
+                                    d.own ? rate_cell(*d.own) : xlsx::Cell{}, effective_cell(d)});
     if (!added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();

@@ -1,9 +1,11 @@
 // The exchange-rate calls against the real service: the demo company's daily rates, the company's
 // own rate set and removed, refusals, the day's report and its organisation header.
 #include <cstdio>
+#include <map>
 #include <regex>
 
 #include "date.h"
+#include "migration/tabular_file.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/workbook_fixture.h"
 
@@ -116,6 +118,14 @@ TEST_F(RateApi, ExportIsTheDaysSheetAndChecksTheOrganisationHeader) {
   char shown[32];
   std::snprintf(shown, sizeof shown, "%.15g", std::stod(own[1].str()));  // what a spreadsheet program shows
   EXPECT_EQ(std::string(shown), "9.3456");
+  // The effective time is a date cell: the moment of the company's own rate, else the rate day.
+  auto read = migration::read_xlsx(client().get(path, {admin.access_token, ""}, {{"x-org-id", admin.org_id}}).body, {});
+  ASSERT_TRUE(read) << read.error().message;
+  std::map<std::string, std::string> effective;
+  for (std::size_t r = 0; r < read->rows.size(); ++r) effective[read->cell(r, 1)] = read->cell(r, 5);
+  EXPECT_EQ(effective["GBP"], row("2025-06-10", "GBP")["utctime"]);
+  EXPECT_EQ(effective["USD"], "2025-06-10");
+  EXPECT_EQ(sheet.find("2025-06-10"), std::string::npos) << "no day written as text";
   const SignedIn other = second_admin();
   Reply foreign = client().get(path, {admin.access_token, ""}, {{"x-org-id", other.org_id}});
   EXPECT_EQ(foreign.status, 403) << foreign.body;
