@@ -12,6 +12,7 @@ import { screenshot } from './lib/browser.mjs';
 import { openSignInPage, signInAsDemo, shown, openItem } from './lib/pages.mjs';
 import { repoRoot } from './lib/paths.mjs';
 import { stackForFile } from './lib/stack.mjs';
+import { assertAccessible } from './lib/axe.mjs';
 
 const stack = stackForFile();
 
@@ -32,6 +33,7 @@ test('import the sample bill, open the abnormal orders and trace one to its paym
   const card = panel.getByRole('button', { name: /账单日：2026-12-10/ });
   await card.waitFor();
   assert.equal(await card.getAttribute('aria-pressed'), 'true');
+  await assertAccessible(page, 'the 1688 bill cards');
   const orders = panel.getByRole('table', { name: '1688 账单明细' });
   await orders.getByRole('row').filter({ hasText: '2612168801' }).waitFor();
 

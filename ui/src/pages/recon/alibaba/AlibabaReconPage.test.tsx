@@ -113,10 +113,20 @@ describe('1688 reconciliation page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(lastBody('orderList')?.settlementid).toBe(9));
   });
 
+  it('chooses a bill by keyboard from its day, the delete button beside it rather than inside it', async () => {
+    await render();
+    const day = screen.getByRole('button', { name: /账单日：2026-11-30/ });
+    expect(day).toHaveAttribute('aria-pressed', 'false');
+    day.focus();
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(day).toHaveAttribute('aria-pressed', 'true'));
+    expect(within(day).queryByRole('button')).toBeNull();
+  });
+
   it('deletes a bill only after yes, then reloads the bills', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
     await render();
-    const card = screen.getByRole('button', { name: /账单日：2026-11-30/ });
+    const card = screen.getByRole('group', { name: /账单日：2026-11-30/ });
     await userEvent.click(within(card).getByRole('button', { name: '删除' }));
     expect(service.callsTo('POST', `${BASE}/delete`)).toHaveLength(0);
     const loads = service.callsTo('POST', `${BASE}/list`).length;

@@ -314,21 +314,15 @@ export function AlibabaReconPage() {
         {!bills.isFetching && billList.length === 0 && <p className="text-sm text-default-500">{t('alibaba.emptyCards')}</p>}
         {!bills.isFetching &&
           billList.map((bill) => (
+            // The card is a group, not a button: it holds the delete button, and a button may not hold
+            // another. The bill day is the button that chooses it by keyboard; a click anywhere on the card does too.
             <div
               key={bill.id}
-              role="button"
-              tabIndex={0}
-              aria-pressed={bill.id === selected}
+              role="group"
+              aria-label={t('alibaba.card.billDate', { date: formatDate(bill.postdate) })}
               onClick={() => {
                 setSelected(bill.id);
                 setPage(1);
-              }}
-              onKeyDown={(e) => {
-                if (e.key === 'Enter' || e.key === ' ') {
-                  e.preventDefault();
-                  setSelected(bill.id);
-                  setPage(1);
-                }
               }}
               className={cn(
                 'min-w-[260px] cursor-pointer rounded-xl border bg-content1 p-4 text-sm shadow-sm',
@@ -336,7 +330,9 @@ export function AlibabaReconPage() {
               )}
             >
               <div className="mb-3 flex items-center justify-between gap-2">
-                <span className="font-medium">{t('alibaba.card.billDate', { date: formatDate(bill.postdate) })}</span>
+                <button type="button" aria-pressed={bill.id === selected} className="rounded font-medium outline-offset-2">
+                  {t('alibaba.card.billDate', { date: formatDate(bill.postdate) })}
+                </button>
                 <Button
                   size="sm"
                   variant="ghost"
