@@ -48,6 +48,17 @@ test('last month by order shows the service’s figures, then by SKU, and an inv
   assert.equal(cells[7], amountText(first.afterProductCost, 'USD'));
   await screenshot(page, 'profitAnalysis-1-last-month-by-order-zh-light');
 
+  // The currency choice holds exactly what the company has rates for, whatever its marketplaces sell in.
+  const convertible = await callService(stack, page, 'finance/erp/profit/currencies');
+  assert.equal(convertible.status, 200);
+  await panel.getByRole('button', { name: /^币种 /u }).click();
+  const currencyList = page.getByRole('listbox').last();
+  await currencyList.getByText('CNY', { exact: true }).waitFor();
+  const offered = (await currencyList.getByRole('option').allTextContents()).map((text) => text.trim());
+  assert.ok(offered.includes('CNY'), offered.join());
+  assert.deepEqual(offered.filter((code) => !convertible.json.currencies.includes(code)), [], 'a currency without rates is offered');
+  await page.keyboard.press('Escape');
+
   await panel.getByLabel('分析维度').selectOption('sku');
   const skus = await analysis(page, 'list', { ...query, dimension: 'sku', unresolvedOnly: false, page: 1, limit: 20 });
   assert.ok(skus.json.total > 0);
