@@ -73,8 +73,8 @@ export const navigationConfig: NavGroup[] = [
     item('/funds/payment-pool', 'fundsPaymentPool', '请款池', LayoutGrid),
     item('/funds/receipt', 'fundsReceipt', '收款单', HandCoins),
     item('/funds/receivable-report', 'fundsReceivable', '应收报表', FileChartColumnIncreasing),
-    item('/funds/payment-platform', 'fundsPaymentPlatform', '收款平台', Building2),
     item('/funds/books', 'fundsBooks', '资金对账', Scale),
+    item('/funds/payment-platform', 'fundsPaymentPlatform', '收款平台', Building2),
   ]),
   group('profit', '利润成本', TrendingUp, [
     item('/profit/report', 'profitReport', '利润报告', ChartColumn),
