@@ -1,4 +1,5 @@
 #include "migration/settlement_preview.h"
+#include "money_text.h"
 
 #include "date.h"
 #include "i18n.h"
@@ -85,12 +86,12 @@ Result<nlohmann::json> SettlementPreview::finish(db::Sql& sql, std::int64_t org_
     else if ((*found)->is_null(1)) no_cost.push_back(sku);
   }
   if (!no_product.empty())
-    warnings.push_back(tr(std::to_string(no_product.size()) + " 个 SKU 没有对应的商品（利润将不计成本）：" + named(no_product, "、"),
-                          std::to_string(no_product.size()) + " SKUs have no product (profit would count no cost): " +
+    warnings.push_back(tr(grouped_count(no_product.size()) + " 个 SKU 没有对应的商品（利润将不计成本）：" + named(no_product, "、"),
+                          grouped_count(no_product.size()) + " SKUs have no product (profit would count no cost): " +
                               named(no_product, ", ")));
   if (!no_cost.empty())
-    warnings.push_back(tr(std::to_string(no_cost.size()) + " 个 SKU 的商品没有单位成本：" + named(no_cost, "、"),
-                          std::to_string(no_cost.size()) + " SKUs' products have no unit cost: " + named(no_cost, ", ")));
+    warnings.push_back(tr(grouped_count(no_cost.size()) + " 个 SKU 的商品没有单位成本：" + named(no_cost, "、"),
+                          grouped_count(no_cost.size()) + " SKUs' products have no unit cost: " + named(no_cost, ", ")));
 
   std::map<std::string, std::vector<std::string>> missing;  // currency → days
   rates::RateRepository rates(sql);
@@ -102,8 +103,8 @@ Result<nlohmann::json> SettlementPreview::finish(db::Sql& sql, std::int64_t org_
     if (!*rate) missing[currency].push_back(day_text);
   }
   for (const auto& [currency, days] : missing)
-    warnings.push_back(tr(currency + " 在 " + std::to_string(days.size()) + " 天没有汇率：" + named(days, "、"),
-                          currency + " has no rate on " + std::to_string(days.size()) + " days: " + named(days, ", ")));
+    warnings.push_back(tr(currency + " 在 " + grouped_count(days.size()) + " 天没有汇率：" + named(days, "、"),
+                          currency + " has no rate on " + grouped_count(days.size()) + " days: " + named(days, ", ")));
   return nlohmann::json{{"settlements", std::move(list)}, {"warnings", std::move(warnings)}};
 }
 

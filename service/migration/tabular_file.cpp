@@ -1,4 +1,5 @@
 #include "migration/tabular_file.h"
+#include "money_text.h"
 
 #include <iconv.h>
 
@@ -139,8 +140,8 @@ Result<Grid> read_delimited_rows(std::string_view text, const ReadLimits& limits
     if (!record.empty()) {
       // One line more than the limit is let through so that the table can say which limit it is.
       if (grid.rows.size() > limits.max_rows)
-        return invalid(tr("文件超过 " + std::to_string(limits.max_rows) + " 行的上限",
-                          "The file has more than the " + std::to_string(limits.max_rows) + " rows allowed"));
+        return invalid(tr("文件超过 " + grouped_count(limits.max_rows) + " 行的上限",
+                          "The file has more than the " + grouped_count(limits.max_rows) + " rows allowed"));
       cells += record.size();
       if (cells > limits.max_cells)
         return invalid(tr("文件超过 " + std::to_string(limits.max_cells) + " 个单元格的上限",
@@ -230,8 +231,8 @@ Result<Table> table_of(Grid grid, const ReadLimits& limits) {
   }
   const std::size_t width = table.headers.size();
   if (grid.rows.size() - 1 > limits.max_rows)
-    return invalid(tr("文件超过 " + std::to_string(limits.max_rows) + " 行的上限",
-                      "The file has more than the " + std::to_string(limits.max_rows) + " rows allowed"));
+    return invalid(tr("文件超过 " + grouped_count(limits.max_rows) + " 行的上限",
+                      "The file has more than the " + grouped_count(limits.max_rows) + " rows allowed"));
   table.rows.reserve(grid.rows.size() - 1);
   table.row_numbers.reserve(grid.rows.size() - 1);
   for (std::size_t i = 1; i < grid.rows.size(); ++i) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "date.h"
+#include "money_text.h"
 #include "errors.h"
 #include "i18n.h"
 #include "migration/tabular_file.h"
@@ -374,8 +375,8 @@ Error too_many_cells(const ReadLimits& limits) {
 }
 
 Error too_many_rows(const ReadLimits& limits) {
-  return invalid(tr("文件超过 " + std::to_string(limits.max_rows) + " 行的上限",
-                    "The file has more than the " + std::to_string(limits.max_rows) + " rows allowed"));
+  return invalid(tr("文件超过 " + grouped_count(limits.max_rows) + " 行的上限",
+                    "The file has more than the " + grouped_count(limits.max_rows) + " rows allowed"));
 }
 
 // One worksheet's rows. Each row holds its cells up to its last non-blank one.

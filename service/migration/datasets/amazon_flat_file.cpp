@@ -8,6 +8,7 @@
 #include <map>
 
 #include "errors.h"
+#include "money_text.h"
 #include "i18n.h"
 #include "migration/dataset_rules.h"
 
@@ -81,8 +82,8 @@ constexpr const char* kCarried[] = {
 
 // Its lines in the V2 form are what the preview holds, so they keep to the file's row limit.
 Error too_many_lines(const ReadLimits& limits) {
-  return invalid(tr("结算文件按金额展开后超过 " + std::to_string(limits.max_rows) + " 行的上限",
-                    "The settlement file has more than " + std::to_string(limits.max_rows) + " lines once each amount is a line"));
+  return invalid(tr("结算文件按金额展开后超过 " + grouped_count(limits.max_rows) + " 行的上限",
+                    "The settlement file has more than " + grouped_count(limits.max_rows) + " lines once each amount is a line"));
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ TEST(Money, GroupsThousandsForSentences) {
            {4828445, "48,284.45"}, {-4828445, "-48,284.45"}, {99999, "999.99"}, {100000, "1,000.00"},
            {-5, "-0.05"}, {123456789012, "1,234,567,890.12"}, {0, "0.00"}})
     EXPECT_EQ(grouped(Money{cents}), text);
+  for (auto [count, text] : std::vector<std::pair<std::uint64_t, std::string>>{
+           {0, "0"}, {999, "999"}, {1000, "1,000"}, {6010, "6,010"}, {200000, "200,000"}, {1234567, "1,234,567"}})
+    EXPECT_EQ(grouped_count(count), text);
 }
 
 }  // namespace
