@@ -11,6 +11,7 @@
 #include "date.h"
 #include "money.h"
 #include "rates/rate_repository.h"
+#include "settlement/day_figures.h"
 
 namespace tovrel::stock {
 
@@ -36,18 +37,13 @@ Result<void> touch_cost_book(db::Sql& tx, std::int64_t org_id) {
   return {};
 }
 
-namespace {
-Result<std::string> settlements_version(db::Sql& sql, std::int64_t org_id);
-}  // namespace
-
 Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id) {
   auto row = sql.query_one("SELECT method, version FROM stock_costing WHERE org_id = ?", org_id);
   if (!row) return row.error();
   if (!*row) return std::string("none");
-  // With stock kept, sales move the averages and FIFO layers, so every settlement is part of it.
-  auto sales = settlements_version(sql, org_id);
-  if (!sales) return sales.error();
-  return (*row)->text(0) + "." + std::to_string((*row)->integer(1)) + "." + *sales;
+  // Sales move the averages and FIFO layers too, but the figures' version already names every
+  // settlement import and undo through its serial.
+  return (*row)->text(0) + "." + std::to_string((*row)->integer(1));
 }
 
 namespace {
@@ -71,21 +67,16 @@ struct KeptSales {
 std::mutex sales_guard;
 std::unordered_map<std::int64_t, std::shared_ptr<const KeptSales>> kept_sales;
 
-Result<std::string> settlements_version(db::Sql& sql, std::int64_t org_id) {
-  // An undone import followed by another gives the same count and, on SQLite, the same newest id,
-  // so the import times are summed as well.
-  auto row = sql.query_one("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(created_at), 0) FROM amazon_settlements WHERE org_id = ?",
-                           org_id);
-  if (!row) return row.error();
-  return std::to_string((*row)->integer(0)) + "." + std::to_string((*row)->integer(1)) + "." + std::to_string((*row)->integer(2));
-}
-
 Result<std::shared_ptr<const KeptSales>> sales_of(db::Sql& sql, std::int64_t org_id) {
   // Read before the listings and sums, so a book built across an import is built again next time.
-  auto version = settlements_version(sql, org_id);
+  // Counts and ids cannot name the settlements: an undone import followed by another leaves both
+  // as they were (SQLite hands the deleted id out again); the serial moves on every one.
+  auto version = settlement::figures_inputs_version(sql, org_id);
   if (!version) return version.error();
   auto fresh = std::make_shared<KeptSales>();
-  fresh->settlements = *version;
+  // Only the settlements' and rates' half: a batch or a change of method leaves the sales as they
+  // were. Should that half ever not be marked, the whole name still keeps the sales right.
+  fresh->settlements = version->substr(0, version->find('|'));
   auto listed = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         fresh->local.emplace(std::to_string(r.integer(0)) + "\x1f" + r.text(1) + "\x1f" + r.text(2), r.text(3));

@@ -195,8 +195,9 @@ TEST_F(StockApi, ProcurementPayableCountsWhatThe1688OrdersStillOwe) {
   EXPECT_EQ(past.json["total"], 0) << "a past day shows its stock alone";
 }
 
-// The stock is kept between calls; an undone settlement import followed by another of the same size
-// (on SQLite the new settlement even takes the old one's id) must still be read again.
+// The stock is kept between calls; an undone settlement import followed by another, with no read
+// in between, leaves the count of settlements and (on SQLite) the newest id as they were when the
+// stock was last read, and must still be read again.
 TEST_F(StockApi, KeptStockFollowsAnUndoneAndReplacedSettlement) {
   import({{"listings", "pen-listing.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nlp,云帆美国店,US,YF-PEN-US,YF-PEN\n"},
           batches("pen.csv", "p1,PEN-1,YF-PEN,HZ-01,10,2.00,2023-09-01\n"),
@@ -218,11 +219,16 @@ TEST_F(StockApi, KeptStockFollowsAnUndoneAndReplacedSettlement) {
   ImportResult first = import_file(api, seller.auth(), settlement("S-PEN-1", "2023-09-10", 2));
   ASSERT_TRUE(first.ok()) << first.why();
   EXPECT_EQ(fba_quantity(), 8);
-  Reply undone = post("finance/migration/batches/" + first.preview.json["id"].get<std::string>() + "/undo", json::object());
-  ASSERT_EQ(undone.status, 200) << undone.body;
+  auto undo = [&](const ImportResult& done) {
+    Reply undone = post("finance/migration/batches/" + done.preview.json["id"].get<std::string>() + "/undo", json::object());
+    ASSERT_EQ(undone.status, 200) << undone.body;
+  };
+  undo(first);
+  ImportResult second = import_file(api, seller.auth(), settlement("S-PEN-2", "2023-09-12", 5));
+  ASSERT_TRUE(second.ok()) << second.why();
+  EXPECT_EQ(fba_quantity(), 5) << "the first settlement's 2 sold, not the second's 5, would leave 8";
+  undo(second);
   EXPECT_EQ(fba_quantity(), 10);
-  import({settlement("S-PEN-2", "2023-09-12", 5)});
-  EXPECT_EQ(fba_quantity(), 5);
 }
 
 }  // namespace
