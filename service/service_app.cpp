@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
 #include <httplib.h>
 
+#include "amazon/amazon.h"
 #include "auth/auth_routes.h"
 #include "auth/crypto.h"
 #include "auth/rate_limiter.h"
@@ -211,6 +213,13 @@ int run_service(const Config& config) noexcept {
     if (config.quiet) server->set_logger([](const httplib::Request&, const httplib::Response&) {});
     AppContext app{**db, auth, hub, public_url};
     register_all_routes(router, app);
+    auto amazon_key = amazon::load_credentials_key(config.data_dir);
+    if (!amazon_key) return fail(amazon_key.error().message);
+    amazon::Settings amazon_settings{.credentials_key = *amazon_key, .public_url = public_url};
+    // The stand-in answers for Amazon only where it is asked for, like a test or the demo.
+    if (const char* dir = std::getenv("TOVREL_AMAZON_STAND_IN"); dir && *dir) amazon_settings.stand_in_dir = dir;
+    amazon::AmazonService amazon_service(**db, std::move(amazon_settings));
+    amazon_service.register_routes(router);
     router.refuse_unknown_paths();
 
     std::thread stopper([&] {
@@ -224,7 +233,9 @@ int run_service(const Config& config) noexcept {
     std::cout << "listening on " << public_url << std::endl;
     log_line(std::string("tovrel-finance-service ") + TOVREL_SERVICE_VERSION + " listening on " + public_url +
              ", data in " + config.data_dir.string());
+    amazon_service.start_schedule();
     const bool served = server->listen_after_bind();
+    amazon_service.stop();
     if (stopper.joinable()) {
       // listen_after_bind also returns on its own failure; wake the signal thread so it can end.
       pthread_kill(stopper.native_handle(), SIGTERM);

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <algorithm>
 #include <semaphore>
 #include <thread>
@@ -114,6 +115,39 @@ const std::string& decoy_password_hash() {
     return h ? *h : std::string();
   }();
   return decoy;
+}
+
+namespace {
+std::array<unsigned char, crypto_secretbox_KEYBYTES> box_key(std::string_view key_text) {
+  std::array<unsigned char, crypto_secretbox_KEYBYTES> key{};
+  crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(key_text.data()), key_text.size(),
+                     nullptr, 0);
+  return key;
+}
+}  // namespace
+
+std::string seal(std::string_view key_text, std::string_view plain) {
+  const auto key = box_key(key_text);
+  std::string out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+  randombytes_buf(bytes, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(bytes + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
+                        plain.size(), bytes, key.data());
+  return "v1." + base64url_encode(out);
+}
+
+Result<std::string> open_sealed(std::string_view key_text, std::string_view sealed) {
+  if (!sealed.starts_with("v1.")) return make_error("sealed", "not a sealed value");
+  auto raw = base64url_decode(sealed.substr(3));
+  if (!raw || raw->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+    return make_error("sealed", "not a sealed value");
+  const auto key = box_key(key_text);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(raw->data());
+  std::string plain(raw->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), bytes + crypto_secretbox_NONCEBYTES,
+                                 raw->size() - crypto_secretbox_NONCEBYTES, bytes, key.data()) != 0)
+    return make_error("sealed", "the value was sealed under another key or altered");
+  return plain;
 }
 
 }  // namespace tovrel::auth

@@ -28,4 +28,10 @@ bool verify_password(std::string_view encoded_hash, std::string_view password);
 // an unknown user name takes as long to refuse as a wrong password.
 const std::string& decoy_password_hash();
 
+// Authenticated encryption of a stored credential under a key text of any length (hashed to the
+// cipher's key); the result is printable and carries its own nonce. open_sealed refuses a text that
+// was altered or sealed under another key.
+std::string seal(std::string_view key_text, std::string_view plain);
+Result<std::string> open_sealed(std::string_view key_text, std::string_view sealed);
+
 }  // namespace tovrel::auth
