@@ -1,5 +1,6 @@
 #include "settlement/demo_settlements.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,15 +77,21 @@ std::string money_text(std::int64_t cents, bool day_first) {
 }
 
 // One marketplace's two years of settlements as its report file says them.
-std::string settlement_report(const Market& m, const Date& first_start, int fortnights, Random& rnd, int market_no) {
+// Settlements run a fortnight each on a grid that ends with the last one; the first starts on
+// first_day and may be shorter, as an account's first settlement is.
+std::string settlement_report(const Market& m, const Date& grid_start, const Date& first_day, Random& rnd, int market_no) {
   std::string out =
       "settlement-id\tsettlement-start-date\tsettlement-end-date\tdeposit-date\ttotal-amount\tcurrency\ttransaction-type\t"
       "order-id\tmarketplace-name\tamount-type\tamount-description\tamount\tposted-date\tsku\tquantity-purchased\n";
   std::vector<const Product*> sold;
   for (const auto& p : kProducts)
     if (std::string_view(p.sku).starts_with(m.sku_prefix)) sold.push_back(&p);
-  for (int f = 0; f < fortnights; ++f) {
-    const Date start = add_days(first_start, 14 * f), end = add_days(start, 14), deposit = add_days(end, 2);
+  for (int f = 0; f < kMostFortnights; ++f) {
+    const Date end = add_days(grid_start, 14 * (f + 1)), deposit = add_days(end, 2);
+    if (!(first_day < end)) continue;
+    const Date start = first_day < add_days(grid_start, 14 * f) ? add_days(grid_start, 14 * f) : first_day;
+    const int days = static_cast<int>(days_since_epoch(end) - days_since_epoch(start));
+    const auto within = [&](int offset) { return add_days(start, std::min(offset, days - 1)); };
     const std::string id = std::to_string(20'000'000'000LL + market_no * 1000 + f);
     std::string lines;
     std::int64_t total = 0;
@@ -95,11 +102,11 @@ std::string settlement_report(const Market& m, const Date& first_start, int fort
                money_text(cents, m.day_first) + "\t" + day_text(at, m.day_first) + "\t" + msku + "\t" + qty + "\n";
     };
     // A little growth over the two years and a busier fourth quarter.
-    const int orders = m.orders + f / 20 + (start.month >= 10 ? m.orders / 2 : 0);
+    const int orders = std::max(1, (m.orders + f / 20 + (start.month >= 10 ? m.orders / 2 : 0)) * days / 14);
     std::int64_t sales = 0;
     for (int o = 0; o < orders; ++o) {
       const Product& p = *sold[static_cast<std::size_t>(rnd.below(static_cast<std::int64_t>(sold.size())))];
-      const Date at = add_days(start, static_cast<int>(rnd.below(14)));
+      const Date at = add_days(start, static_cast<int>(rnd.below(days)));
       const std::int64_t qty = 1 + (rnd.below(5) == 0);
       const std::int64_t principal = p.price_cents * m.price_percent / 100 * qty;
       const std::string order = std::string(m.day_first ? "302-" : "111-") + std::to_string(1'000'000 + market_no * 100'000 + f * 100 + o);
@@ -114,8 +121,8 @@ std::string settlement_report(const Market& m, const Date& first_start, int fort
         line("Refund", order, "ItemFees", "Commission", principal * 15 / 100, back, msku, "");
       }
     }
-    line("other-transaction", "", "other-transaction", "Subscription Fee", -3999 * m.price_percent / 100, add_days(start, 1), "", "");
-    line("ServiceFee", "", "Cost of Advertising", "TransactionTotalAmount", -sales * (6 + rnd.below(6)) / 100, add_days(start, 7), "", "");
+    line("other-transaction", "", "other-transaction", "Subscription Fee", -3999 * m.price_percent / 100, within(1), "", "");
+    line("ServiceFee", "", "Cost of Advertising", "TransactionTotalAmount", -sales * (6 + rnd.below(6)) / 100, within(7), "", "");
     out += id + "\t" + time_text(start, m.day_first, 0) + "\t" + time_text(end, m.day_first, 0) + "\t" + time_text(deposit, m.day_first, 8) +
            "\t" + money_text(total, m.day_first) + "\t" + m.currency + "\t\t\t\t\t\t\t\t\t\n" + lines;
   }
@@ -171,18 +178,16 @@ Result<void> seed_demo_settlements(db::Sql& sql, const demo::DemoOrgs& orgs, std
     }
   if (auto ok = import_text(sql, orgs, "listings", "demo-erp", listings, now_ms); !ok) return ok;
 
-  // Sales start on the first of a month, so no month of the boards holds only its last days (and a
-  // year-on-year figure against it is not a false leap); the last fortnight ends at least four days
-  // before today, so every deposit has happened.
-  const Date last_end = add_days(utc_date_of(now_ms), -4);
-  const Date earliest = add_days(last_end, -14 * kMostFortnights);
-  const Date first_start =
-      earliest.day == 1 ? earliest : add_days(last_day_of_month(earliest.year, earliest.month), 1);
-  const int fortnights = static_cast<int>((days_since_epoch(last_end) - days_since_epoch(first_start)) / 14);
+  // The last fortnight ends four days before today, so every deposit has happened; sales start on
+  // the first of a month, so no month of the boards holds only its last days (and a year-on-year
+  // figure against it is no false leap).
+  const Date grid_start = add_days(utc_date_of(now_ms), -4 - 14 * kMostFortnights);
+  const Date first_day =
+      grid_start.day == 1 ? grid_start : add_days(last_day_of_month(grid_start.year, grid_start.month), 1);
   Random rnd{20'261'213};
   int market_no = 0;
   for (const auto& m : kMarkets) {
-    const std::string report = settlement_report(m, first_start, fortnights, rnd, ++market_no);
+    const std::string report = settlement_report(m, grid_start, first_day, rnd, ++market_no);
     if (auto ok = import_text(sql, orgs, "amazon_settlement", m.store, report, now_ms); !ok) return ok;
   }
   return {};
