@@ -74,7 +74,7 @@ struct ProfitHealth {
 
 Result<ProfitHealth> profit_health(Context& c) {
   // The stored day figures in the scope's currency: the same cents every settlement page sums.
-  std::set<std::string> without_cost;
+  settlement::SoldWithoutCost without_cost(c.listings);
   ProfitHealth out;
   for (const auto& bucket : buckets_between(c.query.from, c.query.to, c.query.granularity)) out.trend[bucket];
   auto read = settlement::each_day_figure(
@@ -82,9 +82,7 @@ Result<ProfitHealth> profit_health(Context& c) {
       [&](const settlement::DayFigure& d) -> Result<void> {
         if (!in_scope(c.scope, c.place_of(d.shop_id, d.marketplace, d.msku))) return {};
         if (!d.missing_currency.empty()) c.left_out.note(d.missing_currency, d.day);
-        const auto* listing = settlement::find_listing(c.listings, d.shop_id, d.marketplace, d.msku);
-        if (d.figures.units != 0 && !d.msku.empty() && (!listing || !listing->unit_cost))
-          without_cost.insert(settlement::listing_key(d.shop_id, d.marketplace, d.msku));
+        without_cost.add(d, c.query.scope.currency);
         const Date day = Date::parse(d.day).value_or(c.query.from);
         for (SettlementFigures* sum : {&out.total, &out.trend[bucket_of(day, c.query.granularity)], &out.by_shop[d.shop_id],
                                        &out.by_marketplace[d.marketplace]})
@@ -106,7 +104,7 @@ Result<ProfitHealth> profit_health(Context& c) {
         if (auto ok = sum->add(f); !ok) return ok.error();
     }
   }
-  out.skus_without_cost = without_cost.size();
+  out.skus_without_cost = without_cost.count();
   return out;
 }
 

@@ -220,15 +220,17 @@ Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const Repor
   // columns below. The days whose money has no rate are named, never counted 1:1.
   std::map<std::string, Figures> store_totals;   // shown currency, store, marketplace: the store lines' buckets
   std::set<std::string> converted_days;          // day, source currency, shown currency: what the lines may split
+  std::map<std::string, settlement::SoldWithoutCost> without_cost;  // by shown currency
   for (const auto& target : *targets) {
+    auto& uncosted = without_cost.try_emplace(target, *listings).first->second;
     auto read = settlement::each_day_figure(db, org_id, target, from_day, end_day, [&](const settlement::DayFigure& f) -> Result<void> {
       // In the marketplace currency only a settlement's own currency is shown in itself.
       if (q.currency == kMarketCurrency && f.currency != target) return {};
       if (!f.missing_currency.empty()) out.unconverted.note(f.missing_currency, f.day);
       // A row whose own currency or the shown one lacks a rate holds no money; one whose product
       // cost lacks it still holds its sums.
-      const std::string own = upper(f.currency);
-      if (!f.missing_currency.empty() && own != target && (f.missing_currency == own || f.missing_currency == target)) return {};
+      if (settlement::money_left_out(f, target)) return {};
+      uncosted.add(f, target);
       converted_days.insert(f.day + kSep + f.currency + kSep + target);
       Figures figures;
       for (std::size_t b = 0; b < settlement::kBucketCount; ++b) {
@@ -355,7 +357,7 @@ Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const Repor
     if (auto s = store_names.find(id.shop_id); s != store_names.end()) id.store_name = s->second;
     if (auto m = market_names.find(std::to_string(id.shop_id) + kSep + id.marketplace); m != market_names.end()) id.market_name = m->second;
     // Sold with no unit cost: its cost of goods reads 0 and its margin is not a margin.
-    row.without_cost = row.figures.units > 0 && !id.msku.empty() && !(listed && listed->unit_cost);
+    if (auto u = without_cost.find(id.currency); u != without_cost.end()) row.without_cost = u->second.marks(id.shop_id, id.marketplace, id.msku);
     if (q.search && q.search_field && !matches_search(id, *q.search_field, *q.search)) continue;
     auto profit = gross_profit(row.figures, formula);
     if (!profit && profit.error().code != kUndefinedProfit)

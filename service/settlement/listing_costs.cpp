@@ -1,5 +1,7 @@
 #include "settlement/listing_costs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <utility>
 
@@ -63,6 +65,36 @@ std::optional<CostOnDay> unit_cost_on(const Listed& listing, const std::string& 
     if (auto cost = listing.costs->unit_cost(listing.local_sku, day)) return CostOnDay{*cost, "CNY"};
   if (!listing.unit_cost) return std::nullopt;
   return CostOnDay{*listing.unit_cost, listing.cost_currency};
+}
+
+bool has_cost_on(const Listed* listing, const std::string& day) { return listing && unit_cost_on(*listing, day); }
+
+namespace {
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+}  // namespace
+
+bool money_left_out(const DayFigure& figure, const std::string& target) {
+  if (figure.missing_currency.empty()) return false;
+  const std::string own = upper(figure.currency);
+  return own != target && (figure.missing_currency == own || figure.missing_currency == target);
+}
+
+void SoldWithoutCost::add(const DayFigure& figure, const std::string& target) {
+  if (figure.msku.empty() || figure.figures.units == 0 || money_left_out(figure, target)) return;
+  if (has_cost_on(find_listing(listings_, figure.shop_id, figure.marketplace, figure.msku), figure.day)) return;
+  units_[listing_key(figure.shop_id, figure.marketplace, figure.msku)] += figure.figures.units;
+}
+
+bool SoldWithoutCost::marks(std::int64_t shop_id, const std::string& marketplace, const std::string& msku) const {
+  auto it = units_.find(listing_key(shop_id, marketplace, msku));
+  return it != units_.end() && it->second > 0;
+}
+
+std::size_t SoldWithoutCost::count() const {
+  return static_cast<std::size_t>(std::count_if(units_.begin(), units_.end(), [](const auto& u) { return u.second > 0; }));
 }
 
 Result<Money> cost_of_goods(DayConverter& converter, const Listed* listing, std::int64_t units, const Date& day) {

@@ -34,6 +34,31 @@ std::optional<CostOnDay> unit_cost_on(const Listed& listing, const std::string& 
 
 using Listings = std::unordered_map<std::string, Listed>;  // by listing_key
 
+// Whether a unit sold on `day` counts a cost in the cost of goods: false without a listing.
+bool has_cost_on(const Listed* listing, const std::string& day);
+
+struct DayFigure;
+
+// The listings sold without a cost over a range, as the profit report marks them and the dashboard
+// counts them: those whose units sold on days without a cost add up to more than zero. Days whose
+// money was left out for want of a rate add nothing, as they add no money to the same pages.
+class SoldWithoutCost {
+ public:
+  explicit SoldWithoutCost(const Listings& listings) : listings_(listings) {}
+  // One day figure as read in `target`'s figures; a store's own lines (no seller SKU) never count.
+  void add(const DayFigure& figure, const std::string& target);
+  bool marks(std::int64_t shop_id, const std::string& marketplace, const std::string& msku) const;
+  std::size_t count() const;
+
+ private:
+  const Listings& listings_;
+  std::unordered_map<std::string, std::int64_t> units_;  // by listing_key: units sold on days without a cost
+};
+
+// A day figure holds no money when its own currency or the shown one lacks the day's rate; a
+// missing rate for the product's cost only leaves out the cost.
+bool money_left_out(const DayFigure& figure, const std::string& target);
+
 // The company's stock cost book as the listings carry it, kept while nothing it is built from changes.
 Result<std::shared_ptr<const stock::CostBook>> company_cost_book(db::Sql& sql, std::int64_t org_id);
 

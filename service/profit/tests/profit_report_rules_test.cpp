@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "profit/profit_report_rules.h"
+#include "settlement/day_figures.h"
+#include "settlement/listing_costs.h"
 
 namespace tovrel::profit {
 namespace {
@@ -184,6 +186,68 @@ TEST(ProfitRules, RatiosAsTheReportWritesThem) {
     EXPECT_EQ(percent_text(c.part, c.whole), c.text) << c.part << "/" << c.whole;
   EXPECT_EQ(average_price(1001, 2)->cents, 501);
   EXPECT_FALSE(average_price(1000, 0));
+}
+
+// The report marks and the dashboard counts the listings this names, so both must see the stock
+// cost book a cost of goods reads, and neither may count a day whose money was left out.
+TEST(SoldWithoutCost, FollowsTheCostOfGoodsDayByDay) {
+  auto book = std::make_shared<stock::CostBook>();
+  book->steps["STOCKED"] = {{"2023-03-01", 800}};
+  book->steps["LATE"] = {{"2023-03-10", 800}};
+  settlement::Listings listings;
+  auto list = [&](const std::string& msku, const std::string& local, std::optional<std::int64_t> own_cost) {
+    settlement::Listed l;
+    l.local_sku = local, l.unit_cost = own_cost, l.costs = book;
+    listings[settlement::listing_key(1, "US", msku)] = l;
+  };
+  list("OWN-US", "OWN", 500);
+  list("STOCKED-US", "STOCKED", std::nullopt);
+  list("LATE-US", "LATE", std::nullopt);
+  list("NONE-US", "NONE", std::nullopt);
+
+  struct Sale {
+    const char* msku;
+    const char* day;
+    std::int64_t units;
+    const char* currency = "USD";
+    const char* missing = "";
+  };
+  struct Case {
+    const char* what;
+    std::vector<Sale> sales;
+    bool marked;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"its product's own cost", {{"OWN-US", "2023-03-02", 2}}, false},
+           {"stock costs it though the product names none", {{"STOCKED-US", "2023-03-02", 2}}, false},
+           {"sold before its first stock cost", {{"LATE-US", "2023-03-05", 1}, {"LATE-US", "2023-03-12", 3}}, true},
+           {"sold only once its stock cost stands", {{"LATE-US", "2023-03-12", 3}}, false},
+           {"no cost anywhere", {{"NONE-US", "2023-03-02", 1}}, true},
+           {"no listing", {{"LOST-US", "2023-03-02", 1}}, true},
+           {"sold and refunded", {{"NONE-US", "2023-03-02", 1}, {"NONE-US", "2023-03-06", -1}}, false},
+           {"its currency had no rate that day", {{"NONE-US", "2023-03-02", 1, "USD", "USD"}}, false},
+           {"the shown currency had no rate that day", {{"NONE-US", "2023-03-02", 1, "USD", "CNY"}}, false},
+           {"only its cost's currency had no rate", {{"NONE-US", "2023-03-02", 1, "USD", "EUR"}}, true},
+       }) {
+    settlement::SoldWithoutCost uncosted(listings);
+    std::string msku;
+    for (const auto& sale : c.sales) {
+      settlement::DayFigure f;
+      f.day = sale.day, f.currency = sale.currency, f.shop_id = 1, f.marketplace = "US", f.msku = msku = sale.msku;
+      f.missing_currency = sale.missing;
+      f.figures.units = sale.units;
+      uncosted.add(f, "CNY");
+    }
+    EXPECT_EQ(uncosted.marks(1, "US", msku), c.marked) << c.what;
+    EXPECT_EQ(uncosted.count(), c.marked ? 1u : 0u) << c.what;
+  }
+
+  // A store's own lines carry no units of a product and are never a listing sold without cost.
+  settlement::SoldWithoutCost store_lines(listings);
+  settlement::DayFigure store;
+  store.day = "2023-03-02", store.currency = "USD", store.shop_id = 1, store.marketplace = "US", store.figures.units = 1;
+  store_lines.add(store, "CNY");
+  EXPECT_EQ(store_lines.count(), 0u);
 }
 
 }  // namespace
