@@ -169,13 +169,15 @@ Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilt
   out.base =
       "WITH posted AS (SELECT e.id AS entry_id, e.voucher_id, v.voucher_date, v.voucher_type, v.voucher_no,"
       " e.entry_no, e.summary, e.subject_id, e.debit_cents, e.credit_cents, e.created_at, v.period_id,"
+      " e.original_currency, e.original_cents,"
       " SUM(e.debit_cents - e.credit_cents) OVER (" + partition +
       "ORDER BY v.voucher_date, v.voucher_type, v.voucher_no, e.entry_no, e.id ROWS UNBOUNDED PRECEDING) AS run"
       " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id AND v.org_id = e.org_id"
       " WHERE e.org_id = ? AND v.status = 3 AND e.subject_id IS NOT NULL" + subjects + ")"
       " SELECT p.entry_id, p.voucher_id, p.voucher_date, p.voucher_type, p.voucher_no, p.entry_no, p.summary,"
       " s.subject_code, s.subject_name, p.debit_cents, p.credit_cents,"
-      " p.run + COALESCE(o.debit_cents, 0) - COALESCE(o.credit_cents, 0), s.direction, p.created_at"
+      " p.run + COALESCE(o.debit_cents, 0) - COALESCE(o.credit_cents, 0), s.direction, p.created_at,"
+      " p.original_currency, p.original_cents"
       " FROM posted p JOIN accounting_subjects s ON s.id = p.subject_id AND s.org_id = ?"
       " LEFT JOIN ledger_opening_balances o ON o.org_id = ? AND o.subject_id = p.subject_id AND ? = 1"
       " WHERE 1 = 1";
@@ -200,6 +202,13 @@ Result<DetailSql> detail_sql(db::Sql& sql, std::int64_t org_id, const DetailFilt
   return out;
 }
 
+// The original currency and amount at columns [at, at + 1], when the line has them.
+void read_original(const db::Row& r, int at, DetailRow& d) {
+  if (r.is_null(at) || r.is_null(at + 1)) return;
+  d.original_currency = r.text(at);
+  d.original = Money{r.integer(at + 1)};
+}
+
 DetailRow read_detail(const db::Row& r, const DetailSql& q) {
   DetailRow d;
   d.entry_id = r.integer(0);
@@ -217,6 +226,7 @@ DetailRow read_detail(const db::Row& r, const DetailSql& q) {
   const Money raw = Money{r.integer(11)} + Money{q.opening_raw};
   d.balance = d.direction == static_cast<int>(Direction::credit) ? -raw : raw;
   d.created_at_ms = r.integer(13);
+  read_original(r, 14, d);
   return d;
 }
 
@@ -260,7 +270,7 @@ Result<std::vector<DetailRow>> period_lines(db::Sql& sql, std::int64_t org_id, c
   params.emplace_back(org_id);
   auto rows = sql.query_values(
       "SELECT l.entry_id, l.voucher_id, l.voucher_date, l.voucher_type, l.voucher_no, l.entry_no, e.summary,"
-      " s.subject_code, s.subject_name, l.debit_cents, l.credit_cents, e.created_at FROM ("
+      " s.subject_code, s.subject_name, l.debit_cents, l.credit_cents, e.created_at, e.original_currency, e.original_cents FROM ("
       "SELECT entry_id, voucher_id, subject_id, voucher_date, voucher_type, voucher_no, entry_no, debit_cents, credit_cents" +
           lines_sql + " LIMIT ? OFFSET ?) l"
           " JOIN voucher_entries e ON e.org_id = ? AND e.id = l.entry_id"
@@ -288,6 +298,7 @@ Result<std::vector<DetailRow>> period_lines(db::Sql& sql, std::int64_t org_id, c
     running = running + d.debit - d.credit;
     d.balance = direction == static_cast<int>(Direction::credit) ? -running : running;
     d.created_at_ms = r.integer(11);
+    read_original(r, 12, d);
     out.push_back(std::move(d));
   }
   return out;
@@ -379,7 +390,7 @@ Result<DetailPage> detail_page(db::Sql& sql, std::int64_t org_id, const DetailFi
     if (!rows) return rows.error();
     for (const auto& r : *rows) page.rows.push_back(read_detail(r, *q));
     if (!rows->empty()) {
-      page.total = rows->front().integer(14);
+      page.total = rows->front().integer(16);
     } else {
       auto count = sql.query_values("SELECT COUNT(*) FROM (" + q->base + ") AS shown", q->params);
       if (!count) return count.error();

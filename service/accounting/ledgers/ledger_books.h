@@ -69,6 +69,9 @@ struct DetailRow {
   Money debit, credit, balance;
   int direction = 1;  // the direction the balance is signed on
   std::int64_t created_at_ms = 0;
+  // A line on a subject kept in a foreign currency: the amount in it, on the line's own side.
+  std::optional<std::string> original_currency;
+  std::optional<Money> original;
 };
 struct DetailPage {
   std::vector<DetailRow> rows;

@@ -268,7 +268,10 @@ json detail_json(const DetailRow& d) {
           {"balance", amount_json(d.balance)},
           {"balanceCents", d.balance.cents},
           {"balanceDirection", direction_text(d.direction, d.balance)},
-          {"createdTime", iso_utc_text(d.created_at_ms)}};
+          {"createdTime", iso_utc_text(d.created_at_ms)},
+          {"originalCurrency", d.original_currency ? json(*d.original_currency) : json(nullptr)},
+          {"originalAmount", d.original ? amount_json(*d.original) : json(nullptr)},
+          {"originalCents", d.original ? json(d.original->cents) : json(nullptr)}};
 }
 
 void handle_detail_list(const Request& req, Response& res, const Caller& caller, db::Db& db) {

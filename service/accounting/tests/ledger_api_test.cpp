@@ -418,6 +418,17 @@ TEST_F(LedgerApi, ABookOfAForeignCurrencySubjectShowsItsOriginalAmounts) {
     EXPECT_EQ(rows[i]["originalCreditCents"], want[i].original_credit) << i;
     EXPECT_EQ(rows[i]["originalBalanceCents"], want[i].original_balance) << i;
   }
+  // The detail ledger's list names each line's original amount too, read whole or a period at a time.
+  for (const json& filter : {json{{"subjectId", usd}}, json{{"subjectId", usd}, {"period", "203206"}}, json{{"summary", "美元往来"}}}) {
+    Reply list = detail(filter);
+    ASSERT_EQ(list.status, 200) << list.body;
+    std::vector<std::pair<json, json>> originals;
+    for (const auto& row : list.json["rows"])
+      if (row["subjectCode"] != "6001" && row["subjectCode"] != "660101") originals.emplace_back(row["originalCurrency"], row["originalCents"]);
+    EXPECT_EQ(originals, (std::vector<std::pair<json, json>>{{"USD", 10000}, {"USD", 3000}})) << filter.dump();
+  }
+  EXPECT_TRUE(detail({{"subjectId", ids.at("6001")}, {"period", "203206"}}).json["rows"][0]["originalCents"].is_null());
+
   // A subject kept in yuan has no original columns.
   Reply yuan = c.post("finance/accounting/detail-ledger/book", {{"subjectId", ids.at("6001")}, {"toPeriod", "203206"}}, books.auth());
   ASSERT_EQ(yuan.status, 200) << yuan.body;

@@ -164,6 +164,9 @@ export interface DetailLedgerRecord {
   balance?: AmountValue;
   balanceDirection?: DirectionValue;
   createdTime?: string | null;
+  /** A line on a subject kept in a foreign currency: its amount in that currency. */
+  originalCurrency?: string | null;
+  originalAmount?: AmountValue;
 }
 
 export interface LedgerPage<R> {

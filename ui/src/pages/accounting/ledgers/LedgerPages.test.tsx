@@ -107,6 +107,15 @@ describe('general and detail ledgers', { timeout: 20_000 }, () => {
     expect(within(payable).getAllByText('—').length).toBeGreaterThanOrEqual(2);
   });
 
+  it('shows a foreign-currency line with its original amount under the yuan, on its own side only', async () => {
+    const usdRow = { ...detailRows[0], detailId: '40', summary: '收到美元货款', debitAmount: 111.94, creditAmount: 0, balance: 111.94, originalCurrency: 'USD', originalAmount: 15.79 };
+    service.on('POST', DETAIL, json({ rows: [usdRow], total: 1 }));
+    await renderPages(routes(), '/accounting/ledger/detail');
+    await tableAnswered('明细账');
+    const cells = within(screen.getByRole('row', { name: /收到美元货款/ })).getAllByRole('cell').map((c) => c.textContent);
+    expect(cells.slice(3, 5)).toEqual(['111.94$15.79', '0.00']);
+  });
+
   it('shows the failure and no rows when a search of the general ledger fails, even one whose rows were shown before', async () => {
     service.on('POST', GENERAL, json({ rows: generalRows, total: 2 }), json({ message: '账簿繁忙' }, 503));
     await renderPages(routes(), '/accounting/ledger/general');

@@ -14,6 +14,19 @@ export interface DetailColumnHandlers {
 }
 
 const amount = { align: 'end' } as const;
+
+/** The yuan amount, and under it, on the side the line is on, the amount in the subject's own currency. */
+function withOriginal(row: DetailLedgerRow, side: 'debitAmount' | 'creditAmount') {
+  const yuan = formatAmount(row[side]);
+  const onThisSide = side === 'debitAmount' ? Number(row.debitAmount ?? 0) !== 0 : Number(row.debitAmount ?? 0) === 0;
+  if (!row.originalCurrency || row.originalAmount === null || row.originalAmount === undefined || !onThisSide) return yuan;
+  return (
+    <span className="inline-flex flex-col items-end">
+      <span>{yuan}</span>
+      <span className="text-xs text-default-500">{formatAmount(row.originalAmount, row.originalCurrency)}</span>
+    </span>
+  );
+}
 const centred = { align: 'center' } as const;
 
 export const detailColumns = (t: TFunction<'ledger'>, { openVoucher }: DetailColumnHandlers): ColumnDef<DetailLedgerRow>[] => [
@@ -42,8 +55,8 @@ export const detailColumns = (t: TFunction<'ledger'>, { openVoucher }: DetailCol
       </span>
     ),
   },
-  { id: 'debitAmount', header: t('detail.col.debitAmount'), meta: amount, cell: ({ row }) => formatAmount(row.original.debitAmount) },
-  { id: 'creditAmount', header: t('detail.col.creditAmount'), meta: amount, cell: ({ row }) => formatAmount(row.original.creditAmount) },
+  { id: 'debitAmount', header: t('detail.col.debitAmount'), meta: amount, cell: ({ row }) => withOriginal(row.original, 'debitAmount') },
+  { id: 'creditAmount', header: t('detail.col.creditAmount'), meta: amount, cell: ({ row }) => withOriginal(row.original, 'creditAmount') },
   { id: 'balance', header: t('detail.col.balance'), meta: amount, cell: ({ row }) => formatAmount(row.original.balance) },
   { id: 'balanceDirection', header: t('detail.col.balanceDirection'), meta: centred, cell: ({ row }) => <DirectionChip direction={row.original.balanceDirection} /> },
   { id: 'createdTime', header: t('detail.col.createdTime'), cell: ({ row }) => <span className="whitespace-nowrap">{formatDateTime(row.original.createdTime)}</span> },
