@@ -48,4 +48,17 @@ describe('scope picker', () => {
     await userEvent.click(screen.getByRole('button', { name: '确定' }));
     expect(onChange).toHaveBeenCalledWith({ marketplaceIds: ['m-us'], currency: 'USD' });
   });
+
+  it('takes one currency, applied as it is picked and keeping the rest of the scope', async () => {
+    const onChange = vi.fn();
+    await renderWithI18n(<ScopePicker tree={oneShop} value={{ marketplaceIds: ['m-us'], currency: 'USD' }} onChange={onChange} currencies={['USD', 'CNY']} />);
+    await userEvent.click(screen.getByRole('button', { name: /^币种 /u }));
+    const list = screen.getAllByRole('listbox').at(-1)!;
+    expect(list).toHaveAttribute('aria-multiselectable', 'false');
+    expect(screen.queryByRole('button', { name: '确定' })).toBeNull();
+    await userEvent.click(within(list).getByRole('button', { name: 'CNY' }));
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(onChange).toHaveBeenCalledWith({ marketplaceIds: ['m-us'], currency: 'CNY' });
+    expect(screen.queryByRole('listbox')).toBeNull();
+  });
 });

@@ -32,7 +32,7 @@ export interface ScopePickerProps {
   currencies?: string[];
 }
 
-/** Platform, marketplace, shop, owner and currency as a row of drop-downs; a choice applies only on 确定. */
+/** Platform, marketplace, shop, owner and currency as a row of drop-downs. The lists apply on 确定; the currency is one choice, so it applies as it is picked. */
 export function ScopePicker({ tree, value, onChange, texts: overrides, disabled, className, listHeight = 392, currencies }: ScopePickerProps) {
   const texts = { ...DEFAULT_SCOPE_TEXTS, ...overrides };
   const applied = useMemo(() => normalizeScope(tree, value), [tree, value]);
@@ -97,8 +97,12 @@ export function ScopePicker({ tree, value, onChange, texts: overrides, disabled,
                     <OptionList
                       options={searchOptions(workingOptions.currency, search)}
                       isChosen={(id) => working.currency === id}
-                      onToggle={(id) => setWorking((copy) => ({ ...copy, currency: id }))}
+                      onToggle={(id) => {
+                        onChange(normalizeScope(tree, { ...applied, currency: id }));
+                        setOpenDimension(null);
+                      }}
                       empty={texts.empty}
+                      single
                     />
                   ) : dimension === 'marketplace' ? (
                     <MarketplaceLists
@@ -116,19 +120,21 @@ export function ScopePicker({ tree, value, onChange, texts: overrides, disabled,
                     />
                   )}
                 </div>
-                <div className="flex items-center justify-between border-t border-divider p-2 text-xs">
-                  <button type="button" onClick={() => clear(dimension)} className="rounded-md px-2 py-1 text-default-500 hover:bg-default-100">
-                    {texts.clear}
-                  </button>
-                  <div className="flex gap-2">
-                    <button type="button" onClick={() => setOpenDimension(null)} className="rounded-md border border-divider px-3 py-1 hover:bg-default-100">
-                      {texts.cancel}
+                {dimension !== 'currency' && (
+                  <div className="flex items-center justify-between border-t border-divider p-2 text-xs">
+                    <button type="button" onClick={() => clear(dimension)} className="rounded-md px-2 py-1 text-default-500 hover:bg-default-100">
+                      {texts.clear}
                     </button>
-                    <button type="button" onClick={apply} className="rounded-md bg-primary px-3 py-1 text-primary-foreground hover:opacity-90">
-                      {texts.confirm}
-                    </button>
+                    <div className="flex gap-2">
+                      <button type="button" onClick={() => setOpenDimension(null)} className="rounded-md border border-divider px-3 py-1 hover:bg-default-100">
+                        {texts.cancel}
+                      </button>
+                      <button type="button" onClick={apply} className="rounded-md bg-primary px-3 py-1 text-primary-foreground hover:opacity-90">
+                        {texts.confirm}
+                      </button>
+                    </div>
                   </div>
-                </div>
+                )}
               </Popover.Content>
             </Popover.Portal>
           </Popover.Root>
@@ -161,18 +167,27 @@ interface OptionListProps {
   onToggle: (id: string) => void;
   empty: string;
   withFlags?: boolean;
+  single?: boolean;
 }
 
-function OptionList({ options, isChosen, onToggle, empty, withFlags }: OptionListProps) {
+function RadioMark({ chosen }: { chosen: boolean }) {
+  return (
+    <span aria-hidden className={cn('inline-flex size-4 shrink-0 items-center justify-center rounded-full border', chosen ? 'border-primary' : 'border-default-400')}>
+      {chosen && <span className="size-2 rounded-full bg-primary" />}
+    </span>
+  );
+}
+
+function OptionList({ options, isChosen, onToggle, empty, withFlags, single }: OptionListProps) {
   if (options.length === 0) return <p className="px-2 py-6 text-center text-xs text-default-500">{empty}</p>;
   return (
-    <ul role="listbox" aria-multiselectable>
+    <ul role="listbox" aria-multiselectable={!single}>
       {options.map((option) => {
         const chosen = isChosen(option.id);
         return (
           <li key={option.id} role="option" aria-selected={chosen}>
             <button type="button" onClick={() => onToggle(option.id)} className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-xs hover:bg-default-100">
-              <CheckBox state={chosen ? 'all' : 'none'} />
+              {single ? <RadioMark chosen={chosen} /> : <CheckBox state={chosen ? 'all' : 'none'} />}
               {withFlags && option.countryCode && <span aria-hidden>{flagOf(option.countryCode)}</span>}
               <span className="truncate">{option.name}</span>
             </button>
