@@ -1,12 +1,8 @@
-import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
 import type { DashboardAlert } from './readOverview';
 
 export function AlertChips({ alerts }: { alerts: DashboardAlert[] }) {
-  const { i18n } = useTranslation();
   if (alerts.length === 0) return null;
-  // English sets a word after a colon apart; Chinese runs on.
-  const colon = i18n.language.startsWith('zh') ? ':' : ': ';
   return (
     <ul className="flex flex-wrap gap-2">
       {alerts.map((alert, index) => (
@@ -17,9 +13,7 @@ export function AlertChips({ alerts }: { alerts: DashboardAlert[] }) {
             alert.severity === 'danger' ? 'bg-danger-50 text-danger dark:bg-danger/15' : 'bg-warning-50 text-warning-700 dark:bg-warning/15 dark:text-warning',
           )}
         >
-          {alert.title}
-          {colon}
-          {alert.detail}
+          {alert.title}:{alert.detail}
         </li>
       ))}
     </ul>

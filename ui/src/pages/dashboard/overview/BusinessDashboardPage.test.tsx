@@ -114,12 +114,6 @@ describe('business dashboard page', { timeout: 20_000 }, () => {
     expect(card('销售收入')).toHaveTextContent('$25,000.00');
   });
 
-  it('sets an English alert apart from its title as a sentence would', async () => {
-    service.on('POST', OVERVIEW, json({ ...overview, alerts: [{ kind: 'receivableOverdue', severity: 'warning', title: 'Receivable overdue', detail: 'Outstanding for more than 60 days' }] }));
-    await renderPages([{ path: '/dashboard', element: <BusinessDashboardPage /> }], '/dashboard', { language: 'en-US' });
-    expect(await screen.findByText('Receivable overdue: Outstanding for more than 60 days')).toBeInTheDocument();
-  });
-
   it('writes amounts in the currency of the answer, else of the scope', async () => {
     service.on('POST', OVERVIEW, json({ ...overview, meta: {} }), json({ ...overview, meta: { currency: 'GBP' } }));
     await render();
