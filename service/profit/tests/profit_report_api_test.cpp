@@ -134,6 +134,29 @@ TEST_F(ProfitReportApi, SkuRowsInYuanWithTheStoreLinesAllocatedAndTheTotals) {
   EXPECT_EQ(s["sales"], 4);
 }
 
+// The dashboard's "SKUs sold without a unit cost" names the rows the report marks. April adds a
+// pound settlement with no pound rates: its unlisted SKU shows no money on either page, so neither
+// counts it.
+TEST_F(ProfitReportApi, TheDashboardCountsTheSkusTheReportMarksWithoutCost) {
+  ApiClient api = client();
+  ASSERT_EQ(import_files(api, seller.auth(), {settlement_report("s3.csv",
+      "S-PR-3\t2023-04-01 00:00:00 UTC\t2023-04-14 00:00:00 UTC\t2023-04-16 08:00:00 UTC\t30.00\tGBP\t\t\t\t\t\t\t\t\t\n"
+      "S-PR-3\t\t\t\t\t\tOrder\t203-1\tAmazon.co.uk\tItemPrice\tPrincipal\t30.00\t2023-04-03\tYF-X-UK\t1\n",
+      "云帆美国店")}), "");
+  for (const auto& [month, last_day, marked] : std::vector<std::tuple<std::string, std::string, int>>{{"2023-03", "31", 1}, {"2023-04", "30", 0}}) {
+    Reply report = list(march({{"fromDate", month}, {"endDate", month}}));
+    ASSERT_EQ(report.status, 200) << report.body;
+    EXPECT_EQ(report.json["withoutCostRows"], marked) << month;
+    Reply board = client().post("finance/erp/dashboard/overview",
+                                {{"scope", {{"currency", "CNY"}}}, {"fromDate", month + "-01"}, {"toDate", month + "-" + last_day}}, seller.auth());
+    ASSERT_EQ(board.status, 200) << board.body;
+    std::string counted = "0";
+    for (const auto& a : board.json["alerts"])
+      if (a["kind"] == "missingCost") counted = a["detail"].get<std::string>().substr(0, a["detail"].get<std::string>().find(' '));
+    EXPECT_EQ(counted, std::to_string(marked)) << month << " " << board.json["alerts"];
+  }
+}
+
 TEST_F(ProfitReportApi, EachViewGroupsTheSameRows) {
   struct Case {
     const char* view;
