@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include "amazon/amazon.h"
 #include "auth/auth_routes.h"
 #include "auth/rate_limiter.h"
 #include "auth/token_service.h"
@@ -37,6 +38,8 @@ int print_routes(const Config& config) noexcept {
                         config.tls(), static_cast<std::size_t>(config.max_body_bytes));
     AppContext app{**db, auth, hub, config.public_url};
     register_all_routes(router, app);
+    amazon::AmazonService amazon_service(**db, {.credentials_key = "listing routes only", .public_url = config.public_url});
+    amazon_service.register_routes(router);
     for (const auto& route : router.routes())
       std::cout << "route " << route.method << ' ' << route.access << (route.event_stream ? ",stream" : "") << ' '
                 << route.max_body_bytes << ' ' << route.path << '\n';

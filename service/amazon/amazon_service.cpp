@@ -377,7 +377,7 @@ void AmazonService::register_routes(http::Router& router) {
   router.post(kBase, [this](const Request& req, Response& res, const Caller& caller) {
     auto body = http::json_body(req);
     if (!body) return http::reply_error(res, body.error());
-    auto shop = http::id_from_text(body->value("shopId", ""), "shopId");
+    auto shop = http::optional_id(*body, "shopId");
     if (!shop) return http::reply_error(res, shop.error());
     if (!*shop) return http::reply_error(res, 400, tr("请选择店铺", "Choose the store"));
     auto in = read_input(*body, true);
