@@ -49,16 +49,18 @@ describe('scope picker', () => {
     expect(onChange).toHaveBeenCalledWith({ marketplaceIds: ['m-us'], currency: 'USD' });
   });
 
-  it('takes one currency, applied as it is picked and keeping the rest of the scope', async () => {
+  it('takes one currency, keeping the rest of the scope, applied on 确定', async () => {
     const onChange = vi.fn();
     await renderWithI18n(<ScopePicker tree={oneShop} value={{ marketplaceIds: ['m-us'], currency: 'USD' }} onChange={onChange} currencies={['USD', 'CNY']} />);
     await userEvent.click(screen.getByRole('button', { name: /^币种 /u }));
     const list = screen.getAllByRole('listbox').at(-1)!;
     expect(list).toHaveAttribute('aria-multiselectable', 'false');
-    expect(screen.queryByRole('button', { name: '确定' })).toBeNull();
     await userEvent.click(within(list).getByRole('button', { name: 'CNY' }));
+    expect(within(list).getByRole('option', { name: 'CNY' })).toHaveAttribute('aria-selected', 'true');
+    expect(within(list).getByRole('option', { name: 'USD' })).toHaveAttribute('aria-selected', 'false');
+    expect(onChange).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('button', { name: '确定' }));
     expect(onChange).toHaveBeenCalledTimes(1);
     expect(onChange).toHaveBeenCalledWith({ marketplaceIds: ['m-us'], currency: 'CNY' });
-    expect(screen.queryByRole('listbox')).toBeNull();
   });
 });

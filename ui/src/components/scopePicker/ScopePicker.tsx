@@ -32,7 +32,7 @@ export interface ScopePickerProps {
   currencies?: string[];
 }
 
-/** Platform, marketplace, shop, owner and currency as a row of drop-downs. The lists apply on 确定; the currency is one choice, so it applies as it is picked. */
+/** Platform, marketplace, shop, owner and currency as a row of drop-downs; a choice applies only on 确定. The currency is one choice, marked as such. */
 export function ScopePicker({ tree, value, onChange, texts: overrides, disabled, className, listHeight = 392, currencies }: ScopePickerProps) {
   const texts = { ...DEFAULT_SCOPE_TEXTS, ...overrides };
   const applied = useMemo(() => normalizeScope(tree, value), [tree, value]);
@@ -97,10 +97,7 @@ export function ScopePicker({ tree, value, onChange, texts: overrides, disabled,
                     <OptionList
                       options={searchOptions(workingOptions.currency, search)}
                       isChosen={(id) => working.currency === id}
-                      onToggle={(id) => {
-                        onChange(normalizeScope(tree, { ...applied, currency: id }));
-                        setOpenDimension(null);
-                      }}
+                      onToggle={(id) => setWorking((copy) => ({ ...copy, currency: id }))}
                       empty={texts.empty}
                       single
                     />
@@ -120,21 +117,19 @@ export function ScopePicker({ tree, value, onChange, texts: overrides, disabled,
                     />
                   )}
                 </div>
-                {dimension !== 'currency' && (
-                  <div className="flex items-center justify-between border-t border-divider p-2 text-xs">
-                    <button type="button" onClick={() => clear(dimension)} className="rounded-md px-2 py-1 text-default-500 hover:bg-default-100">
-                      {texts.clear}
+                <div className="flex items-center justify-between border-t border-divider p-2 text-xs">
+                  <button type="button" onClick={() => clear(dimension)} className="rounded-md px-2 py-1 text-default-500 hover:bg-default-100">
+                    {texts.clear}
+                  </button>
+                  <div className="flex gap-2">
+                    <button type="button" onClick={() => setOpenDimension(null)} className="rounded-md border border-divider px-3 py-1 hover:bg-default-100">
+                      {texts.cancel}
                     </button>
-                    <div className="flex gap-2">
-                      <button type="button" onClick={() => setOpenDimension(null)} className="rounded-md border border-divider px-3 py-1 hover:bg-default-100">
-                        {texts.cancel}
-                      </button>
-                      <button type="button" onClick={apply} className="rounded-md bg-primary px-3 py-1 text-primary-foreground hover:opacity-90">
-                        {texts.confirm}
-                      </button>
-                    </div>
+                    <button type="button" onClick={apply} className="rounded-md bg-primary px-3 py-1 text-primary-foreground hover:opacity-90">
+                      {texts.confirm}
+                    </button>
                   </div>
-                )}
+                </div>
               </Popover.Content>
             </Popover.Portal>
           </Popover.Root>

@@ -74,6 +74,7 @@ const overviewBodies = () => service.callsTo('POST', OVERVIEW).map((call) => cal
 async function chooseCurrency(code: string) {
   await userEvent.click(screen.getByRole('button', { name: /^币种 / }));
   await userEvent.click(await screen.findByRole('button', { name: code }));
+  await userEvent.click(screen.getByRole('button', { name: '确定' }));
 }
 
 describe('business dashboard page', { timeout: 20_000 }, () => {
