@@ -15,7 +15,8 @@ const std::vector<Dataset>& datasets() {
                                            purchase_orders_dataset(),  amazon_coupons_dataset(),
                                            amazon_promotions_dataset(),
                                            opening_stock_dataset(),    stock_batches_dataset(),  stock_shipments_dataset(),
-                                           stock_movements_dataset(),  fba_inventory_dataset()};
+                                           stock_movements_dataset(),  fba_inventory_dataset(),
+                                           fba_inventory_ledger_dataset()};
   return all;
 }
 

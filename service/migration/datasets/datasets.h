@@ -23,6 +23,7 @@ Dataset stock_batches_dataset();
 Dataset stock_shipments_dataset();
 Dataset stock_movements_dataset();
 Dataset fba_inventory_dataset();
+Dataset fba_inventory_ledger_dataset();
 
 inline constexpr std::string_view kCouponDataset = "amazon_coupons";
 inline constexpr std::string_view kPromotionDataset = "amazon_promotions";

@@ -82,7 +82,7 @@ Dataset fba_inventory_dataset() {
   // of the same day with other figures is new to the import and updates the snapshot in place.
   def.check_rows = [](std::vector<PreviewRow>& rows) {
     for (auto& r : rows)
-      if (r.status == "valid") r.source_key = text_of(r.data, "snapshot-date") + "/" + text_of(r.data, "marketplace") + "/" + text_of(r.data, "sku") + "/" +
+      if (r.errors.empty()) r.source_key = text_of(r.data, "snapshot-date") + "/" + text_of(r.data, "marketplace") + "/" + text_of(r.data, "sku") + "/" +
                        text_of(r.data, "afn-fulfillable-quantity") + "/" + text_of(r.data, "afn-reserved-quantity") + "/" +
                        text_of(r.data, "afn-inbound-shipped-quantity");
   };

@@ -167,7 +167,8 @@ TEST_F(StockApi, ShipmentFreightRaisesTheCostAndAmazonsReportIsWhatFbaHolds) {
 
   ImportFile report{"amazon_fba_inventory", "fba-inventory.txt",
                     "snapshot-date\tsku\tmarketplace\tafn-fulfillable-quantity\tafn-reserved-quantity\tafn-inbound-shipped-quantity\n"
-                    "2023-08-09\tYF-BOX-US\tUS\t8\t1\t4\n"};
+                    "2023-08-09\tYF-BOX-US\tUS\t8\t1\t4\n"
+                    "2023-08-09\tYF-CAP-US\tUS\t3\t0\t0\n"};
   report.source = "amazon";
   report.account = "云帆美国店";
   import({report});
@@ -178,6 +179,26 @@ TEST_F(StockApi, ShipmentFreightRaisesTheCostAndAmazonsReportIsWhatFbaHolds) {
   EXPECT_EQ(said["quantity"], 8);
   EXPECT_EQ(said["totalprice"], "56.00");
   EXPECT_EQ(fba_row("2023-08-08")["quantity"], 10) << "before the report our own count stands";
+
+  // The ledger's sellable ending balance is the day's stock; its damaged units are not, and the
+  // inventory report's reserved and inbound units of the same day stay.
+  ImportFile ledger{"amazon_inventory_ledger", "ledger.txt",
+                    "Date\tFNSKU\tASIN\tMSKU\tTitle\tDisposition\tStarting Warehouse Balance\tReceipts\tCustomer Shipments\t"
+                    "Ending Warehouse Balance\tLocation\n"
+                    "08/09/2023\tX001\tB001\tYF-BOX-US\tBox\tSELLABLE\t8\t0\t-1\t7\tUS\n"
+                    "08/09/2023\tX001\tB001\tYF-BOX-US\tBox\tCUSTOMER_DAMAGED\t0\t0\t0\t1\tUS\n"
+                    "08/12/2023\tX001\tB001\tYF-BOX-US\tBox\tSELLABLE\t7\t0\t-2\t5\tUS\n"};
+  ledger.source = "amazon";
+  ledger.account = "云帆美国店";
+  ImportResult read = import_file(api, seller.auth(), ledger);
+  ASSERT_TRUE(read.ok()) << read.why();
+  EXPECT_EQ(read.preview.json["summary"]["duplicate"], 1) << "the damaged row is passed over: " << read.preview.body;
+  json day9 = fba_row("2023-08-10");
+  EXPECT_EQ(day9["quantity"], 7);
+  EXPECT_EQ(day9["reserved"], 1);
+  EXPECT_EQ(day9["inbound"], 4);
+  EXPECT_EQ(fba_row("2023-08-12")["quantity"], 5);
+  EXPECT_EQ(fba_row("2023-08-12")["totalprice"], "35.00");
 }
 
 TEST_F(StockApi, ProcurementPayableCountsWhatThe1688OrdersStillOwe) {
