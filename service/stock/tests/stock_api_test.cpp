@@ -1,9 +1,12 @@
 // Stock and cost against the real service, in the second company: cost of goods in the settlement
 // figures following the batches, the costing method and a cost adjustment; stock on a day; no
 // movement taking a location below zero; the diagnosis.
+#include <regex>
+
 #include "money.h"
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
+#include "tests/support/workbook_fixture.h"
 
 namespace tovrel::testing {
 namespace {
@@ -199,6 +202,17 @@ TEST_F(StockApi, ShipmentFreightRaisesTheCostAndAmazonsReportIsWhatFbaHolds) {
   EXPECT_EQ(day9["inbound"], 4);
   EXPECT_EQ(fba_row("2023-08-12")["quantity"], 5);
   EXPECT_EQ(fba_row("2023-08-12")["totalprice"], "35.00");
+
+  // The export's figures are number cells a sheet can add up, not texts.
+  Reply file = post("finance/erp/inventory/report/inventoryCostFBAExport", {{"sku", "YF-BOX-US"}, {"byday", "2023-08-12"}});
+  ASSERT_EQ(file.status, 200) << file.body.substr(0, 300);
+  const std::string sheet = part_of(file.body, "xl/worksheets/sheet1.xml");
+  for (const auto& [ref, value] : std::vector<std::pair<std::string, std::string>>{{"F2", "5"}, {"G2", "7"}, {"H2", "35"}}) {
+    std::smatch cell;
+    ASSERT_TRUE(std::regex_search(sheet, cell, std::regex("<c r=\"" + ref + "\"[^>]*?>(<v>[^<]+</v>)"))) << ref << ": " << sheet.substr(0, 2000);
+    EXPECT_EQ(cell[1].str(), "<v>" + value + "</v>") << ref;
+    EXPECT_EQ(cell[0].str().find("t=\""), std::string::npos) << ref << " is written as text: " << cell[0].str();
+  }
 }
 
 TEST_F(StockApi, ProcurementPayableCountsWhatThe1688OrdersStillOwe) {
