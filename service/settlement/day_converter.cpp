@@ -1,7 +1,9 @@
 #include "settlement/day_converter.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "errors.h"
 #include "rates/rate_repository.h"
 
 namespace tovrel::settlement {
@@ -14,16 +16,62 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// How many days past the one asked for a read brings along: a page's range is mostly a few months.
+constexpr std::int64_t kDaysReadAhead = 120;
+
 }  // namespace
+
+Result<std::optional<std::int64_t>> DayRates::on(const std::string& code, const Date& day) {
+  if (code == rates::kBookCurrency) return std::optional<std::int64_t>{rates::Rate::one().micros};
+  const std::int64_t last = days_since_epoch(day), first = last - rates::kMaxRateAgeDays;
+  Kept& kept = kept_[code];
+  const bool covered = std::any_of(kept.read.begin(), kept.read.end(), [&](const auto& r) { return r.first <= first && last <= r.second; });
+  if (!covered) {
+    const std::int64_t until = last + kDaysReadAhead;
+    auto read = sql_.each_row(
+        [&](const db::Row& r) -> Result<void> {
+          auto at = Date::parse(r.text(0));
+          if (!at) return {};
+          std::optional<std::int64_t> micros = r.optional_integer(1);
+          if (!micros) micros = r.optional_integer(2);
+          kept.rates[days_since_epoch(*at)] = micros;
+          return {};
+        },
+        "SELECT rate_day, own_micros, official_micros FROM exchange_rates WHERE org_id = ? AND currency_code = ? AND rate_day >= ?"
+        " AND rate_day <= ?",
+        org_id_, code, date_at_days(first).to_string(), date_at_days(until).to_string());
+    if (!read) return read.error();
+    kept.read.emplace_back(first, until);
+  }
+  // The latest row on or before the day counts, even one that holds no rate.
+  auto it = kept.rates.upper_bound(last);
+  if (it == kept.rates.begin()) return std::optional<std::int64_t>{};
+  --it;
+  if (it->first < first) return std::optional<std::int64_t>{};
+  return it->second;
+}
 
 Result<Money> DayConverter::convert(Money amount, const std::string& currency, const Date& day) {
   if (amount.cents == 0 || upper(currency) == upper(target_)) return amount;
   const auto key = std::make_pair(currency, day.to_string());
   auto it = rates_.find(key);
   if (it == rates_.end()) {
-    auto found = rates::convert_detailed(sql_, org_id_, Money{0}, currency, target_, day);
-    if (!found) return found.error();
-    it = rates_.emplace(key, std::make_pair(found->from.rate.micros, found->to.rate.micros)).first;
+    auto from = rates::currency_code(currency);
+    if (!from) return from.error();
+    auto to = rates::currency_code(target_);
+    if (!to) return to.error();
+    auto from_rate = day_rates_.on(*from, day);
+    if (!from_rate) return from_rate.error();
+    auto to_rate = day_rates_.on(*to, day);
+    if (!to_rate) return to_rate.error();
+    if (*from == *to) from_rate = to_rate = std::optional<std::int64_t>{rates::Rate::one().micros};
+    if (!*from_rate || !*to_rate) {
+      // Worded as every other conversion words a missing rate.
+      auto refused = rates::convert_detailed(sql_, org_id_, Money{0}, currency, target_, day);
+      if (!refused) return refused.error();
+      return make_error("internal", "a rate was found on a second look");
+    }
+    it = rates_.emplace(key, std::make_pair(**from_rate, **to_rate)).first;
   }
   return rates::convert_amount(amount, rates::Rate{it->second.first}, rates::Rate{it->second.second});
 }
@@ -49,8 +97,9 @@ Result<std::optional<Money>> DayConverter::convert_or_note(Money amount, const s
   if (converted) return std::optional<Money>{*converted};
   if (converted.error().code != "conflict") return converted.error();
   // Name the currency that has no rate: the amount's own unless it has one, then the target's.
-  auto own = rates::RateRepository(sql_).rate_on(org_id_, currency, day);
-  const std::string lacking = own && *own ? upper(target_) : upper(currency);
+  auto own = day_rates_.on(upper(currency), day);
+  if (!own) return own.error();
+  const std::string lacking = *own ? upper(target_) : upper(currency);
   missing_.emplace(key, lacking);
   left_out.note(lacking, key.second);
   return std::optional<Money>{};

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "date.h"
 #include "db/db.h"
@@ -35,9 +36,30 @@ class Unconverted {
   std::map<std::string, std::set<std::string>> days_;
 };
 
+// A currency's rates as rates::RateRepository::rate_on finds them, read a stretch of days at a time:
+// a page converting ninety days in three currencies asks the database a handful of times, not once
+// per currency and day.
+class DayRates {
+ public:
+  DayRates(db::Sql& sql, std::int64_t org_id) : sql_(sql), org_id_(org_id) {}
+  // The rate in micros that counts on `day` for `code` (an upper-case currency code), nullopt when
+  // there is none within the age a rate may have.
+  Result<std::optional<std::int64_t>> on(const std::string& code, const Date& day);
+
+ private:
+  struct Kept {
+    std::vector<std::pair<std::int64_t, std::int64_t>> read;           // stretches of days read, first and last
+    std::map<std::int64_t, std::optional<std::int64_t>> rates;         // by day; nullopt: a row without a rate
+  };
+  db::Sql& sql_;
+  std::int64_t org_id_;
+  std::map<std::string, Kept> kept_;
+};
+
 class DayConverter {
  public:
-  DayConverter(db::Sql& sql, std::int64_t org_id, std::string target) : sql_(sql), org_id_(org_id), target_(std::move(target)) {}
+  DayConverter(db::Sql& sql, std::int64_t org_id, std::string target)
+      : sql_(sql), org_id_(org_id), target_(std::move(target)), day_rates_(sql, org_id) {}
   Result<Money> convert(Money amount, const std::string& currency, const Date& day);
   // Each bucket converted on its own, so a converted bucket is the same figure wherever it is shown.
   Result<BucketSums> convert(const BucketSums& sums, const std::string& currency, const Date& day);
@@ -52,6 +74,7 @@ class DayConverter {
   db::Sql& sql_;
   std::int64_t org_id_;
   std::string target_;
+  DayRates day_rates_;
   std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> rates_;  // from, to micros
   std::map<std::pair<std::string, std::string>, std::string> missing_;  // the currency without a rate
 };

@@ -16,6 +16,7 @@
 #include "i18n.h"
 #include "rates/rate_repository.h"
 #include "rates/rate_rules.h"
+#include "settlement/day_converter.h"
 #include "settlement/ledgers/ledger_repository.h"
 #include "settlement/listing_costs.h"
 #include "stock/cost_book.h"
@@ -308,17 +309,16 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     }
   }
 
-  rates::RateRepository rate_repo(db);
+  DayRates day_rates(db, org_id);
   std::map<std::pair<std::string, std::string>, std::optional<std::int64_t>> rate_cache;
   const RateOf rate = [&](const std::string& currency, const std::string& day) -> Result<std::optional<std::int64_t>> {
     auto key = std::make_pair(currency, day);
     if (auto it = rate_cache.find(key); it != rate_cache.end()) return it->second;
     std::optional<std::int64_t> micros;
     if (auto date = Date::parse(day)) {
-      auto used = rate_repo.rate_on(org_id, currency, *date);
-      // A code the rates refuse (a settlement in a malformed currency) has no rate either.
-      if (!used && used.error().code != "invalid") return used.error();
-      if (used && *used) micros = (*used)->rate.micros;
+      auto used = day_rates.on(currency, *date);
+      if (!used) return used.error();
+      micros = *used;
     }
     rate_cache.emplace(key, micros);
     return micros;

@@ -9,6 +9,8 @@
 #include "auth/identity_repository.h"
 #include "date.h"
 #include "db/migrate.h"
+#include "rates/rate_repository.h"
+#include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
 #include "settlement/settlement_sums.h"
 #include "tests/unit/temp_db.h"
@@ -175,6 +177,39 @@ TEST_F(DayFigures, KeptStepByStepEqualsRebuiltFromTheLines) {
   for (auto ref : refs) ASSERT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
   for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
   EXPECT_EQ(facts(), kept);
+}
+
+// Rates read a stretch of days at a time answer what a lookup of the one day answers, whichever
+// order the days are asked in and however far apart they are.
+TEST_F(DayFigures, RatesReadInStretchesAnswerAsTheDayLookup) {
+  rate("USD", "2023-03-01", 7'100'000);
+  rate("USD", "2023-03-10", 7'050'000);
+  rate("USD", "2023-09-01", 7'300'000);
+  struct Case {
+    const char* day;
+    std::optional<std::int64_t> micros;
+  };
+  DayRates rates(t.db(), org);
+  rates::RateRepository repo(t.db());
+  for (const auto& c : std::vector<Case>{{"2023-03-19", 7'050'000},
+                                         {"2023-03-21", std::nullopt},  // the latest rate is eleven days old
+                                         {"2023-02-28", std::nullopt},
+                                         {"2023-03-01", 7'100'000},
+                                         {"2023-03-09", 7'100'000},
+                                         {"2023-09-05", 7'300'000},
+                                         {"2023-03-10", 7'050'000},
+                                         {"2023-09-12", std::nullopt}}) {
+    const Date day = *Date::parse(c.day);
+    auto got = rates.on("USD", day);
+    ASSERT_TRUE(got) << c.day;
+    EXPECT_EQ(*got, c.micros) << c.day;
+    auto one = repo.rate_on(org, "USD", day);
+    ASSERT_TRUE(one) << c.day;
+    EXPECT_EQ(*got, *one ? std::optional<std::int64_t>{(*one)->rate.micros} : std::nullopt) << c.day;
+  }
+  auto yuan = rates.on("CNY", *Date::parse("2023-03-01"));
+  ASSERT_TRUE(yuan);
+  EXPECT_EQ(*yuan, rates::Rate::one().micros);
 }
 
 TEST(DayFigureConversion, LeavesOutAndNamesWhatHasNoRate) {
