@@ -41,9 +41,11 @@ Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id) {
   auto row = sql.query_one("SELECT method, version FROM stock_costing WHERE org_id = ?", org_id);
   if (!row) return row.error();
   if (!*row) return std::string("none");
-  // Sales move the averages and FIFO layers too, but the figures' version already names every
-  // settlement import and undo through its serial.
-  return (*row)->text(0) + "." + std::to_string((*row)->integer(1));
+  // With stock kept, sales move the averages and FIFO layers, so every settlement import and undo
+  // (each bumps the serial) changes the book: the figures read this to find the days whose cost moved.
+  auto serial = sql.query_one("SELECT COALESCE(MAX(serial), 0) FROM settlement_inputs_serial WHERE org_id = ?", org_id);
+  if (!serial) return serial.error();
+  return (*row)->text(0) + "." + std::to_string((*row)->integer(1)) + "." + std::to_string((**serial).integer(0));
 }
 
 namespace {

@@ -34,8 +34,8 @@ using SaleVisitor = std::function<void(const std::string& sku, std::int64_t shop
                                        std::int64_t units)>;
 Result<void> each_sale(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& only_sku, const SaleVisitor& visit);
 
-// Names the costing's own inputs (method, batches, corrections); the settlements behind the sales
-// are named by the figures' version, which includes this. A figure kept with another value is stale.
+// Names what the book is built from: the costing's own inputs (method, batches, corrections) and,
+// through the settlements' serial, the sales. A figure kept with another value is stale.
 Result<std::string> cost_book_version(db::Sql& sql, std::int64_t org_id);
 
 Result<CostingMethod> costing_method(db::Sql& sql, std::int64_t org_id);
