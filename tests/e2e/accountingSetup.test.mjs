@@ -81,8 +81,6 @@ test('a year is initialised, January closes once its voucher is posted, reopens,
   assert.equal(periods.find((p) => p.periodCode === '200001').reopenReason, '手动反结账');
 
   // Closed again from its checklist: January's income still sits in 6001, so 结转损益 is missing.
-  const questions = [];
-  page.on('dialog', (dialog) => questions.push(dialog.message()));
   await january.getByRole('button', { name: '月末结账' }).click();
   const monthEnd = page.getByRole('dialog', { name: '2000年1月 月末结账' });
   const item = (name) => monthEnd.getByRole('listitem', { name, exact: true });
@@ -98,9 +96,12 @@ test('a year is initialised, January closes once its voucher is posted, reopens,
   await screenshot(page, 'accounting-setup-2b-month-end-zh-light');
 
   // Closing with a failing item asks first, naming it; the unposted voucher is still refused.
+  // The question comes before the answer; an earlier refusal's toast may still be on screen.
+  const asked = page.waitForEvent('dialog');
   await monthEnd.getByRole('button', { name: '结账', exact: true }).click();
+  const question = (await asked).message();
+  assert.ok(question.includes('还有未通过的结账检查') && question.includes(label), question);
   await toast(page, '2000年1月 还有 1 张凭证未过账').first().waitFor();
-  assert.ok(questions.at(-1).includes('还有未通过的结账检查') && questions.at(-1).includes(label), questions.at(-1));
 
   // Its link opens the voucher list filtered to January's unposted vouchers: the carry-over alone.
   await item('未过账凭证').getByRole('button', { name: '查看凭证' }).click();
@@ -127,10 +128,12 @@ test('a year is initialised, January closes once its voucher is posted, reopens,
   const fundsFail = funds.status === 200 && (funds.json.disagreeing > 0 || funds.json.unbooked > 0);
   const fundsVerdict = funds.status !== 200 ? 'unavailable' : fundsFail ? 'failing' : 'ok';
   await monthEnd.locator(`li[aria-label="资金与账簿核对"][data-verdict="${fundsVerdict}"]`).waitFor();
+  const askedAgain = page.waitForEvent('dialog');
   await monthEnd.getByRole('button', { name: '结账', exact: true }).click();
-  await toast(page, '结账成功').waitFor();
-  if (fundsFail) assert.ok(questions.at(-1).includes('个资金账户与科目余额不符'), questions.at(-1));
-  else assert.equal(questions.at(-1), '是否确认对期间「2000年1月」执行结账？');
+  const lastQuestion = (await askedAgain).message();
+  if (fundsFail) assert.ok(lastQuestion.includes('个资金账户与科目余额不符'), lastQuestion);
+  else assert.equal(lastQuestion, '是否确认对期间「2000年1月」执行结账？');
+  await toast(page, '结账成功').first().waitFor();
   await monthEnd.waitFor({ state: 'hidden' });
   await again.getByText('已结账').waitFor();
   pass();
@@ -190,7 +193,9 @@ test('a child subject is added and moved under another parent by dragging, and b
   assert.equal(await row('101204').getByRole('cell').nth(3).textContent(), '1012');
 
   // Codes from a coding rule switched on with no rule SUBJECT kept: an empty code is refused, not
-  // made up by the chart, and the dialog stays open.
+  // made up by the chart, and the dialog stays open. The notices above stack over the header's right
+  // end, where 科目设置 is, and a pointer resting on them keeps them: wait until they have gone.
+  await page.waitForFunction(() => !document.querySelector('[data-sonner-toast]'), null, { timeout: 15_000 });
   await panel.getByRole('button', { name: '科目设置' }).click();
   // The switch is enabled once the settings have been read, and shows a change once it is saved.
   const fromRule = (state) => page.getByRole('checkbox', { name: /科目编码留空时按编码规则生成/, disabled: false, ...state });

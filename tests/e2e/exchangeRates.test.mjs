@@ -14,8 +14,9 @@ test('a day without rates, and the day’s report', async (t) => {
   await openItem(page, 'recon', '汇率管理');
   const panel = shown(page).first();
   const table = panel.getByRole('table', { name: '汇率管理' });
-  for (const code of ['USD', 'EUR', 'GBP', 'JPY', 'CAD', 'AUD']) await table.getByRole('row').filter({ hasText: code }).waitFor();
-  assert.equal(await table.getByText('CNY(100元)').count(), 6);
+  const demoCurrencies = ['USD', 'EUR', 'GBP', 'JPY', 'CAD', 'AUD', 'MXN', 'SEK', 'PLN'];
+  for (const code of demoCurrencies) await table.getByRole('row').filter({ hasText: code }).waitFor();
+  assert.equal(await table.getByText('CNY(100元)').count(), demoCurrencies.length);
   await screenshot(page, 'exchangeRates-1-today-zh-light');
 
   await panel.getByLabel('汇率日期').fill('2001-02-03');
