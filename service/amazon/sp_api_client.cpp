@@ -9,6 +9,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "http/body.h"
+
 namespace tovrel::amazon {
 
 namespace {
@@ -29,21 +31,6 @@ Result<Url> split_url(const std::string& url) {
   const auto slash = url.find('/', scheme + 3);
   if (slash == std::string::npos) return Url{url, "/"};
   return Url{url.substr(0, slash), url.substr(slash)};
-}
-
-std::string form_encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -90,9 +77,9 @@ SpApiClient::SpApiClient(Endpoints endpoints, Credentials credentials, RetryPoli
 Result<void> SpApiClient::authorise() {
   auto url = split_url(endpoints_.token_url);
   if (!url) return url.error();
-  const std::string body = "grant_type=refresh_token&refresh_token=" + form_encode(credentials_.refresh_token) +
-                           "&client_id=" + form_encode(credentials_.client_id) +
-                           "&client_secret=" + form_encode(credentials_.client_secret);
+  const std::string body = "grant_type=refresh_token&refresh_token=" + http::percent_encode(credentials_.refresh_token) +
+                           "&client_id=" + http::percent_encode(credentials_.client_id) +
+                           "&client_secret=" + http::percent_encode(credentials_.client_secret);
   auto client = client_for(url->origin);
   auto res = client->Post(url->path, body, "application/x-www-form-urlencoded");
   if (!res) return make_error("amazon", "the token endpoint did not answer (" + httplib::to_string(res.error()) + ")");
@@ -159,9 +146,9 @@ Result<std::vector<ReportInfo>> SpApiClient::list_reports(const std::string& rep
   std::string next;
   for (int page = 0; page < 100; ++page) {
     // With a nextToken Amazon wants no other parameter: the token carries the query.
-    std::string query = next.empty() ? "reportTypes=" + form_encode(report_type) + "&pageSize=100" +
-                                           (marketplaces.empty() ? "" : "&marketplaceIds=" + form_encode(joined(marketplaces)))
-                                     : "nextToken=" + form_encode(next);
+    std::string query = next.empty() ? "reportTypes=" + http::percent_encode(report_type) + "&pageSize=100" +
+                                           (marketplaces.empty() ? "" : "&marketplaceIds=" + http::percent_encode(joined(marketplaces)))
+                                     : "nextToken=" + http::percent_encode(next);
     auto answer = call("GET", "/reports/2021-06-30/reports?" + query, "");
     if (!answer) return answer.error();
     if (answer->status != 200) return make_error("amazon", "listing reports failed: " + amazon_message(answer->status, answer->body));
@@ -191,7 +178,7 @@ Result<std::string> SpApiClient::create_report(const std::string& report_type, c
 }
 
 Result<ReportInfo> SpApiClient::report(const std::string& report_id) {
-  auto answer = call("GET", "/reports/2021-06-30/reports/" + form_encode(report_id), "");
+  auto answer = call("GET", "/reports/2021-06-30/reports/" + http::percent_encode(report_id), "");
   if (!answer) return answer.error();
   if (answer->status != 200) return make_error("amazon", "reading the report failed: " + amazon_message(answer->status, answer->body));
   auto r = json::parse(answer->body, nullptr, false);
@@ -202,7 +189,7 @@ Result<ReportInfo> SpApiClient::report(const std::string& report_id) {
 
 Result<std::string> SpApiClient::document(const std::string& document_id) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto answer = call("GET", "/reports/2021-06-30/documents/" + form_encode(document_id), "");
+    auto answer = call("GET", "/reports/2021-06-30/documents/" + http::percent_encode(document_id), "");
     if (!answer) return answer.error();
     if (answer->status != 200)
       return make_error("amazon", "reading the report document failed: " + amazon_message(answer->status, answer->body));

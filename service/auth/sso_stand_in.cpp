@@ -38,21 +38,6 @@ std::string escape_html(std::string_view text) {
   return out;
 }
 
-std::string encode_query_value(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 struct Flow {
   std::string provider, provider_name, company, return_to, app, state;
 };
@@ -131,7 +116,7 @@ void reply_result(Response& res, const Flow& flow, std::string query) {
 
 void reply_failure(Response& res, const Flow& flow, std::string_view reason, const std::string& email = "") {
   std::string query = "ok=0&reason=" + std::string(reason);
-  if (!email.empty()) query += "&email=" + encode_query_value(email);
+  if (!email.empty()) query += "&email=" + http::percent_encode(email);
   reply_result(res, flow, query);
 }
 
@@ -201,8 +186,8 @@ void register_sso_stand_in_routes(http::Router& router, AuthContext& auth) {
 
     auto ticket = auth.tokens.issue_ticket(TicketKind::sso, who->user.id, who->org.id);
     if (!ticket) return http::reply_error(res, ticket.error());
-    std::string query = "ok=1&ticket=" + *ticket + "&email=" + encode_query_value(who->user.email);
-    if (!flow.return_to.empty()) query += "&returnTo=" + encode_query_value(flow.return_to);
+    std::string query = "ok=1&ticket=" + *ticket + "&email=" + http::percent_encode(who->user.email);
+    if (!flow.return_to.empty()) query += "&returnTo=" + http::percent_encode(flow.return_to);
     reply_result(res, flow, query);
   });
 }

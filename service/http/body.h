@@ -52,6 +52,9 @@ Result<std::optional<Date>> month_query(const Request& req, std::string_view key
 // Blanks at both ends removed.
 std::string trim(std::string_view text);
 
+// Every byte but letters, digits and "-_.~" as %XX: safe as a query value, a form field or a path segment.
+std::string percent_encode(std::string_view text);
+
 // How a refusal quotes any JSON value: texts by excerpt (common/text.h), other values by kind,
 // never by dump().
 std::string describe(const nlohmann::json& value);
