@@ -179,14 +179,15 @@ Result<void> save_account_link(db::Sql& tx, std::int64_t org_id, const json& ent
       " AND NOT (account_kind = ? AND account_id = ?)",
       org_id, s.id, *kind, **id);
   if (!taken) return taken.error();
-  // One subject, one account: otherwise neither account's journal could be compared with it.
-  if (*taken)
-    return conflict(tr("科目 ", "Subject ") + s.code + tr(" 已关联其他账户", " is linked to another account already"));
+  // One subject, one account: otherwise neither account's journal could be compared with it. A link
+  // saved at the same moment by another client is refused by the key instead, with the same words.
+  const auto linked_elsewhere = [&] { return conflict(tr("科目 ", "Subject ") + s.code + tr(" 已关联其他账户", " is linked to another account already")); };
+  if (*taken) return linked_elsewhere();
   auto saved = tx.execute(
       "INSERT INTO fund_account_subjects (org_id, account_kind, account_id, subject_id, updated_at) VALUES (?, ?, ?, ?, ?)"
       " ON CONFLICT (org_id, account_kind, account_id) DO UPDATE SET subject_id = excluded.subject_id, updated_at = excluded.updated_at",
       org_id, *kind, **id, s.id, now);
-  if (!saved) return saved.error();
+  if (!saved) return saved.error().code == "duplicate" ? linked_elsewhere() : saved.error();
   return {};
 }
 
