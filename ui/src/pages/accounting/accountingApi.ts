@@ -1,4 +1,5 @@
 import { api, type Query } from '@/core/api/api';
+import { centsOf } from '@/core/money/money';
 
 /*
  * Every call the accounting pages make, with the shapes the service answers. Pages and hooks call
@@ -260,17 +261,6 @@ export function balanceMapOf(answer: unknown): Record<string, unknown> {
   return answer;
 }
 
-/** A one-balance answer: a number, a text holding one, or an object with `balance`; anything else 0. */
-export function amountOf(answer: unknown): number {
-  const value = isMap(answer) ? answer.balance : answer;
-  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
-  if (typeof value === 'string' && value.trim() !== '') {
-    const read = Number(value);
-    return Number.isFinite(read) ? read : 0;
-  }
-  return 0;
-}
-
 function pageOf<R>(answer: Partial<LedgerPage<R>> | null | undefined): LedgerPage<R> {
   return { rows: Array.isArray(answer?.rows) ? answer.rows : [], total: typeof answer?.total === 'number' ? answer.total : 0 };
 }
@@ -398,7 +388,9 @@ export const accountingApi = {
       return listOf<PeriodRecord>(await api.request(`${PERIODS}/list`, { signal }));
     },
     async one(query: { period: string; subjectCode: string; amountType: AmountType }, signal?: AbortSignal): Promise<number> {
-      return amountOf(await api.request(`${SUBJECT_BALANCE}/balance`, { query, signal }));
+      // A number, a text holding one, or an object with `balance`; anything else is 0.
+      const answer = await api.request(`${SUBJECT_BALANCE}/balance`, { query, signal });
+      return centsOf(isMap(answer) ? answer.balance : answer) / 100;
     },
     /** Amounts by subject code; the caller reads a missing or non-numeric amount as 0. */
     async many(body: { startPeriod: string; subjectCodes: string[]; amountType: AmountType }, signal?: AbortSignal): Promise<Record<string, unknown>> {

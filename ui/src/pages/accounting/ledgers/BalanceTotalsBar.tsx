@@ -1,5 +1,5 @@
 import { useTranslation } from 'react-i18next';
-import { formatCents } from '../cents';
+import { formatCents } from '@/core/money/money';
 import type { BalanceColumns } from './subjectBalanceRows';
 
 const COLUMNS: (keyof BalanceColumns)[] = ['beginDebit', 'beginCredit', 'debitTotal', 'creditTotal', 'endDebit', 'endCredit'];

@@ -1,7 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { formatAmount } from '@/components/format/formatAmount';
 import { cn } from '@/components/ui/cn';
-import { centsText } from '../cents';
+import { centsText } from '@/core/money/money';
 import type { BookRow } from './bookApi';
 import type { PrintedLine } from './bookPages';
 import { voucherNoText } from './ledgerFormat';

@@ -1,7 +1,7 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
-import { formatCents } from '../cents';
+import { formatCents } from '@/core/money/money';
 import { balanceColumns as sidesOf, type BalanceColumns, type BalanceRow } from './subjectBalanceRows';
 
 const money = (key: keyof BalanceColumns, header: string): ColumnDef<BalanceRow> => ({

@@ -1,4 +1,4 @@
-import { readCents } from '../cents';
+import { centsOf } from '@/core/money/money';
 import type { AmountType, PeriodRecord, SubjectRecord } from '../accountingApi';
 
 /** One subject's line of the trial balance, amounts in cents. */
@@ -56,7 +56,6 @@ export function chooseSubjects(subjects: SubjectRecord[], subjectId: string | nu
 }
 
 /** An amount as the service gave it, in cents; 0 when missing or not a number. */
-export const centsOf = (value: unknown): number => readCents(value)?.cents ?? 0;
 
 /** The rows of a load, in the subjects' order, each amount looked up by the subject's code. */
 export function balanceRows(subjects: SubjectRecord[], periodCode: string, amounts: Record<AmountType, Record<string, unknown>>): BalanceRow[] {

@@ -13,7 +13,7 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { accountingApi, type VoucherRecord } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
 import { voucherOpeningOf } from '../accountingRoutes';
-import { formatCents } from '../cents';
+import { formatCents } from '@/core/money/money';
 import { chineseAmount } from './chineseAmount';
 import { CommonSummaryMenu } from './CommonSummaryMenu';
 import { copyOfState, useVoucherTools } from './useVoucherTools';

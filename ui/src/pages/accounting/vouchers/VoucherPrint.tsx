@@ -8,8 +8,7 @@ import { api } from '@/core/api/api';
 import { storageKeys } from '@/core/auth/storageKeys';
 import { useOrgId } from '@/core/auth/useOrgId';
 import type { VoucherRecord } from '../accountingApi';
-import { readCents } from '../cents';
-import { amountDisplay } from './amountText';
+import { centsOf, fieldText } from '@/core/money/money';
 import { chineseAmount } from './chineseAmount';
 import { subjectPaths, type SubjectEntry } from './subjectOptions';
 
@@ -27,8 +26,7 @@ function companyName(): string {
   }
 }
 
-const centsOf = (value: unknown) => readCents(value)?.cents ?? 0;
-const shown = (cents: number) => (cents === 0 ? '' : amountDisplay(cents));
+const shown = (cents: number) => (cents === 0 ? '' : fieldText(cents));
 // Paper vouchers have a fixed number of lines; short vouchers keep the form's shape.
 const PRINTED_LINES = 5;
 
@@ -77,8 +75,8 @@ function PrintedVoucher({ voucher, company, paths }: { voucher: VoucherRecord; c
           ))}
           <tr className="voucher-print-total">
             <td colSpan={2}>{t('print.total', { capital: chineseAmount(debit) })}</td>
-            <td className="amount">{amountDisplay(debit)}</td>
-            <td className="amount">{amountDisplay(credit)}</td>
+            <td className="amount">{fieldText(debit)}</td>
+            <td className="amount">{fieldText(credit)}</td>
           </tr>
         </tbody>
       </table>

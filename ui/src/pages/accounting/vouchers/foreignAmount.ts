@@ -1,4 +1,4 @@
-import { readCents } from '../cents';
+import { readCents } from '@/core/money/money';
 
 const RATE_TEXT = /^\s*(\d{1,7})(?:\.(\d{1,6}))?\s*$/;
 

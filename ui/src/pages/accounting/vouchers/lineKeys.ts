@@ -1,6 +1,5 @@
-import { amountDisplay, readAmount } from './amountText';
+import { fieldText, parseAmount, typedCents } from '@/core/money/money';
 import type { EditorLine } from './voucherLines';
-import { amountCents } from './voucherTotals';
 
 export type AmountSide = 'debitAmount' | 'creditAmount';
 export const otherSide = (side: AmountSide): AmountSide => (side === 'debitAmount' ? 'creditAmount' : 'debitAmount');
@@ -18,12 +17,12 @@ export function balancingChange(lines: readonly EditorLine[], index: number, sid
   let credit = 0;
   lines.forEach((line, at) => {
     if (at === index) return;
-    debit += amountCents(line.debitAmount);
-    credit += amountCents(line.creditAmount);
+    debit += typedCents(line.debitAmount);
+    credit += typedCents(line.creditAmount);
   });
   const gap = side === 'debitAmount' ? credit - debit : debit - credit;
   if (gap === 0) return null;
-  return gap > 0 ? { [side]: amountDisplay(gap), [otherSide(side)]: '' } : { [side]: '', [otherSide(side)]: amountDisplay(-gap) };
+  return gap > 0 ? { [side]: fieldText(gap), [otherSide(side)]: '' } : { [side]: '', [otherSide(side)]: fieldText(-gap) };
 }
 
 /** Space in an amount cell: the amount changes sides, whatever text it holds. */
@@ -39,6 +38,6 @@ export function summaryTyped(lines: readonly EditorLine[], index: number, typed:
 
 /** Whether an amount cell is worth moving past: anything readable and not zero. */
 export const hasAmount = (text: string) => {
-  const read = readAmount(text);
+  const read = parseAmount(text);
   return read.kind === 'ok' && read.cents !== 0;
 };

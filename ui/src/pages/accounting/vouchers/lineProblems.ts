@@ -1,4 +1,4 @@
-import { readAmount } from './amountText';
+import { parseAmount } from '@/core/money/money';
 import type { EditorLine } from './voucherLines';
 
 /** Keys (namespace `vouchers`) of what is wrong with a line, in the order the line shows them. */
@@ -11,8 +11,8 @@ export type LineProblem = 'create.problem.subjectUnresolved' | 'create.problem.a
 export function lineProblems(line: EditorLine): LineProblem[] {
   const problems: LineProblem[] = [];
   if (line.subjectQuery !== null && line.subjectQuery.trim()) problems.push('create.problem.subjectUnresolved');
-  const debit = readAmount(line.debitAmount);
-  const credit = readAmount(line.creditAmount);
+  const debit = parseAmount(line.debitAmount);
+  const credit = parseAmount(line.creditAmount);
   if (debit.kind === 'invalid' || credit.kind === 'invalid') problems.push('create.problem.amountInvalid');
   if (debit.kind === 'tooPrecise' || credit.kind === 'tooPrecise') problems.push('create.problem.amountTooPrecise');
   const nonZero = (read: typeof debit) => read.kind === 'ok' && read.cents !== 0;

@@ -3,7 +3,7 @@ import type { TFunction } from 'i18next';
 import { Pencil, Trash2 } from 'lucide-react';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
-import { formatCents } from '../cents';
+import { formatCents } from '@/core/money/money';
 import type { VoucherRow } from './voucherRows';
 import { VoucherStatusChip } from './VoucherStatusChip';
 

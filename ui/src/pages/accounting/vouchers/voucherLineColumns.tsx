@@ -5,7 +5,8 @@ import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { AuxiliaryItemPicker } from '@/components/pickers/AuxiliaryItemPicker';
 import { Input } from '@/components/ui/Input';
 import { cn } from '@/components/ui/cn';
-import { amountDisplay, editingAmountText, readAmount, settledAmountText } from './amountText';
+import { fieldText, parseAmount } from '@/core/money/money';
+import { editingAmountText, settledAmountText } from './amountText';
 import { yuanCentsOf } from './foreignAmount';
 import type { AmountSide, LineCell } from './lineKeys';
 import { lineProblems } from './lineProblems';
@@ -36,7 +37,7 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
     const cents = yuanCentsOf(next.originalAmount, next.rate);
     if (cents === undefined) return change;
     const side: AmountSide = line.creditAmount.trim() && !line.debitAmount.trim() ? 'creditAmount' : 'debitAmount';
-    return { ...change, [side]: cents === 0 ? '' : amountDisplay(cents), [side === 'debitAmount' ? 'creditAmount' : 'debitAmount']: '' };
+    return { ...change, [side]: cents === 0 ? '' : fieldText(cents), [side === 'debitAmount' ? 'creditAmount' : 'debitAmount']: '' };
   };
 
   const foreignColumn: LineColumn<EditorLine> = {
@@ -112,10 +113,10 @@ export function voucherLineColumns(t: TFunction<'vouchers'>, options: VoucherLin
     align: 'end',
     render: (line, index) => {
       if (readOnly) {
-        const read = readAmount(line[side]);
+        const read = parseAmount(line[side]);
         return <span className={cn('tabular-nums', read.kind === 'ok' && read.cents < 0 && 'text-danger')}>{read.kind === 'ok' && read.cents !== 0 ? settledAmountText(line[side]) : ''}</span>;
       }
-      const read = readAmount(line[side]);
+      const read = parseAmount(line[side]);
       const wrong = read.kind === 'invalid' || read.kind === 'tooPrecise';
       // A negative amount is a red-ink correction (a reversal's lines): drawn red, as on paper.
       const red = read.kind === 'ok' && read.cents < 0;

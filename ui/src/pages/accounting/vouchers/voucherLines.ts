@@ -1,5 +1,4 @@
-import { readCents } from '../cents';
-import { amountDisplay } from './amountText';
+import { fieldText, readCents } from '@/core/money/money';
 import type { VoucherEntryRecord, VoucherRecord } from '../accountingApi';
 import { isVoucherWord, type VoucherWord } from './voucherTypes';
 
@@ -87,7 +86,7 @@ export function newHeader(today = todayText()): EditorHeader {
 /** A stored amount as its cell shows it: "" for nothing or zero, "1,234.50" otherwise. */
 function amountText(value: unknown): string {
   const read = readCents(value);
-  return read && read.cents !== 0 ? amountDisplay(read.cents) : '';
+  return read && read.cents !== 0 ? fieldText(read.cents) : '';
 }
 
 const idText = (value: unknown) => (value === null || value === undefined || value === '' ? null : String(value));

@@ -1,5 +1,5 @@
 import type { EntryPayload, VoucherPayload } from '../accountingApi';
-import { centsText, readCents } from '../cents';
+import { centsText, readCents } from '@/core/money/money';
 import type { EditorHeader, EditorLine } from './voucherLines';
 import { voucherTotals } from './voucherTotals';
 

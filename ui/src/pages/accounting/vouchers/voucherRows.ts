@@ -1,4 +1,4 @@
-import { readCents } from '../cents';
+import { readCents } from '@/core/money/money';
 import type { VoucherRecord } from '../accountingApi';
 
 /** One table row: an entry line of a voucher, carrying the voucher it belongs to. */

@@ -1,5 +1,4 @@
-import { readCents } from '../cents';
-import { amountDisplay, readAmount } from './amountText';
+import { fieldText, typedCents } from '@/core/money/money';
 import { blankLine, type EditorLine } from './voucherLines';
 
 export interface VoucherTotals {
@@ -12,16 +11,6 @@ export interface VoucherTotals {
 }
 
 /**
- * What a typed amount counts for: its cents, 0 for nothing or text that is not a plain decimal. One
- * with a third decimal counts rounded, as the line already says it cannot be saved so.
- */
-export function amountCents(text: string): number {
-  const read = readAmount(text);
-  if (read.kind === 'ok') return read.cents;
-  return read.kind === 'tooPrecise' ? (readCents(text)?.cents ?? 0) : 0;
-}
-
-/**
  * Each line counts rounded to cents, so the totals shown are exactly the sum of what the lines show
  * and the service (which keeps cents) reaches the same totals.
  */
@@ -29,8 +18,8 @@ export function voucherTotals(lines: readonly EditorLine[]): VoucherTotals {
   let debitCents = 0;
   let creditCents = 0;
   for (const line of lines) {
-    debitCents += amountCents(line.debitAmount);
-    creditCents += amountCents(line.creditAmount);
+    debitCents += typedCents(line.debitAmount);
+    creditCents += typedCents(line.creditAmount);
   }
   const differenceCents = debitCents - creditCents;
   return { debitCents, creditCents, differenceCents, balanced: differenceCents === 0 };
@@ -42,7 +31,7 @@ export function voucherTotals(lines: readonly EditorLine[]): VoucherTotals {
  */
 export function autoBalanceLine(totals: VoucherTotals, summary: string): EditorLine | null {
   if (totals.balanced) return null;
-  const amount = amountDisplay(Math.abs(totals.differenceCents));
+  const amount = fieldText(Math.abs(totals.differenceCents));
   const short = totals.differenceCents > 0 ? { creditAmount: amount } : { debitAmount: amount };
   return { ...blankLine(), summary, ...short };
 }
