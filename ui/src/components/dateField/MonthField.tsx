@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { cn } from '@/components/ui/cn';
 import { useLanguage } from '@/core/i18n/useLanguage';
 import { FieldFrame, NavButton, type FieldInputProps } from './FieldFrame';
-import { addMonths, isoMonth, readMonthText, todayIso, withinBounds } from './dateText';
+import { addMonths, isoMonth, readMonthText, thisMonth, withinBounds } from './dateText';
 import { useDraftText } from './useDraftText';
 
 export interface MonthFieldProps extends FieldInputProps {
@@ -62,7 +62,6 @@ export function MonthField({ value, onChange, min, max, size, className, ...inpu
   );
 }
 
-const thisMonth = () => todayIso().slice(0, 7);
 
 function clampMonth(month: string, min?: string, max?: string) {
   if (min && month < min) return min;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addMonthsToDay, monthWeeks, readDayText, readMonthText } from './dateText';
+import { addMonthsToDay, monthWeeks, readDayText, readMonthText, thisMonth, todayIso } from './dateText';
 
 describe('readDayText', () => {
   it.each([
@@ -60,5 +60,26 @@ describe('calendar arithmetic', () => {
     expect(chinese.at(-1)).toContain('2026-12-31');
     expect(english.at(-1)?.[6]).toBe('2027-01-02');
     expect(chinese.at(-1)?.[6]).toBe('2027-01-03');
+  });
+});
+
+describe('today and this month', () => {
+  it.each([
+    // 20:00 UTC on 12 December is the 13th in Shanghai and still the 12th in New York.
+    { zone: 'Asia/Shanghai', today: '2026-12-13' },
+    { zone: 'America/New_York', today: '2026-12-12' },
+    // 02:00 UTC on the 13th is still the 12th in Los Angeles.
+    { zone: 'America/Los_Angeles', today: '2026-12-12', at: Date.UTC(2026, 11, 13, 2) },
+    // 23:00 UTC on 31 December is already January in Shanghai.
+    { zone: 'Asia/Shanghai', today: '2027-01-01', at: Date.UTC(2026, 11, 31, 23) },
+  ])('come from the local calendar in $zone', ({ zone, today, at = Date.UTC(2026, 11, 12, 20) }) => {
+    const saved = process.env.TZ;
+    process.env.TZ = zone;
+    try {
+      expect(todayIso(new Date(at))).toBe(today);
+      expect(thisMonth(new Date(at))).toBe(today.slice(0, 7));
+    } finally {
+      process.env.TZ = saved;
+    }
   });
 });

@@ -102,6 +102,13 @@ export function monthWeeks(year: number, month: number, language: string): strin
   return weeks;
 }
 
+/**
+ * Today on this computer's calendar, which is where a new record starts: the UTC date would be
+ * yesterday's in the Americas each evening and tomorrow's in Asia each early morning.
+ */
 export function todayIso(now = new Date()): string {
   return isoDay(now.getFullYear(), now.getMonth() + 1, now.getDate());
 }
+
+/** This month on this computer's calendar, "YYYY-MM". */
+export const thisMonth = (now = new Date()): string => todayIso(now).slice(0, 7);

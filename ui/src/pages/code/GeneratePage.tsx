@@ -4,7 +4,6 @@ import { Copy, Loader2 } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
-import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { formatDateTime } from '@/components/format/formatDate';
 import { showError, showSuccess } from '@/components/feedback/toasts';
 import { PageHeader } from '@/components/PageHeader';
@@ -12,6 +11,7 @@ import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
+import { orDash } from '@/components/format/orDash';
 import { generationApi } from './codeApi';
 import { codeKeys, codeMutations } from './codeKeys';
 import { flagIsTrue, type CodeRecord } from './codeRecords';
@@ -19,7 +19,6 @@ import { codeOfAnswer, defaultValues, generationBody, generationProblem, ruleKey
 
 const HISTORY_PAGE = 10;
 const emptyForm: GenerationForm = { businessType: '', businessName: '', parentCode: '', values: {} };
-const orDash = (v: unknown) => (v === null || v === undefined || String(v).trim() === '' ? EMPTY_VALUE : String(v));
 
 /** Pick a rule, fill in the business data and its parameters, and ask the service for a code. */
 export function GeneratePage() {

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { AdInvoice, ChannelOrder } from './ledgerApi';
 import { invoiceBody, invoiceFormOf, invoiceProblem, newInvoiceForm } from './adInvoice/adInvoiceForm';
 import { newOrderForm, orderBody, orderFormOf, orderProblem } from './channelOrders/channelOrderForm';
-import { amountProblem, localToday, typedNumber } from './ledgerForms';
+import { todayIso } from '@/components/dateField/dateText';
+import { sentAmount } from './ledgerForms';
 
 describe('the ledgers’ shared form rules', () => {
   it.each([
@@ -15,25 +16,34 @@ describe('the ledgers’ shared form rules', () => {
     const saved = process.env.TZ;
     process.env.TZ = zone;
     try {
-      expect(localToday(new Date(at))).toBe(today);
-      expect(newInvoiceForm().issueDate).toBe(localToday());
-      expect(newOrderForm().orderDate).toBe(localToday());
+      expect(todayIso(new Date(at))).toBe(today);
+      expect(newInvoiceForm().issueDate).toBe(todayIso());
+      expect(newOrderForm().orderDate).toBe(todayIso());
     } finally {
       process.env.TZ = saved;
     }
   });
 
   it.each([
-    { typed: '', sent: 0, refused: false },
-    { typed: '  ', sent: 0, refused: false },
-    { typed: '0', sent: 0, refused: false },
-    { typed: '12.5', sent: 12.5, refused: false },
-    { typed: '-1', sent: -1, refused: true },
-    { typed: 'abc', sent: 0, refused: true },
-    { typed: 'Infinity', sent: 0, refused: true },
-  ])('the amount "$typed" is sent as $sent and refused: $refused', ({ typed, sent, refused }) => {
-    expect(typedNumber(typed)).toBe(sent);
-    expect(amountProblem(typed)).toBe(refused);
+    { typed: '', sent: 0 },
+    { typed: '  ', sent: 0 },
+    { typed: '0', sent: 0 },
+    { typed: '12.5', sent: 12.5 },
+    { typed: '-1', sent: undefined },
+    { typed: 'abc', sent: undefined },
+    { typed: 'Infinity', sent: undefined },
+    { typed: '1e3', sent: undefined },
+    { typed: '0.015', sent: undefined },
+  ])('the amount "$typed" is sent as $sent (undefined: refused)', ({ typed, sent }) => {
+    expect(sentAmount(typed)).toBe(sent);
+  });
+
+  it('names the first amount of a channel order that is refused', () => {
+    const form = { ...newOrderForm('2026-12-13'), orderNo: 'SO-1', amount: '10' };
+    expect(orderProblem({ ...form, feeAmount: '1e3' })).toBe('feeAmount');
+    expect(orderProblem({ ...form, netAmount: '0x10' })).toBe('netAmount');
+    expect(orderProblem({ ...form, netAmount: 'x' })).toBe('netAmount');
+    expect(orderProblem(form)).toBeNull();
   });
 });
 
@@ -76,7 +86,7 @@ describe('the ad-invoice dialog', () => {
 
 describe('the channel-order dialog', () => {
   it('a new order is a pending Shopify order in dollars; empty fee and net are sent as 0', () => {
-    const form = { ...newOrderForm('2026-12-13'), orderNo: ' SH-1 ', amount: '10', feeAmount: '', netAmount: 'x' };
+    const form = { ...newOrderForm('2026-12-13'), orderNo: ' SH-1 ', amount: '10', feeAmount: '', netAmount: '' };
     expect(orderProblem(form)).toBeNull();
     expect(orderBody(form)).toEqual({
       channel: 'shopify',

@@ -4,6 +4,7 @@ import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { storedWord } from '@/core/i18n/storedWords';
 import { EChart } from '@/components/charts/EChart';
+import { thisMonth } from '@/components/dateField/dateText';
 import { formatAmount } from '@/components/format/formatAmount';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { fundsApi, type StatsQuery } from '../fundsApi';
@@ -14,9 +15,7 @@ const INCOME = '#16A34A';
 const EXPENSE = '#DC2626';
 const RING = ['#475569', '#0EA5E9', '#16A34A', '#D97706', '#8B5CF6', '#EC4899', '#0D9488', '#64748B'];
 
-const pad = (n: number) => String(n).padStart(2, '0');
 const currentYear = () => String(new Date().getFullYear());
-const currentMonth = () => `${new Date().getFullYear()}-${pad(new Date().getMonth() + 1)}`;
 
 /** Month totals (always the current month), the line by month or by day, and the expense ring. */
 export function StatisticsCard({ accountId }: { accountId: string }) {
@@ -87,7 +86,7 @@ export function StatisticsCard({ accountId }: { accountId: string }) {
                 aria-selected={mode === m}
                 onClick={() => {
                   setMode(m);
-                  setPeriod(m === 'year' ? currentYear() : currentMonth());
+                  setPeriod(m === 'year' ? currentYear() : thisMonth());
                 }}
                 className={mode === m ? 'rounded-md bg-content1 px-3 py-1 shadow-sm' : 'px-3 py-1 text-default-500'}
               >

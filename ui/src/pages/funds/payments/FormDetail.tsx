@@ -9,9 +9,10 @@ import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useStoredWord } from '@/core/i18n/storedWords';
+import { orDash } from '@/components/format/orDash';
 import { fundsKeys } from '../fundsKeys';
 import { paymentsApi, type PayListEntry, type PaymentFormDetail } from './paymentsApi';
-import { Drawer, FormStatusChip, orDash, type TextPrefix } from './paymentParts';
+import { Drawer, FormStatusChip, type TextPrefix } from './paymentParts';
 import { currentStep } from './paymentRules';
 
 function useDetail(id: string | null) {

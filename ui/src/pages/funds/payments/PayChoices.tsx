@@ -8,6 +8,7 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { DateField } from '@/components/dateField/DateField';
+import { todayIso } from '@/components/dateField/dateText';
 import { fundsApi } from '../fundsApi';
 import { fundsKeys } from '../fundsKeys';
 import { paymentsApi, type PayLine, type PaymentForm } from './paymentsApi';
@@ -19,12 +20,6 @@ export interface PayChoice {
   payacc: string;
   paydate: string;
 }
-
-const today = () => {
-  const now = new Date();
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-};
 
 /**
  * What a payment of `ids` needs before it is sent: its lines (with the account each would be paid
@@ -49,12 +44,12 @@ export function usePayChoices(ids: string[] | null) {
     if (preview.error) showError(preview.error);
   }, [preview.error]);
   const lines: PayLine[] = preview.error ? [] : (preview.data ?? []);
-  const [choice, setChoice] = useState<PayChoice>({ payacc: '', paydate: today() });
+  const [choice, setChoice] = useState<PayChoice>({ payacc: '', paydate: todayIso() });
   const [shown, setShown] = useState<PayLine[] | undefined>(undefined);
   if (preview.data !== shown) {
     setShown(preview.data);
     const own = [...new Set((preview.data ?? []).map((l) => l.payacc ?? ''))];
-    setChoice({ payacc: own.length === 1 ? own[0] : '', paydate: today() });
+    setChoice({ payacc: own.length === 1 ? own[0] : '', paydate: todayIso() });
   }
   const mixed = new Set(lines.map((l) => l.payacc ?? '')).size > 1;
   const overdrafts = overdrawnAccounts(lines, choice.payacc, accounts.data ?? []);
@@ -93,7 +88,7 @@ export function PayChoiceFields({ pay }: { pay: PayChoices }) {
           <label htmlFor={ids.date} className="text-default-600">
             {t('common.pay.date')}
           </label>
-          <DateField id={ids.date} max={today()} value={pay.choice.paydate} onChange={(value) => pay.setChoice({ ...pay.choice, paydate: value })} />
+          <DateField id={ids.date} max={todayIso()} value={pay.choice.paydate} onChange={(value) => pay.setChoice({ ...pay.choice, paydate: value })} />
         </div>
       </div>
       {payees.length > 0 && (

@@ -12,8 +12,8 @@ import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useStoredWord } from '@/core/i18n/storedWords';
+import { orDash } from '@/components/format/orDash';
 import { fundsKeys } from '../fundsKeys';
-import { orDash } from './paymentParts';
 import { paymentsApi } from './paymentsApi';
 import { poolGroupKey } from './paymentRules';
 

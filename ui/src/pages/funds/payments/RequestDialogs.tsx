@@ -9,9 +9,10 @@ import { Button } from '@/components/ui/Button';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { Textarea } from '@/components/ui/Textarea';
 import { useStoredWord } from '@/core/i18n/storedWords';
+import { orDash } from '@/components/format/orDash';
 import { PayChoiceFields, usePayChoices, type PayChoice } from './PayChoices';
 import { paymentsApi, type PayAccount, type PaymentForm } from './paymentsApi';
-import { orDash, selectClass } from './paymentParts';
+import { selectClass } from './paymentParts';
 import { defaultAccountOf, sumAmounts } from './paymentRules';
 
 const REMARK_LIMIT = 50;

@@ -1,6 +1,5 @@
 import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
-import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
@@ -16,8 +15,6 @@ const toneClass = {
   success: 'bg-success-50 text-success',
   danger: 'bg-danger-50 text-danger',
 } as const;
-
-export const orDash = (value: unknown) => (typeof value === 'string' && value.trim() ? value : EMPTY_VALUE);
 
 export function FormStatusChip({ status, prefix }: { status: unknown; prefix: TextPrefix }) {
   const { t } = useTranslation('funds');

@@ -33,7 +33,8 @@ export function AccountDialog({ platforms, editing, open, onOpenChange }: Accoun
   const edit = (change: Partial<AccountForm>) => setForm((current) => ({ ...current, ...change }));
 
   const handleSave = () => {
-    if (accountProblem(form)) return void showError(null, t('paymentPlatform.account.form.accountName'));
+    const problem = accountProblem(form);
+    if (problem) return void showError(null, t(`paymentPlatform.account.form.${problem}`));
     platforms.saveAccount(accountBody(form, editing?.id), () => onOpenChange(false));
   };
 

@@ -6,7 +6,7 @@ import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { PaymentPlatformPage } from './PaymentPlatformPage';
-import { localToday } from './platformForms';
+import { todayIso } from '@/components/dateField/dateText';
 
 const BASE = 'finance/erp/payment-platform';
 const accounts = [
@@ -139,7 +139,7 @@ describe('payment platform page', { timeout: 20_000 }, () => {
         accountId: '2',
         amount: 0,
         currency: 'EUR',
-        postedAt: localToday(),
+        postedAt: todayIso(),
         reconcileStatus: 'unmatched',
       }),
     );

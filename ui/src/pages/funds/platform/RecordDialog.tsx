@@ -34,7 +34,8 @@ export function RecordDialog({ platforms, open, onOpenChange }: RecordDialogProp
   const edit = (change: Partial<RecordForm>) => setForm((current) => ({ ...current, ...change }));
 
   const handleSave = () => {
-    if (recordProblem(form, accounts)) return void showError(null, t('paymentPlatform.record.form.accountId'));
+    const problem = recordProblem(form, accounts);
+    if (problem) return void showError(null, t(`paymentPlatform.record.form.${problem}`));
     platforms.saveRecord(recordBody(form, accounts), () => onOpenChange(false));
   };
 

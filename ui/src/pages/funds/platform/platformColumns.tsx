@@ -1,13 +1,12 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
-import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
+import { formatAmount } from '@/components/format/formatAmount';
 import { formatDateTime } from '@/components/format/formatDate';
 import { StoredCode } from '@/components/format/StoredCode';
 import { Button } from '@/components/ui/Button';
+import { orDash } from '@/components/format/orDash';
 import type { PlatformAccount, PlatformRecord } from '../fundsApi';
 import { StatusChip } from './StatusChip';
-
-const orDash = (value: unknown) => (typeof value === 'string' && value.trim() ? value : EMPTY_VALUE);
 
 export interface AccountColumnActions {
   onEdit: (account: PlatformAccount) => void;

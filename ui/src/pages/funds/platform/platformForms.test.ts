@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { accountBody, accountFormOf, accountProblem, localToday, newAccountForm, newRecordForm, recordBody, recordProblem, typedNumber } from './platformForms';
+import { accountBody, accountFormOf, accountProblem, newAccountForm, newRecordForm, recordBody, recordProblem } from './platformForms';
 
 const accounts = [
   { id: '7', platform: 'worldfirst', accountName: 'WorldFirst 美元账户', currency: 'USD' },
@@ -9,12 +9,17 @@ const accounts = [
 describe('account dialog', () => {
   it.each([
     { balance: '', sent: 0 },
-    { balance: 'abc', sent: 0 },
     { balance: '  ', sent: 0 },
     { balance: '1250.4', sent: 1250.4 },
     { balance: '-3', sent: -3 },
   ])('sends the balance "$balance" as $sent', ({ balance, sent }) => {
-    expect(accountBody({ ...newAccountForm(), accountName: 'x', balance }).balance).toBe(sent);
+    const form = { ...newAccountForm(), accountName: 'x', balance };
+    expect(accountProblem(form)).toBeNull();
+    expect(accountBody(form).balance).toBe(sent);
+  });
+
+  it.each(['abc', '1e2', '0x10', '1.005'])('refuses the balance "%s" instead of sending another figure', (balance) => {
+    expect(accountProblem({ ...newAccountForm(), accountName: 'x', balance })).toBe('balance');
   });
 
   it('a new account starts as worldfirst in USD, active, with balance 0, and leaves empty fields out', () => {
@@ -52,22 +57,6 @@ describe('record dialog', () => {
     expect(newRecordForm([]).accountId).toBe('');
   });
 
-  it.each([
-    // 20:00 UTC on 12 December is the 13th in Shanghai and still the 12th in New York.
-    { zone: 'Asia/Shanghai', today: '2026-12-13' },
-    { zone: 'America/New_York', today: '2026-12-12' },
-    // 02:00 UTC on the 13th is still the 12th in Los Angeles.
-    { zone: 'America/Los_Angeles', today: '2026-12-12', at: Date.UTC(2026, 11, 13, 2) },
-  ])('takes today from the local calendar in $zone', ({ zone, today, at = Date.UTC(2026, 11, 12, 20) }) => {
-    const saved = process.env.TZ;
-    process.env.TZ = zone;
-    try {
-      expect(localToday(new Date(at))).toBe(today);
-    } finally {
-      process.env.TZ = saved;
-    }
-  });
-
   it('refuses a missing account, or one no longer offered', () => {
     expect(recordProblem(newRecordForm([]), [])).toBe('accountId');
     expect(recordProblem({ ...newRecordForm(accounts), accountId: '5' }, accounts)).toBe('accountId');
@@ -90,7 +79,14 @@ describe('record dialog', () => {
     });
   });
 
-  it.each([{ text: '', n: 0 }, { text: '1e2', n: 100 }, { text: 'x', n: 0 }, { text: '0.1', n: 0.1 }])('reads "$text" as $n', ({ text, n }) => {
-    expect(typedNumber(text)).toBe(n);
+  it.each([
+    { amount: '', problem: null, sent: 0 },
+    { amount: '0.1', problem: null, sent: 0.1 },
+    { amount: '1e2', problem: 'amount', sent: 0 },
+    { amount: 'x', problem: 'amount', sent: 0 },
+  ])('checks the amount "$amount": $problem', ({ amount, problem, sent }) => {
+    const form = { ...newRecordForm(accounts), amount };
+    expect(recordProblem(form, accounts)).toBe(problem);
+    if (!problem) expect(recordBody(form, accounts).amount).toBe(sent);
   });
 });

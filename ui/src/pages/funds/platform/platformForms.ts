@@ -1,3 +1,5 @@
+import { todayIso } from '@/components/dateField/dateText';
+import { typedAmount } from '@/core/money/money';
 import type { PlatformAccount, PlatformAccountBody, PlatformChoice, PlatformRecordBody } from '../fundsApi';
 
 /*
@@ -54,18 +56,14 @@ export const accountFormOf = (account: PlatformAccount): AccountForm => ({
   remark: account.remark ?? '',
 });
 
-/** A typed number; empty or unreadable text is 0. */
-export function typedNumber(text: string): number {
-  const trimmed = text.trim();
-  const value = Number(trimmed);
-  return trimmed === '' || !Number.isFinite(value) ? 0 : value;
-}
-
 const present = <K extends string>(key: K, value: string): Partial<Record<K, string>> =>
   (value.trim() ? { [key]: value.trim() } : {}) as Partial<Record<K, string>>;
 
 /** The field whose label the error toast shows, or null when the form can be saved. */
-export const accountProblem = (form: AccountForm): 'accountName' | null => (form.accountName.trim() ? null : 'accountName');
+export function accountProblem(form: AccountForm): 'accountName' | 'balance' | null {
+  if (!form.accountName.trim()) return 'accountName';
+  return typedAmount(form.balance) === undefined ? 'balance' : null;
+}
 
 export function accountBody(form: AccountForm, editingId?: string): PlatformAccountBody {
   return {
@@ -74,22 +72,13 @@ export function accountBody(form: AccountForm, editingId?: string): PlatformAcco
     accountName: form.accountName.trim(),
     ...present('accountNo', form.accountNo),
     ...present('currency', form.currency),
-    balance: typedNumber(form.balance),
+    balance: typedAmount(form.balance) ?? 0,
     ...present('status', form.status),
     ...present('remark', form.remark),
   };
 }
 
-/**
- * Today's date on this computer's calendar. The posting date defaults to it: the UTC date would be
- * yesterday's in the Americas each evening and tomorrow's in Asia each early morning.
- */
-export function localToday(now: Date = new Date()): string {
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-}
-
-export const newRecordForm = (accounts: PlatformChoice[], today: string = localToday()): RecordForm => ({
+export const newRecordForm = (accounts: PlatformChoice[], today: string = todayIso()): RecordForm => ({
   accountId: accounts[0]?.id ?? '',
   recordNo: '',
   amount: '',
@@ -98,8 +87,10 @@ export const newRecordForm = (accounts: PlatformChoice[], today: string = localT
   remark: '',
 });
 
-export const recordProblem = (form: RecordForm, accounts: PlatformChoice[]): 'accountId' | null =>
-  form.accountId && accounts.some((a) => a.id === form.accountId) ? null : 'accountId';
+export function recordProblem(form: RecordForm, accounts: PlatformChoice[]): 'accountId' | 'amount' | null {
+  if (!form.accountId || !accounts.some((a) => a.id === form.accountId)) return 'accountId';
+  return typedAmount(form.amount) === undefined ? 'amount' : null;
+}
 
 /** A record is in its account's currency; USD when the account does not say. */
 export function recordBody(form: RecordForm, accounts: PlatformChoice[]): PlatformRecordBody {
@@ -107,7 +98,7 @@ export function recordBody(form: RecordForm, accounts: PlatformChoice[]): Platfo
   return {
     accountId: form.accountId,
     ...present('recordNo', form.recordNo),
-    amount: typedNumber(form.amount),
+    amount: typedAmount(form.amount) ?? 0,
     currency: account?.currency?.trim() || 'USD',
     ...present('postedAt', form.postedAt),
     reconcileStatus: form.reconcileStatus,

@@ -9,9 +9,10 @@ import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { orDash } from '@/components/format/orDash';
 import { fundsKeys } from '../fundsKeys';
 import { receiptApi } from './receiptApi';
-import { orDash, ReceiptStatusChip, useSourceText } from './ReceiptParts';
+import { ReceiptStatusChip, useSourceText } from './ReceiptParts';
 
 function Field({ label, children, wide = false }: { label: string; children: React.ReactNode; wide?: boolean }) {
   return (

@@ -7,8 +7,9 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '
 import { Input } from '@/components/ui/Input';
 import { Textarea } from '@/components/ui/Textarea';
 import { DateField } from '@/components/dateField/DateField';
+import { parseAmount } from '@/core/money/money';
 import type { Receipt, ReceivingAccount } from './receiptApi';
-import { formFromReceipt, newReceiptForm, RECEIPT_CURRENCIES, RECEIPT_SOURCES, readReceiptAmount, receiptBody, type ReceiptForm } from './receiptForm';
+import { formFromReceipt, newReceiptForm, RECEIPT_CURRENCIES, RECEIPT_SOURCES, receiptBody, type ReceiptForm } from './receiptForm';
 import type { ReceiptChange } from './useReceipts';
 
 export interface ReceiptDialogProps {
@@ -38,10 +39,11 @@ export function ReceiptDialog({ target, accounts, pending, onClose, onSave }: Re
   const edit = (change: Partial<ReceiptForm>) => setForm((current) => ({ ...current, ...change }));
 
   const handleSave = () => {
-    const amount = readReceiptAmount(form.amount);
-    if (amount === null) return void showError(null, t('receipt.toast.amountInvalid'));
+    // A receipt needs an amount, and 0 is one; below 0 it would be a payment.
+    const amount = parseAmount(form.amount, { negative: 'refused' });
+    if (amount.kind !== 'ok') return void showError(null, t('receipt.toast.amountInvalid'));
     onSave(
-      { kind: 'save', body: receiptBody(form, amount, editing?.id) },
+      { kind: 'save', body: receiptBody(form, amount.cents / 100, editing?.id) },
       t(editing ? 'receipt.toast.editSuccess' : 'receipt.toast.createSuccess'),
       onClose,
     );

@@ -10,11 +10,12 @@ import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
+import { orDash } from '@/components/format/orDash';
 import type { Receipt } from './receiptApi';
 import { ReceiptDetail } from './ReceiptDetail';
 import { ReceiptDialog } from './ReceiptDialog';
 import { RECEIPT_SOURCES } from './receiptForm';
-import { orDash, ReceiptStatusChip, useSourceText } from './ReceiptParts';
+import { ReceiptStatusChip, useSourceText } from './ReceiptParts';
 import { RECEIPT_PAGE_SIZE, useReceipts } from './useReceipts';
 
 const selectClass = 'h-9 rounded-lg border border-divider bg-content1 px-2 text-sm';

@@ -1,6 +1,7 @@
 import { cva } from 'class-variance-authority';
 import { useTranslation } from 'react-i18next';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
+import { orDash } from '@/components/format/orDash';
 import { RECEIPT_SOURCES, RECEIPT_STATUSES } from './receiptForm';
 
 const chip = cva('inline-flex items-center whitespace-nowrap rounded-full px-2 py-0.5 text-xs font-medium', {
@@ -12,8 +13,6 @@ const chip = cva('inline-flex items-center whitespace-nowrap rounded-full px-2 p
     },
   },
 });
-
-export const orDash = (value: unknown) => (typeof value === 'string' && value.trim() ? value : EMPTY_VALUE);
 
 /** The status chip; an unknown status reads "—". */
 export function ReceiptStatusChip({ status }: { status: unknown }) {

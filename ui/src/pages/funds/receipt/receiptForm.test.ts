@@ -1,17 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formFromReceipt, newReceiptForm, readReceiptAmount, receiptBody } from './receiptForm';
-
-describe('readReceiptAmount', () => {
-  it.each([
-    { typed: '0', amount: 0 },
-    { typed: ' 1250.5 ', amount: 1250.5 },
-    { typed: '-1', amount: null },
-    { typed: '', amount: null },
-    { typed: '   ', amount: null },
-    { typed: 'abc', amount: null },
-    { typed: 'Infinity', amount: null },
-  ])('reads "$typed" as $amount', ({ typed, amount }) => expect(readReceiptAmount(typed)).toBe(amount));
-});
+import { formFromReceipt, newReceiptForm, receiptBody } from './receiptForm';
 
 describe('receiptBody', () => {
   it('sends only amount, currency and source for a new receipt without the optional fields', () => {

@@ -56,14 +56,6 @@ export function formFromReceipt(row: Receipt): ReceiptForm {
   };
 }
 
-/** The amount typed, when it is a finite number of at least 0; null otherwise (0 is accepted). */
-export function readReceiptAmount(typed: string): number | null {
-  const trimmed = typed.trim();
-  if (trimmed === '') return null;
-  const value = Number(trimmed);
-  return Number.isFinite(value) && value >= 0 ? value : null;
-}
-
 /** The save call's body: id only when editing, currency and source always, other fields only when not empty. */
 export function receiptBody(form: ReceiptForm, amount: number, editingId?: string): ReceiptBody {
   const body: ReceiptBody = { amount, currency: form.currency, source: form.source };

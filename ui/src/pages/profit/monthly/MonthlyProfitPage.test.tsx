@@ -6,7 +6,7 @@ import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { MonthlyProfitPage } from './MonthlyProfitPage';
-import { thisMonth } from './useMonthlyProfit';
+import { thisMonth } from '@/components/dateField/dateText';
 
 const BOARD = 'finance/erp/settlement/getSummaryMonth';
 const answer = {

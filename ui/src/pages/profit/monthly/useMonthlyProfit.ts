@@ -1,13 +1,12 @@
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatDate } from '@/components/format/formatDate';
+import { thisMonth } from '@/components/dateField/dateText';
 import { FinanceApiError } from '@/core/api/FinanceApiError';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { monthlyProfitApi, type MonthlyQuery } from './monthlyProfitApi';
 import { reportLayout } from './monthlyReport';
 
-export const thisMonth = (now: Date = new Date()) => formatDate(now).slice(0, 7);
 
 const initialQuery = (): MonthlyQuery => ({ currency: 'CNY', datetype: '', fromDate: thisMonth(), endDate: thisMonth() });
 

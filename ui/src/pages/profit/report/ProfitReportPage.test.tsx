@@ -6,7 +6,7 @@ import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { ProfitReportPage } from './ProfitReportPage';
-import { thisMonth } from './useProfitReport';
+import { thisMonth } from '@/components/dateField/dateText';
 
 const LIST = 'finance/erp/settlementSummarySkuMonth/list';
 const LOAD = 'finance/erp/fin/settlementFormula/loadformula';

@@ -1,11 +1,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatDate } from '@/components/format/formatDate';
+import { thisMonth } from '@/components/dateField/dateText';
 import { FinanceApiError } from '@/core/api/FinanceApiError';
 import { profitReportApi, type Figures, type ProfitRow, type ReportNotes, type ReportQuery, type ReportView } from './profitReportApi';
 import type { Row } from './reportColumns';
 
-export const thisMonth = (now: Date = new Date()) => formatDate(now).slice(0, 7);
 
 const initialQuery = (): ReportQuery => ({
   charttype: 'sku',

@@ -7,7 +7,7 @@ import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import type { AdInvoice } from '../ledgerApi';
-import { localToday } from '../ledgerForms';
+import { todayIso } from '@/components/dateField/dateText';
 import { AdInvoicePage } from './AdInvoicePage';
 
 const BASE = 'finance/erp/ad-invoice';
@@ -102,7 +102,7 @@ describe('ad invoice page', { timeout: 20_000 }, () => {
     await userEvent.clear(within(dialog).getByLabelText('金额'));
     await userEvent.click(within(dialog).getByRole('button', { name: '保存' }));
     await waitFor(() =>
-      expect(service.callsTo('POST', `${BASE}/save`)[0]?.body).toEqual({ invoiceNumber: 'INV-9', issueDate: localToday(), amount: 0, currency: 'USD', status: 'pending' }),
+      expect(service.callsTo('POST', `${BASE}/save`)[0]?.body).toEqual({ invoiceNumber: 'INV-9', issueDate: todayIso(), amount: 0, currency: 'USD', status: 'pending' }),
     );
     expect(await screen.findByText('保存成功')).toBeInTheDocument();
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());

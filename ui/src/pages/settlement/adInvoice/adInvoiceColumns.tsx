@@ -3,6 +3,7 @@ import type { TFunction } from 'i18next';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { Button } from '@/components/ui/Button';
+import { orDash } from '@/components/format/orDash';
 import { INVOICE_STATUSES, type AdInvoice } from '../ledgerApi';
 import { LedgerChip, type ChipTone } from '../LedgerChip';
 
@@ -22,8 +23,6 @@ export interface InvoiceColumnActions {
   onDelete: (invoice: AdInvoice) => void;
   deleting: boolean;
 }
-
-const orDash = (value: string | null | undefined) => (value && value.trim() ? value : EMPTY_VALUE);
 
 export const adInvoiceColumns = (t: TFunction<'settlement'>, { onEdit, onDelete, deleting }: InvoiceColumnActions): ColumnDef<AdInvoice>[] => [
   { id: 'invoiceNumber', header: t('adInvoices.cols.invoiceNumber'), cell: ({ row }) => row.original.invoiceNumber },

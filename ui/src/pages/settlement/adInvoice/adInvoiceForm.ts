@@ -1,5 +1,6 @@
+import { todayIso } from '@/components/dateField/dateText';
 import type { AdInvoice, AdInvoiceBody } from '../ledgerApi';
-import { amountProblem, amountText, dayText, localToday, present, typedNumber } from '../ledgerForms';
+import { amountText, dayText, present, sentAmount } from '../ledgerForms';
 
 /* The ad-invoice dialog as plain data: its starting form, the checks before a save, the body sent. */
 
@@ -17,7 +18,7 @@ export interface InvoiceForm {
   notes: string;
 }
 
-export const newInvoiceForm = (today: string = localToday()): InvoiceForm => ({
+export const newInvoiceForm = (today: string = todayIso()): InvoiceForm => ({
   invoiceNumber: '',
   marketplaceName: '',
   currency: 'USD',
@@ -46,7 +47,7 @@ export const invoiceFormOf = (invoice: AdInvoice): InvoiceForm => ({
 /** The field whose label the error toast shows, in the order checked, or null when the form can be saved. */
 export function invoiceProblem(form: InvoiceForm): 'invoiceNumber' | 'amount' | null {
   if (!form.invoiceNumber.trim()) return 'invoiceNumber';
-  if (amountProblem(form.amount)) return 'amount';
+  if (sentAmount(form.amount) === undefined) return 'amount';
   return null;
 }
 
@@ -59,7 +60,7 @@ export function invoiceBody(form: InvoiceForm, editingId?: string): AdInvoiceBod
     ...present('billingPeriodEnd', form.billingPeriodEnd),
     ...present('issueDate', form.issueDate),
     ...present('dueDate', form.dueDate),
-    amount: typedNumber(form.amount),
+    amount: sentAmount(form.amount) ?? 0,
     ...present('currency', form.currency),
     ...present('status', form.status),
     ...present('notes', form.notes),

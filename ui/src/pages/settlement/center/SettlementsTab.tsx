@@ -12,9 +12,10 @@ import { Button } from '@/components/ui/Button';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { voucherEditorRoute, type VoucherOpening } from '@/pages/accounting/accountingRoutes';
+import { orDash } from '@/components/format/orDash';
 import { settlementApi, type PostedSettlement, type SettlementHead } from '../settlementApi';
 import { settlementKeys, settlementMutations } from '../settlementKeys';
-import { Filter, inputClass, orDash } from './centerParts';
+import { Filter, inputClass } from './centerParts';
 import { SubjectMapDialog } from './SubjectMapDialog';
 
 type Row = SettlementHead & { id: string };

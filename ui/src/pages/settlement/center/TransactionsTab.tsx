@@ -9,9 +9,10 @@ import { formatDate } from '@/components/format/formatDate';
 import { formatNumber } from '@/components/format/formatNumber';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { DateField } from '@/components/dateField/DateField';
+import { orDash } from '@/components/format/orDash';
 import { settlementApi, type TransactionRecord } from '../settlementApi';
 import { settlementKeys } from '../settlementKeys';
-import { Filter, inputClass, orDash } from './centerParts';
+import { Filter, inputClass } from './centerParts';
 
 type Row = TransactionRecord & { id: string };
 

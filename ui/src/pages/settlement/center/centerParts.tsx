@@ -1,5 +1,4 @@
 import type { ReactNode } from 'react';
-import { EMPTY_VALUE } from '@/components/format/formatAmount';
 
 export const inputClass = 'h-9 rounded-md border border-default-200 bg-content1 px-2 text-sm';
 
@@ -14,4 +13,3 @@ export function Filter({ label, children }: { label: string; children: (id: stri
   );
 }
 
-export const orDash = (value: unknown) => (typeof value === 'string' && value.trim() ? value : EMPTY_VALUE);

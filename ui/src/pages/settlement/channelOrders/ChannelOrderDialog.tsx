@@ -20,7 +20,12 @@ export interface ChannelOrderDialogProps {
 
 const fieldClass = 'flex flex-col gap-1.5 text-sm text-default-600';
 const selectClass = 'h-9 rounded-lg border border-divider bg-content1 px-2 text-sm text-foreground';
-const PROBLEM_LABELS = { orderNo: 'channelOrders.form.orderNo', amount: 'channelOrders.form.amount' } as const;
+const PROBLEM_LABELS = {
+  orderNo: 'channelOrders.form.orderNo',
+  amount: 'channelOrders.form.amount',
+  feeAmount: 'channelOrders.form.fee',
+  netAmount: 'channelOrders.form.net',
+} as const;
 
 export function ChannelOrderDialog({ editing, open, onOpenChange, saving, onSave }: ChannelOrderDialogProps) {
   const { t } = useTranslation('analysis');

@@ -4,6 +4,7 @@ import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { StoredCode } from '@/components/format/StoredCode';
 import { Button } from '@/components/ui/Button';
+import { orDash } from '@/components/format/orDash';
 import { SETTLE_STATUSES, type ChannelOrder } from '../ledgerApi';
 import { LedgerChip, type ChipTone } from '../LedgerChip';
 
@@ -22,8 +23,6 @@ export interface OrderColumnActions {
   onDelete: (order: ChannelOrder) => void;
   deleting: boolean;
 }
-
-const orDash = (value: string | null | undefined) => (value && value.trim() ? value : EMPTY_VALUE);
 
 /** The channel as stored ("shopify", its name beside where it says more); amounts in the order's own currency. */
 export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete, deleting }: OrderColumnActions): ColumnDef<ChannelOrder>[] => {

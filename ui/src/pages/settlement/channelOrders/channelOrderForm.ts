@@ -1,5 +1,6 @@
+import { todayIso } from '@/components/dateField/dateText';
 import type { ChannelOrder, ChannelOrderBody } from '../ledgerApi';
-import { amountProblem, amountText, dayText, localToday, present, typedNumber } from '../ledgerForms';
+import { amountText, dayText, present, sentAmount } from '../ledgerForms';
 
 /*
  * The channel-order dialog as plain data. The currency and the order status have no field: a new
@@ -21,7 +22,7 @@ export interface OrderForm {
   remark: string;
 }
 
-export const newOrderForm = (today: string = localToday()): OrderForm => ({
+export const newOrderForm = (today: string = todayIso()): OrderForm => ({
   channel: 'shopify',
   orderNo: '',
   marketplaceName: '',
@@ -50,10 +51,9 @@ export const orderFormOf = (order: ChannelOrder): OrderForm => ({
 });
 
 /** The field whose label the error toast shows, in the order checked, or null when the form can be saved. */
-export function orderProblem(form: OrderForm): 'orderNo' | 'amount' | null {
+export function orderProblem(form: OrderForm): 'orderNo' | 'amount' | 'feeAmount' | 'netAmount' | null {
   if (!form.orderNo.trim()) return 'orderNo';
-  if (amountProblem(form.amount)) return 'amount';
-  return null;
+  return (['amount', 'feeAmount', 'netAmount'] as const).find((key) => sentAmount(form[key]) === undefined) ?? null;
 }
 
 export function orderBody(form: OrderForm, editingId?: string): ChannelOrderBody {
@@ -63,10 +63,10 @@ export function orderBody(form: OrderForm, editingId?: string): ChannelOrderBody
     orderNo: form.orderNo.trim(),
     ...present('marketplaceName', form.marketplaceName),
     ...present('orderDate', form.orderDate),
-    amount: typedNumber(form.amount),
+    amount: sentAmount(form.amount) ?? 0,
     currency: form.currency,
-    feeAmount: typedNumber(form.feeAmount),
-    netAmount: typedNumber(form.netAmount),
+    feeAmount: sentAmount(form.feeAmount) ?? 0,
+    netAmount: sentAmount(form.netAmount) ?? 0,
     status: form.status,
     settleStatus: form.settleStatus,
     ...present('remark', form.remark),

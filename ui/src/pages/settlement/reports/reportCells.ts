@@ -8,8 +8,6 @@ import type { LineRecord, MonthRecord, SettlementRecord, ShipmentRecord } from '
 
 const text = (value: unknown): string | undefined => (typeof value === 'string' && value.trim() ? value : undefined);
 
-export const orDash = (value: unknown) => text(value) ?? EMPTY_VALUE;
-
 /** Freight and customs are in yuan unless the shipment says otherwise. */
 export const shipmentCurrency = (r: ShipmentRecord) => text(r.freightCurrency) ?? 'CNY';
 

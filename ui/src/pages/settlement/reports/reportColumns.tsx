@@ -4,7 +4,8 @@ import { formatAmount } from '@/components/format/formatAmount';
 import { formatDate, formatDateTime } from '@/components/format/formatDate';
 import { formatNumber } from '@/components/format/formatNumber';
 import { storedWord } from '@/core/i18n/storedWords';
-import { deferredOrder, lineCurrency, orDash, plainCount, settlementCurrency, settlementNo, shipmentCurrency } from './reportCells';
+import { orDash } from '@/components/format/orDash';
+import { deferredOrder, lineCurrency, plainCount, settlementCurrency, settlementNo, shipmentCurrency } from './reportCells';
 import type { LineRecord, MonthRecord, SettlementRecord, ShipmentRecord, TypeTotal } from './reportsApi';
 
 type Keyed<T> = T & { id: string };
