@@ -1,5 +1,5 @@
 import { readDecimal } from '@/components/format/readDecimal';
-import { amountCents, centsAmount, sumAmounts } from '@/components/format/sumAmounts';
+import { centsOf, centsText, sumCents } from '@/core/money/money';
 import type { AccountBalance, MonthTotals, PeriodEntry } from './homeApi';
 
 /** The four groups of figures; each loads, and fails, on its own. */
@@ -41,13 +41,13 @@ export function readCount(value: unknown): number {
 }
 
 export function accountFigures(accounts: AccountBalance[]): AccountFigures {
-  return { total: sumAmounts(accounts.map((a) => a?.balance)), count: accounts.length };
+  return { total: centsText(sumCents(accounts.map((a) => a?.balance))), count: accounts.length };
 }
 
 export function monthFigures(totals: MonthTotals): MonthFigures {
-  const income = amountCents(totals.insum);
-  const expense = amountCents(totals.outsum);
-  return { income: centsAmount(income), expense: centsAmount(expense), net: centsAmount(income - expense), negative: income < expense };
+  const income = centsOf(totals.insum);
+  const expense = centsOf(totals.outsum);
+  return { income: centsText(income), expense: centsText(expense), net: centsText(income - expense), negative: income < expense };
 }
 
 // Open (1) and closing (2) periods are the ones still to close; a closed period (3) is done, so the

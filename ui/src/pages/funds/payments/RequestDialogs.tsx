@@ -10,10 +10,11 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '
 import { Textarea } from '@/components/ui/Textarea';
 import { useStoredWord } from '@/core/i18n/storedWords';
 import { orDash } from '@/components/format/orDash';
+import { formatCents, sumCents } from '@/core/money/money';
 import { PayChoiceFields, usePayChoices, type PayChoice } from './PayChoices';
 import { paymentsApi, type PayAccount, type PaymentForm } from './paymentsApi';
 import { selectClass } from './paymentParts';
-import { defaultAccountOf, sumAmounts } from './paymentRules';
+import { defaultAccountOf } from './paymentRules';
 
 const REMARK_LIMIT = 50;
 
@@ -137,7 +138,7 @@ export function BatchPayDialog({ ids, pending, onClose, onConfirm }: {
                     {t('paymentRequest.detail.colPayAmount')}
                   </td>
                   <td className="px-2 py-2 text-right tabular-nums" data-testid="pay-total">
-                    {formatAmount(sumAmounts(lines.map((l) => l.payprice)))}
+                    {formatCents(sumCents(lines.map((l) => l.payprice)))}
                   </td>
                   <td />
                 </tr>

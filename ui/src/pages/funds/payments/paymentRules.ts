@@ -1,5 +1,3 @@
-export { sumAmounts } from '@/components/format/sumAmounts';
-
 /** The status chip of a form: its text key (under the page's prefix) and colour; null for an unknown status. */
 export type ChipTone = 'warning' | 'primary' | 'success' | 'danger';
 const CHIPS: Record<number, { key: string; tone: ChipTone }> = {

@@ -1,6 +1,6 @@
 import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
 import { formatAmount } from '@/components/format/formatAmount';
-import { sumAmounts } from '@/components/format/sumAmounts';
+import { centsText, sumCents } from '@/core/money/money';
 import type { MonthlyBoard, MonthValues } from './monthlyProfitApi';
 
 /** How a row is drawn: totals shaded, income red, expenses green, rates plain. */
@@ -66,7 +66,7 @@ function expenseTotal(maps: MonthlyBoard['maps']): MonthValues | undefined {
   const invoiced = maps?.out_adv_invoice;
   if (!settled || !invoiced) return settled ?? undefined;
   const keys = new Set([...Object.keys(settled), ...Object.keys(invoiced)]);
-  return Object.fromEntries([...keys].map((key) => [key, sumAmounts([settled[key], invoiced[key]])]));
+  return Object.fromEntries([...keys].map((key) => [key, centsText(sumCents([settled[key], invoiced[key]]))]));
 }
 
 /** What the table shows, or null when the answer has no sales row (the page then shows its no-data text). */
