@@ -1,11 +1,9 @@
-import { Plus } from 'lucide-react';
-import { useId, useState } from 'react';
+import { useId, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { PageHeader } from '@/components/PageHeader';
-import { Button } from '@/components/ui/Button';
-import { Input } from '@/components/ui/Input';
 import { INVOICE_STATUSES, type AdInvoice } from '../ledgerApi';
+import { LedgerToolbar, useLedgerEditing } from '../LedgerParts';
 import { LEDGER_PAGE_SIZE } from '../useLedgerList';
 import { adInvoiceColumns } from './adInvoiceColumns';
 import { AdInvoiceDialog } from './AdInvoiceDialog';
@@ -15,28 +13,20 @@ import { useAdInvoices } from './useAdInvoices';
 export function AdInvoicePage() {
   const { t } = useTranslation('settlement');
   const list = useAdInvoices();
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [editing, setEditing] = useState<AdInvoice | null>(null);
   const statusId = useId();
-
-  const columns = adInvoiceColumns(t, {
-    onEdit: (invoice) => {
-      setEditing(invoice);
-      setDialogOpen(true);
-    },
-    onDelete: (invoice) => list.remove(invoice.id, t('adInvoices.confirmDelete', { number: invoice.invoiceNumber })),
-    deleting: list.pending,
-  });
+  const editor = useLedgerEditing<AdInvoice>((invoice) => list.remove(invoice.id, t('adInvoices.confirmDelete', { number: invoice.invoiceNumber })));
+  const columns = useMemo(() => adInvoiceColumns(t, editor.actions, list.pending), [t, editor.actions, list.pending]);
 
   const toolbar = (
-    <div className="flex w-full flex-wrap items-end gap-2">
-      <Input
-        className="w-60"
-        aria-label={t('adInvoices.searchPlaceholder')}
-        placeholder={t('adInvoices.searchPlaceholder')}
-        value={list.search}
-        onChange={(e) => list.setSearch(e.target.value)}
-      />
+    <LedgerToolbar
+      searchLabel={t('adInvoices.searchPlaceholder')}
+      search={list.search}
+      onSearchChange={list.setSearch}
+      queryLabel={t('query')}
+      onQuery={list.query}
+      createLabel={t('adInvoices.form.createTitle')}
+      onCreate={editor.startCreate}
+    >
       <label htmlFor={statusId} className="sr-only">
         {t('adInvoices.statusFilter')}
       </label>
@@ -53,21 +43,7 @@ export function AdInvoicePage() {
           </option>
         ))}
       </select>
-      <Button size="sm" variant="outline" onClick={list.query}>
-        {t('query')}
-      </Button>
-      <Button
-        size="sm"
-        className="ml-auto"
-        onClick={() => {
-          setEditing(null);
-          setDialogOpen(true);
-        }}
-      >
-        <Plus className="size-4" aria-hidden />
-        {t('adInvoices.form.createTitle')}
-      </Button>
-    </div>
+    </LedgerToolbar>
   );
 
   return (
@@ -87,7 +63,7 @@ export function AdInvoicePage() {
           onPageChange={list.setPage}
         />
       </section>
-      <AdInvoiceDialog editing={editing} open={dialogOpen} onOpenChange={setDialogOpen} saving={list.pending} onSave={list.save} />
+      <AdInvoiceDialog editing={editor.editing} open={editor.dialogOpen} onOpenChange={editor.setDialogOpen} saving={list.pending} onSave={list.save} />
     </div>
   );
 }

@@ -2,10 +2,10 @@ import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
-import { Button } from '@/components/ui/Button';
 import { orDash } from '@/components/format/orDash';
 import { INVOICE_STATUSES, type AdInvoice } from '../ledgerApi';
 import { LedgerChip, type ChipTone } from '../LedgerChip';
+import { ledgerActionsColumn, type LedgerRowActions } from '../LedgerParts';
 
 const TONES: Record<(typeof INVOICE_STATUSES)[number], ChipTone> = { pending: 'warning', paid: 'success', overdue: 'danger' };
 
@@ -18,13 +18,7 @@ export function InvoiceStatusChip({ status, t }: { status: string | null | undef
   return <LedgerChip tone="neutral">{status?.trim() || EMPTY_VALUE}</LedgerChip>;
 }
 
-export interface InvoiceColumnActions {
-  onEdit: (invoice: AdInvoice) => void;
-  onDelete: (invoice: AdInvoice) => void;
-  deleting: boolean;
-}
-
-export const adInvoiceColumns = (t: TFunction<'settlement'>, { onEdit, onDelete, deleting }: InvoiceColumnActions): ColumnDef<AdInvoice>[] => [
+export const adInvoiceColumns = (t: TFunction<'settlement'>, actions: LedgerRowActions<AdInvoice>, deleting: boolean): ColumnDef<AdInvoice>[] => [
   { id: 'invoiceNumber', header: t('adInvoices.cols.invoiceNumber'), cell: ({ row }) => row.original.invoiceNumber },
   { id: 'marketplace', header: t('adInvoices.cols.marketplace'), cell: ({ row }) => orDash(row.original.marketplaceName) },
   {
@@ -41,18 +35,5 @@ export const adInvoiceColumns = (t: TFunction<'settlement'>, { onEdit, onDelete,
     cell: ({ row }) => formatAmount(row.original.amount, row.original.currency || 'USD'),
   },
   { id: 'status', header: t('adInvoices.cols.status'), cell: ({ row }) => <InvoiceStatusChip status={row.original.status} t={t} /> },
-  {
-    id: 'actions',
-    header: t('actions'),
-    cell: ({ row }) => (
-      <div className="flex items-center gap-1">
-        <Button size="sm" variant="link" onClick={() => onEdit(row.original)}>
-          {t('edit')}
-        </Button>
-        <Button size="sm" variant="link" className="text-danger" disabled={deleting} onClick={() => onDelete(row.original)}>
-          {t('adInvoices.delete')}
-        </Button>
-      </div>
-    ),
-  },
+  ledgerActionsColumn({ header: t('actions'), edit: t('edit'), delete: t('adInvoices.delete') }, actions, deleting),
 ];

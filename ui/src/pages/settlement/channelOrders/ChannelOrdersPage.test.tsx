@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -110,6 +110,15 @@ describe('channel orders page', { timeout: 20_000 }, () => {
     );
     expect(await screen.findByText('保存成功')).toBeInTheDocument();
     await waitFor(() => expect(calls('summary')).toHaveLength(2));
+  });
+
+  it('keeps a row’s buttons while the page draws again, so a click on its way still opens the dialog', async () => {
+    await render();
+    const edit = within(rowOf('EB-2')).getByRole('button', { name: '编辑' });
+    // Typing in the search draws the page again between finding the button and clicking it.
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'EB' } });
+    await userEvent.click(edit);
+    expect(await screen.findByRole('dialog', { name: '编辑渠道订单' })).toBeInTheDocument();
   });
 
   it('refuses a blank order number or a negative amount with the field label', async () => {

@@ -1,13 +1,11 @@
-import { Plus } from 'lucide-react';
-import { useState } from 'react';
+import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { formatAmount } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
 import { PageHeader } from '@/components/PageHeader';
-import { Button } from '@/components/ui/Button';
-import { Input } from '@/components/ui/Input';
 import type { ChannelOrder } from '../ledgerApi';
+import { LedgerToolbar, useLedgerEditing } from '../LedgerParts';
 import { LEDGER_PAGE_SIZE } from '../useLedgerList';
 import { channelOrderColumns } from './channelOrderColumns';
 import { ChannelOrderDialog } from './ChannelOrderDialog';
@@ -18,17 +16,8 @@ export function ChannelOrdersPage() {
   const { t } = useTranslation('analysis');
   const list = useChannelOrders();
   const { summary } = list;
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [editing, setEditing] = useState<ChannelOrder | null>(null);
-
-  const columns = channelOrderColumns(t, {
-    onEdit: (order) => {
-      setEditing(order);
-      setDialogOpen(true);
-    },
-    onDelete: (order) => list.remove(order.id, t('channelOrders.confirmDelete', { number: order.orderNo })),
-    deleting: list.pending,
-  });
+  const editor = useLedgerEditing<ChannelOrder>((order) => list.remove(order.id, t('channelOrders.confirmDelete', { number: order.orderNo })));
+  const columns = useMemo(() => channelOrderColumns(t, editor.actions, list.pending), [t, editor.actions, list.pending]);
 
   const cards = [
     { label: t('channelOrders.summary.count'), value: formatNumber(summary.orderCount) },
@@ -38,29 +27,15 @@ export function ChannelOrdersPage() {
   ];
 
   const toolbar = (
-    <div className="flex w-full flex-wrap items-end gap-2">
-      <Input
-        className="w-60"
-        aria-label={t('channelOrders.searchPlaceholder')}
-        placeholder={t('channelOrders.searchPlaceholder')}
-        value={list.search}
-        onChange={(e) => list.setSearch(e.target.value)}
-      />
-      <Button size="sm" variant="outline" onClick={list.query}>
-        {t('query')}
-      </Button>
-      <Button
-        size="sm"
-        className="ml-auto"
-        onClick={() => {
-          setEditing(null);
-          setDialogOpen(true);
-        }}
-      >
-        <Plus className="size-4" aria-hidden />
-        {t('channelOrders.form.createTitle')}
-      </Button>
-    </div>
+    <LedgerToolbar
+      searchLabel={t('channelOrders.searchPlaceholder')}
+      search={list.search}
+      onSearchChange={list.setSearch}
+      queryLabel={t('query')}
+      onQuery={list.query}
+      createLabel={t('channelOrders.form.createTitle')}
+      onCreate={editor.startCreate}
+    />
   );
 
   return (
@@ -88,7 +63,7 @@ export function ChannelOrdersPage() {
           onPageChange={list.setPage}
         />
       </section>
-      <ChannelOrderDialog editing={editing} open={dialogOpen} onOpenChange={setDialogOpen} saving={list.pending} onSave={list.save} />
+      <ChannelOrderDialog editing={editor.editing} open={editor.dialogOpen} onOpenChange={editor.setDialogOpen} saving={list.pending} onSave={list.save} />
     </div>
   );
 }

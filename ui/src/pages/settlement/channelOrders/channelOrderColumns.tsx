@@ -3,10 +3,10 @@ import type { TFunction } from 'i18next';
 import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { StoredCode } from '@/components/format/StoredCode';
-import { Button } from '@/components/ui/Button';
 import { orDash } from '@/components/format/orDash';
 import { SETTLE_STATUSES, type ChannelOrder } from '../ledgerApi';
 import { LedgerChip, type ChipTone } from '../LedgerChip';
+import { ledgerActionsColumn, type LedgerRowActions } from '../LedgerParts';
 
 const TONES: Record<(typeof SETTLE_STATUSES)[number], ChipTone> = { unsettled: 'warning', settled: 'success', partial: 'warning' };
 
@@ -18,14 +18,8 @@ function SettleChip({ status, t }: { status: string | null | undefined; t: TFunc
   return <LedgerChip tone="neutral">{status?.trim() || EMPTY_VALUE}</LedgerChip>;
 }
 
-export interface OrderColumnActions {
-  onEdit: (order: ChannelOrder) => void;
-  onDelete: (order: ChannelOrder) => void;
-  deleting: boolean;
-}
-
 /** The channel as stored ("shopify", its name beside where it says more); amounts in the order's own currency. */
-export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete, deleting }: OrderColumnActions): ColumnDef<ChannelOrder>[] => {
+export const channelOrderColumns = (t: TFunction<'analysis'>, actions: LedgerRowActions<ChannelOrder>, deleting: boolean): ColumnDef<ChannelOrder>[] => {
   const money = (id: 'amount' | 'feeAmount' | 'netAmount', label: string): ColumnDef<ChannelOrder> => ({
     id,
     header: t(label),
@@ -48,19 +42,6 @@ export const channelOrderColumns = (t: TFunction<'analysis'>, { onEdit, onDelete
     money('feeAmount', 'channelOrders.cols.fee'),
     money('netAmount', 'channelOrders.cols.net'),
     { id: 'settleStatus', header: t('channelOrders.cols.settleStatus'), cell: ({ row }) => <SettleChip status={row.original.settleStatus} t={t} /> },
-    {
-      id: 'actions',
-      header: t('actions'),
-      cell: ({ row }) => (
-        <div className="flex items-center gap-1">
-          <Button size="sm" variant="link" onClick={() => onEdit(row.original)}>
-            {t('edit')}
-          </Button>
-          <Button size="sm" variant="link" className="text-danger" disabled={deleting} onClick={() => onDelete(row.original)}>
-            {t('channelOrders.delete')}
-          </Button>
-        </div>
-      ),
-    },
+    ledgerActionsColumn({ header: t('actions'), edit: t('edit'), delete: t('channelOrders.delete') }, actions, deleting),
   ];
 };
