@@ -98,12 +98,10 @@ Result<void> save_subject_map(db::Sql& sql, std::int64_t org_id, std::int64_t sh
   return {};
 }
 
-Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
-                                      std::string_view settlement_id) {
-  if (auto books = accounting::ensure_books(db, org_id, now_ms()); !books) return books.error();
+Result<PostedVoucher> post_settlement_in(db::Sql& tx, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                         std::string_view settlement_id) {
   PostedVoucher posted;
-  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
-    posted = {};
+  auto done = [&]() -> Result<void> {
     SettlementRepository settlements(tx);
     auto found = settlements.find(org_id, settlement_id);
     if (!found) return found.error();
@@ -262,6 +260,20 @@ Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int6
     if (*linked != 1) return conflict(tr("结算 ", "Settlement ") + head.settlement_id + tr(" 正在生成凭证", " is being posted already"));
     posted.voucher_id = *made;
     posted.label = accounting::voucher_label(h.word, h.number);
+    return {};
+  }();
+  if (!done) return done.error();
+  return posted;
+}
+
+Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                      std::string_view settlement_id) {
+  if (auto books = accounting::ensure_books(db, org_id, now_ms()); !books) return books.error();
+  PostedVoucher posted;
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
+    auto made = post_settlement_in(tx, org_id, user_id, actor, settlement_id);
+    if (!made) return made.error();
+    posted = *made;
     return {};
   });
   if (!done) return done.error();

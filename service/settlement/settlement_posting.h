@@ -39,6 +39,10 @@ struct PostedVoucher {
   std::optional<std::string> note;
 };
 // Numbered as the books number every new voucher: from the code rule VOUCHER while that setting is on.
+// The caller's transaction, for work that posts several settlements together with more of its own.
+Result<PostedVoucher> post_settlement_in(db::Sql& tx, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                         std::string_view settlement_id);
+// In a transaction of its own, retried while the store is busy; the books are opened first if needed.
 Result<PostedVoucher> post_settlement(db::Db& db, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
                                       std::string_view settlement_id);
 
