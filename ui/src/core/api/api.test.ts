@@ -42,7 +42,8 @@ describe('failed answers', () => {
     { name: 'plain text body', answer: () => text('upstream timed out', 504), message: 'upstream timed out' },
     { name: 'empty body', answer: () => text('', 502), message: '请求失败（HTTP 502）' },
     { name: 'object without a message', answer: () => json({ code: 7 }, 500), message: '请求失败（HTTP 500）' },
-    { name: '401 keeps the service text in the helpers', answer: () => json({ message: '会话已过期' }, 401), message: '会话已过期' },
+    // The helpers are the general request too: a 401 is the end of the session, whatever the service words it.
+    { name: '401 from a helper', answer: () => json({ message: '会话已过期' }, 401), message: '登录已过期，请重新登录' },
   ])('$name', async ({ answer, message }) => {
     const response = answer();
     net.on('GET', 'x', response);
@@ -77,6 +78,18 @@ describe('successful answers', () => {
     await expect(api.get('x')).rejects.toBeInstanceOf(SyntaxError);
   });
 
+  it.each([
+    { name: 'get', call: (signal: AbortSignal) => api.get('x', undefined, signal), method: 'GET' },
+    { name: 'post', call: (signal: AbortSignal) => api.post('x', {}, signal), method: 'POST' },
+    { name: 'put', call: (signal: AbortSignal) => api.put('x', {}, signal), method: 'PUT' },
+    { name: 'delete', call: (signal: AbortSignal) => api.delete('x', undefined, signal), method: 'DELETE' },
+  ])('$name passes the cancellation signal and refuses redirects', async ({ call, method }) => {
+    net.on(method, 'x', json({}));
+    const signal = new AbortController().signal;
+    await call(signal);
+    expect(net.calls[0].init).toMatchObject({ signal, redirect: 'error' });
+  });
+
   it('sends JSON bodies, defaulting to an empty object', async () => {
     net.on('POST', 'x', json({ ok: 1 }));
     await expect(api.post('x')).resolves.toEqual({ ok: 1 });
@@ -105,8 +118,8 @@ describe('credentials', () => {
 describe('export download', () => {
   it.each([
     { answer: () => json({ message: '无数据' }), message: '无数据' },
-    { answer: () => json({ code: 1 }), message: '导出失败' },
-    { answer: () => text('not json', 200, { 'Content-Type': 'application/json;charset=utf-8' }), message: '导出失败' },
+    { answer: () => json({ code: 1 }), message: '下载未返回文件，请稍后重试' },
+    { answer: () => text('not json', 200, { 'Content-Type': 'application/json;charset=utf-8' }), message: '下载未返回文件，请稍后重试' },
   ])('a JSON answer fails with $message', async ({ answer, message }) => {
     net.on('POST', 'finance/export', answer());
     await expect(api.download('finance/export', {}, 'a.xlsx')).rejects.toMatchObject({ name: 'FinanceApiError', message, status: 200 });
@@ -151,10 +164,10 @@ describe('general request', () => {
     await expect(api.request('x')).rejects.toMatchObject({ message: 'A；B', status: 400 });
   });
 
-  it('in binary mode refuses a JSON answer and returns a file', async () => {
+  it('in binary mode refuses a JSON answer with its message and returns a file', async () => {
     net.on('GET', 'json', json({ message: 'x' }));
     net.on('GET', 'file', text('%PDF', 200, { 'Content-Type': 'application/pdf' }));
-    await expect(api.request('json', { binary: true })).rejects.toMatchObject({ message: '下载未返回文件，请稍后重试', body: null });
+    await expect(api.request('json', { binary: true })).rejects.toMatchObject({ message: 'x', body: { message: 'x' } });
     const file = await api.request('file', { binary: true });
     expect(await file.text()).toBe('%PDF');
     expect(net.calls[1].headers.accept).toBe('application/octet-stream');

@@ -2,6 +2,7 @@ import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
 import { commonText, requestLanguage } from '@/core/i18n/i18n';
 import { apiBase } from './apiBase';
 import { FinanceApiError } from './FinanceApiError';
+import { saveFile } from './saveFile';
 
 export type QueryValue = string | number | boolean | null | undefined;
 export type Query = Record<string, QueryValue>;
@@ -13,12 +14,13 @@ export interface RequestOptions {
   body?: unknown;
   /** Answer with the file itself instead of JSON. */
   binary?: boolean;
+  /** Answer with the response itself, for a call whose headers say what its body is (an error workbook). */
+  raw?: boolean;
   signal?: AbortSignal;
   /** For a multipart body: called as the body goes out, so a large upload can show its progress. */
   onUploadProgress?: (sent: number, total: number) => void;
 }
 
-const EXPORT_URL_LIFETIME_MS = 10_000;
 
 /** The address of a service path: base address, "/api/v1/", the path, and the present query entries. */
 export function serviceUrl(path: string, query?: Query): string {
@@ -47,10 +49,6 @@ export function authHeaders(): Record<string, string> {
 /** What every service call sends besides its body: the language its messages should be in, and the credentials. */
 function serviceHeaders(): Record<string, string> {
   return { 'Accept-Language': requestLanguage(), ...authHeaders() };
-}
-
-function jsonHeaders(withBody: boolean): Record<string, string> {
-  return { Accept: 'application/json', ...(withBody ? { 'Content-Type': 'application/json' } : {}), ...serviceHeaders() };
 }
 
 /** The text a failed answer should show: the service's message or error, its plain text, else the status. */
@@ -88,61 +86,6 @@ function messageOf(body: unknown): string {
     return '';
   }
   return typeof body === 'string' ? body : '';
-}
-
-async function send<T>(method: 'GET' | 'POST' | 'PUT' | 'DELETE', path: string, query?: Query, body?: unknown): Promise<T | undefined> {
-  const withBody = body !== undefined;
-  const response = await fetch(serviceUrl(path, query), {
-    method,
-    credentials: 'include',
-    headers: jsonHeaders(withBody),
-    body: withBody ? JSON.stringify(body) : emptyBodyFor(method),
-  });
-  if (!response.ok) throw await failureOf(response);
-  if (response.status === 204) return undefined;
-  const text = await response.text();
-  return text ? (JSON.parse(text) as T) : undefined;
-}
-
-/** Saves a file the service exports; an answer in JSON is the service reporting why it could not. */
-async function download(path: string, body: unknown = {}, fileName: string): Promise<void> {
-  const response = await fetch(serviceUrl(path), {
-    method: 'POST',
-    credentials: 'include',
-    headers: jsonHeaders(true),
-    body: JSON.stringify(body),
-    // As in `request`: a redirect would carry the credentials to wherever it points.
-    redirect: 'error',
-  });
-  if (!response.ok) throw await failureOf(response);
-  const file = await response.blob();
-  if ((response.headers.get('Content-Type') ?? '').includes('application/json')) {
-    const text = await file.text();
-    let parsed: unknown = text;
-    try {
-      parsed = JSON.parse(text);
-    } catch {
-      // keep the text
-    }
-    const message = (parsed as { message?: unknown } | null)?.message;
-    throw new FinanceApiError(typeof message === 'string' ? message : commonText('request.exportFailed', '导出失败'), response.status, parsed);
-  }
-  const href = URL.createObjectURL(file);
-  try {
-    const link = document.createElement('a');
-    link.href = href;
-    link.download = fileName;
-    link.rel = 'noopener';
-    document.body.appendChild(link);
-    try {
-      link.click();
-    } finally {
-      link.remove();
-    }
-  } finally {
-    // The download may still be reading the object when click() returns.
-    setTimeout(() => URL.revokeObjectURL(href), EXPORT_URL_LIFETIME_MS);
-  }
 }
 
 /**
@@ -189,13 +132,14 @@ function sendWithProgress(
 }
 
 function request(path: string, options: RequestOptions & { binary: true }): Promise<Blob>;
+function request(path: string, options: RequestOptions & { raw: true }): Promise<Response>;
 function request<T = unknown>(path: string, options?: RequestOptions): Promise<T>;
 /**
- * The general request: any method, JSON or multipart body, cancellable, and refusing redirects (a
- * redirect would carry the credentials to wherever it points).
+ * Every call to the service: any method, JSON or multipart body, cancellable, and refusing redirects
+ * (a redirect would carry the credentials to wherever it points).
  */
-async function request<T>(path: string, options: RequestOptions = {}): Promise<T | Blob | undefined> {
-  const { method = 'GET', query, body, binary = false, signal, onUploadProgress } = options;
+async function request<T>(path: string, options: RequestOptions = {}): Promise<T | Blob | Response | undefined> {
+  const { method = 'GET', query, body, binary = false, raw = false, signal, onUploadProgress } = options;
   const isForm = typeof FormData !== 'undefined' && body instanceof FormData;
   const headers: Record<string, string> = {
     Accept: binary ? 'application/octet-stream' : 'application/json',
@@ -217,9 +161,13 @@ async function request<T>(path: string, options: RequestOptions = {}): Promise<T
   if (response.status === 401) throw new FinanceApiError(commonText('request.sessionExpired', '登录已过期，请重新登录'), 401, null);
   if (response.status === 403) throw new FinanceApiError(commonText('request.forbidden', '当前账号没有此数据的操作权限'), 403, null);
   if (!response.ok) throw await failureOf(response);
+  if (raw) return response;
   if (binary) {
+    // A file was asked for; JSON in its place is the service saying why there is none.
     if ((response.headers.get('Content-Type') ?? '').includes('application/json')) {
-      throw new FinanceApiError(commonText('request.noFile', '下载未返回文件，请稍后重试'), response.status, null);
+      const refusal = await failureOf(response);
+      const said = typeof refusal.body === 'object' ? messageOf(refusal.body) : '';
+      throw new FinanceApiError(said || commonText('request.noFile', '下载未返回文件，请稍后重试'), response.status, refusal.body);
     }
     return response.blob();
   }
@@ -228,12 +176,17 @@ async function request<T>(path: string, options: RequestOptions = {}): Promise<T
   return text ? (JSON.parse(text) as T) : undefined;
 }
 
-/** The finance service client: every page's one way to the service. */
+/** Saves a file the service exported (asked for with a POST of `body`) under `fileName`. */
+async function download(path: string, body: unknown = {}, fileName: string, signal?: AbortSignal): Promise<void> {
+  saveFile(await request(path, { method: 'POST', body, binary: true, signal }), fileName);
+}
+
+/** The finance service client: every page's one way to the service, all through `request`. */
 export const api = {
-  get: <T = unknown>(path: string, query?: Query) => send<T>('GET', path, query),
-  post: <T = unknown>(path: string, body: unknown = {}) => send<T>('POST', path, undefined, body),
-  put: <T = unknown>(path: string, body: unknown = {}) => send<T>('PUT', path, undefined, body),
-  delete: <T = unknown>(path: string, query?: Query) => send<T>('DELETE', path, query),
+  get: <T = unknown>(path: string, query?: Query, signal?: AbortSignal) => request<T | undefined>(path, { query, signal }),
+  post: <T = unknown>(path: string, body: unknown = {}, signal?: AbortSignal) => request<T | undefined>(path, { method: 'POST', body, signal }),
+  put: <T = unknown>(path: string, body: unknown = {}, signal?: AbortSignal) => request<T | undefined>(path, { method: 'PUT', body, signal }),
+  delete: <T = unknown>(path: string, query?: Query, signal?: AbortSignal) => request<T | undefined>(path, { method: 'DELETE', query, signal }),
   download,
   request,
 };

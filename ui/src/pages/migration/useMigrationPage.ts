@@ -3,8 +3,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { errorMessage } from '@/components/feedback/errorMessage';
+import { saveFile } from '@/core/api/saveFile';
 import { migrationApi, type Batch, type BatchFileKind, type DownloadFormat, type Inspection, type Mapping } from './migrationApi';
-import { saveBlob } from './saveBlob';
 import { isCommittable, isMappingComplete, previewWait, refuseFile, SETTLEMENT_DATASET, systemTimeZone } from './migrationState';
 
 export const migrationKeys = {
@@ -258,7 +258,7 @@ export function useMigrationPage() {
 
   const download = (work: (signal: AbortSignal) => Promise<Blob>, fileName: string) =>
     void run('download', work, (blob) => {
-      saveBlob(blob, fileName);
+      saveFile(blob, fileName);
     });
 
   const downloadTemplate = () => download((s) => migrationApi.template(datasetId, format, s), `${datasetId}-template.${format}`);

@@ -139,7 +139,7 @@ describe('1688 reconciliation page', { timeout: 20_000 }, () => {
 
   it.each([
     ['an error workbook is saved and warned about', new Response(new Blob(['PK']), { status: 200, headers: { 'X-Has-Error': '1' } }), '导入完成，存在异常单据', true],
-    ['a refusal without JSON names the status', text('Payload Too Large', 413), '导入失败（HTTP 413）', false],
+    ['a refusal without a body names the status', text('', 413), '请求失败（HTTP 413）', false],
     ['a refusal with JSON gives its message', json({ message: '账单日缺失或无法识别' }, 400), '账单日缺失或无法识别', false],
     ['a clean import', json({ settlementid: 7 }), '1688 账单导入成功', true],
   ])('import: %s', async (_, answer, shown, reloads) => {
@@ -155,7 +155,7 @@ describe('1688 reconciliation page', { timeout: 20_000 }, () => {
     await userEvent.upload(screen.getByTestId('alibaba-file'), new File(['x'], 'bill.csv', { type: 'text/csv' }));
     expect(await screen.findByText(shown)).toBeInTheDocument();
     const call = service.callsTo('POST', `${BASE}/uploadPayDate`)[0];
-    expect(call.headers['x-org-id']).toBe(fakeTokens().orgId);
+    expect(call.headers['x-enterprise-id']).toBe(fakeTokens().orgId);
     expect(call.headers.authorization).toMatch(/^Bearer /);
     // The service words its refusals in this language, English when none is asked for.
     expect(call.headers['accept-language']).toBe('zh-CN');

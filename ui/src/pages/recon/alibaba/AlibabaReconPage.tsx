@@ -16,8 +16,9 @@ import { Input } from '@/components/ui/Input';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { DateField } from '@/components/dateField/DateField';
+import { errorMessage } from '@/components/feedback/errorMessage';
 import { useStoredWord } from '@/core/i18n/storedWords';
-import { alibabaApi, ImportFailure, PAGE_SIZE, paymentTotal, TABS, type AlibabaBill, type RecordRow, type TabKey } from './alibabaApi';
+import { alibabaApi, PAGE_SIZE, paymentTotal, TABS, type AlibabaBill, type RecordRow, type TabKey } from './alibabaApi';
 
 const shown = (value: unknown) => (value === null || value === undefined || value === '' ? EMPTY_VALUE : String(value));
 const money = (value: unknown) => formatAmount(value);
@@ -104,7 +105,7 @@ export function AlibabaReconPage() {
     if (!file) return;
     setImporting(true);
     try {
-      const outcome = await alibabaApi.upload(file, (status) => t('alibaba.toast.importHttpFailed', { status }));
+      const outcome = await alibabaApi.upload(file);
       if (outcome.kind === 'errors')
         showNotice({
           title: t('alibaba.toast.importWithErrors'),
@@ -116,7 +117,7 @@ export function AlibabaReconPage() {
     } catch (error) {
       showNotice({
         title: t('alibaba.toast.importFailed'),
-        description: error instanceof ImportFailure ? error.message : String(error),
+        description: errorMessage(error),
         color: 'danger',
       });
     } finally {

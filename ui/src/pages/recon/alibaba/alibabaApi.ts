@@ -1,9 +1,7 @@
-import { api, serviceUrl } from '@/core/api/api';
-import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
-import { requestLanguage } from '@/core/i18n/i18n';
+import { api } from '@/core/api/api';
+import { saveFile } from '@/core/api/saveFile';
 
 const BASE = 'finance/erp/purchaseAlibabaSettlement';
-const URL_LIFETIME_MS = 10_000;
 
 export type TabKey = 'order' | 'pay' | 'returnorder' | 'returnpay' | 'record';
 export const TABS: TabKey[] = ['order', 'pay', 'returnorder', 'returnpay', 'record'];
@@ -83,22 +81,6 @@ export interface ImportOutcome {
   count?: number;
 }
 
-export class ImportFailure extends Error {}
-
-function saveBlob(blob: Blob, fileName: string) {
-  const href = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = href;
-  link.download = fileName;
-  document.body.appendChild(link);
-  try {
-    link.click();
-  } finally {
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(href), URL_LIFETIME_MS);
-  }
-}
-
 export const alibabaApi = {
   async bills(fromDate: string, toDate: string, signal?: AbortSignal): Promise<AlibabaBill[]> {
     const body: Record<string, string> = {};
@@ -112,38 +94,14 @@ export const alibabaApi = {
   async rows(q: RowQuery, signal?: AbortSignal): Promise<Records> {
     return readRecords(await api.request<unknown>(`${BASE}/${LIST_PATH[q.tab]}`, { method: 'POST', body: rowsBody(q), signal }));
   },
-  /**
-   * The bill file, sent outside the shared client because the body is a file; this call names the
-   * company "x-org-id". An error workbook in the answer is saved as error.xlsx.
-   */
-  async upload(file: File, httpFailed: (status: number) => string): Promise<ImportOutcome> {
-    // The service words its refusals in the asked-for language, English when none is asked for.
-    const headers: Record<string, string> = { 'Accept-Language': requestLanguage() };
-    const token = getAccessToken();
-    if (token) headers.Authorization = `Bearer ${token}`;
-    const orgId = getOrgId();
-    if (orgId) headers['x-org-id'] = orgId;
+  /** The bill file; an error workbook in the answer is saved as error.xlsx. */
+  async upload(file: File): Promise<ImportOutcome> {
     const form = new FormData();
     form.append('file', file);
-    let response: Response;
-    try {
-      response = await fetch(serviceUrl(`${BASE}/uploadPayDate`), { method: 'POST', headers, body: form, credentials: 'include' });
-    } catch (error) {
-      throw new ImportFailure(error instanceof Error ? error.message : String(error));
-    }
-    if (!response.ok) {
-      let message = '';
-      try {
-        const parsed = (await response.json()) as { message?: unknown } | null;
-        if (typeof parsed?.message === 'string') message = parsed.message;
-      } catch {
-        // not JSON: the status says it
-      }
-      throw new ImportFailure(message || httpFailed(response.status));
-    }
+    const response = await api.request(`${BASE}/uploadPayDate`, { method: 'POST', body: form, raw: true });
     const type = response.headers.get('Content-Type') ?? '';
     if (response.headers.get('X-Has-Error') === '1' || type.includes('force-download')) {
-      saveBlob(await response.blob(), 'error.xlsx');
+      saveFile(await response.blob(), 'error.xlsx');
       const count = Number(response.headers.get('X-Error-Count') ?? NaN);
       return { kind: 'errors', count: Number.isFinite(count) ? count : undefined };
     }

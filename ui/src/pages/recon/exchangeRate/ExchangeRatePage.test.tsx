@@ -120,15 +120,15 @@ describe('exchange rate page', { timeout: 20_000 }, () => {
     expect(screen.queryByRole('note')).toBeNull();
   });
 
-  it('exports with the token, x-org-id and the interface language, and words a failure without a message by its status', async () => {
-    service.on('GET', `${RATE}/downFinRate`, text('<html>bad gateway</html>', 502));
+  it('exports with the credentials and the interface language, and words a failure without a message by its status', async () => {
+    service.on('GET', `${RATE}/downFinRate`, text('', 502));
     await render();
     await userEvent.click(screen.getByRole('button', { name: '导出' }));
-    expect(await screen.findByText('导出失败（HTTP 502）')).toBeInTheDocument();
+    expect(await screen.findByText('请求失败（HTTP 502）')).toBeInTheDocument();
     const call = service.callsTo('GET', `${RATE}/downFinRate`)[0];
     expect(call.headers.authorization).toMatch(/^Bearer /);
-    expect(call.headers['x-org-id']).toBe(fakeTokens().orgId);
-    expect(call.headers['x-enterprise-id']).toBeUndefined();
+    expect(call.headers['x-enterprise-id']).toBe(fakeTokens().orgId);
+    expect(call.init.redirect).toBe('error');
     // Without it the service heads the workbook in English.
     expect(call.headers['accept-language']).toBe('zh-CN');
   });

@@ -1,9 +1,7 @@
-import { api, serviceUrl } from '@/core/api/api';
-import { getAccessToken, getOrgId } from '@/core/auth/tokenStore';
-import { requestLanguage } from '@/core/i18n/i18n';
+import { api } from '@/core/api/api';
+import { saveFile } from '@/core/api/saveFile';
 
 const RATE = 'finance/erp/exchangeRate';
-const URL_LIFETIME_MS = 10_000;
 
 /** One currency's rates for the day: the official rate and the company's own, as the service sends them. */
 export interface CurrencyRate {
@@ -26,32 +24,6 @@ export interface SaveRateBody {
   byday: string;
 }
 
-/** Why an export failed: the service's message when it sent one, else the status. */
-export class ExportFailure extends Error {
-  constructor(
-    message: string,
-    readonly status: number,
-  ) {
-    super(message);
-  }
-}
-
-function saveBlob(blob: Blob, fileName: string) {
-  const href = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = href;
-  link.download = fileName;
-  link.rel = 'noopener';
-  document.body.appendChild(link);
-  try {
-    link.click();
-  } finally {
-    link.remove();
-    // The download may still be reading the object when click() returns.
-    setTimeout(() => URL.revokeObjectURL(href), URL_LIFETIME_MS);
-  }
-}
-
 export const exchangeRateApi = {
   async day(byday: string, signal?: AbortSignal): Promise<CurrencyRate[]> {
     const answer = await api.request<unknown>(`${RATE}/getMyCurrencyRate`, { query: { byday }, signal });
@@ -59,28 +31,8 @@ export const exchangeRateApi = {
     return Array.isArray(rows) ? (rows as CurrencyRate[]) : [];
   },
   save: (body: SaveRateBody) => api.request(`${RATE}/saveMyCurrencyRate`, { method: 'POST', body }),
-  /**
-   * The day's report, fetched outside the shared client: this export names the company "x-org-id".
-   * httpFailed words a failure whose body carries no readable message.
-   */
-  async export(byday: string, fileName: string, httpFailed: (status: number) => string): Promise<void> {
-    // The workbook's headings follow the asked-for language, English when none is asked for.
-    const headers: Record<string, string> = { 'Accept-Language': requestLanguage() };
-    const token = getAccessToken();
-    if (token) headers.Authorization = `Bearer ${token}`;
-    const orgId = getOrgId();
-    if (orgId) headers['x-org-id'] = orgId;
-    const response = await fetch(serviceUrl(`${RATE}/downFinRate`, { byday }), { headers, credentials: 'include', redirect: 'error' });
-    if (!response.ok) {
-      let message = '';
-      try {
-        const parsed = (await response.json()) as { message?: unknown } | null;
-        if (typeof parsed?.message === 'string') message = parsed.message;
-      } catch {
-        // not JSON: the status says it
-      }
-      throw new ExportFailure(message || httpFailed(response.status), response.status);
-    }
-    saveBlob(await response.blob(), fileName);
+  /** The day's report; its headings follow the interface's language. */
+  async export(byday: string, fileName: string): Promise<void> {
+    saveFile(await api.request(`${RATE}/downFinRate`, { query: { byday }, binary: true }), fileName);
   },
 };

@@ -48,7 +48,7 @@ export function useExchangeRates() {
   const exportDay = async () => {
     setExporting(true);
     try {
-      await exchangeRateApi.export(day, t('exchangeRate.exportFileName', { date: day }), (status) => t('exchangeRate.toast.exportHttpFailed', { status }));
+      await exchangeRateApi.export(day, t('exchangeRate.exportFileName', { date: day }));
     } catch (error) {
       showFailureNotice(t('exchangeRate.toast.exportFailed'), error);
     } finally {
