@@ -220,6 +220,7 @@ int run_service(const Config& config) noexcept {
     if (const char* dir = std::getenv("TOVREL_AMAZON_STAND_IN"); dir && *dir) amazon_settings.stand_in_dir = dir;
     amazon::AmazonService amazon_service(**db, std::move(amazon_settings));
     amazon_service.register_routes(router);
+    if (auto ok = amazon_service.connect_demo_store(); !ok) log_line("amazon: demo store: " + ok.error().message);
     router.refuse_unknown_paths();
 
     std::thread stopper([&] {

@@ -20,6 +20,8 @@ namespace tovrel::amazon {
 
 inline constexpr std::string_view kSettlementReport = "GET_V2_SETTLEMENT_REPORT_DATA_FLAT_FILE_V2";
 inline constexpr std::string_view kInventoryReport = "GET_FBA_MYI_UNSUPPRESSED_INVENTORY_DATA";
+inline constexpr std::string_view kCouponReport = "GET_COUPON_PERFORMANCE_REPORT";
+inline constexpr std::string_view kPromotionReport = "GET_PROMOTION_PERFORMANCE_REPORT";
 
 struct Settings {
   std::string credentials_key;        // seals the stored credentials; never empty
@@ -32,8 +34,10 @@ struct Settings {
 // "amazon-key" in the data folder, made on first use with mode 0600.
 Result<std::string> load_credentials_key(const std::filesystem::path& data_dir);
 
+// Reports count whatever their kind: settlements, FBA inventory, coupons, promotions.
 struct FetchOutcome {
   int imported = 0, skipped = 0, review = 0;
+  int pending = 0;                   // reports Amazon is still making, collected by a later fetch
   std::vector<std::string> batches;  // the batches this fetch made
   std::string error;                 // "" when the fetch ended well
 };
@@ -52,6 +56,8 @@ class AmazonService {
   // connection (last fetch, last error).
   Result<FetchOutcome> fetch(std::int64_t org_id, std::int64_t connection_id, RetryPolicy retry = {});
   Result<void> run_due();
+  // Connects the demo company's store that the stand-in's folder names in "demo-store" (once).
+  Result<void> connect_demo_store();
 
  private:
   Result<Endpoints> endpoints_for(const std::string& region) const;

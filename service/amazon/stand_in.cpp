@@ -2,7 +2,14 @@
 // It answers in the shapes Amazon documents, from files in one folder:
 //   reports/<reportId>.txt   settlement reports (GET_V2_SETTLEMENT_REPORT_DATA_FLAT_FILE_V2), listed
 //                            newest name first, two to a page so that paging is always exercised
-//   inventory.txt            the document of every FBA inventory report requested
+//   inventory.txt            the document of every FBA inventory report requested (Amazon's own
+//                            columns, which name neither the day nor the marketplace), unless
+//   inventory-<id>.txt       answers for the marketplace with that id
+//   demo-store               the name of a demo company's store to connect to the stand-in at start
+//   coupons.txt              the document of every coupon performance report requested, and
+//   promotions.txt           of every promotion performance report, both tab-separated with the
+//                            columns the migration's coupon and promotion data sets read; a file
+//                            that is absent makes the report CANCELLED, Amazon's answer for no data
 //   refused-tokens           refresh tokens answered with invalid_grant, one per line
 //   throttle-once            when present, the next Reports call answers 429 with Retry-After: 1
 //                            and the file is removed
@@ -21,7 +28,9 @@
 
 #include "amazon/amazon.h"
 #include "auth/crypto.h"
+#include "clock.h"
 #include "http/reply.h"
+#include "migration/source_time.h"
 
 namespace tovrel::amazon {
 
@@ -38,9 +47,22 @@ struct StandIn {
   std::string base;  // the stand-in's own address, for download URLs
   std::mutex mutex;
   std::set<std::string> access_tokens;
-  std::map<std::string, int> inventory_polls;  // report id → times read
-  int next_inventory = 1;
+  struct Requested {
+    std::string_view type;
+    std::string document;  // the file that answers it
+    std::string created;
+    int polls = 0;
+  };
+  std::map<std::string, Requested> requested;  // report id → what was asked for
+  int next_report = 1;
 };
+
+// The report types the stand-in makes on request, and the file of each.
+struct Made {
+  std::string_view type;
+  const char* document;
+};
+constexpr Made kMade[] = {{kInventoryReport, "inventory"}, {kCouponReport, "coupons"}, {kPromotionReport, "promotions"}};
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -162,11 +184,19 @@ void register_stand_in_routes(http::Router& router, const Settings& settings) {
   router.public_post(base + "reports/2021-06-30/reports", [s](const Request& req, Response& res) {
     if (!allowed(*s, req, res) || throttled(*s, res)) return;
     auto body = json::parse(req.body(), nullptr, false);
-    if (!body.is_object() || body.value("reportType", "") != kInventoryReport)
-      return amazon_error(res, 400, "InvalidInput", "The stand-in makes only the FBA inventory report.");
+    const std::string type = body.is_object() ? body.value("reportType", "") : "";
+    const auto made = std::find_if(std::begin(kMade), std::end(kMade), [&](const Made& m) { return m.type == type; });
+    if (made == std::end(kMade) || !body.contains("marketplaceIds") || !body["marketplaceIds"].is_array() || body["marketplaceIds"].empty())
+      return amazon_error(res, 400, "InvalidInput", "The stand-in makes the FBA inventory, coupon and promotion reports, for given marketplaces.");
     std::lock_guard lock(s->mutex);
-    const std::string id = "inventory-" + std::to_string(s->next_inventory++);
-    s->inventory_polls[id] = 0;
+    const std::string id = std::string(made->document) + "-" + std::to_string(s->next_report++);
+    // An inventory report is per marketplace: "inventory-<marketplace id>.txt" answers before "inventory.txt".
+    std::string document = made->document;
+    if (made->type == kInventoryReport && body["marketplaceIds"][0].is_string()) {
+      const std::string own = document + "-" + body["marketplaceIds"][0].get<std::string>();
+      if (safe_id(own) && std::filesystem::exists(s->dir / (own + ".txt"))) document = own;
+    }
+    s->requested[id] = {made->type, document, migration::format_utc_iso(now_ms())};
     http::reply_json(res, 202, {{"reportId", id}});
   });
 
@@ -174,11 +204,15 @@ void register_stand_in_routes(http::Router& router, const Settings& settings) {
     if (!allowed(*s, req, res) || throttled(*s, res)) return;
     const std::string id = req.param("reportId");
     std::lock_guard lock(s->mutex);
-    if (auto it = s->inventory_polls.find(id); it != s->inventory_polls.end()) {
+    if (auto it = s->requested.find(id); it != s->requested.end()) {
       // A requested report is still being made the first time it is asked about.
-      const bool done = it->second++ > 0;
-      json out = {{"reportId", id}, {"reportType", std::string(kInventoryReport)}, {"processingStatus", done ? "DONE" : "IN_PROGRESS"}};
-      if (done) out["reportDocumentId"] = "inventory";
+      const bool done = it->second.polls++ > 0;
+      const bool has_data = std::filesystem::exists(s->dir / (it->second.document + ".txt"));
+      json out = {{"reportId", id},
+                  {"reportType", std::string(it->second.type)},
+                  {"processingStatus", !done ? "IN_PROGRESS" : has_data ? "DONE" : "CANCELLED"},
+                  {"createdTime", it->second.created}};
+      if (done && has_data) out["reportDocumentId"] = it->second.document;
       return http::reply_json(res, 200, out);
     }
     const auto ids = settlement_ids(*s);
@@ -202,7 +236,8 @@ void register_stand_in_routes(http::Router& router, const Settings& settings) {
       return res.set_content("<Error><Code>AccessDenied</Code><Message>Request has expired</Message></Error>", "application/xml");
     }
     std::optional<std::string> text;
-    if (id == "inventory") text = read_file(s->dir / "inventory.txt");
+    if (std::any_of(std::begin(kMade), std::end(kMade), [&](const Made& m) { return id.starts_with(m.document); }) && safe_id(id))
+      text = read_file(s->dir / (id + ".txt"));
     else if (id.starts_with("settlement-") && safe_id(id)) text = read_file(s->dir / "reports" / (id.substr(11) + ".txt"));
     if (!text) {
       res.status = 404;

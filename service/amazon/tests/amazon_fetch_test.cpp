@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include <unistd.h>
 
@@ -140,6 +141,14 @@ TEST_F(AmazonFetch, ARefusedRefreshTokenMarksTheConnectionAndStopsItsSchedule) {
   EXPECT_TRUE(c["needsReauth"].get<bool>()) << fetched.body;
   EXPECT_FALSE(c["scheduleOn"].get<bool>()) << fetched.body;
   EXPECT_NE(c["lastError"].get<std::string>().find("重新授权"), std::string::npos) << fetched.body;
+  // The schedule writes with no caller to take a language from: the stored problem is said in the reader's.
+  auto english = keep(client().get("finance/amazon/connections", admin.auth(), {{"Accept-Language", "en-US"}}));
+  ASSERT_EQ(english.status, 200) << english.body;
+  for (const auto& s : english.json["data"]) {
+    if (s["shopName"] == "Tovrel Home 欧洲店") {
+      EXPECT_NE(s["connection"]["lastError"].get<std::string>().find("re-authorising"), std::string::npos) << english.body;
+    }
+  }
 
   // A new authorisation (only the token sent: the rest stays as stored) lets the schedule run again.
   auto mended = keep(client().put("finance/amazon/connections/" + id, {{"refreshToken", kRefreshToken + "-eu"}}, admin.auth()));
@@ -147,6 +156,79 @@ TEST_F(AmazonFetch, ARefusedRefreshTokenMarksTheConnectionAndStopsItsSchedule) {
   EXPECT_FALSE(mended.json["needsReauth"].get<bool>());
   EXPECT_TRUE(mended.json["scheduleOn"].get<bool>());
   EXPECT_EQ(mended.json["lastError"], "");
+  expect_clean_log();
+}
+
+// Amazon's own inventory report, which names neither its day nor its marketplace.
+const std::string kInventory =
+    "sku\tfnsku\tasin\tproduct-name\tcondition\tyour-price\tafn-listing-exists\tafn-warehouse-quantity\tafn-fulfillable-quantity\t"
+    "afn-unsellable-quantity\tafn-reserved-quantity\tafn-total-quantity\tafn-inbound-working-quantity\tafn-inbound-shipped-quantity\t"
+    "afn-inbound-receiving-quantity\n"
+    "STAND-IN-TENT\tX00TENT\tB0TENT0001\tTent\tNew\t89.99\tYes\t42\t37\t0\t2\t42\t0\t10\t3\n";
+const std::string kCoupons =
+    "Coupon ID\tCoupon Name\tMarketplace\tDiscount Type\tDiscount Amount\tCurrency\tStart Date\tEnd Date\tBudget\tBudget Spent\t"
+    "ASIN\tSKU\n"
+    "CPN-STAND-IN-1\tTent 5 off\tATVPDKIKX0DER\tAmount off\t5.00\tUSD\t2036-05-01\t2036-05-31\t500.00\t120.00\tB0TENT0001\tSTAND-IN-TENT\n";
+
+TEST_F(AmazonFetch, InventoryAndCouponReportsAreRequestedPerStoreAndImportedOnce) {
+  auto admin = demo_admin();
+  write(stand_in_dir() / "inventory.txt", kInventory);
+  write(stand_in_dir() / "coupons.txt", kCoupons);
+  std::filesystem::remove(stand_in_dir() / "promotions.txt");  // no promotions: Amazon cancels the report
+  auto created = client().post("finance/amazon/connections",
+                               {{"shopId", shop_id(admin, "Tovrel Outdoor 北美店")},
+                                {"region", "stand-in"},
+                                {"marketplaceIds", {"ATVPDKIKX0DER", "A2EUQ1WTGCTBG2"}},
+                                {"clientId", "amzn1.application-oa2-client.standin"},
+                                {"clientSecret", kClientSecret},
+                                {"refreshToken", kRefreshToken}},
+                               admin.auth());
+  ASSERT_EQ(created.status, 201) << created.body;
+  const std::string id = created.json["id"];
+
+  // One inventory report per marketplace and one coupon report; each is still being made when first asked about.
+  auto first = keep(client().post("finance/amazon/connections/" + id + "/fetch", json::object(), admin.auth()));
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.json["imported"], 3) << first.body;
+  EXPECT_EQ(first.json["pending"], 0) << first.body;
+  EXPECT_EQ(first.json["error"], "") << first.body;
+  std::map<std::string, int> inserted;
+  for (const auto& b : first.json["batches"]) {
+    auto batch = client().get("finance/migration/batches/" + url_encode(b), admin.auth());
+    ASSERT_EQ(batch.status, 200) << batch.body;
+    EXPECT_EQ(batch.json["status"], "committed") << batch.body;
+    EXPECT_EQ(batch.json["sourceAccount"], "Tovrel Outdoor 北美店");
+    inserted[batch.json["dataset"]] += batch.json["summary"]["inserted"].get<int>();
+  }
+  EXPECT_EQ(inserted, (std::map<std::string, int>{{"amazon_fba_inventory", 2}, {"amazon_coupons", 1}}));
+
+  // The store's stock as the inventory data set keeps it: one row per marketplace asked for.
+  auto stock = client().get("finance/migration/export/amazon_fba_inventory?format=csv", admin.auth());
+  ASSERT_EQ(stock.status, 200) << stock.body;
+  int tents = 0;
+  for (std::size_t at = stock.body.find("STAND-IN-TENT"); at != std::string::npos; at = stock.body.find("STAND-IN-TENT", at + 1)) {
+    const std::string line = stock.body.substr(stock.body.rfind('\n', at) + 1, stock.body.find('\n', at) - stock.body.rfind('\n', at) - 1);
+    EXPECT_TRUE(line.find("ATVPDKIKX0DER") != std::string::npos || line.find("A2EUQ1WTGCTBG2") != std::string::npos) << line;
+    EXPECT_NE(line.find(",37,"), std::string::npos) << line;
+    ++tents;
+  }
+  EXPECT_EQ(tents, 2) << stock.body;
+
+  // The same figures again are no news: nothing is imported twice.
+  auto second = keep(client().post("finance/amazon/connections/" + id + "/fetch", json::object(), admin.auth()));
+  ASSERT_EQ(second.status, 200) << second.body;
+  EXPECT_EQ(second.json["imported"], 0) << second.body;
+  EXPECT_EQ(second.json["skipped"], 3) << second.body;
+
+  auto removed = client().del("finance/amazon/connections/" + id, admin.auth());
+  EXPECT_EQ(removed.status, 204) << removed.body;
+  EXPECT_EQ(client().post("finance/amazon/connections/" + id + "/fetch", json::object(), admin.auth()).status, 404);
+  auto list = client().get("finance/amazon/connections", admin.auth());
+  for (const auto& s : list.json["data"]) {
+    if (s["shopName"] == "Tovrel Outdoor 北美店") {
+      EXPECT_EQ(s["connection"], nullptr) << list.body;
+    }
+  }
   expect_clean_log();
 }
 
