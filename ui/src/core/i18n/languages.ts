@@ -24,6 +24,7 @@ export const NAMESPACES = [
   'cost',
   'analysis',
   'migration',
+  'amazon',
 ] as const;
 
 export type Namespace = (typeof NAMESPACES)[number];

@@ -2,7 +2,7 @@ import {
   Award, Banknote, BookOpen, BookText, Boxes, Building2, Calculator, CalendarDays, CalendarRange, ChartColumn, ChartLine,
   ChartPie, CircleDollarSign, ClipboardCheck, Coins, CreditCard, Database, FileChartColumnIncreasing, FilePlusCorner,
   FileSearch, FileSpreadsheet, Files, FileText, FolderOpen, FolderTree, Gauge, GitBranch, HandCoins, Hash, History, Hourglass,
-  Landmark, Layers, LayoutDashboard, LayoutGrid, ListChecks, ListTree, PackageSearch, Percent, Play, Receipt, ReceiptText,
+  Landmark, Layers, LayoutDashboard, LayoutGrid, ListChecks, ListTree, PackageSearch, Percent, Play, Plug, Receipt, ReceiptText,
   RefreshCcw, Scale, ScanSearch, Settings, ShieldCheck, Ship, ShoppingCart, Sigma, SlidersHorizontal, Sparkles, Table2, Tag,
   Tags, TrendingUp, Wallet, Workflow, type LucideIcon,
 } from 'lucide-react';
@@ -102,6 +102,7 @@ export const navigationConfig: NavGroup[] = [
   ]),
   group('settings', '基础设置', Settings, [
     item('/migration', 'migration', '数据迁移', FileSpreadsheet),
+    item('/migration/amazon', 'amazonConnections', '亚马逊店铺连接', Plug),
     item('/accounting/subjects', 'subjects', '会计科目', FolderTree),
     item('/accounting/periods', 'periods', '会计期间', CalendarDays),
     item('/accounting/auxiliary/types', 'auxiliaryTypes', '辅助核算类别', Tags),

@@ -46,6 +46,7 @@ export const routeTable: RouteEntry[] = [
   { path: '/', page: lazyPage(() => import('@/pages/dashboard/home/HomeOverviewPage'), 'HomeOverviewPage') },
   { path: '/dashboard', page: lazyPage(() => import('@/pages/dashboard/overview/BusinessDashboardPage'), 'BusinessDashboardPage') },
   { path: '/migration', page: lazyPage(() => import('@/pages/migration/MigrationPage'), 'MigrationPage') },
+  { path: '/migration/amazon', page: lazyPage(() => import('@/pages/amazon/AmazonConnectionsPage'), 'AmazonConnectionsPage') },
   { path: '/personal-settings', page: lazyPage(() => import('@/core/settings/PersonalSettingsPage'), 'PersonalSettingsPage') },
   { path: '/funds/journal', page: lazyPage(() => import('@/pages/funds/journal/FundJournalPage'), 'FundJournalPage') },
   { path: '/funds/account', page: lazyPage(() => import('@/pages/funds/account/FundAccountPage'), 'FundAccountPage') },
