@@ -1,9 +1,8 @@
 #include "profit/profit_analysis.h"
 
-#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include "dashboard/dashboard_repository.h"
@@ -11,18 +10,14 @@
 #include "errors.h"
 #include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
-#include "settlement/line_facts.h"
 #include "settlement/listing_costs.h"
+#include "settlement/order_figures.h"
 
 namespace tovrel::profit {
 
 namespace {
 
 using nlohmann::json;
-using settlement::Bucket;
-
-// settlement_ref, order, seller SKU, UTC day, marketplace day
-using GroupKey = std::tuple<std::int64_t, std::string, std::string, std::string, std::string>;
 
 std::string dimension_name(AnalysisDimension d) {
   switch (d) {
@@ -36,162 +31,102 @@ std::string dimension_name(AnalysisDimension d) {
 
 }  // namespace
 
-Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& query) {
+Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& query, AnalysisDimension rows_by) {
   db::Sql& sql = db;
   auto scope = dashboard::scope_filter(sql, org_id, query.scope);
   if (!scope) return scope.error();
   dashboard::DashboardRepository places(sql);
   auto shops = places.shops(org_id);
   if (!shops) return shops.error();
-  auto market_names = places.marketplace_names(org_id);
-  if (!market_names) return market_names.error();
-  auto listings = settlement::load_listings(sql, org_id);
-  if (!listings) return listings.error();
+  std::optional<settlement::Listings> listings;  // only an owner filter needs them
+  if (scope->owner_names) {
+    auto loaded = settlement::load_listings(sql, org_id);
+    if (!loaded) return loaded.error();
+    listings = std::move(*loaded);
+  }
+  auto in_scope = [&](std::int64_t shop_id, const std::string& marketplace, const std::string& msku) {
+    dashboard::Place place{shop_id, "", marketplace, ""};
+    if (auto shop = shops->find(shop_id); shop != shops->end()) place.platform_type = shop->second.platform_type;
+    if (listings && !msku.empty())
+      if (const auto* listed = settlement::find_listing(*listings, shop_id, marketplace, msku)) place.owner = listed->owner;
+    return dashboard::in_scope(*scope, place);
+  };
 
   Analysis out;
   out.currency = query.scope.currency;
-  // A period is of marketplace days, and a marketplace's day is at most a day off its UTC day. The
-  // facts of the UTC days around the period are read too: a UTC day's figures are shared out among
-  // all its groups, whichever marketplace day each falls on.
-  const Date first_utc = add_days(query.from, -1), last_utc = add_days(query.to, 1);
-  const std::string from_day = query.from.to_string(), to_day = query.to.to_string();
-  std::map<GroupKey, settlement::OrderFact> groups;
-  auto read = settlement::each_order_fact(db, org_id, first_utc, last_utc, [&](const settlement::OrderFact& f) -> Result<void> {
-    dashboard::Place place{f.shop_id, "", f.marketplace, ""};
-    if (auto shop = shops->find(f.shop_id); shop != shops->end()) place.platform_type = shop->second.platform_type;
-    if (!f.msku.empty())
-      if (const auto* listed = settlement::find_listing(*listings, f.shop_id, f.marketplace, f.msku)) place.owner = listed->owner;
-    if (!dashboard::in_scope(*scope, place)) return {};
-    groups.emplace(GroupKey{f.settlement_ref, f.order_id, f.msku, f.day, f.local_day}, f);
-    return {};
-  });
-  if (!read) return read.error();
-
-  // The settlement figures of those days as every page has them: per day, currency, store,
-  // marketplace and seller SKU, converted once. Each group below is converted on its own and then
-  // brought to its cell's figures (the cents rounding leaves over go to the cell's largest group),
-  // so over the same UTC days the analysis adds up to the dashboard's and the board's figures to the cent.
   if (auto ok = settlement::ensure_day_figures(db, org_id, out.currency); !ok) return ok.error();
-  using CellKey = std::tuple<std::string, std::string, std::int64_t, std::string, std::string>;  // day, currency, shop, marketplace, msku
-  std::map<CellKey, settlement::SettlementFigures> cells;
-  auto figures = settlement::each_day_figure(db, org_id, out.currency, first_utc.to_string(), add_days(last_utc, 1).to_string(),
-                                             [&](const settlement::DayFigure& f) -> Result<void> {
-                                               cells[{f.day, f.currency, f.shop_id, f.marketplace, f.msku}] = f.figures;
-                                               return {};
-                                             });
-  if (!figures) return figures.error();
+  if (auto ok = settlement::ensure_order_figures(db, org_id, out.currency); !ok) return ok.error();
 
-  settlement::DayConverter converter(db, org_id, out.currency);
-  settlement::Unconverted outside;  // money of groups outside the period is not this answer's to name
-  struct Converted {
-    const GroupKey* key;
-    const settlement::OrderFact* raw;
-    AnalysisFigures figures;
-    bool priced = false;
-  };
-  std::map<CellKey, std::vector<Converted>> by_cell;
+  // A row's name: a settlement is named with its store and marketplace.
+  std::map<std::int64_t, std::string> settlement_ids;
+  std::map<std::string, std::string> market_names;
+  if (rows_by == AnalysisDimension::settlement) {
+    auto ids = sql.query("SELECT id, settlement_id FROM amazon_settlements WHERE org_id = ?", org_id);
+    if (!ids) return ids.error();
+    for (const auto& r : *ids) settlement_ids[r.integer(0)] = r.text(1);
+    auto names = places.marketplace_names(org_id);
+    if (!names) return names.error();
+    market_names = std::move(*names);
+  }
+  const auto grouping = rows_by == AnalysisDimension::order        ? settlement::OrderFigureGrouping::order
+                        : rows_by == AnalysisDimension::settlement ? settlement::OrderFigureGrouping::settlement
+                                                                   : settlement::OrderFigureGrouping::sku;
+  std::map<std::string, AnalysisRow> rows;
   std::set<std::string> orders, skus;
-  for (const auto& [key, g] : groups) {
-    const auto& [ref, order, msku, day_text, local] = key;
-    const auto day = Date::parse(day_text);
-    if (!day) continue;  // no day at all: in no period
-    const bool in_period = from_day <= local && local <= to_day;
-    settlement::Unconverted& noted = in_period ? out.unconverted : outside;
-    if (in_period) {
-      out.source_lines += g.lines;
-      out.undated_lines += g.undated_lines;
-      if (!order.empty()) orders.insert(order);
-      if (!msku.empty()) skus.insert(msku);
-    }
-    const auto* listed = msku.empty() ? nullptr : settlement::find_listing(*listings, g.shop_id, g.marketplace, msku);
-    const bool priced = listed && listed->unit_cost;
+  auto read = settlement::each_order_figure_sum(db, org_id, out.currency, query.from, query.to, grouping,
+                                                [&](const settlement::OrderFigureSum& g) -> Result<void> {
+    if (!in_scope(g.shop_id, g.marketplace, g.msku)) return {};
+    out.source_lines += g.lines;
+    out.undated_lines += g.undated_lines;
+    out.missing_rate_lines += g.missing_lines;
+    out.catalog_cost_lines += g.catalog_cost_lines;
+    if (!g.order_id.empty()) orders.insert(g.order_id);
+    if (!g.msku.empty()) skus.insert(g.msku);
+    if (g.lines == g.missing_lines) return {};  // every group of it left out
     AnalysisFigures f;
     f.units = g.units;
-    auto ok = [&]() -> Result<bool> {
-      auto sums = converter.convert_or_note(g.sums, g.currency, *day, noted);
-      if (!sums) return sums.error();
-      if (!*sums) return false;
-      f.sums = **sums;
-      auto sales = converter.convert_or_note(Money{g.sales_cents}, g.currency, *day, noted);
-      if (!sales) return sales.error();
-      if (!*sales) return false;
-      f.sales = **sales;
-      if (priced) {
-        // The unit cost is in its own currency; a missing rate for it leaves the group out like any other.
-        const std::string cost_currency = listed->cost_currency.empty() ? "CNY" : listed->cost_currency;
-        auto unit = converter.convert_or_note(Money{*listed->unit_cost}, cost_currency, *day, noted);
-        if (!unit) return unit.error();
-        if (!*unit) return false;
-        std::int64_t cents = 0;
-        if (__builtin_mul_overflow((*unit)->cents, g.cost_units, &cents) || cents > Money::kMaxCents || cents < -Money::kMaxCents)
-          return invalid(tr("成本合计超出金额范围", "The cost of goods goes beyond the amount limit"));
-        f.product_cost = Money{cents};
-      }
-      return true;
-    }();
-    if (!ok) return ok.error();
-    if (!*ok) {
-      if (in_period) out.missing_rate_lines += g.lines;
-      continue;
-    }
-    by_cell[{day_text, g.currency, g.shop_id, g.marketplace, msku}].push_back({&key, &g, std::move(f), priced});
-  }
-
-  for (auto& [cell, members] : by_cell) {
-    if (auto stored = cells.find(cell); stored != cells.end()) {
-      for (std::size_t b = 0; b < settlement::kBucketCount; ++b) {
-        std::int64_t sum = 0;
-        std::size_t largest = 0;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-          sum += members[i].figures.sums.cents[b];
-          if (std::llabs(members[i].raw->sums.cents[b]) > std::llabs(members[largest].raw->sums.cents[b])) largest = i;
-        }
-        members[largest].figures.sums.cents[b] += stored->second.sums.cents[b] - sum;
-      }
-    }
-    for (auto& m : members) {
-      const auto& [ref, order, msku, day, local] = *m.key;
-      if (local < from_day || to_day < local) continue;
-      if (m.priced) out.catalog_cost_lines += m.raw->cost_lines;
-      else m.figures.unresolved_cost_lines = m.raw->cost_lines;
-      if (auto added = out.total.add(m.figures); !added) return added.error();
-      std::string place;
-      if (auto shop = shops->find(m.raw->shop_id); shop != shops->end()) place = shop->second.name;
-      if (auto market = market_names->find(m.raw->marketplace); market != market_names->end() && !market->second.empty())
-        place += (place.empty() ? "" : " · ") + market->second;
-      out.groups.push_back({m.raw->settlement_id, std::move(place), order, msku, std::move(m.figures)});
-    }
-  }
-  out.order_count = static_cast<std::int64_t>(orders.size());
-  out.sku_count = static_cast<std::int64_t>(skus.size());
-  return out;
-}
-
-Result<std::vector<AnalysisRow>> analysis_rows(const Analysis& analysis, AnalysisDimension dimension) {
-  std::map<std::string, AnalysisRow> rows;
-  for (const auto& g : analysis.groups) {
+    f.sales = Money{g.sales_cents};
+    f.sums = g.sums;
+    f.product_cost = Money{g.cost_cents};
+    f.unresolved_cost_lines = g.unresolved_cost_lines;
+    if (auto added = out.total.add(f); !added) return added;
     std::string key;
-    switch (dimension) {
+    switch (rows_by) {
       case AnalysisDimension::overall: key = "overall"; break;
       case AnalysisDimension::order: key = g.order_id; break;
-      case AnalysisDimension::settlement: key = g.settlement_id; break;
+      case AnalysisDimension::settlement: key = settlement_ids[g.settlement_ref]; break;
       case AnalysisDimension::sku: key = g.msku; break;
     }
     auto [at, added] = rows.try_emplace(key);
     auto& row = at->second;
     if (added) {
       row.key = key;
-      if (dimension == AnalysisDimension::overall) row.display_name = tr("整体", "Overall");
-      else if (dimension == AnalysisDimension::settlement) row.display_name = g.settlement_place.empty() ? "" : key + " · " + g.settlement_place;
-      else if (key.empty() && dimension == AnalysisDimension::order) row.display_name = tr("不属于订单的费用", "Charges outside orders");
-      else if (key.empty() && dimension == AnalysisDimension::sku) row.display_name = tr("不属于 SKU 的费用", "Charges outside SKUs");
+      if (rows_by == AnalysisDimension::overall) row.display_name = tr("整体", "Overall");
+      else if (rows_by == AnalysisDimension::settlement) {
+        std::string place;
+        if (auto shop = shops->find(g.shop_id); shop != shops->end()) place = shop->second.name;
+        if (auto market = market_names.find(g.marketplace); market != market_names.end() && !market->second.empty())
+          place += (place.empty() ? "" : " · ") + market->second;
+        row.display_name = place.empty() ? "" : key + " · " + place;
+      } else if (key.empty() && rows_by == AnalysisDimension::order) row.display_name = tr("不属于订单的费用", "Charges outside orders");
+      else if (key.empty() && rows_by == AnalysisDimension::sku) row.display_name = tr("不属于 SKU 的费用", "Charges outside SKUs");
     }
-    if (auto ok = row.figures.add(g.figures); !ok) return ok.error();
+    return row.figures.add(f);
+  });
+  if (!read) return read.error();
+  if (out.missing_rate_lines > 0) {
+    auto left_out = settlement::each_order_figure_left_out(db, org_id, out.currency, query.from, query.to,
+                                                           [&](const settlement::OrderFigureLeftOut& g) -> Result<void> {
+                                                             if (in_scope(g.shop_id, g.marketplace, g.msku)) out.unconverted.note(g.currency, g.day);
+                                                             return {};
+                                                           });
+    if (!left_out) return left_out.error();
   }
-  std::vector<AnalysisRow> out;
-  out.reserve(rows.size());
-  for (auto& [key, row] : rows) out.push_back(std::move(row));
-  sort_rows(out);
+  out.order_count = static_cast<std::int64_t>(orders.size());
+  out.sku_count = static_cast<std::int64_t>(skus.size());
+  out.rows.reserve(rows.size());
+  for (auto& [key, row] : rows) out.rows.push_back(std::move(row));
+  sort_rows(out.rows);
   return out;
 }
 

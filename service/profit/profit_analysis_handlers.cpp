@@ -67,10 +67,9 @@ void handle_list(const Request& req, Response& res, const Caller& caller, db::Db
   auto paging = http::read_paging(*body, {.page_key = "page", .size_key = "limit", .default_size = 20, .max_size = 100});
   if (!paging) return http::reply_error(res, paging.error());
 
-  auto analysis = analyse(db, caller.org_id, *query);
+  auto analysis = analyse(db, caller.org_id, *query, *dimension);
   if (!analysis) return http::reply_error(res, analysis.error());
-  auto rows = analysis_rows(*analysis, *dimension);
-  if (!rows) return http::reply_error(res, rows.error());
+  auto* rows = &analysis->rows;
   if (*unresolved_only) std::erase_if(*rows, [](const AnalysisRow& r) { return r.figures.unresolved_cost_lines == 0; });
   json records = json::array();
   const auto first = static_cast<std::size_t>(paging->offset());
@@ -86,7 +85,8 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!body) return http::reply_error(res, body.error());
   auto query = read_query(*body);
   if (!query) return http::reply_error(res, query.error());
-  auto analysis = analyse(db, caller.org_id, *query);
+  // By order: the summary counts the orders.
+  auto analysis = analyse(db, caller.org_id, *query, AnalysisDimension::order);
   if (!analysis) return http::reply_error(res, analysis.error());
   http::reply_json(res, 200, analysis_summary_json(*analysis));
 }

@@ -19,6 +19,7 @@
 #include "settlement/day_converter.h"
 #include "settlement/ledgers/ledger_repository.h"
 #include "settlement/listing_costs.h"
+#include "settlement/order_figures.h"
 #include "stock/cost_book.h"
 
 namespace tovrel::settlement {
@@ -329,6 +330,12 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     // The days to work out are claimed in this transaction, so a day an import marks meanwhile stays marked.
     auto claimed = tx.query("DELETE FROM settlement_figure_dirty WHERE org_id = ? AND target_currency = ? RETURNING day", org_id, target);
     if (!claimed) return claimed.error();
+    {
+      // The order figures of the same days are worked out again on their next read in this currency.
+      std::vector<std::string> claimed_days;
+      for (const auto& r : *claimed) claimed_days.push_back(r.text(0));
+      if (auto ok = mark_order_figures_stale(tx, org_id, target, claimed_days); !ok) return ok;
+    }
     std::vector<std::string> days;  // empty with whole_book: every day
     if (!whole_book) {
       for (const auto& r : *claimed) days.push_back(r.text(0));

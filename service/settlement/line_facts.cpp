@@ -140,8 +140,7 @@ Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t s
   return keep_order_facts(sql, org_id, settlement_ref);
 }
 
-Result<void> each_order_fact(db::Db& db, std::int64_t org_id, const Date& from, const Date& to,
-                             const std::function<Result<void>(const OrderFact&)>& visit) {
+Result<void> keep_older_order_facts(db::Db& db, std::int64_t org_id) {
   auto older = db.query(
       "SELECT s.id FROM amazon_settlements s WHERE s.org_id = ? AND NOT EXISTS"
       " (SELECT 1 FROM settlement_order_facts_kept k WHERE k.settlement_ref = s.id)",
@@ -149,9 +148,25 @@ Result<void> each_order_fact(db::Db& db, std::int64_t org_id, const Date& from, 
   if (!older) return older.error();
   for (const auto& r : *older) {
     const std::int64_t ref = r.integer(0);
-    if (auto kept = db.transaction([&](db::Sql& tx) { return keep_order_facts(tx, org_id, ref); }); !kept) return kept;
+    auto kept = db.transaction([&](db::Sql& tx) -> Result<void> {
+      if (auto ok = keep_order_facts(tx, org_id, ref); !ok) return ok;
+      // The day figures never marked these days for the order figures: nothing was kept of them then.
+      auto marked = tx.execute(
+          "INSERT INTO settlement_order_figure_dirty (org_id, target_currency, day) SELECT DISTINCT v.org_id, v.target_currency, f.day"
+          " FROM settlement_figure_versions v JOIN settlement_order_facts f ON f.org_id = v.org_id AND f.settlement_ref = ?"
+          " WHERE v.org_id = ? ON CONFLICT (org_id, target_currency, day) DO NOTHING",
+          ref, org_id);
+      if (!marked) return marked.error();
+      return {};
+    });
+    if (!kept) return kept;
   }
-  return db.each_row(
+  return {};
+}
+
+Result<void> each_order_fact(db::Sql& sql, std::int64_t org_id, const Date& from, const Date& to,
+                             const std::function<Result<void>(const OrderFact&)>& visit) {
+  return sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         OrderFact f{r.integer(0), r.text(1), r.integer(2), r.text(3), r.text(4), r.text(5), r.text(6), r.text(7), r.text(8), {}};
         for (std::size_t i = 0; i < kBucketCount; ++i) f.sums.cents[i] = r.integer(9 + i);

@@ -60,9 +60,12 @@ struct OrderFact {
   std::int64_t undated_lines = 0;
 };
 
-// The facts of the UTC days from..to (included). Settlements imported before the facts were kept
-// get theirs first, in their own transaction.
-Result<void> each_order_fact(db::Db& db, std::int64_t org_id, const Date& from, const Date& to,
+// Settlements imported before the facts were kept get theirs, each in its own transaction, and
+// their days are marked for the order figures of every currency figures are kept in.
+Result<void> keep_older_order_facts(db::Db& db, std::int64_t org_id);
+
+// The facts of the UTC days from..to (included), as kept.
+Result<void> each_order_fact(db::Sql& sql, std::int64_t org_id, const Date& from, const Date& to,
                              const std::function<Result<void>(const OrderFact&)>& visit);
 
 }  // namespace tovrel::settlement

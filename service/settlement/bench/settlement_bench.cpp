@@ -166,18 +166,25 @@ int main(int argc, char** argv) {
                                                                       {"endDate", this_month}}}},
       {"profit analysis by SKU, 90 days", {"profit-analysis/list", {{"fromDate", days_90_back}, {"toDate", today}, {"dimension", "sku"},
                                                                   {"page", 1}, {"limit", 20}}}},
+      {"profit analysis by order, 90 days", {"profit-analysis/list", {{"fromDate", days_90_back}, {"toDate", today}, {"page", 1},
+                                                                    {"limit", 20}}}},
+      {"profit analysis summary, 90 days", {"profit-analysis/summary", {{"fromDate", days_90_back}, {"toDate", today}}}},
       {"fee source report, whole book", {"fee-source-report/list", {{"page", 1}, {"limit", 20}}}},
       {"brand analysis, whole book", {"brand-analysis/list", {{"page", 1}, {"limit", 20}}}},
   };
   // The first read in a currency after an import converts the whole book once; later ones read it.
+  // The profit analysis converts its orders once more, into the order figures.
+  const json analysis_by_sku = {{"fromDate", days_90_back}, {"toDate", today}, {"dimension", "sku"}, {"page", 1}, {"limit", 20}};
   for (const auto& [what, call] : std::vector<std::pair<const char*, std::pair<const char*, json>>>{
            {"summary in yuan", {"settlementSummarySkuMonth/list", {{"charttype", "sku"}}}},
-           {"dashboard in dollars", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}}}) {
+           {"dashboard in dollars", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}},
+           {"profit analysis in dollars", {"profit-analysis/list", analysis_by_sku}}}) {
     const auto started = Clock::now();
     const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
     std::printf("first %s after the import (converts the book): %.0f ms, status %d\n", what, ms_since(started), first.status);
   }
   std::printf("settlement centre on %s, %d runs each (median / min / max):\n", store_name().c_str(), options->runs);
+  const char* goal = store_name() == "PostgreSQL" ? "150 ms" : "50 ms";
   int failed = 0;
   for (const auto& [name, call] : cases) {
     const Timing t = measure(options->runs, [&] { return client.post(std::string("finance/erp/") + call.first, call.second, auth); });
@@ -185,7 +192,7 @@ int main(int argc, char** argv) {
       ++failed;
       continue;
     }
-    std::printf("  %-34s %8.2f ms  %8.2f ms  %8.2f ms   (goal: under 200 ms)\n", name, t.median, t.min, t.max);
+    std::printf("  %-34s %8.2f ms  %8.2f ms  %8.2f ms   (goal: under %s)\n", name, t.median, t.min, t.max, goal);
   }
   // A rate corrected in the middle of the book: the next read brings only the days it touches up to date.
   const std::string rate_day = utc_date_of(now_ms() - 200LL * 86'400'000).to_string();
@@ -195,7 +202,8 @@ int main(int argc, char** argv) {
     ++failed;
   }
   for (const auto& [what, call] : std::vector<std::pair<const char*, std::pair<const char*, json>>>{
-           {"board", {"settlement/getSummaryMonth", json::object()}}, {"dashboard", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}}}) {
+           {"board", {"settlement/getSummaryMonth", json::object()}}, {"dashboard", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}},
+           {"profit analysis", {"profit-analysis/list", analysis_by_sku}}}) {
     const auto started = Clock::now();
     const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
     std::printf("first %s after a rate change: %.0f ms, status %d\n", what, ms_since(started), first.status);
@@ -215,7 +223,8 @@ int main(int argc, char** argv) {
     ++failed;
   }
   for (const auto& [what, call] : std::vector<std::pair<const char*, std::pair<const char*, json>>>{
-           {"board", {"settlement/getSummaryMonth", json::object()}}, {"dashboard", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}}}) {
+           {"board", {"settlement/getSummaryMonth", json::object()}}, {"dashboard", {"dashboard/overview", {{"fromDate", days_90_back}, {"toDate", today}}}},
+           {"profit analysis", {"profit-analysis/list", analysis_by_sku}}}) {
     const auto started = Clock::now();
     const auto first = client.post(std::string("finance/erp/") + call.first, call.second, auth);
     std::printf("first %s after importing one more settlement: %.0f ms, status %d\n", what, ms_since(started), first.status);
