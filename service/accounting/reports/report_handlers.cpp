@@ -12,8 +12,11 @@ namespace tovrel::accounting {
 
 // Found by the shared reply helpers (reply_found, to_json_array) through the record types.
 nlohmann::json to_json(const ReportTemplate& t) {
-  return nlohmann::json{{"templateId", std::to_string(t.id)}, {"templateCode", t.code}, {"templateName", t.name},
-                        {"templateType", t.type}, {"description", t.description}, {"status", t.status}};
+  // compareType: the comparison the statement pages open a seeded standard's template with.
+  return nlohmann::json{{"templateId", std::to_string(t.id)}, {"templateCode", t.code},
+                        {"templateName", t.name},           {"templateType", t.type},
+                        {"description", t.description},     {"status", t.status},
+                        {"accountingStandard", t.standard}, {"compareType", t.compare_type}};
 }
 
 nlohmann::json to_json(const ReportItem& i) {

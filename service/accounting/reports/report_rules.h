@@ -17,6 +17,9 @@ struct ReportTemplate {
   std::int64_t id = 0;
   std::string code, name, type, description;
   int status = 1;
+  // Set on the templates seeded for an accounting standard: the standard, and the comparison its
+  // printed form carries (YEAR_OPENING, YEAR_TO_DATE). A company's own templates leave both empty.
+  std::string standard, compare_type;
 };
 
 struct ReportItem {

@@ -135,7 +135,12 @@ Result<Statement> generate_statement(db::Sql& sql, std::int64_t org_id, std::str
     const auto& item = loaded->items[i];
     if (item.status != 1) continue;
     StatementLine line{item, (*amounts)[i], compared ? (*compared)[i] : std::nullopt, loaded->report.subjects_read[i]};
-    line.heading = loaded->report.lines[i].kind == ItemKind::group && totalled.contains(trimmed(item.code));
+    // So is a top-level line without a formula over lines of its own (流动资产：), as the standards'
+    // formats write their section headings.
+    const auto kind = loaded->report.lines[i].kind;
+    line.heading = (kind == ItemKind::group && totalled.contains(trimmed(item.code))) ||
+                   (kind == ItemKind::direct && loaded->report.formulas[i].empty() && item.parent_code.empty() &&
+                    !loaded->report.children[i].empty());
     const bool zero = line.amount.value_or(Money{}).cents == 0 && line.comparison.value_or(Money{}).cents == 0;
     // A heading without a formula is shown whatever it holds; only lines with figures can be hidden as zero.
     if (zero && !item.is_show_zero && (line.amount || line.comparison)) continue;

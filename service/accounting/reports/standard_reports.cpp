@@ -6,9 +6,7 @@ namespace tovrel::accounting {
 
 namespace {
 
-struct Line {
-  std::string_view code, name, parent, data_type, rule;
-};
+using Line = StandardLine;
 
 // Profit not yet carried to 本年利润: what the profit-and-loss subjects hold. The balance sheet adds
 // it to retained earnings so it ties whether or not the month's profit has been carried over.
@@ -113,8 +111,9 @@ constexpr Line kCashFlow[] = {
 
 #undef UNCLOSED_PROFIT
 
-template <std::size_t N>
-std::vector<ReportItem> items_of(const Line (&lines)[N]) {
+}  // namespace
+
+std::vector<ReportItem> items_of(std::span<const StandardLine> lines) {
   std::vector<ReportItem> out;
   for (const auto& l : lines) {
     ReportItem i;
@@ -130,9 +129,11 @@ std::vector<ReportItem> items_of(const Line (&lines)[N]) {
   return out;
 }
 
-}  // namespace
-
-const std::vector<StandardReport>& standard_reports() {
+const std::vector<StandardReport>& standard_reports(std::string_view standard) {
+  if (standard == kSmallBusinessStandard) return small_business_reports();
+  if (standard == kEnterpriseStandard) return enterprise_reports();
+  static const std::vector<StandardReport> none;
+  if (!standard.empty()) return none;
   static const std::vector<StandardReport> reports = {
       {{0, "BALANCE_SHEET", "资产负债表", "BALANCE_SHEET", "按科目期末余额编制，资产总计等于负债和所有者权益总计", 1},
        items_of(kBalanceSheet)},

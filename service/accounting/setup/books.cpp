@@ -53,6 +53,12 @@ Result<void> ensure_books_in(db::Sql& tx, std::int64_t org_id, std::int64_t now_
   return {};
 }
 
+Result<void> choose_accounting_standard(db::Sql& tx, std::int64_t org_id, std::string_view standard) {
+  auto changed = tx.execute("UPDATE accounting_books SET accounting_standard = ? WHERE org_id = ?", std::string(standard), org_id);
+  if (!changed) return changed.error();
+  return {};
+}
+
 Result<void> ensure_books(db::Db& db, std::int64_t org_id, std::int64_t now_ms, Date today) {
   auto open = db.query_one("SELECT 1 FROM accounting_books WHERE org_id = ?", org_id);
   if (!open) return open.error();

@@ -12,6 +12,7 @@
 // disabled) and accounting_periods (period_code "YYYYMM", period_name, start_date, end_date,
 // status 1 open / 2 closing / 3 closed, is_current), both keyed by org_id.
 #include <cstdint>
+#include <string_view>
 
 #include "date.h"
 #include "db/db.h"
@@ -30,5 +31,18 @@ Result<void> ensure_books_in(db::Sql& tx, std::int64_t org_id, std::int64_t now_
 // organisation has no current period, the period holding today (if created) becomes current.
 Result<int> init_year_periods(db::Sql& sql, std::int64_t org_id, int year, std::int64_t now_ms,
                               Date today = today_local());
+
+// The accounting standard whose statement formats a company keeps (reports/standard_reports.h),
+// chosen when it writes its chart of accounts. A company that never chose one keeps the statements
+// every company starts with.
+inline constexpr std::string_view kSmallBusinessStandard = "SMALL_BUSINESS";  // 小企业会计准则
+inline constexpr std::string_view kEnterpriseStandard = "ENTERPRISE";         // 企业会计准则, general-enterprise formats
+inline bool is_accounting_standard(std::string_view standard) {
+  return standard == kSmallBusinessStandard || standard == kEnterpriseStandard;
+}
+
+// Records the choice; the books must be open. Under the books row's lock, so two choices made at
+// once end as the later one.
+Result<void> choose_accounting_standard(db::Sql& tx, std::int64_t org_id, std::string_view standard);
 
 }  // namespace tovrel::accounting

@@ -3,6 +3,7 @@
 #include "accounting/accounting_json.h"
 #include "accounting/handler_support.h"
 #include "accounting/auxiliary/auxiliary_repository.h"
+#include "accounting/setup/books.h"
 #include "accounting/setup/subject_repository.h"
 #include "accounting/setup/subject_rules.h"
 #include "accounting/vouchers/voucher_repository.h"
@@ -256,8 +257,18 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
   http::reply_no_content(res);
 }
 
-void handle_standard_chart(const Request&, Response& res, const Caller& caller, db::Db& db) {
-  reply_added(res, db, [&](db::Sql& tx) { return SubjectRepository(tx).write_standard_chart(caller.org_id, now_ms()); });
+// With standard, the company also chooses the accounting standard whose statement formats it keeps;
+// without, the statements stay as they are.
+void handle_standard_chart(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  const auto standard = http::trim(http::text_query(req, "standard").value_or(""));
+  if (!standard.empty() && !is_accounting_standard(standard))
+    return http::reply_error(res, 400, tr("会计准则应为 SMALL_BUSINESS（小企业会计准则）或 ENTERPRISE（企业会计准则）",
+                                          "The accounting standard should be SMALL_BUSINESS or ENTERPRISE"));
+  reply_added(res, db, [&](db::Sql& tx) -> Result<int> {
+    if (!standard.empty())
+      if (auto chosen = choose_accounting_standard(tx, caller.org_id, standard); !chosen) return chosen.error();
+    return SubjectRepository(tx).write_standard_chart(caller.org_id, now_ms());
+  });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ import { reportApi, type ReportLine, type StatementRequest } from './reportApi';
 import { byLineNumber, monthLabel, type AmountUnit } from './reportFormat';
 import { reportMutations } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
-import { comparisonRequest } from './comparison';
+import { comparisonRequest, templateComparison } from './comparison';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
 import { useStatementLedger } from './useStatementLedger';
@@ -45,10 +45,19 @@ export function ReportGeneratePage() {
   const openLedger = useStatementLedger(generated?.period);
   const [printing, setPrinting] = useState(false);
 
+  // A standard's template opens beside the comparison its printed form carries.
+  const chooseTemplate = useCallback(
+    (code: string) => {
+      const own = templateComparison(templates.find((tpl) => tpl.templateCode === code));
+      if (own) setComparePeriod(own);
+      setTemplateCode(code);
+    },
+    [templates],
+  );
   const firstCode = templates[0]?.templateCode ?? '';
   useEffect(() => {
-    if (!templateCode && firstCode) setTemplateCode(firstCode);
-  }, [templateCode, firstCode]);
+    if (!templateCode && firstCode) chooseTemplate(firstCode);
+  }, [templateCode, firstCode, chooseTemplate]);
 
   const validation = useExclusiveMutation({
     mutationKey: reportMutations.validate(orgId),
@@ -109,7 +118,7 @@ export function ReportGeneratePage() {
               className={selectClass}
               value={templateCode}
               aria-busy={loading}
-              onChange={(e) => setTemplateCode(e.target.value)}
+              onChange={(e) => chooseTemplate(e.target.value)}
             >
               {templates.map((tpl) => (
                 <option key={tpl.templateCode ?? ''} value={tpl.templateCode ?? ''}>

@@ -13,7 +13,7 @@ import { reportApi, type StatementRequest } from './reportApi';
 import { byLineNumber, monthLabel, type AmountUnit } from './reportFormat';
 import { reportKeys } from './reportKeys';
 import { StatementPrint } from './StatementPrint';
-import { comparisonOf, comparisonRequest } from './comparison';
+import { comparisonOf, comparisonRequest, templateComparison } from './comparison';
 import { StatementTable } from './StatementTable';
 import { useReportTemplateList } from './useReportTemplateList';
 import { useStatementLedger } from './useStatementLedger';
@@ -36,21 +36,29 @@ export function ReportItemsPage() {
   const openLedger = useStatementLedger(asked?.request.period);
 
   const ask = useCallback(
-    (templateCode: string) =>
+    (templateCode: string, compare: string = comparePeriod) =>
       setAsked((last) => ({
-        request: { period, ...comparisonRequest(comparePeriod), templateCode, amountUnit: unit },
+        request: { period, ...comparisonRequest(compare), templateCode, amountUnit: unit },
         count: (last?.count ?? 0) + 1,
       })),
     [period, comparePeriod, unit],
   );
 
+  // A standard's template opens beside the comparison its printed form carries.
+  const open = useCallback(
+    (code: string) => {
+      const own = templateComparison(templates.find((tpl) => tpl.templateCode === code));
+      if (own) setComparePeriod(own);
+      setSelected(code);
+      ask(code, own ?? comparePeriod);
+    },
+    [templates, ask, comparePeriod],
+  );
+
   const firstCode = templates[0]?.templateCode ?? '';
   useEffect(() => {
-    if (!selected && firstCode) {
-      setSelected(firstCode);
-      ask(firstCode);
-    }
-  }, [selected, firstCode, ask]);
+    if (!selected && firstCode) open(firstCode);
+  }, [selected, firstCode, open]);
 
   const statement = useQuery({
     queryKey: asked ? reportKeys.statement(orgId, asked.request, asked.count) : reportKeys.all(orgId),
@@ -65,10 +73,7 @@ export function ReportItemsPage() {
   const shownUnit = (asked?.request.amountUnit ?? unit) as AmountUnit;
   const chosen = templates.find((tpl) => tpl.templateCode === selected);
 
-  const handleTab = (code: string) => {
-    setSelected(code);
-    ask(code);
-  };
+  const handleTab = (code: string) => open(code);
   const handleDonePrinting = useCallback(() => setPrinting(false), []);
 
   return (

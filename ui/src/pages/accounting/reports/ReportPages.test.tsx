@@ -19,6 +19,12 @@ const templates = [
   { templateId: '2', templateName: '利润表', templateCode: 'INCOME_STATEMENT', templateType: 'INCOME_STATEMENT', status: 1 },
   { templateId: '3', templateName: '自编表', templateCode: 'MINE', templateType: 'OTHER_KIND', status: 1 },
 ];
+// Seeded for an accounting standard: each opens beside the comparison its printed form carries.
+const standardTemplates = [
+  { ...templates[0], templateCode: 'SMALL_BUSINESS_BALANCE_SHEET', compareType: 'YEAR_OPENING' },
+  { ...templates[1], templateCode: 'SMALL_BUSINESS_INCOME_STATEMENT', compareType: 'YEAR_TO_DATE' },
+  templates[2],
+];
 const lines = [
   { itemId: '2', itemName: '应收账款', itemLevel: 2, lineNumber: 2, amount: 9500, comparisonAmount: 10000, changeAmount: -500, changeRate: '-5%' },
   { itemId: '1', itemName: '流动资产', itemLevel: 1, lineNumber: 1, amount: 123456, comparisonAmount: 123456, changeAmount: 0, changeRate: '0.00%' },
@@ -79,6 +85,16 @@ describe('report generation', { timeout: 20_000 }, () => {
     expect(within(rowOf('应收账款')).getAllByRole('cell')[2]).toHaveTextContent('9,500.00');
   });
 
+  it("opens a standard's template beside the comparison its printed form carries", async () => {
+    service.on('GET', TEMPLATES, json({ rows: standardTemplates, total: 3 }));
+    const user = userEvent.setup();
+    await renderPages([{ path: '/g', element: <ReportGeneratePage /> }], '/g');
+    await waitFor(() => expect(screen.getByLabelText('报表模板')).toHaveValue('SMALL_BUSINESS_BALANCE_SHEET'));
+    expect(screen.getByLabelText('对比期间')).toHaveValue('YEAR_OPENING');
+    await user.selectOptions(screen.getByLabelText('报表模板'), 'SMALL_BUSINESS_INCOME_STATEMENT');
+    expect(screen.getByLabelText('对比期间')).toHaveValue('YEAR_TO_DATE');
+  });
+
   it('says how many vouchers of the period the statement leaves out for being unposted', async () => {
     const user = userEvent.setup();
     service.on('POST', GENERATE, json({ items: lines, unpostedVouchers: 3 }), json({ items: lines, unpostedVouchers: 0 }));
@@ -124,6 +140,28 @@ describe('report items', { timeout: 20_000 }, () => {
 
     await user.click(screen.getByRole('button', { name: '查询' }));
     await waitFor(() => expect(service.callsTo('POST', GENERATE)).toHaveLength(3));
+  });
+
+  it("opens a standard's templates beside the comparison their printed forms carry", async () => {
+    service.on('GET', TEMPLATES, json({ rows: standardTemplates, total: 3 }));
+    const user = userEvent.setup();
+    await renderPages([{ path: '/i', element: <ReportItemsPage /> }], '/i');
+    await waitFor(() => expect(service.callsTo('POST', GENERATE)).toHaveLength(1));
+    expect(service.callsTo('POST', GENERATE)[0].body).toEqual({
+      period: months[0].value,
+      compareType: 'YEAR_OPENING',
+      templateCode: 'SMALL_BUSINESS_BALANCE_SHEET',
+      amountUnit: '1',
+    });
+    expect(screen.getByLabelText('对比期间')).toHaveValue('YEAR_OPENING');
+
+    await user.click(screen.getByRole('tab', { name: '利润表' }));
+    await waitFor(() => expect(service.callsTo('POST', GENERATE)).toHaveLength(2));
+    expect(service.callsTo('POST', GENERATE)[1].body).toMatchObject({ compareType: 'YEAR_TO_DATE' });
+    // A template of the company's own keeps whatever comparison is chosen.
+    await user.click(screen.getByRole('tab', { name: '自编表' }));
+    await waitFor(() => expect(service.callsTo('POST', GENERATE)).toHaveLength(3));
+    expect(service.callsTo('POST', GENERATE)[2].body).toMatchObject({ templateCode: 'MINE', compareType: 'YEAR_TO_DATE' });
   });
 });
 

@@ -1,4 +1,4 @@
-import type { StatementRequest } from './reportApi';
+import type { ReportTemplateRecord, StatementRequest } from './reportApi';
 
 /** Comparisons that are not another month: the year to date (本年累计) and the year's opening (年初余额). */
 export const COMPARISON_MODES = ['YEAR_TO_DATE', 'YEAR_OPENING'] as const;
@@ -17,3 +17,12 @@ export function comparisonRequest(value: string): Pick<StatementRequest, 'compar
 
 /** The value the control showed when a request was made, read back from the request. */
 export const comparisonOf = (request: Pick<StatementRequest, 'comparePeriod' | 'compareType'>): string => request.compareType ?? request.comparePeriod ?? '';
+
+/**
+ * The comparison a template opens with: the one its standard's printed form carries (年初余额 beside a
+ * balance sheet, 本年累计 beside an income statement), or none for a template without one.
+ */
+export const templateComparison = (template: ReportTemplateRecord | undefined): ComparisonMode | null => {
+  const own = template?.compareType ?? '';
+  return isComparisonMode(own) ? own : null;
+};

@@ -17,6 +17,9 @@ export interface ReportTemplateRecord {
   templateType?: string | null;
   description?: string | null;
   status?: number | string | null;
+  /** Set on the templates seeded for an accounting standard: the comparison its printed form carries. */
+  compareType?: string | null;
+  accountingStandard?: string | null;
 }
 
 export interface ReportItemRecord {

@@ -57,6 +57,19 @@ describe('subjects page', { timeout: 20_000 }, () => {
     expect(Object.fromEntries(query)).toEqual({ subjectType: '1', status: '1' });
   });
 
+  it('writes the standard chart keeping the statement formats unless a standard is chosen', async () => {
+    service.on('GET', `${SUBJECTS}/init/current`, json({ added: 0 }));
+    const user = userEvent.setup();
+    await render();
+    await user.click(screen.getByRole('button', { name: '初始化标准科目' }));
+    await waitFor(() => expect(service.callsTo('GET', `${SUBJECTS}/init/current`)).toHaveLength(1));
+    await user.selectOptions(screen.getByLabelText('报表格式'), 'SMALL_BUSINESS');
+    await user.click(screen.getByRole('button', { name: '初始化标准科目' }));
+    await waitFor(() => expect(service.callsTo('GET', `${SUBJECTS}/init/current`)).toHaveLength(2));
+    const standards = service.callsTo('GET', `${SUBJECTS}/init/current`).map((c) => new URL(c.url).searchParams.get('standard'));
+    expect(standards).toEqual([null, 'SMALL_BUSINESS']);
+  });
+
   it('moves a dragged row under the row it is dropped on, one level below it', async () => {
     await render();
     drag('100101', '1002');

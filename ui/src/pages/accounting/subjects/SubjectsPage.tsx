@@ -9,7 +9,7 @@ import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '
 import { Input } from '@/components/ui/Input';
 import { BooksSettingsMenu } from '../vouchers/BooksSettingsMenu';
 import { SubjectDialog } from './SubjectDialog';
-import type { SubjectRecord } from './subjectsApi';
+import { ACCOUNTING_STANDARDS, type AccountingStandardChoice, type SubjectRecord } from './subjectsApi';
 import { acceptsDrop, moveTargets } from './subjectTree';
 import { useSubjects } from './useSubjects';
 
@@ -55,6 +55,18 @@ export function SubjectsPage() {
         description={t('subjects.description')}
         actions={
           <>
+            <select
+              className={selectClass}
+              aria-label={t('subjects.standard.label')}
+              value={s.standard}
+              onChange={(e) => s.setStandard(e.target.value as AccountingStandardChoice)}
+            >
+              {ACCOUNTING_STANDARDS.map((standard) => (
+                <option key={standard} value={standard}>
+                  {t(`subjects.standard.${standard || 'KEEP'}`)}
+                </option>
+              ))}
+            </select>
             <Button size="sm" variant="outline" disabled={s.initialising} onClick={() => void s.initStandard()}>
               {s.initialising && <Loader2 className="size-4 animate-spin" aria-hidden />}
               {t('subjects.initStandard')}

@@ -1,6 +1,10 @@
 import { api } from '@/core/api/api';
 import { recordOf } from '../periods/periodsApi';
 
+/** The statement formats a company keeps: '' leaves them as they are. */
+export const ACCOUNTING_STANDARDS = ['', 'SMALL_BUSINESS', 'ENTERPRISE'] as const;
+export type AccountingStandardChoice = (typeof ACCOUNTING_STANDARDS)[number];
+
 const SUBJECTS = 'finance/accounting/subjects';
 
 /** An accounting subject as the finance service returns it. */
@@ -61,7 +65,8 @@ export const subjectsApi = {
   },
   save: (body: SubjectBody) => (body.subjectId === null ? api.post(SUBJECTS, body) : api.put(SUBJECTS, body)),
   remove: (subjectId: string | number) => api.delete(`${SUBJECTS}/${encodeURIComponent(String(subjectId))}`),
-  initStandard: () => api.get(`${SUBJECTS}/init/current`),
+  /** Writes the standard chart; with a standard, the company also keeps that standard's statement formats. */
+  initStandard: (standard: AccountingStandardChoice = '') => api.get(`${SUBJECTS}/init/current`, standard ? { standard } : undefined),
   /** The currency a leaf subject is kept in; "" keeps it in yuan. Refused once the subject has entries. */
   setCurrency: (subjectId: string | number, currency: string) =>
     api.put('finance/accounting/subjectCurrencies', { subjectId: String(subjectId), currency }),

@@ -7,7 +7,7 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { useExclusiveMutation } from '@/core/query/useExclusiveMutation';
 import { accountingApi } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
-import { subjectsApi, type SubjectFilter, type SubjectRecord } from './subjectsApi';
+import { subjectsApi, type AccountingStandardChoice, type SubjectFilter, type SubjectRecord } from './subjectsApi';
 import {
   buildTree,
   childSubjectForm,
@@ -58,6 +58,7 @@ export function useSubjects() {
   const subjects = useMemo(() => (list.error ? [] : (list.data ?? [])), [list.error, list.data]);
   const roots = useMemo(() => buildTree(subjects), [subjects]);
   const [expandAll, setExpandAll] = useState(true);
+  const [standard, setStandard] = useState<AccountingStandardChoice>('');
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   // Each new tree re-expands every parent while the flag is on, nodes closed by hand included.
   useEffect(() => {
@@ -131,7 +132,7 @@ export function useSubjects() {
     if (!confirmAction(t('subjects.confirm.init'))) return;
     setInitialising(true);
     try {
-      await subjectsApi.initStandard();
+      await subjectsApi.initStandard(standard);
       success('subjects.toast.initSuccess');
       await reload();
     } catch (error) {
@@ -198,6 +199,8 @@ export function useSubjects() {
     remove,
     initStandard,
     initialising,
+    standard,
+    setStandard,
     dragSource,
     setDragSource,
     dropTarget,
