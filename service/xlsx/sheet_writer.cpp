@@ -82,6 +82,41 @@ Result<std::unique_ptr<SheetWriter>> SheetWriter::create(std::string_view sheet_
   }
 }
 
+std::string header_footer_text(std::string_view text, std::size_t max_bytes) {
+  if (text.size() > max_bytes) {
+    std::size_t cut = max_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 sequence
+    text = text.substr(0, cut);
+  }
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
+Result<void> SheetWriter::set_page_setup(const PageSetup& setup) noexcept {
+  if (!book_) return make_error("internal", "sheet already finished");
+  constexpr std::uint8_t kA4 = 9;
+  lxw_worksheet* sheet = book_->sheet;
+  for (const auto* text : {&setup.header, &setup.footer})
+    if (text->size() > LXW_HEADER_FOOTER_MAX) return make_error("invalid", "a page header or footer is too long");
+  worksheet_set_paper(sheet, kA4);
+  worksheet_set_landscape(sheet);
+  worksheet_fit_to_pages(sheet, 1, 0);
+  if (setup.repeat_rows > 0)
+    if (const lxw_error e = worksheet_repeat_rows(sheet, 0, static_cast<lxw_row_t>(setup.repeat_rows - 1)); e != LXW_NO_ERROR)
+      return make_error("io", std::string("cannot set the printed header rows: ") + lxw_strerror(e));
+  if (!setup.header.empty())
+    if (const lxw_error e = worksheet_set_header(sheet, setup.header.c_str()); e != LXW_NO_ERROR)
+      return make_error("invalid", std::string("cannot set the page header: ") + lxw_strerror(e));
+  if (!setup.footer.empty())
+    if (const lxw_error e = worksheet_set_footer(sheet, setup.footer.c_str()); e != LXW_NO_ERROR)
+      return make_error("invalid", std::string("cannot set the page footer: ") + lxw_strerror(e));
+  return {};
+}
+
 SheetWriter::~SheetWriter() {
   book_.reset();
   if (!path_.empty()) ::unlink(path_.c_str());

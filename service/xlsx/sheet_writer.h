@@ -49,6 +49,18 @@ struct Decimal {
 // instant in UTC or at the local clock, or a fixed-point decimal.
 using Cell = std::variant<std::monostate, std::string, std::int64_t, Money, Date, UtcTime, LocalTime, Decimal>;
 
+// How the sheet prints: on A4 across, one page wide (as many pages tall as it takes), the first rows
+// (the column headers) printed again at the top of every page, and a header and footer in the
+// spreadsheet programs' own codes (&L &C &R sections, &P the page, &N the pages).
+struct PageSetup {
+  int repeat_rows = 1;
+  std::string header, footer;
+};
+
+// Text that a header or footer prints as written: its own "&" doubled so it starts no code, cut at
+// a character's edge to at most max_bytes of the text.
+std::string header_footer_text(std::string_view text, std::size_t max_bytes = 255);
+
 class SheetWriter {
  public:
   static Result<std::unique_ptr<SheetWriter>> create(std::string_view sheet_name, std::vector<Column> columns) noexcept;
@@ -56,6 +68,8 @@ class SheetWriter {
   SheetWriter(const SheetWriter&) = delete;
   SheetWriter& operator=(const SheetWriter&) = delete;
 
+  // Refused (code invalid) for a header or footer longer than a sheet holds (255 bytes).
+  Result<void> set_page_setup(const PageSetup& setup) noexcept;
   Result<void> add_row(const std::vector<Cell>& cells) noexcept;
   std::int64_t data_rows() const { return next_row_ - 1; }
   // Closes the workbook and hands the file to the caller, who removes it when sent.

@@ -405,6 +405,16 @@ std::vector<xlsx::Column> book_columns() {
           {tr("余额", "Balance"), 16}};
 }
 
+// A book prints as the bound books do: A4 across, its column headers on every page, the book, the
+// subject and the months at the top of each page and the page numbers at the foot.
+xlsx::PageSetup book_page_setup(std::string_view book, std::string_view subject, const Period& from, const Period& to) {
+  const std::string months = from.code == to.code ? tr(from.name, from.code) : tr(from.name + " 至 " + to.name, from.code + " to " + to.code);
+  return {1,
+          "&L" + xlsx::header_footer_text(subject, 120) + "&C" + xlsx::header_footer_text(book) + "&R" +
+              xlsx::header_footer_text(months),
+          tr("&C第 &P 页，共 &N 页", "&CPage &P of &N")};
+}
+
 void handle_detail_book(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   auto body = http::json_body(req);
   if (!body) return http::reply_error(res, body.error());
@@ -450,6 +460,11 @@ void handle_detail_book_export(const Request& req, Response& res, const Caller& 
   if (book->total > xlsx::kMaxDataRows) return http::reply_error(res, too_many_rows());
   auto sheet = xlsx::SheetWriter::create(tr("明细账", "Subsidiary ledger"), book_columns());
   if (!sheet) return http::reply_error(res, sheet.error());
+  if (auto printed = (*sheet)->set_page_setup(book_page_setup(tr("明细账", "Subsidiary ledger"),
+                                                              book->subject.code + " " + book->subject.name,
+                                                              book->periods[book->range.from], book->periods[book->range.to]));
+      !printed)
+    return http::reply_error(res, printed.error());
   for (const auto& r : book->rows) {
     const auto& p = book->periods[r.period];
     const ShownBalance shown = shown_balance(book->subject.direction, r.balance);
@@ -549,6 +564,14 @@ void handle_general_book_export(const Request& req, Response& res, const Caller&
   columns.insert(columns.begin(), {{tr("科目编码", "Subject code"), 12}, {tr("会计科目", "Subject"), 24}});
   auto sheet = xlsx::SheetWriter::create(tr("总账", "General ledger"), std::move(columns));
   if (!sheet) return http::reply_error(res, sheet.error());
+  const std::string subject_text = *subject && !subjects->empty()
+                                       ? books.grid.subjects()[subjects->front().subject].code + " " +
+                                             books.grid.subjects()[subjects->front().subject].name
+                                       : tr("全部科目", "All subjects");
+  if (auto printed = (*sheet)->set_page_setup(
+          book_page_setup(tr("总账", "General ledger"), subject_text, books.periods[range.from], books.periods[range.to]));
+      !printed)
+    return http::reply_error(res, printed.error());
   for (const auto& one : *subjects) {
     const auto& s = books.grid.subjects()[one.subject];
     for (const auto& r : one.rows) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "tests/http/service_fixture.h"
+#include "tests/support/workbook_fixture.h"
 
 namespace tovrel::testing {
 namespace {
@@ -364,6 +365,26 @@ TEST_F(LedgerApi, ExportsAreSpreadsheets) {
   ASSERT_FALSE(sheet.empty());
   EXPECT_NE(sheet.find("<v>48223</v>"), std::string::npos) << sheet.substr(0, 2000);
   EXPECT_EQ(sheet.find("2032-01-10"), std::string::npos) << sheet.substr(0, 2000);
+}
+
+// The book exports print as books: A4 across and one page wide, the column headers repeated on
+// every page, the subject and the months at the top and the page numbers at the foot.
+TEST_F(LedgerApi, BookExportsPrintAsBooks) {
+  const json range = {{"subjectId", ids.at("1002")}, {"fromPeriod", "203201"}, {"toPeriod", "203203"}};
+  for (const auto& [path, book] : std::vector<std::pair<std::string, std::string>>{
+           {"detail-ledger/bookExport", "明细账"}, {"general-ledger/bookExport", "总账"}}) {
+    Reply file = c.post("finance/accounting/" + path, range, books.auth());
+    ASSERT_EQ(file.status, 200) << path << " " << file.body.substr(0, 200);
+    const std::string sheet = part_of(file.body, "xl/worksheets/sheet1.xml");
+    for (const std::string& want : {std::string("paperSize=\"9\""), std::string("orientation=\"landscape\""),
+                                    std::string("fitToPage=\"1\""), std::string("fitToHeight=\"0\""),
+                                    "<oddHeader>&amp;L1002 银行存款&amp;C" + book + "&amp;R2032年1月 至 2032年3月</oddHeader>",
+                                    std::string("<oddFooter>&amp;C第 &amp;P 页，共 &amp;N 页</oddFooter>")})
+      EXPECT_NE(sheet.find(want), std::string::npos) << path << " lacks " << want << "\n" << sheet.substr(sheet.size() > 1500 ? sheet.size() - 1500 : 0);
+    const std::string workbook = part_of(file.body, "xl/workbook.xml");
+    EXPECT_NE(workbook.find("_xlnm.Print_Titles"), std::string::npos) << path << " " << workbook;
+    EXPECT_NE(workbook.find("$1:$1"), std::string::npos) << path << " " << workbook;
+  }
 }
 
 // A subject kept in US dollars: its book shows the dollars beside the yuan, entry by entry and in the
