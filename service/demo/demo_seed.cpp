@@ -7,6 +7,7 @@
 #include "accounting/vouchers/demo_vouchers.h"
 #include "code/demo_code_rules.h"
 #include "demo/demo_activity.h"
+#include "demo/demo_books.h"
 #include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "funds/demo_funds.h"
@@ -46,10 +47,19 @@ const std::vector<AccountSpec>& account_specs() {
 }
 
 using SeedStep = std::function<Result<void>(db::Sql&, const DemoOrgs&, std::int64_t now_ms)>;
+// Work a step needs done first in transactions of its own (figures it reads kept up to date).
+using Preparation = std::function<Result<void>(db::Db&, const DemoOrgs&)>;
 
-// Areas append their demo data here, each under a new name; never rename a step that shipped.
-const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
-  static const std::vector<std::pair<std::string_view, SeedStep>> steps = {
+struct Step {
+  std::string_view name;
+  SeedStep run;
+  Preparation prepare = nullptr;
+};
+
+// Areas append their demo data here, each under a new name; never rename a step that shipped. A
+// fresh database runs them in this order, so a step comes after the steps whose data it reads.
+const std::vector<Step>& seed_steps() {
+  static const std::vector<Step> steps = {
       {"welcome_notifications",
        [](db::Sql& sql, const DemoOrgs& orgs, std::int64_t now) -> Result<void> {
          notifications::NotificationRepository repo(sql);
@@ -72,7 +82,6 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"payment_platform_accounts", funds::seed_demo_payment_platforms},
       {"payment_requests_months", funds::seed_demo_payment_requests},
       {"exchange_rates_two_years", rates::seed_demo_rates},
-      {"receipts_months", funds::seed_demo_receipts},
       {"amazon_settlements_two_years", settlement::seed_demo_settlements},
       {"supply_shipments_months", settlement::reports::seed_demo_shipments},
       {"settlement_ad_invoices_and_channel_orders", settlement::ledgers::seed_demo_ledgers},
@@ -81,8 +90,10 @@ const std::vector<std::pair<std::string_view, SeedStep>>& seed_steps() {
       {"amazon_coupons_and_promotions", promotions::seed_demo_promotions},
       {"stock_batches_and_shipments", stock::seed_demo_stock},
       {"code_rules_examples", code::seed_demo_code_rules},
-      {"colleague_activity_notifications", seed_demo_colleague_activity},
       {"settlement_payouts_matched", funds::seed_demo_settlement_payouts},
+      {"receipts_months", funds::seed_demo_receipts},
+      {"books_from_documents", seed_demo_books, prepare_demo_books},
+      {"colleague_activity_notifications", seed_demo_colleague_activity},
   };
   return steps;
 }
@@ -149,10 +160,13 @@ Result<SeedOutcome> seed_demo(db::Db& db, const std::optional<std::string>& pass
         if (auto set = auth::set_password_hash(db, id, *hash); !set) return set.error();
     }
 
-    for (const auto& [name, step] : seed_steps()) {
+    for (const auto& [name, step, prepare] : seed_steps()) {
       auto done = db.query_one("SELECT 1 FROM demo_seeds WHERE name = ?", name);
       if (!done) return done.error();
       if (*done) continue;
+      if (prepare)
+        if (auto ready = prepare(db, **orgs); !ready)
+          return make_error(ready.error().code, "demo step " + std::string(name) + ": " + ready.error().message);
       auto ran = db.transaction([&](db::Sql& tx) -> Result<void> {
         if (auto r = step(tx, **orgs, now_ms); !r) return r;
         auto noted = tx.execute("INSERT INTO demo_seeds (name, applied_at) VALUES (?, ?)", name, now_ms);

@@ -37,31 +37,36 @@ struct Flow {
   std::int64_t low_cents, high_cents;
   int every_days;     // on every n-th day; 0 when monthly
   int day_of_month;   // for monthly flows
-  const char* source; // "manual" or a document kind
-  const char* doc_prefix;
 };
 
-// What a small seller's money does in a year: payouts come in from the collection platforms,
-// suppliers, freight, salaries and rent go out, and the small accounts pay the office.
+// What a small seller's money does in a year besides its documents (the Amazon payouts withdrawn to
+// the bank come as receipts, suppliers are paid by payment requests): salaries, rent and taxes leave
+// the bank, freight and advertising the second bank, and the small accounts pay the office.
 const Flow kFlows[] = {
-    {"招商银行基本户", "销售回款", Direction::in, 15'000'00, 60'000'00, 4, 0, "receipt", "SK"},
-    {"招商银行基本户", "采购货款", Direction::out, 20'000'00, 70'000'00, 7, 0, "payment", "FK"},
-    {"招商银行基本户", "工资社保", Direction::out, 80'000'00, 92'000'00, 0, 10, "manual", ""},
-    {"招商银行基本户", "房租水电", Direction::out, 16'500'00, 19'800'00, 0, 5, "manual", ""},
-    {"招商银行基本户", "税费", Direction::out, 6'000'00, 15'000'00, 0, 15, "manual", ""},
-    {"工商银行一般户", "物流运费", Direction::out, 5'000'00, 30'000'00, 6, 0, "payment", "FK"},
-    {"工商银行一般户", "广告推广", Direction::out, 3'000'00, 12'000'00, 9, 0, "manual", ""},
-    {"工商银行一般户", "其他收入", Direction::in, 60'000'00, 90'000'00, 0, 2, "manual", ""},
-    {"支付宝企业账户", "办公费用", Direction::out, 100'00, 3'000'00, 3, 0, "manual", ""},
-    {"支付宝企业账户", "平台费用", Direction::out, 500'00, 2'500'00, 11, 0, "manual", ""},
-    {"支付宝企业账户", "其他收入", Direction::in, 12'000'00, 16'000'00, 0, 3, "manual", ""},
-    {"微信商户号", "办公费用", Direction::out, 50'00, 800'00, 4, 0, "manual", ""},
-    {"微信商户号", "其他收入", Direction::in, 3'000'00, 4'000'00, 0, 3, "manual", ""},
-    {"备用金", "办公费用", Direction::out, 20'00, 500'00, 5, 0, "manual", ""},
-    {"备用金", "其他收入", Direction::in, 1'500'00, 2'500'00, 0, 1, "manual", ""},
+    {"招商银行基本户", "工资社保", Direction::out, 8'200'00, 9'400'00, 0, 10},
+    {"招商银行基本户", "房租水电", Direction::out, 2'300'00, 2'700'00, 0, 5},
+    {"招商银行基本户", "税费", Direction::out, 300'00, 900'00, 0, 15},
+    {"工商银行一般户", "物流运费", Direction::out, 300'00, 1'500'00, 10, 0},
+    {"工商银行一般户", "广告推广", Direction::out, 200'00, 800'00, 15, 0},
+    {"支付宝企业账户", "办公费用", Direction::out, 20'00, 300'00, 6, 0},
+    {"支付宝企业账户", "平台费用", Direction::out, 50'00, 250'00, 15, 0},
+    {"微信商户号", "办公费用", Direction::out, 10'00, 150'00, 8, 0},
+    {"备用金", "办公费用", Direction::out, 10'00, 100'00, 9, 0},
 };
 
-const char* const kSkus[] = {"TH-LAMP-01", "TH-MUG-12", "TO-TENT-02", "TK-KNIFE-05", "TH-RUG-07"};
+// The accounts that only spend are topped up from the main bank once a month: the same amount out
+// of one account and into the other, on the same day, both under kTransferItem.
+struct Transfer {
+  const char *from, *to;
+  std::int64_t low_cents, high_cents;
+  int day_of_month;
+};
+const Transfer kTransfers[] = {
+    {"招商银行基本户", "工商银行一般户", 3'000'00, 4'000'00, 2},
+    {"招商银行基本户", "支付宝企业账户", 1'200'00, 1'600'00, 3},
+    {"招商银行基本户", "微信商户号", 400'00, 600'00, 3},
+    {"招商银行基本户", "备用金", 200'00, 350'00, 1},
+};
 
 struct Target {
   const char* account;
@@ -79,15 +84,25 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
   auto archived = sql.execute(
       "UPDATE fund_accounts SET status = 0, archived_at = ? WHERE org_id = ? AND currency_code <> 'CNY'", now_ms, org);
   if (!archived) return archived.error();
-  for (auto [name, balance] : {std::pair{"支付宝企业账户", 38'652'10}, std::pair{"微信商户号", 12'480'55}}) {
+  struct NewAccount {
+    const char *name, *number, *bank, *currency;
+    std::int64_t balance_cents;
+  };
+  // The dollar account is the bank's own, which the chart keeps as 中国银行美元户; the dollars the
+  // stores earn stay on the payment-platform page until they are withdrawn in yuan.
+  const NewAccount added[] = {{"支付宝企业账户", "", "", "CNY", 38'652'10},
+                              {"微信商户号", "", "", "CNY", 12'480'55},
+                              {kDollarAccount, "4420 0071 8855 0203", "中国银行深圳分行", "USD", 8'600'00}};
+  for (const auto& a : added) {
     auto made = sql.execute(
-        "INSERT INTO fund_accounts (org_id, account_name, currency_code, balance_cents, created_at) VALUES (?, ?, 'CNY', ?, ?)"
-        " ON CONFLICT (org_id, account_name) DO NOTHING",
-        org, name, static_cast<std::int64_t>(balance), now_ms);
+        "INSERT INTO fund_accounts (org_id, account_name, account_no, bank_name, currency_code, balance_cents, created_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (org_id, account_name) DO NOTHING",
+        org, a.name, a.number, a.bank, a.currency, a.balance_cents, now_ms);
     if (!made) return made.error();
   }
   const Target targets[] = {{"招商银行基本户", "银行卡", true, 0},
                             {"工商银行一般户", "银行卡", false, 0},
+                            {kDollarAccount, "银行卡", false, 0},
                             {"支付宝企业账户", "支付宝", true, 0},
                             {"微信商户号", "微信", true, 0},
                             {"备用金", "现金", true, 0}};
@@ -112,6 +127,10 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
         t.is_default ? 1 : 0, org, t.method, org, t.account);
     if (!placed) return placed.error();
   }
+  auto transfer = sql.execute(
+      "INSERT INTO fund_fee_items (org_id, item_name, is_system, created_at) VALUES (?, ?, 0, ?) ON CONFLICT (org_id, item_name) DO NOTHING",
+      org, kTransferItem, now_ms);
+  if (!transfer) return transfer.error();
   std::map<std::string, std::int64_t> items;
   auto item_rows = sql.query("SELECT id, item_name FROM fund_fee_items WHERE org_id = ?", org);
   if (!item_rows) return item_rows.error();
@@ -121,7 +140,14 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
   const std::int64_t day_ms = 86'400'000;
   std::vector<PostingInput> year;
   std::uint64_t seed = 20260101;
-  int doc_no = 0;
+  auto between = [&seed](std::int64_t low, std::int64_t high) {
+    return Money{low + static_cast<std::int64_t>(lcg(seed) % static_cast<std::uint64_t>(high - low))};
+  };
+  // Today's postings stay in the past, so the demo never shows a time still to come.
+  auto at_on = [&](const Date& day) {
+    const std::int64_t at = local_ms(day, 9 + static_cast<int>(lcg(seed) % 9), static_cast<int>(lcg(seed) % 60));
+    return at > now_ms ? now_ms - static_cast<std::int64_t>(lcg(seed) % 3'600'000) : at;
+  };
   for (int back = 364; back >= 0; --back) {
     const Date day = local_date_of(now_ms - back * day_ms);
     const int ordinal = 365 - back;
@@ -133,22 +159,25 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
       p.account_id = accounts[f.account].first;
       p.fee_item_id = items[f.item];
       p.direction = f.direction;
-      p.amount = Money{f.low_cents + static_cast<std::int64_t>(lcg(seed) % static_cast<std::uint64_t>(f.high_cents - f.low_cents))};
-      p.posted_at_ms = local_ms(day, 9 + static_cast<int>(lcg(seed) % 9), static_cast<int>(lcg(seed) % 60));
-      // Today's postings stay in the past, so the demo never shows a time still to come.
-      if (p.posted_at_ms > now_ms) p.posted_at_ms = now_ms - static_cast<std::int64_t>(lcg(seed) % 3'600'000);
-      p.source_kind = f.source;
-      if (std::string_view(f.source) != "manual") {
-        char number[40];
-        std::snprintf(number, sizeof number, "%s%04d%02d%02d-%03d", f.doc_prefix, day.year, day.month, day.day, ++doc_no % 1000);
-        p.doc_no = number;
-        p.sku = kSkus[lcg(seed) % std::size(kSkus)];
-        if (f.direction == Direction::in) p.settle_date = local_date_of(p.posted_at_ms - 2 * day_ms).to_string();
-      } else if (f.item == std::string_view("办公费用")) {
+      p.amount = between(f.low_cents, f.high_cents);
+      p.posted_at_ms = at_on(day);
+      if (f.item == std::string_view("办公费用")) {
         const char* const remarks[] = {"打印纸和墨盒", "快递费", "团队午餐", "办公用品", "样品寄送"};
         p.remark = remarks[lcg(seed) % std::size(remarks)];
       }
       year.push_back(std::move(p));
+    }
+    for (const auto& t : kTransfers) {
+      if (day.day != t.day_of_month || !accounts.contains(t.from) || !accounts.contains(t.to)) continue;
+      PostingInput out{.account_id = accounts[t.from].first, .fee_item_id = items[kTransferItem], .direction = Direction::out,
+                       .amount = between(t.low_cents, t.high_cents), .posted_at_ms = at_on(day)};
+      out.remark = std::string("转入") + t.to;
+      PostingInput in = out;
+      in.account_id = accounts[t.to].first;
+      in.direction = Direction::in;
+      in.remark = std::string("自") + t.from + "转入";
+      year.push_back(std::move(out));
+      year.push_back(std::move(in));
     }
   }
   std::map<std::int64_t, std::int64_t> net;

@@ -6,7 +6,13 @@
 
 namespace tovrel::funds {
 
-// A year of postings over the demo company's bank cards, Alipay, WeChat and petty cash.
+// The fee item under which money moves between the company's own accounts.
+inline constexpr const char* kTransferItem = "账户互转";
+// The demo company's dollar bank account.
+inline constexpr const char* kDollarAccount = "中国银行美元户";
+
+// A year of postings over the demo company's bank cards, Alipay, WeChat and petty cash, none of
+// which goes below zero on its own; the documents seeded later add theirs.
 Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int64_t now_ms);
 
 // Two US-dollar collection accounts of the demo company, one with two months of Walmart payouts.

@@ -123,6 +123,9 @@ std::string settlement_report(const Market& m, const Date& grid_start, const Dat
     }
     line("other-transaction", "", "other-transaction", "Subscription Fee", -3999 * m.price_percent / 100, within(1), "", "");
     line("ServiceFee", "", "Cost of Advertising", "TransactionTotalAmount", -sales * (6 + rnd.below(6)) / 100, within(7), "", "");
+    // A fortnight whose fees and refunds outweigh its sales pays nothing out: Amazon charges the
+    // seller's card for the difference, as its reports show, and nothing stays owed either way.
+    if (total < 0) line("other-transaction", "", "other-transaction", "Successful charge", -total, within(days - 1), "", "");
     out += id + "\t" + time_text(start, m.day_first, 0) + "\t" + time_text(end, m.day_first, 0) + "\t" + time_text(deposit, m.day_first, 8) +
            "\t" + money_text(total, m.day_first) + "\t" + m.currency + "\t\t\t\t\t\t\t\t\t\n" + lines;
   }

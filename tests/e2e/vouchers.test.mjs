@@ -38,7 +38,7 @@ const toast = (page, text) => page.locator('[data-sonner-toast]').filter({ hasTe
 
 const SUMMARY = '浏览器测试：亚马逊结算回款';
 const LINES = [
-  { summary: SUMMARY, code: '100201', name: '工商银行基本户', debit: '8650.30' },
+  { summary: SUMMARY, code: '100201', name: '招商银行基本户', debit: '8650.30' },
   { summary: '平台佣金', code: '660101', name: '平台佣金', debit: '1149.70' },
   { summary: '确认销售收入', code: '6001', name: '主营业务收入', credit: '8964.60' },
   { summary: '销项税额', code: '22210102', name: '销项税额', credit: '835.4' },
@@ -243,7 +243,7 @@ test('a voucher entered by keyboard alone is saved with Ctrl+S, reversed after p
   assert.equal(await panel.getByLabel('第 2 行摘要').inputValue(), summary, '"//" copied the summary above');
   assert.equal(await panel.getByLabel('第 4 行贷方金额').inputValue(), '835.40', '"=" balanced the voucher');
   assert.equal(await panel.getByLabel('第 2 行借方金额').inputValue(), '1,149.70', 'an amount is formatted once left');
-  assert.match(await panel.getByLabel('第 1 行科目').inputValue(), /^100201 .*工商银行基本户$/);
+  assert.match(await panel.getByLabel('第 1 行科目').inputValue(), /^100201 .*招商银行基本户$/);
   assert.equal(await panel.getByTestId('balance-chip').textContent(), '借贷平衡');
   assert.match(await panel.getByTestId('capital-total').textContent(), /玖仟捌佰元整/);
   await screenshot(page, 'vouchers-7-keyboard-entry-zh-light');

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-
 #include "accounting/setup/books.h"
-#include "accounting/vouchers/demo_vouchers.h"
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "auth/identity_repository.h"
@@ -92,64 +88,6 @@ TEST_F(Books, StandardChartKeepsTheOrganisationsOwnSubjects) {
   ASSERT_TRUE(subjects.write_standard_chart(org_id, 2));
   EXPECT_EQ((*subjects.find_by_code(org_id, "1001"))->name, "备用金");
   EXPECT_EQ(count("accounting_subjects"), static_cast<std::int64_t>(standard_chart().size()));
-}
-
-// The demo books must be true books: whatever day the service first starts on, every voucher
-// handed in balances, every word and status shows, and only months before last month are closed.
-TEST_F(Books, DemoVouchersBalanceAndShowEveryWordAndStatus) {
-  for (Date today : {Date{2026, 12, 12}, Date{2027, 2, 1}}) {
-    testing::TempDb fresh;
-    ASSERT_TRUE(db::migrate(fresh.db(), db::all_migrations(), 1));
-    demo::DemoOrgs orgs;
-    orgs.demo_org_id = *auth::create_organization(fresh.db(), "演示", 1);
-    orgs.second_org_id = *auth::create_organization(fresh.db(), "第二", 1);
-    orgs.demo_admin_id = *auth::create_user(fresh.db(), orgs.demo_org_id, {"admin", "演示管理员", "", "x", {}}, 1);
-    auto seeded = fresh.db().transaction(
-        [&](db::Sql& tx) { return seed_demo_accounting_on(tx, orgs, 1, today); });
-    ASSERT_TRUE(seeded) << seeded.error().message;
-
-    auto by_word_status = *fresh.db().query(
-        "SELECT voucher_type, status, COUNT(*), SUM(CASE WHEN debit_total_cents = credit_total_cents AND"
-        " debit_total_cents > 0 THEN 1 ELSE 0 END) FROM vouchers WHERE org_id = ? GROUP BY voucher_type, status",
-        orgs.demo_org_id);
-    std::set<std::string> words;
-    std::set<std::int64_t> statuses;
-    for (const auto& r : by_word_status) {
-      words.insert(r.text(0));
-      statuses.insert(r.integer(1));
-      EXPECT_EQ(r.integer(2), r.integer(3)) << r.text(0) << " status " << r.integer(1) << " has unbalanced vouchers";
-    }
-    EXPECT_EQ(words, (std::set<std::string>{"记", "收", "付", "转"}));
-    EXPECT_EQ(statuses, (std::set<std::int64_t>{0, 1, 2, 3, 4}));
-
-    auto periods = *PeriodRepository(fresh.db()).list(orgs.demo_org_id);
-    for (const auto& p : periods) {
-      const bool before_last_month = p.end < first_day_of_month(today.month == 1 ? today.year - 1 : today.year,
-                                                                today.month == 1 ? 12 : today.month - 1);
-      EXPECT_EQ(p.status == 3, before_last_month) << p.code;
-      EXPECT_EQ(p.is_current, p.contains(today)) << p.code;
-    }
-    auto unposted_in_closed = *fresh.db().query_one(
-        "SELECT COUNT(*) FROM vouchers v JOIN accounting_periods p ON p.id = v.period_id"
-        " WHERE v.org_id = ? AND p.status = 3 AND v.status <> 3", orgs.demo_org_id);
-    EXPECT_EQ(unposted_in_closed->integer(0), 0);
-    // Banks, receivables and stock never dip below zero on any day: a demo balance sheet
-    // with an overdrawn bank reads as a fault, not as a going company.
-    auto moves = *fresh.db().query(
-        "SELECT s.subject_code, s.direction, v.voucher_date, SUM(e.debit_cents - e.credit_cents)"
-        " FROM voucher_entries e JOIN vouchers v ON v.id = e.voucher_id JOIN accounting_subjects s ON s.id = e.subject_id"
-        " WHERE v.org_id = ? AND v.status <> 4 AND s.subject_type = 1"
-        " GROUP BY s.subject_code, s.direction, v.voucher_date ORDER BY s.subject_code, v.voucher_date",
-        orgs.demo_org_id);
-    ASSERT_FALSE(moves.empty());
-    std::map<std::string, std::int64_t> running;
-    for (const auto& r : moves) {
-      const std::int64_t natural = r.integer(1) == 1 ? r.integer(3) : -r.integer(3);
-      EXPECT_GE(running[r.text(0)] += natural, 0) << r.text(0) << " on " << r.text(2);
-    }
-    EXPECT_EQ(SubjectRepository(fresh.db()).list(orgs.second_org_id)->size(), standard_chart().size())
-        << "both organisations have books";
-  }
 }
 
 }  // namespace

@@ -69,11 +69,12 @@ Result<void> seed_demo_payment_requests(db::Sql& sql, const demo::DemoOrgs& orgs
     r.expected_pay_date = local_date_of(created + 7 * day_ms).to_string();
     r.created_by = orgs.demo_admin_id;
     r.created_at = created;
-    const std::int64_t quantity = 50 + static_cast<std::int64_t>(next() % 450);
+    // A small seller's orders: a few dozen units, about what the stores sell in a fortnight.
+    const std::int64_t quantity = 5 + static_cast<std::int64_t>(next() % 25);
     r.lines.push_back({.fee_item_id = std::nullopt, .sku = product.sku, .amount = Money{quantity * product.unit_cents}});
     if (i % 3 == 0 && *freight)
       r.lines.push_back({.fee_item_id = (*freight)->integer(0), .sku = product.sku,
-                         .amount = Money{300'00 + static_cast<std::int64_t>(next() % 1'200'00)}});
+                         .amount = Money{50'00 + static_cast<std::int64_t>(next() % 150'00)}});
     if (i % 4 == 1) r.remark = "首批订单，验货后付款";
     auto id = repo.add(org, r);
     if (!id) return id.error();

@@ -3,10 +3,12 @@
 // desktop's upgrade check then offers.
 #include <cstdio>
 #include <future>
+#include <map>
 #include <set>
 
 #include "date.h"
 #include "db/postgres_db.h"
+#include "money.h"
 #include "tests/http/service_fixture.h"
 
 namespace tovrel::testing {
@@ -260,6 +262,77 @@ TEST(DemoFirstLook, TheMoneyFiguresAlarmOnlyOverWhatIsTrue) {
       org, today.to_string());
   ASSERT_TRUE(unrated) << unrated.error().message;
   for (const auto& r : *unrated) ADD_FAILURE() << r.text(0) << " is offered without a rate for today";
+}
+
+// The demo's books are made from its own documents, so at the end of every month the books close
+// (and of last month, whose documents are all posted) each fund account's journal agrees with its
+// subject, with nothing left out of the books; no account's journal is ever below zero; and a month's
+// revenue is its settlements'. Revenue and the settlement figures are defined apart: the income
+// statement's 营业收入 is sales less refunds (主营业务收入; the fees are expenses), so "equals" here
+// is: revenue of a month = the monthly profit's sales less refunds on the deposit-day basis in yuan,
+// the basis on which a settlement's voucher books it (its deposit day, at that day's rate).
+TEST(DemoFirstLook, TheBooksTellTheStoryOfTheSettlementsAndTheFunds) {
+  ASSERT_TRUE(auth::init_crypto());
+  std::string why;
+  auto service = ServiceProcess::start({}, why);
+  ASSERT_NE(service, nullptr) << why;
+  ApiClient client(service->base_url());
+  const SignedIn admin = admin_on(*service);
+  auto store = open_store_of(*service);
+  ASSERT_TRUE(store) << store.error().message;
+  const std::int64_t org = std::stoll(admin.org_id);
+
+  auto months = (*store)->query(
+      "SELECT p.period_code, p.status FROM accounting_periods p WHERE p.org_id = ? AND (p.status = 3 OR p.end_date < ?)"
+      " AND EXISTS (SELECT 1 FROM vouchers v WHERE v.org_id = p.org_id AND v.period_id = p.id) ORDER BY p.period_code",
+      org, first_day_of_month(today_local().year, today_local().month).to_string());
+  ASSERT_TRUE(months) << months.error().message;
+  ASSERT_GE(months->size(), 3u) << "two closed months and last month";
+  for (const auto& m : *months) {
+    const std::string code = m.text(0), month = code.substr(0, 4) + "-" + code.substr(4);
+    Reply check = client.get("finance/erp/fund-books/check?month=" + month, admin.auth());
+    ASSERT_EQ(check.status, 200) << check.body;
+    EXPECT_EQ(check.json.value("disagreeing", -1), 0) << month << ": " << check.body;
+    EXPECT_EQ(check.json.value("unbooked", -1), 0) << month << ": " << check.body;
+    EXPECT_GE(check.json["accounts"].size(), 6u) << check.body;
+    for (const auto& a : check.json["accounts"]) EXPECT_TRUE(a.value("agrees", false)) << month << ": " << a.dump();
+
+    Reply income = client.post("finance/accounting/report/generate",
+                               {{"templateCode", "INCOME_STATEMENT"}, {"period", code}, {"amountUnit", "1"}}, admin.auth());
+    ASSERT_EQ(income.status, 200) << income.body;
+    std::int64_t revenue = -1;
+    for (const auto& item : income.json["items"])
+      if (item.value("itemCode", "") == "OPERATING_REVENUE") revenue = item.value("amountCents", std::int64_t{-1});
+    Reply figures = client.post("finance/erp/settlement/getSummaryMonth",
+                                {{"currency", "CNY"}, {"datetype", "acc"}, {"fromDate", month}, {"endDate", month}}, admin.auth());
+    ASSERT_EQ(figures.status, 200) << figures.body;
+    const std::string key = month.substr(2);
+    auto cents = [&](const char* row) {
+      auto parsed = Money::parse(figures.json["maps"][row].value(key, "x"));
+      EXPECT_TRUE(parsed) << row << " of " << key << ": " << figures.body;
+      return parsed ? parsed->cents : 0;
+    };
+    EXPECT_GT(revenue, 0) << month;
+    EXPECT_EQ(revenue, cents("in_principal") - cents("out_refund")) << month;
+  }
+
+  // Day by day, every fund account holds money or none, never less.
+  auto days = (*store)->query(
+      "SELECT a.account_name, d.day, d.in_cents - d.out_cents FROM fund_journal_days d JOIN fund_accounts a"
+      " ON a.org_id = d.org_id AND a.id = d.account_id WHERE d.org_id = ? AND a.status = 1 ORDER BY a.id, d.day",
+      org);
+  ASSERT_TRUE(days) << days.error().message;
+  ASSERT_FALSE(days->empty());
+  std::map<std::string, std::int64_t> running;
+  for (const auto& d : *days) EXPECT_GE(running[d.text(0)] += d.integer(2), 0) << d.text(0) << " on " << d.text(1);
+  // The invented revenue of earlier demos is gone: every 主营业务收入 line comes from a settlement.
+  auto invented = (*store)->query_one(
+      "SELECT COUNT(*) FROM voucher_entries e JOIN vouchers v ON v.org_id = e.org_id AND v.id = e.voucher_id"
+      " JOIN accounting_subjects s ON s.org_id = e.org_id AND s.id = e.subject_id WHERE e.org_id = ? AND s.subject_code = '6001'"
+      " AND NOT EXISTS (SELECT 1 FROM amazon_settlements x WHERE x.org_id = v.org_id AND x.voucher_id = v.id)",
+      org);
+  ASSERT_TRUE(invented && *invented);
+  EXPECT_EQ((*invented)->integer(0), 0);
 }
 
 }  // namespace
