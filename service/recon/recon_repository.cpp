@@ -1,6 +1,7 @@
 #include "recon/recon_repository.h"
 
 #include "db/sql_text.h"
+#include "stock/purchase_receipts.h"
 
 namespace tovrel::recon {
 
@@ -39,7 +40,9 @@ Result<std::int64_t> save_purchase_order(db::Sql& sql, std::int64_t org_id, cons
       org_id, o.purchase_no, o.alibaba_order_id, o.warehouse, o.product_name, o.sku, o.image, o.supplier, o.payment_method,
       o.quantity, o.received, o.order_cents, o.paid ? 1 : 0, now_ms);
   if (!row) return row.error();
-  return (*row)->integer(0);
+  const std::int64_t id = (*row)->integer(0);
+  if (auto received = stock::receive_purchase_order(sql, org_id, id, o.received_day, now_ms); !received) return received.error();
+  return id;
 }
 
 Result<std::int64_t> add_payment(db::Sql& sql, std::int64_t org_id, std::int64_t purchase_order_id, const NewPayment& p) {

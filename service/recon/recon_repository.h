@@ -19,6 +19,7 @@ struct NewPurchaseOrder {
   std::string purchase_no, alibaba_order_id, warehouse, product_name, sku, image, supplier, payment_method;
   std::int64_t quantity = 0;
   std::optional<std::int64_t> received;
+  std::optional<std::string> received_day;  // when the received units came in; none: the day they are saved
   std::int64_t order_cents = 0;
   bool paid = false;
 };
@@ -30,7 +31,8 @@ struct NewPayment {
   std::string operator_name, remark;
 };
 
-// Adds the purchase order, or refreshes the one with its number, and returns its id.
+// Adds the purchase order, or refreshes the one with its number, keeps the stock batch its received
+// units make, and returns its id.
 Result<std::int64_t> save_purchase_order(db::Sql& sql, std::int64_t org_id, const NewPurchaseOrder& order, std::int64_t now_ms);
 Result<std::int64_t> add_payment(db::Sql& sql, std::int64_t org_id, std::int64_t purchase_order_id, const NewPayment& payment);
 

@@ -147,6 +147,20 @@ Result<void> each_sale(db::Sql& sql, std::int64_t org_id, const std::optional<st
   return {};
 }
 
+Result<void> each_ledger_move(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& only_sku, const LedgerVisitor& visit) {
+  return sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        const std::string kind = r.text(4);
+        const LedgerKind k = kind == "receipt" ? LedgerKind::receipt : kind == "customer_return" ? LedgerKind::customer_return : LedgerKind::adjustment;
+        visit(r.text(0), r.integer(1), r.text(2), r.text(3), k, r.integer(5));
+        return {};
+      },
+      "SELECT l.local_sku, m.shop_id, m.marketplace_code, m.day, m.kind, m.quantity FROM fba_ledger_movements m JOIN listings l"
+      " ON l.org_id = m.org_id AND l.shop_id = m.shop_id AND l.marketplace_code = m.marketplace_code AND l.platform_sku = m.msku"
+      " WHERE m.org_id = ? AND (CAST(? AS TEXT) = '' OR l.local_sku = ?)",
+      org_id, only_sku.value_or(""), only_sku.value_or(""));
+}
+
 Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
   CostBook book;
   auto method = costing_method(sql, org_id);
@@ -201,19 +215,18 @@ Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
     for (const auto& [at, units] : sold)
       if (units > 0) moves[at.first].push_back({at.second, MoveKind::sale, units, 0});
     if (!sales) return sales.error();
-    // Refunds come back by the seller SKU alone: the line names no store, and the cost is company-wide.
-    auto refunds = sql.each_row(
-        [&](const db::Row& r) -> Result<void> {
-          auto it = moves.find(r.text(0));
-          if (it != moves.end() && !r.is_null(1) && r.integer(2) > 0)
-            it->second.push_back({utc_date_of(r.integer(1)).to_string(), MoveKind::refund, r.integer(2), 0});
-          return {};
-        },
-        "SELECT (SELECT MIN(l.local_sku) FROM listings l WHERE l.org_id = a.org_id AND l.platform_sku = a.sku), a.posted_at,"
-        " a.quantity_purchased FROM amazon_settlement_lines a WHERE a.org_id = ? AND a.transaction_type = 'Refund'"
-        " AND a.amount_description = 'Principal' AND a.quantity_purchased IS NOT NULL",
-        org_id);
-    if (!refunds) return refunds.error();
+    // Units come back into stock when Amazon's inventory ledger says a customer returned them
+    // sellable, never from a settlement's refund: a refund line names no quantity, and many refunds
+    // bring nothing back (no return asked, or the unit came back damaged). A ledger receipt at FBA
+    // is a transfer of units the company already holds and leaves the costing as it was.
+    auto ledger = each_ledger_move(sql, org_id, std::nullopt, [&](const std::string& sku, std::int64_t, const std::string&, const std::string& day,
+                                                                  LedgerKind kind, std::int64_t quantity) {
+      auto it = moves.find(sku);
+      if (it == moves.end() || kind == LedgerKind::receipt) return;
+      const bool returned = kind == LedgerKind::customer_return && quantity > 0;
+      it->second.push_back({day, returned ? MoveKind::refund : MoveKind::adjustment, quantity, 0});
+    });
+    if (!ledger) return ledger.error();
   }
 
   std::map<std::string, std::vector<Adjustment>> adjustments;

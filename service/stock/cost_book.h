@@ -1,6 +1,7 @@
 #pragma once
 // The one place a local SKU's unit cost on a day comes from: its batches, opening stock, shipments'
-// first-leg freight, counted adjustments and the settlements' sales and refunds, priced under the
+// first-leg freight, counted adjustments, the settlements' sales and the inventory ledger's customer
+// returns and adjustments, priced under the
 // company's costing method, plus the opening and manual cost adjustments in force by that day.
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,13 @@ Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id);
 using SaleVisitor = std::function<void(const std::string& sku, std::int64_t shop_id, const std::string& marketplace, const std::string& day,
                                        std::int64_t units)>;
 Result<void> each_sale(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& only_sku, const SaleVisitor& visit);
+
+// The movements of Amazon's inventory ledger report at each FBA location, by local SKU through the
+// listings that name each seller SKU's local one; `only_sku` narrows it to one local SKU.
+enum class LedgerKind { receipt, customer_return, adjustment };
+using LedgerVisitor = std::function<void(const std::string& sku, std::int64_t shop_id, const std::string& marketplace, const std::string& day,
+                                         LedgerKind kind, std::int64_t quantity)>;
+Result<void> each_ledger_move(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& only_sku, const LedgerVisitor& visit);
 
 // Names what the book is built from: the costing's own inputs (method, batches, corrections) and,
 // through the settlements' serial, the sales. A figure kept with another value is stale.

@@ -44,10 +44,12 @@ Result<void> each_delta(db::Sql& sql, std::int64_t org_id, const std::optional<s
       },
       "SELECT sku, warehouse_code, inbound_day, quantity FROM stock_batches WHERE org_id = ?" + only, org_id, sku_value);
   if (!received) return received;
+  std::set<std::pair<Location, std::string>> shipped_to;
   auto shipped = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
         visit(own(r.text(1)), r.text(0), r.text(4), -r.integer(5));
         if (!r.is_null(6)) visit(fba(r.integer(2), r.text(3)), r.text(0), r.text(6), r.integer(5));
+        shipped_to.emplace(fba(r.integer(2), r.text(3)), r.text(0));
         return {};
       },
       "SELECT l.sku, s.from_warehouse_code, s.shop_id, s.marketplace_code, s.shipped_day, l.quantity, s.received_day"
@@ -55,6 +57,16 @@ Result<void> each_delta(db::Sql& sql, std::int64_t org_id, const std::optional<s
           (sku ? std::string(" AND l.sku = ?") : std::string(" AND CAST(? AS TEXT) = ''")),
       org_id, sku_value);
   if (!shipped) return shipped;
+  // The ledger's customer returns and adjustments are the FBA location's own; its receipts are the
+  // arrival of shipments, counted from the shipments wherever the company records them (else the
+  // units would arrive twice), and from the ledger where it records none to that place.
+  auto ledger = each_ledger_move(sql, org_id, sku, [&](const std::string& local, std::int64_t shop, const std::string& marketplace,
+                                                       const std::string& day, LedgerKind kind, std::int64_t quantity) {
+    Location at = fba(shop, marketplace);
+    if (kind == LedgerKind::receipt && shipped_to.contains({at, local})) return;
+    visit(at, local, day, quantity);
+  });
+  if (!ledger) return ledger;
   auto sold = each_sale(sql, org_id, sku, [&](const std::string& local, std::int64_t shop, const std::string& marketplace, const std::string& day,
                                               std::int64_t units) { visit(fba(shop, marketplace), local, day, -units); });
   if (!sold) return sold;

@@ -1,12 +1,14 @@
 // Amazon's inventory ledger report (its daily summary) as Amazon writes it, recognised by its own
 // column names. Each sellable row's ending balance is what Amazon held of the seller SKU at the end
 // of that day, so it becomes the day's fulfillable figure beside the FBA inventory report's; the
-// reserved and inbound units that report gives stay as they were. The import's account is the store.
+// reserved and inbound units that report gives stay as they were. Its receipts, customer returns and
+// adjustments are kept as the FBA location's movements. The import's account is the store.
 #include <cctype>
 
 #include "date.h"
 #include "migration/datasets/datasets.h"
 #include "migration/datasets/dataset_support.h"
+#include "stock/cost_book.h"
 
 namespace tovrel::migration {
 
@@ -54,7 +56,36 @@ Result<Verdict> check(db::Sql& sql, const Scope& s, const nlohmann::json& d) {
   return accept();
 }
 
+std::int64_t count_of(const nlohmann::json& d, const char* key) {
+  const std::string text = text_of(d, key);
+  return text.empty() ? 0 : std::stoll(text);
+}
+
+// The day's movements beside its balance. Customer shipments stay out: the settlements' sale lines
+// are those units. Everything that is neither a receipt nor a return is one signed adjustment.
+Result<void> keep_movements(db::Sql& sql, const Scope& s, const db::Row& market, const std::string& day, const nlohmann::json& d) {
+  std::int64_t adjusted = 0;
+  for (const char* key : {"Vendor Returns", "Warehouse Transfer In/Out", "Found", "Lost", "Damaged", "Disposed", "Other Events", "Unknown Events"})
+    adjusted += count_of(d, key);
+  const std::pair<const char*, std::int64_t> moves[] = {
+      {"receipt", count_of(d, "Receipts")}, {"customer_return", count_of(d, "Customer Returns")}, {"adjustment", adjusted}};
+  for (const auto& [kind, quantity] : moves) {
+    // A corrected report of the day replaces its figures, a zero among them too.
+    auto done = quantity == 0
+                    ? sql.execute("DELETE FROM fba_ledger_movements WHERE org_id = ? AND shop_id = ? AND marketplace_code = ? AND day = ?"
+                                  " AND msku = ? AND kind = ?",
+                                  s.org_id, market.integer(0), market.text(1), day, text_of(d, "MSKU"), std::string(kind))
+                    : sql.execute("INSERT INTO fba_ledger_movements (org_id, shop_id, marketplace_code, day, msku, kind, quantity)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (org_id, shop_id, marketplace_code, day, msku, kind)"
+                                  " DO UPDATE SET quantity = excluded.quantity",
+                                  s.org_id, market.integer(0), market.text(1), day, text_of(d, "MSKU"), std::string(kind), quantity);
+    if (!done) return done.error();
+  }
+  return {};
+}
+
 Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std::vector<nlohmann::json>& rows, std::int64_t) {
+  if (auto ok = stock::touch_cost_book(sql, s.org_id); !ok) return ok.error();
   return insert_each(rows, [&](const nlohmann::json& d) -> Result<std::int64_t> {
     auto market = marketplace_of(sql, s, d);
     if (!market) return market.error();
@@ -66,6 +97,7 @@ Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std
         " fulfillable = excluded.fulfillable RETURNING id",
         s.org_id, (*market)->integer(0), (*market)->text(1), *day, text_of(d, "MSKU"), std::stoll(text_of(d, "Ending Warehouse Balance")));
     if (!made) return made.error();
+    if (auto moved = keep_movements(sql, s, **market, *day, d); !moved) return moved.error();
     return (*made)->integer(0);
   });
 }

@@ -1,6 +1,7 @@
 // Purchase orders of the former system that name the 1688 order they were bought through, with
 // their payments: one payment per row, rows with one purchase number forming one order. A row
-// without an amount paid carries the order alone. The 1688 reconciliation matches bills against them.
+// without an amount paid carries the order alone. The 1688 reconciliation matches bills against them,
+// and the units an order received come into stock as its batch.
 #include <set>
 
 #include "migration/datasets/datasets.h"
@@ -41,6 +42,7 @@ Result<std::vector<std::int64_t>> insert(db::Sql& sql, const Scope& s, const std
     o.payment_method = text_of(d, "paymentMethod");
     if (auto q = optional_text_of(d, "quantity")) o.quantity = std::stoll(*q);
     if (auto r = optional_text_of(d, "received")) o.received = std::stoll(*r);
+    o.received_day = optional_text_of(d, "receivedDate");
     o.order_cents = *cents_of(d, "orderAmount");
     o.paid = paid_flag(text_of(d, "payStatus")).value_or(false);
     auto id = recon::save_purchase_order(sql, s.org_id, o, now);
@@ -59,13 +61,14 @@ Result<void> each_current(db::Sql& sql, std::int64_t org_id, const CellVisitor& 
         const bool has_payment = !r.is_null(13);
         return visit({"PO" + std::to_string(r.integer(0)) + (has_payment ? "-" + std::to_string(r.integer(13)) : std::string()),
                       r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6), r.text(7), r.text(8),
-                      std::to_string(r.integer(9)), r.is_null(10) ? "" : std::to_string(r.integer(10)),
+                      std::to_string(r.integer(9)), r.is_null(10) ? "" : std::to_string(r.integer(10)), r.text(19),
                       Money{r.integer(11)}.to_string(), r.integer(12) ? "已付款" : "未付款", r.text(14), r.text(15),
                       has_payment ? Money{r.integer(16)}.to_string() : "", r.text(17), r.text(18)});
       },
       "SELECT o.id, o.purchase_no, o.alibaba_order_id, o.supplier_name, o.warehouse_name, o.product_name, o.sku, o.image,"
       " o.payment_method, o.quantity, o.received, o.order_cents, o.paid, p.id, COALESCE(p.fee_type, ''), COALESCE(p.paid_on, ''),"
-      " p.amount_cents, COALESCE(p.operator_name, ''), COALESCE(p.remark, '')"
+      " p.amount_cents, COALESCE(p.operator_name, ''), COALESCE(p.remark, ''),"
+      " COALESCE((SELECT b.inbound_day FROM stock_batches b WHERE b.org_id = o.org_id AND b.purchase_order_id = o.id), '')"
       " FROM recon_purchase_orders o LEFT JOIN recon_purchase_payments p ON p.purchase_order_id = o.id AND p.org_id = o.org_id"
       " WHERE o.org_id = ? ORDER BY o.purchase_no, p.id",
       org_id);
@@ -89,6 +92,7 @@ Dataset purchase_orders_dataset() {
                   field("paymentMethod", "付款方式", "Payment method", false, FieldKind::text, {"支付方式", "payment method"}),
                   field("quantity", "采购数量", "Purchase quantity", true, FieldKind::integer, {"数量", "quantity"}),
                   field("received", "入库数量", "Warehoused quantity", false, FieldKind::integer, {"入库", "received"}),
+                  field("receivedDate", "入库日期", "Warehoused on", false, FieldKind::day, {"入库时间", "received date"}),
                   field("orderAmount", "采购金额", "Purchase amount", true, FieldKind::money, {"采购总额", "order amount"}),
                   field("payStatus", "付款状态", "Pay status", true, FieldKind::text, {"状态", "pay status"}),
                   field("feeType", "费用类型", "Fee type", false, FieldKind::text, {"fee type"}),

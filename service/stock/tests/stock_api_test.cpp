@@ -1,7 +1,9 @@
 // Stock and cost against the real service, in the second company: cost of goods in the settlement
 // figures following the batches, the costing method and a cost adjustment; stock on a day; no
-// movement taking a location below zero; the diagnosis.
+// movement taking a location below zero; the diagnosis; purchase orders received as batches; the
+// inventory ledger's movements at FBA.
 #include <regex>
+#include <thread>
 
 #include "money.h"
 #include "tests/http/service_fixture.h"
@@ -264,6 +266,114 @@ TEST_F(StockApi, KeptStockFollowsAnUndoneAndReplacedSettlement) {
   EXPECT_EQ(fba_quantity(), 5) << "the first settlement's 2 sold, not the second's 5, would leave 8";
   undo(second);
   EXPECT_EQ(fba_quantity(), 10);
+}
+
+// Each received purchase order is one batch however it is saved: two payment rows of one order, a
+// later file with more units received, and two imports of one order at once (on PostgreSQL two
+// transactions racing; the key on the order keeps one).
+TEST_F(StockApi, AReceivedPurchaseOrderIsOneBatch) {
+  const std::string header = "付款ID,采购单号,1688 订单号,仓库,SKU,采购数量,入库数量,入库日期,采购金额,付款状态,付款日期,付款金额\n";
+  auto orders = [&](const std::string& name, const std::string& rows) { return ImportFile{"purchase_orders", name, header + rows}; };
+  auto batches_of = [&](const std::string& number) {
+    Reply r = post("finance/cost/batch-cost/list", {{"search", number}, {"page", 1}, {"limit", 20}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json;
+  };
+  import({orders("glue-1.csv",
+                 "g1,PO-GLUE-1,ALI-GLUE-1,HZ-01,YF-GLUE,12,8,2023-11-02,100.00,已付款,2023-11-01,60.00\n"
+                 "g2,PO-GLUE-1,ALI-GLUE-1,HZ-01,YF-GLUE,12,8,2023-11-02,100.00,已付款,2023-11-03,40.00\n"
+                 "g3,PO-GLUE-2,ALI-GLUE-2,HZ-01,YF-GLUE,5,,,30.00,未付款,,\n")});
+  json first = batches_of("PO-GLUE-1");
+  ASSERT_EQ(first["summary"]["batches"], 1) << first.dump();
+  const json& batch = first["records"][0];
+  EXPECT_EQ(batch["skuCode"], "YF-GLUE");
+  EXPECT_EQ(batch["warehouseCode"], "HZ-01");
+  EXPECT_EQ(batch["quantity"], 8);
+  EXPECT_EQ(batch["unitCost"], "8.33") << "100.00 over the 12 units ordered";
+  EXPECT_EQ(batch["inboundTime"], "2023-11-02");
+  EXPECT_EQ(batches_of("PO-GLUE-2")["summary"]["batches"], 0) << "nothing received, no batch";
+
+  import({orders("glue-2.csv", "g4,PO-GLUE-1,ALI-GLUE-1,HZ-01,YF-GLUE,12,12,,100.00,已付款,2023-11-05,0.00\n")});
+  json more = batches_of("PO-GLUE-1");
+  ASSERT_EQ(more["summary"]["batches"], 1) << more.dump();
+  EXPECT_EQ(more["records"][0]["quantity"], 12);
+  EXPECT_EQ(more["records"][0]["inboundTime"], "2023-11-02") << "a later file naming no day keeps the first";
+
+  // A batch entered under the order's number is that receipt already.
+  import({batches("glue-hand.csv", "h1,PO-GLUE-3,YF-GLUE,HZ-01,3,9.00,2023-11-04\n"),
+          orders("glue-3.csv", "g5,PO-GLUE-3,ALI-GLUE-3,HZ-01,YF-GLUE,3,3,2023-11-04,30.00,已付款,,\n")});
+  json by_hand = batches_of("PO-GLUE-3");
+  ASSERT_EQ(by_hand["summary"]["batches"], 1) << by_hand.dump();
+  EXPECT_EQ(by_hand["records"][0]["unitCost"], "9.00");
+
+  std::vector<std::string> why(2);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 2; ++i)
+    clients.emplace_back([&, i] {
+      ApiClient api = client();
+      ImportResult done = import_file(api, seller.auth(),
+                                      orders("glue-race-" + std::to_string(i) + ".csv",
+                                             "r" + std::to_string(i) + ",PO-GLUE-4,ALI-GLUE-4,HZ-01,YF-GLUE,4,4,2023-11-06,40.00,已付款,,\n"));
+      if (!done.ok()) why[i] = done.why();
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(why, std::vector<std::string>(2)) << "both imports commit";
+  EXPECT_EQ(batches_of("PO-GLUE-4")["summary"]["batches"], 1);
+
+  // 12 + 3 + 4 units in the warehouse a day after the last came in.
+  Reply stock = post("finance/erp/inventory/report/inventoryCost", {{"sku", "YF-GLUE"}, {"byday", "2023-11-07"}, {"currentpage", 1}, {"pagesize", 20}});
+  ASSERT_EQ(stock.status, 200) << stock.body;
+  ASSERT_EQ(stock.json["total"], 1) << stock.body;
+  EXPECT_EQ(stock.json["records"][0]["quantity"], 19);
+}
+
+// The inventory ledger's rows move the FBA stock: its customer returns and adjustments count, its
+// receipts do not where a shipment of ours already brings those units, and its customer shipments
+// do not beside the settlements' sales. A settlement's refund brings nothing back by itself.
+TEST_F(StockApi, TheInventoryLedgerMovesFbaStockAndItsReturnsAreCosted) {
+  import({{"exchange_rates", "lamp-rates.csv", "源记录 ID,币种,日期,汇率\nrl1,USD,2023-12-01,7.1\nrl2,USD,2023-12-08,7.1\n"},
+          {"listings", "lamp-listing.csv", "源记录 ID,店铺,站点,平台 SKU,本地 SKU\nll,云帆美国店,US,YF-LAMP-US,YF-LAMP\n"},
+          batches("lamp.csv", "l1,LAMP-1,YF-LAMP,HZ-01,5,10.00,2023-12-01\nl2,LAMP-2,YF-LAMP,HZ-01,5,20.00,2023-12-02\n"),
+          {"stock_shipments", "lamp-ship.csv",
+           "源记录 ID,货件单号,发货仓,店铺,站点,发货日期,签收日期,头程运费,SKU,数量\nt1,FBA-LAMP-1,HZ-01,云帆美国店,US,2023-12-03,2023-12-05,0,YF-LAMP,10\n"},
+          settlement_report("lamp-s.csv",
+                            "S-LAMP\t2023-12-01 00:00:00 UTC\t2023-12-14 00:00:00 UTC\t2023-12-16 08:00:00 UTC\t60.00\tUSD\t\t\t\t\t\t\t\t\t\n"
+                            "S-LAMP\t\t\t\t\t\tOrder\t111-L1\tAmazon.com\tItemPrice\tPrincipal\t40.00\t2023-12-08\tYF-LAMP-US\t4\n"
+                            "S-LAMP\t\t\t\t\t\tRefund\t111-L1\tAmazon.com\tItemPrice\tPrincipal\t-10.00\t2023-12-10\tYF-LAMP-US\t2\n"
+                            "S-LAMP\t\t\t\t\t\tOrder\t111-L2\tAmazon.com\tItemPrice\tPrincipal\t30.00\t2023-12-12\tYF-LAMP-US\t3\n",
+                            "云帆美国店")});
+  ImportFile ledger{"amazon_inventory_ledger", "lamp-ledger.txt",
+                    "Date\tFNSKU\tASIN\tMSKU\tTitle\tDisposition\tStarting Warehouse Balance\tReceipts\tCustomer Shipments\t"
+                    "Customer Returns\tLost\tEnding Warehouse Balance\tLocation\n"
+                    "12/05/2023\tX002\tB002\tYF-LAMP-US\tLamp\tSELLABLE\t0\t10\t0\t0\t0\t10\tUS\n"
+                    "12/08/2023\tX002\tB002\tYF-LAMP-US\tLamp\tSELLABLE\t10\t0\t-4\t0\t0\t6\tUS\n"
+                    "12/10/2023\tX002\tB002\tYF-LAMP-US\tLamp\tSELLABLE\t6\t0\t0\t2\t0\t8\tUS\n"
+                    "12/11/2023\tX002\tB002\tYF-LAMP-US\tLamp\tSELLABLE\t8\t0\t0\t0\t-1\t7\tUS\n"
+                    "12/12/2023\tX002\tB002\tYF-LAMP-US\tLamp\tSELLABLE\t7\t0\t-3\t0\t0\t4\tUS\n"};
+  ledger.source = "amazon";
+  ledger.account = "云帆美国店";
+  import({ledger});
+
+  // Our own count at FBA (Amazon's balance is shown beside it, so it is read through the check that
+  // no movement goes below zero): 10 shipped in, 7 sold, 2 returned, 1 lost.
+  Reply tree = client().get("marketplaces/tree", seller.auth());
+  ASSERT_EQ(tree.status, 200) << tree.body;
+  json shop, marketplace;
+  for (const auto& s : tree.json[0]["shops"])
+    for (const auto& m : s["marketplaces"])
+      if (s["name"] == "云帆美国店" && m["countryCode"] == "US") shop = s["id"], marketplace = m["id"];
+  ASSERT_FALSE(marketplace.is_null()) << tree.body;
+  for (auto [quantity, status] : std::vector<std::pair<int, int>>{{-5, 409}, {-4, 200}}) {
+    Reply r = post("finance/cost/stock-movements/save", {{"skuCode", "YF-LAMP"}, {"kind", "adjustment"}, {"shopId", shop},
+                                                         {"marketplaceCode", marketplace}, {"quantity", quantity}, {"day", "2023-12-13"}});
+    EXPECT_EQ(r.status, status) << quantity << ": " << r.body;
+  }
+
+  // FIFO: the first sale takes 4 of the 10.00 batch; the 2 returned come back at 10.00 and go out
+  // first again, less the one lost; the second sale takes the returned one, the last 10.00 one and
+  // one at 20.00: 40.00 on the 8th, and 40.00 over 3 units, 13.33 each, on the 12th.
+  ASSERT_EQ(post("finance/cost/costing-method", {{"method", "fifo"}}).status, 200);
+  EXPECT_EQ(month_total("2023-12")["costOfGoods"], "79.99");
 }
 
 }  // namespace
