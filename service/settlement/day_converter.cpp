@@ -78,11 +78,12 @@ Result<Money> DayConverter::convert(Money amount, const std::string& currency, c
 
 Result<BucketSums> DayConverter::convert(const BucketSums& sums, const std::string& currency, const Date& day) {
   BucketSums out;
-  for (std::size_t i = 0; i < kBucketCount; ++i) {
-    auto m = convert(Money{sums.cents[i]}, currency, day);
-    if (!m) return m.error();
-    out.cents[i] = m->cents;
-  }
+  for (auto [from, to] : {std::pair{&sums.cents, &out.cents}, std::pair{&sums.gains, &out.gains}})
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+      auto m = convert(Money{(*from)[i]}, currency, day);
+      if (!m) return m.error();
+      (*to)[i] = m->cents;
+    }
   return out;
 }
 
@@ -108,12 +109,13 @@ Result<std::optional<Money>> DayConverter::convert_or_note(Money amount, const s
 Result<std::optional<BucketSums>> DayConverter::convert_or_note(const BucketSums& sums, const std::string& currency, const Date& day,
                                                                 Unconverted& left_out) {
   BucketSums out;
-  for (std::size_t i = 0; i < kBucketCount; ++i) {
-    auto m = convert_or_note(Money{sums.cents[i]}, currency, day, left_out);
-    if (!m) return m.error();
-    if (!*m) return std::optional<BucketSums>{};
-    out.cents[i] = (*m)->cents;
-  }
+  for (auto [from, to] : {std::pair{&sums.cents, &out.cents}, std::pair{&sums.gains, &out.gains}})
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+      auto m = convert_or_note(Money{(*from)[i]}, currency, day, left_out);
+      if (!m) return m.error();
+      if (!*m) return std::optional<BucketSums>{};
+      (*to)[i] = (*m)->cents;
+    }
   return std::optional<BucketSums>{out};
 }
 

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "date.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "i18n.h"
 #include "rates/rate_repository.h"
@@ -34,14 +35,20 @@ std::string upper(std::string_view text) {
 
 constexpr const char* kFigureColumns =
     "day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents,"
-    " advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents, missing_currency";
-constexpr std::size_t kFigureWidth = 16;
+    " advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents, missing_currency, principal_in_cents,"
+    " commission_in_cents, fba_in_cents, advertising_in_cents, refund_in_cents, other_in_cents, transfer_in_cents";
+constexpr std::size_t kFigureWidth = 23;
+constexpr const char* kGainColumns =
+    "principal_in_cents, commission_in_cents, fba_in_cents, advertising_in_cents, refund_in_cents, other_in_cents, transfer_in_cents";
 
 DayFigure figure_of(const db::Row& r) {
   DayFigure f{r.text(0), r.text(1), r.integer(2), r.text(3), r.text(4), {}, r.text(15)};
   f.figures.orders = r.integer(5);
   f.figures.units = r.integer(6);
-  for (std::size_t i = 0; i < kBucketCount; ++i) f.figures.sums.cents[i] = r.integer(7 + i);
+  for (std::size_t i = 0; i < kBucketCount; ++i) {
+    f.figures.sums.cents[i] = r.integer(7 + i);
+    f.figures.sums.gains[i] = r.integer(16 + i);
+  }
   f.figures.cost_of_goods = Money{r.integer(14)};
   return f;
 }
@@ -52,7 +59,8 @@ std::string key_of(const std::string& day, const std::string& currency, std::int
 }
 
 bool same(const DayFigure& a, const DayFigure& b) {
-  return a.figures.sums.cents == b.figures.sums.cents && a.figures.cost_of_goods == b.figures.cost_of_goods &&
+  return a.figures.sums.cents == b.figures.sums.cents && a.figures.sums.gains == b.figures.sums.gains &&
+         a.figures.cost_of_goods == b.figures.cost_of_goods &&
          a.figures.orders == b.figures.orders && a.figures.units == b.figures.units && a.missing_currency == b.missing_currency;
 }
 
@@ -240,12 +248,15 @@ Result<DayFigure> convert_day_sum(const DaySum& sum, const std::optional<UnitCos
     return out;  // nothing of the row converts: its money is left out and named
   }
   const Pair money = std::get<Pair>(*own);
-  for (std::size_t i = 0; i < kBucketCount; ++i) {
-    if (sum.sums.cents[i] == 0) continue;
-    auto converted = rates::convert_amount(Money{sum.sums.cents[i]}, money.from, money.to);
-    if (!converted) return converted.error();
-    out.figures.sums.cents[i] = converted->cents;
-  }
+  // A bucket's net and its income are each converted on their own, so both read what the day's
+  // rate makes of them; its expense is what lies between.
+  for (auto [from, to] : {std::pair{&sum.sums.cents, &out.figures.sums.cents}, std::pair{&sum.sums.gains, &out.figures.sums.gains}})
+    for (std::size_t i = 0; i < kBucketCount; ++i) {
+      if ((*from)[i] == 0) continue;
+      auto converted = rates::convert_amount(Money{(*from)[i]}, money.from, money.to);
+      if (!converted) return converted.error();
+      (*to)[i] = converted->cents;
+    }
   if (cost && cost->cents != 0 && sum.units != 0) {
     auto pair = rates_for(cost->currency);
     if (!pair) return pair.error();
@@ -284,11 +295,6 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
                             org_id, target);
   if (!built) return built.error();
   if (*built && (*built)->text(0) == version->main && (*built)->text(1) == version->listings) return {};
-  // Never built in this currency, or listings and product costs changed: every row is worked out
-  // again. A stock cost that moved (a sale or a batch) works out the days from the first changed
-  // cost on; else only the days an import or a rate change marked.
-  bool whole_book = !*built;
-  std::string from_day;  // with a value: every day from it on, besides the marked days
   auto listings = load_listings(db, org_id);
   if (!listings) return listings.error();
   // The book these figures are built with is the one the listings carry.
@@ -299,17 +305,6 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     if (!company) return company.error();
     book = *company;
   }
-  if (*built && (*built)->text(1) != version->listings) {
-    const std::string before = (*built)->text(1);
-    const auto cut = before.find('/');
-    auto old_book = built_books().find(org_id, before);
-    if (cut == std::string::npos || before.substr(0, cut + 1) != version->listings.substr(0, cut + 1) || !old_book) whole_book = true;
-    else {
-      from_day = first_changed_cost_day(*old_book, *book);
-      if (from_day.empty()) from_day = "9999-99-99";  // the costs came out the same
-    }
-  }
-
   DayRates day_rates(db, org_id);
   std::map<std::pair<std::string, std::string>, std::optional<std::int64_t>> rate_cache;
   const RateOf rate = [&](const std::string& currency, const std::string& day) -> Result<std::optional<std::int64_t>> {
@@ -325,7 +320,36 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     return micros;
   };
 
-  return db.transaction([&](db::Sql& tx) -> Result<void> {
+  return db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
+    // One reader at a time builds a company's figures in a currency: the version row is made if it
+    // is missing and locked, so a second reader of a book never built waits for the first and then
+    // finds the work done, instead of writing the same rows beside it and failing on their keys.
+    auto placeholder = tx.execute(
+        "INSERT INTO settlement_figure_versions (org_id, target_currency, version, listings_version, built_at) VALUES (?, ?, '', '', 0)"
+        " ON CONFLICT (org_id, target_currency) DO NOTHING",
+        org_id, target);
+    if (!placeholder) return placeholder.error();
+    auto locked = tx.query_one("SELECT v.version, v.listings_version, v.built_at FROM settlement_figure_versions v WHERE v.org_id = ?"
+                               " AND v.target_currency = ?" + db::lock_clause(tx, db::RowLock::exclusive, "v"),
+                               org_id, target);
+    if (!locked) return locked.error();
+    const bool ever_built = *locked && (*locked)->integer(2) != 0;
+    if (ever_built && (*locked)->text(0) == version->main && (*locked)->text(1) == version->listings) return {};
+    // Never built in this currency, or listings and product costs changed: every row is worked out
+    // again. A stock cost that moved (a sale or a batch) works out the days from the first changed
+    // cost on; else only the days an import or a rate change marked.
+    bool whole_book = !ever_built;
+    std::string from_day;  // with a value: every day from it on, besides the marked days
+    if (ever_built && (*locked)->text(1) != version->listings) {
+      const std::string before = (*locked)->text(1);
+      const auto cut = before.find('/');
+      auto old_book = built_books().find(org_id, before);
+      if (cut == std::string::npos || before.substr(0, cut + 1) != version->listings.substr(0, cut + 1) || !old_book) whole_book = true;
+      else {
+        from_day = first_changed_cost_day(*old_book, *book);
+        if (from_day.empty()) from_day = "9999-99-99";  // the costs came out the same
+      }
+    }
     if (auto ok = mark_changed_rates(tx, org_id); !ok) return ok;
     // The days to work out are claimed in this transaction, so a day an import marks meanwhile stays marked.
     auto claimed = tx.query("DELETE FROM settlement_figure_dirty WHERE org_id = ? AND target_currency = ? RETURNING day", org_id, target);
@@ -366,10 +390,14 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
     // The target in the WHERE only keeps the two reads' parameters alike; day sums hold no target.
     auto read_sums = each_scope(
         "SELECT day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents, commission_cents, fba_cents,"
-        " advertising_cents, refund_cents, other_cents, transfer_cents FROM settlement_day_sums WHERE org_id = ? AND CAST(? AS TEXT) <> ''",
+        " advertising_cents, refund_cents, other_cents, transfer_cents, " + std::string(kGainColumns) +
+            " FROM settlement_day_sums WHERE org_id = ? AND CAST(? AS TEXT) <> ''",
         [&](const db::Row& r) -> Result<void> {
           DaySum s{r.text(0), r.text(1), r.integer(2), r.text(3), r.text(4), r.integer(5), r.integer(6), {}};
-          for (std::size_t i = 0; i < kBucketCount; ++i) s.sums.cents[i] = r.integer(7 + i);
+          for (std::size_t i = 0; i < kBucketCount; ++i) {
+            s.sums.cents[i] = r.integer(7 + i);
+            s.sums.gains[i] = r.integer(14 + i);
+          }
           std::optional<UnitCost> cost;
           if (const Listed* l = find_listing(*listings, s.shop_id, s.marketplace, s.msku))
             if (auto on_day = unit_cost_on(*l, s.day)) cost = UnitCost{on_day->cents, on_day->currency};
@@ -389,7 +417,7 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
       params.reserve(n * (kFigureWidth + 2));
       for (std::size_t i = from; i < from + n; ++i) {
         const DayFigure& f = changed[i];
-        sql += std::string(i == from ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        sql += std::string(i == from ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         for (db::Value v : {db::to_value(org_id), db::to_value(target), db::to_value(f.day), db::to_value(f.currency),
                             db::to_value(f.shop_id), db::to_value(f.marketplace), db::to_value(f.msku), db::to_value(f.figures.orders),
                             db::to_value(f.figures.units)})
@@ -397,6 +425,7 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
         for (auto cents : f.figures.sums.cents) params.emplace_back(cents);
         params.emplace_back(f.figures.cost_of_goods.cents);
         params.emplace_back(f.missing_currency);
+        for (auto cents : f.figures.sums.gains) params.emplace_back(cents);
       }
       auto added = tx.execute_values(
           sql +
@@ -405,7 +434,10 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
               " commission_cents = excluded.commission_cents, fba_cents = excluded.fba_cents,"
               " advertising_cents = excluded.advertising_cents, refund_cents = excluded.refund_cents,"
               " other_cents = excluded.other_cents, transfer_cents = excluded.transfer_cents, cost_cents = excluded.cost_cents,"
-              " missing_currency = excluded.missing_currency",
+              " missing_currency = excluded.missing_currency, principal_in_cents = excluded.principal_in_cents,"
+              " commission_in_cents = excluded.commission_in_cents, fba_in_cents = excluded.fba_in_cents,"
+              " advertising_in_cents = excluded.advertising_in_cents, refund_in_cents = excluded.refund_in_cents,"
+              " other_in_cents = excluded.other_in_cents, transfer_in_cents = excluded.transfer_in_cents",
           std::move(params));
       if (!added) return added.error();
     }
@@ -427,10 +459,13 @@ Result<void> ensure_day_figures(db::Db& db, std::int64_t org_id, const std::stri
       if (!cleared) return cleared.error();
       auto summed = tx.execute(
           "INSERT INTO settlement_month_figures (org_id, target_currency, month, shop_id, marketplace_code, msku, orders, units,"
-          " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents)"
+          " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents,"
+          " principal_in_cents, commission_in_cents, fba_in_cents, advertising_in_cents, refund_in_cents, other_in_cents,"
+          " transfer_in_cents)"
           " SELECT org_id, target_currency, CAST(? AS TEXT), shop_id, marketplace_code, msku, SUM(orders), SUM(units), SUM(principal_cents),"
           " SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents), SUM(refund_cents), SUM(other_cents), SUM(transfer_cents),"
-          " SUM(cost_cents) FROM settlement_day_figures WHERE org_id = ? AND target_currency = ? AND day >= ? AND day < ?"
+          " SUM(cost_cents), SUM(principal_in_cents), SUM(commission_in_cents), SUM(fba_in_cents), SUM(advertising_in_cents),"
+          " SUM(refund_in_cents), SUM(other_in_cents), SUM(transfer_in_cents) FROM settlement_day_figures WHERE org_id = ? AND target_currency = ? AND day >= ? AND day < ?"
           " GROUP BY org_id, target_currency, shop_id, marketplace_code, msku",
           month, org_id, target, month + "-00", month + "-99");
       if (!summed) return summed.error();

@@ -43,15 +43,17 @@ std::string cents_text(std::int64_t cents) { return Money{cents}.to_string(); }
 // The amount rows, in the report's currency, with what each shows of a column.
 const std::vector<std::pair<const char*, std::function<std::int64_t(const Column&)>>>& amount_rows() {
   static const std::vector<std::pair<const char*, std::function<std::int64_t(const Column&)>>> rows = {
-      {"in_sum", [](const Column& c) { return c.sums.income(); }},
+      // Other income is what the "other" lines brought in; out_other and out_sum count only what they took.
+      {"in_sum", [](const Column& c) { return c.sums.income() + c.sums.gain(Bucket::other); }},
       {"in_principal", [](const Column& c) { return c.sums.income(); }},
-      {"out_sum", [](const Column& c) { return c.sums.costs(); }},
+      {"in_other", [](const Column& c) { return c.sums.gain(Bucket::other); }},
+      {"out_sum", [](const Column& c) { return c.sums.costs() + c.sums.gain(Bucket::other); }},
       {"out_adv", [](const Column& c) { return -c.sums[Bucket::advertising]; }},
       {"out_adv_invoice", [](const Column& c) { return c.ad_invoiced.cents; }},
       {"out_commission", [](const Column& c) { return -c.sums[Bucket::commission]; }},
       {"out_fba", [](const Column& c) { return -c.sums[Bucket::fba]; }},
       {"out_refund", [](const Column& c) { return -c.sums[Bucket::refund]; }},
-      {"out_other", [](const Column& c) { return -c.sums[Bucket::other]; }},
+      {"out_other", [](const Column& c) { return c.sums.loss(Bucket::other); }},
       {"converted_total", [](const Column& c) { return c.sums.net(); }},
       {"accountconverted_total", [](const Column& c) { return c.received.cents; }},
   };

@@ -73,11 +73,20 @@ Result<void> add_to(Money& total, Money more) {
   return {};
 }
 
+// The nets of the buckets from column `first` on, then their positive parts.
 BucketSums sums_at(const db::Row& r, std::size_t first) {
   BucketSums s;
-  for (std::size_t i = 0; i < kBucketCount; ++i) s.cents[i] = r.integer(first + i);
+  for (std::size_t i = 0; i < kBucketCount; ++i) {
+    s.cents[i] = r.integer(first + i);
+    s.gains[i] = r.integer(first + kBucketCount + i);
+  }
   return s;
 }
+
+constexpr const char* kSummedBuckets =
+    "SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents), SUM(refund_cents), SUM(other_cents),"
+    " SUM(transfer_cents), SUM(principal_in_cents), SUM(commission_in_cents), SUM(fba_in_cents), SUM(advertising_in_cents),"
+    " SUM(refund_in_cents), SUM(other_in_cents), SUM(transfer_in_cents)";
 
 // Lines by the day they were posted: in a currency, the stored day figures (the same cents every
 // page sums); in each marketplace's own currency, the day sums as imported.
@@ -86,9 +95,8 @@ Result<void> read_posted(db::Sql& sql, std::int64_t org_id, const std::string& f
   if (!to.market()) {
     auto read = sql.each_row(
         [&](const db::Row& r) -> Result<void> { return out.figures[r.text(0)].sums.add(sums_at(r, 1)); },
-        "SELECT month, SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents),"
-        " SUM(refund_cents), SUM(other_cents), SUM(transfer_cents) FROM settlement_month_figures"
-        " WHERE org_id = ? AND target_currency = ? AND month >= ? AND month < ? GROUP BY month",
+        std::string("SELECT month, ") + kSummedBuckets +
+            " FROM settlement_month_figures WHERE org_id = ? AND target_currency = ? AND month >= ? AND month < ? GROUP BY month",
         org_id, to.target(), from, end);
     if (!read) return read;
     return note_unconverted(sql, org_id, to.target(), from + "-01", end + "-01", to.left_out);
@@ -99,9 +107,8 @@ Result<void> read_posted(db::Sql& sql, std::int64_t org_id, const std::string& f
         to.saw(r.text(1));
         return out.figures[day.substr(0, 7)].sums.add(sums_at(r, 2));
       },
-      "SELECT day, currency_code, SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents),"
-      " SUM(refund_cents), SUM(other_cents), SUM(transfer_cents) FROM settlement_currency_day_sums"
-      " WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
+      std::string("SELECT day, currency_code, ") + kSummedBuckets +
+          " FROM settlement_currency_day_sums WHERE org_id = ? AND day >= ? AND day < ? GROUP BY day, currency_code",
       org_id, from + "-01", end + "-01");
 }
 
@@ -120,9 +127,13 @@ Result<void> read_deposited(db::Sql& sql, std::int64_t org_id, const std::string
         auto& s = settlements[r.integer(0)];
         s.deposit_at = r.integer(1);
         s.currency = r.text(2);
-        return s.sums.add(classify({r.text(3), r.text(4), r.text(5)}), r.integer(6));
+        // The kind's positive and negative lines added apart, so a bucket's income stays its own.
+        const Bucket bucket = classify({r.text(3), r.text(4), r.text(5)});
+        if (auto ok = s.sums.add(bucket, r.integer(6)); !ok) return ok;
+        return s.sums.add(bucket, r.integer(7));
       },
-      "SELECT s.id, s.deposit_at, s.currency_code, l.transaction_type, l.amount_type, l.amount_description, SUM(l.amount_cents)"
+      "SELECT s.id, s.deposit_at, s.currency_code, l.transaction_type, l.amount_type, l.amount_description,"
+      " SUM(CASE WHEN l.amount_cents > 0 THEN l.amount_cents ELSE 0 END), SUM(CASE WHEN l.amount_cents < 0 THEN l.amount_cents ELSE 0 END)"
       " FROM amazon_settlements s JOIN amazon_settlement_lines l ON l.settlement_ref = s.id AND l.org_id = s.org_id"
       " WHERE s.org_id = ? AND s.deposit_at >= ? AND s.deposit_at < ?"
       " GROUP BY s.id, s.deposit_at, s.currency_code, l.transaction_type, l.amount_type, l.amount_description",

@@ -103,8 +103,9 @@ Bucket classify(const LineKind& line) {
   return Bucket::other;
 }
 
-Result<void> BucketSums::add(Bucket b, std::int64_t amount) {
-  auto& slot = (*this)[b];
+namespace {
+
+Result<void> add_within_limit(std::int64_t& slot, std::int64_t amount) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(slot, amount, &sum) || sum > Money::kMaxCents || sum < -Money::kMaxCents)
     return invalid(tr("结算金额合计超出金额范围", "The settlement sums go beyond the amount limit"));
@@ -112,9 +113,19 @@ Result<void> BucketSums::add(Bucket b, std::int64_t amount) {
   return {};
 }
 
+}  // namespace
+
+Result<void> BucketSums::add(Bucket b, std::int64_t amount) {
+  if (amount > 0)
+    if (auto ok = add_within_limit(gains[static_cast<std::size_t>(b)], amount); !ok) return ok;
+  return add_within_limit((*this)[b], amount);
+}
+
 Result<void> BucketSums::add(const BucketSums& other) {
-  for (std::size_t i = 0; i < kBucketCount; ++i)
-    if (auto ok = add(static_cast<Bucket>(i), other.cents[i]); !ok) return ok;
+  for (std::size_t i = 0; i < kBucketCount; ++i) {
+    if (auto ok = add_within_limit(cents[i], other.cents[i]); !ok) return ok;
+    if (auto ok = add_within_limit(gains[i], other.gains[i]); !ok) return ok;
+  }
   return {};
 }
 

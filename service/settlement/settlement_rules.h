@@ -36,9 +36,12 @@ Bucket classify(const LineKind& line);
 // since fee and refund lines of the same order repeat its quantity.
 bool is_sale_line(const LineKind& line);
 
-// Signed sums per bucket, in one currency.
+// Signed sums per bucket, in one currency. Beside each bucket's net, the part its positive lines
+// make up (`gains`), so income that arrives in a cost bucket (a reimbursement among the "other"
+// lines) is shown as income instead of vanishing into a smaller cost.
 struct BucketSums {
   std::array<std::int64_t, kBucketCount> cents{};
+  std::array<std::int64_t, kBucketCount> gains{};
 
   std::int64_t& operator[](Bucket b) { return cents[static_cast<std::size_t>(b)]; }
   std::int64_t operator[](Bucket b) const { return cents[static_cast<std::size_t>(b)]; }
@@ -50,6 +53,9 @@ struct BucketSums {
   std::int64_t costs() const;
   // Income less costs: what the settlement earned before the payout.
   std::int64_t net() const { return income() - costs(); }
+  // A bucket's income (its positive lines) and its expense (its negative lines, as a positive figure).
+  std::int64_t gain(Bucket b) const { return gains[static_cast<std::size_t>(b)]; }
+  std::int64_t loss(Bucket b) const { return gain(b) - (*this)[b]; }
 };
 
 // The country code of a marketplace as the report names it ("Amazon.com" → "US", "Amazon.co.uk"

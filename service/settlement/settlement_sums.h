@@ -15,4 +15,9 @@ Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t s
 // import): its lines leave the day sums and their days are converted again on the next read.
 Result<void> forget_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref);
 
+// Adds to the day sums the positive part of each bucket of the settlements imported before those
+// parts were kept, once, at start-up (under the start-up lock, before the first request). Answers
+// how many settlements it completed.
+Result<int> add_pending_gains(db::Db& db);
+
 }  // namespace tovrel::settlement

@@ -102,16 +102,23 @@ class DayFigures : public ::testing::Test {
     return out;
   }
   Snapshot facts() {
-    Snapshot all = snapshot("settlement_day_sums", "day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents,"
-                                                   " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents");
+    const std::string gains = " principal_in_cents, commission_in_cents, fba_in_cents, advertising_in_cents, refund_in_cents,"
+                              " other_in_cents, transfer_in_cents,";
+    Snapshot all = snapshot("settlement_day_sums", "day, currency_code, shop_id, marketplace_code, msku, orders, units," + gains +
+                                                   " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents,"
+                                                   " other_cents, transfer_cents");
+    for (const auto& row : snapshot("settlement_currency_day_sums", "day, currency_code," + gains + " principal_cents, commission_cents,"
+                                                                    " fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents"))
+      all.push_back(row);
     for (const auto& row : snapshot("settlement_day_figures",
-                                    "target_currency, day, currency_code, shop_id, marketplace_code, msku, orders, units, principal_cents,"
-                                    " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents,"
-                                    " cost_cents, missing_currency"))
+                                    "target_currency, day, currency_code, shop_id, marketplace_code, msku, orders, units," + gains +
+                                        " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents,"
+                                        " transfer_cents, cost_cents, missing_currency"))
       all.push_back(row);
     for (const auto& row : snapshot("settlement_month_figures",
-                                    "target_currency, month, shop_id, marketplace_code, msku, orders, units, principal_cents,"
-                                    " commission_cents, fba_cents, advertising_cents, refund_cents, other_cents, transfer_cents, cost_cents"))
+                                    "target_currency, month, shop_id, marketplace_code, msku, orders, units," + gains +
+                                        " principal_cents, commission_cents, fba_cents, advertising_cents, refund_cents, other_cents,"
+                                        " transfer_cents, cost_cents"))
       all.push_back(row);
     for (const auto& row : snapshot("settlement_order_facts",
                                     "settlement_ref, day, local_day, order_id, msku, principal_cents, commission_cents, fba_cents,"
@@ -177,6 +184,23 @@ TEST_F(DayFigures, KeptStepByStepEqualsRebuiltFromTheLines) {
   for (auto ref : refs) ASSERT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
   for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
   EXPECT_EQ(facts(), kept);
+
+  // A book summed before each bucket's income was kept apart: its settlements get it at start-up,
+  // and its figures come out as if they had always been kept.
+  ASSERT_TRUE(t.db().execute_script("UPDATE settlement_day_sums SET principal_in_cents = 0, commission_in_cents = 0, fba_in_cents = 0,"
+                                    " advertising_in_cents = 0, refund_in_cents = 0, other_in_cents = 0, transfer_in_cents = 0;"
+                                    " UPDATE settlement_currency_day_sums SET principal_in_cents = 0, commission_in_cents = 0,"
+                                    " fba_in_cents = 0, advertising_in_cents = 0, refund_in_cents = 0, other_in_cents = 0,"
+                                    " transfer_in_cents = 0;"
+                                    " INSERT INTO settlement_gains_pending (settlement_ref, org_id) SELECT id, org_id FROM amazon_settlements;"
+                                    " DELETE FROM settlement_figure_versions;"));
+  ASSERT_NE(facts(), kept);
+  auto added = add_pending_gains(t.db());
+  ASSERT_TRUE(added);
+  EXPECT_EQ(*added, static_cast<int>(refs.size()));
+  for (const char* target : {"CNY", "USD"}) ASSERT_TRUE(ensure_day_figures(t.db(), org, target)) << target;
+  EXPECT_EQ(facts(), kept);
+  EXPECT_EQ(*add_pending_gains(t.db()), 0) << "each settlement's income is added once";
 }
 
 // Rates read a stretch of days at a time answer what a lookup of the one day answers, whichever

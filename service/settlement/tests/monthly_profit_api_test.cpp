@@ -10,6 +10,8 @@
 //                                            advertising -20.00 on 03-05
 //   DE S-DE-1 (deposit 03-17, total 32.50):  order 50.00, commission -7.50 on 03-02; refund -10.00 on 03-03
 //   An advertising invoice of 30.00 USD issued 2023-03-20.
+//   US S-US-2 (deposit 2024-06-10, total 52.01), all on 06-05 at 7.0: order 80.00; among the "other"
+//                                            lines a reimbursement of 12.00 and a subscription of -39.99
 //
 // By posted day, in yuan, March 2023: sales 700 + 400 = 1 100.00 (a year before 325.00: +238.46 %);
 // commission 165.00; FBA 56.00; advertising 144.00 (13.09 % of sales); refunds 81.00; costs 446.00;
@@ -32,7 +34,8 @@ class MonthlyProfitApi : public ServiceSuite<DefaultService> {
     const std::vector<ImportFile> files = {
         {"exchange_rates", "rates.csv",
          "源记录 ID,币种,日期,汇率\nr1,USD,2022-03-02,6.5\nr2,USD,2022-03-17,6.5\nr3,USD,2023-03-02,7\nr4,USD,2023-03-05,7.2\n"
-         "r5,USD,2023-03-17,7.1\nr6,USD,2023-03-20,7\nr7,EUR,2023-03-02,8\nr8,EUR,2023-03-03,8.1\nr9,EUR,2023-03-17,8.05\n"},
+         "r5,USD,2023-03-17,7.1\nr6,USD,2023-03-20,7\nr7,EUR,2023-03-02,8\nr8,EUR,2023-03-03,8.1\nr9,EUR,2023-03-17,8.05\n"
+         "r10,USD,2024-06-05,7\n"},
         settlement_report("us0.csv",
             "S-US-0\t2022-03-01 00:00:00 UTC\t2022-03-15 00:00:00 UTC\t2022-03-17 08:00:00 UTC\t50.00\tUSD\t\t\t\t\t\t\t\t\t\n"
             "S-US-0\t\t\t\t\t\tOrder\t111-0\tAmazon.com\tItemPrice\tPrincipal\t50.00\t2022-03-02\tTX-LAMP-01-US\t1\n",
@@ -50,6 +53,12 @@ class MonthlyProfitApi : public ServiceSuite<DefaultService> {
             "S-DE-1\t\t\t\t\t\tOrder\t302-1\tAmazon.de\tItemFees\tCommission\t-7,50\t02.03.2023\tTX-LAMP-01-DE\t\n"
             "S-DE-1\t\t\t\t\t\tRefund\t302-1\tAmazon.de\tItemPrice\tPrincipal\t-10,00\t03.03.2023\tTX-LAMP-01-DE\t\n",
             "Tovrel Home 欧洲店"),
+        settlement_report("us2.csv",
+            "S-US-2\t2024-06-01 00:00:00 UTC\t2024-06-08 00:00:00 UTC\t2024-06-10 08:00:00 UTC\t52.01\tUSD\t\t\t\t\t\t\t\t\t\n"
+            "S-US-2\t\t\t\t\t\tOrder\t111-5\tAmazon.com\tItemPrice\tPrincipal\t80.00\t2024-06-05\tTX-LAMP-01-US\t1\n"
+            "S-US-2\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tREVERSAL_REIMBURSEMENT\t12.00\t2024-06-05\t\t\n"
+            "S-US-2\t\t\t\t\t\tother-transaction\t\t\tother-transaction\tSubscription Fee\t-39.99\t2024-06-05\t\t\n",
+            "Tovrel Home 北美店"),
     };
     ApiClient api = client();
     ASSERT_EQ(import_files(api, admin.auth(), files), "");
@@ -78,7 +87,7 @@ TEST_F(MonthlyProfitApi, MarchByPostedDayInYuanWithTheYearBeforeAndTheInvoices) 
   const std::map<std::string, std::string> march = {
       {"in_sum", "1100.00"},     {"in_principal", "1100.00"},   {"out_sum", "446.00"},       {"out_adv", "144.00"},
       {"out_adv_invoice", "210.00"}, {"out_commission", "165.00"}, {"out_fba", "56.00"},     {"out_refund", "81.00"},
-      {"out_other", "0.00"},     {"converted_total", "654.00"}, {"accountconverted_total", "666.33"},
+      {"out_other", "0.00"},     {"in_other", "0.00"},         {"converted_total", "654.00"}, {"accountconverted_total", "666.33"},
       {"in_principalRate", "238.46"}, {"out_advRate", "13.09"}};
   for (const auto& [metric, value] : march) {
     EXPECT_EQ(m[metric]["23-03"], value) << metric;
@@ -87,7 +96,26 @@ TEST_F(MonthlyProfitApi, MarchByPostedDayInYuanWithTheYearBeforeAndTheInvoices) 
   EXPECT_EQ(m["in_principal"]["23-02"], "0.00");
   EXPECT_FALSE(m["in_principalRate"].contains("23-02")) << "February 2022 sold nothing, so there is no growth";
   EXPECT_FALSE(m["out_advRate"].contains("23-02")) << "no sales, no share";
-  EXPECT_FALSE(m.contains("in_other")) << "the buckets hold other income and costs netted, so the row is left out";
+}
+
+TEST_F(MonthlyProfitApi, OtherIncomeIsShownApartFromTheOtherCosts) {
+  // The reimbursement is income of its own; netted into the subscription it would read as 27.99 of cost.
+  struct Case {
+    std::string currency, datetype;
+    std::map<std::string, std::string> june;
+  };
+  const std::map<std::string, std::string> in_yuan = {{"in_sum", "644.00"},  {"in_principal", "560.00"},   {"in_other", "84.00"},
+                                                      {"out_sum", "279.93"}, {"out_other", "279.93"},      {"converted_total", "364.07"}};
+  for (const auto& c : std::vector<Case>{
+           {"CNY", "", in_yuan},
+           {"CNY", "acc", in_yuan},
+           {"market", "", {{"in_sum", "92.00"}, {"in_principal", "80.00"}, {"in_other", "12.00"}, {"out_sum", "39.99"},
+                           {"out_other", "39.99"}, {"converted_total", "52.01"}}},
+       }) {
+    auto r = monthly({{"currency", c.currency}, {"datetype", c.datetype}, {"fromDate", "2024-06"}, {"endDate", "2024-06"}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    for (const auto& [metric, value] : c.june) EXPECT_EQ(r.json["maps"][metric]["24-06"], value) << c.currency << c.datetype << " " << metric;
+  }
 }
 
 TEST_F(MonthlyProfitApi, ByTransferDayEveryLineTakesItsPayoutDay) {

@@ -14,7 +14,9 @@
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
+#include <latch>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "date.h"
@@ -302,6 +304,49 @@ TEST_F(SettlementFigures, ProfitAnalysisCountsEachLineOnItsMarketplacesOwnDay) {
     EXPECT_EQ(analysis.json["orderCount"], c.orders) << c.from;
   }
   EXPECT_EQ(cell(post("settlement/getSummaryMonth", {{"fromDate", "2023-06"}, {"endDate", "2023-06"}}).json, "in_principal", "2023-06"), "210.00");
+}
+
+TEST_F(SettlementFigures, FirstReadsOfABookAtOnceAllAnswer) {
+  // A book of some thousands of day rows, so that readers asking for figures never built overlap
+  // while they are worked out: 2 000 lines over 200 SKUs and the ten days the 04-21 rate serves.
+  std::string rows = "S-F-8\t2023-04-21 00:00:00 UTC\t2023-04-30 00:00:00 UTC\t2023-05-02 08:00:00 UTC\t2000.00\tUSD\t\t\t\t\t\t\t\t\t\n";
+  for (int line = 0; line < 2000; ++line)
+    rows += "S-F-8\t\t\t\t\t\tOrder\t444-" + std::to_string(line) + "\tAmazon.com\tItemPrice\tPrincipal\t1.00\t2023-04-" +
+            std::to_string(21 + line % 10) + "\tYF-BULK-" + std::to_string(line % 200) + "\t1\n";
+  ApiClient api = client();
+  ASSERT_EQ(import_files(api, seller.auth(), {settlement_report("s8.csv", rows, "云帆美国店")}), "");
+
+  struct Round {
+    std::string currency;
+    std::vector<std::pair<std::string, json>> reads;  // path, body
+  };
+  const json month = {{"fromDate", "2023-04"}, {"endDate", "2023-04"}};
+  json monthly_cny = month, monthly_usd = month, summary = month;
+  monthly_cny.update({{"currency", "CNY"}, {"datetype", ""}});
+  monthly_usd.update({{"currency", "USD"}, {"datetype", ""}});
+  summary["charttype"] = "msku";
+  for (const auto& round : std::vector<Round>{
+           {"CNY", {{"settlement/getSummaryMonth", month}, {"settlement/getSummaryMonth", month}, {"settlementSummarySkuMonth/list", summary},
+                    {"settlementSummarySkuMonth/list", summary}, {"settlement/getSummaryMonth", monthly_cny}, {"settlement/getSummaryMonth", monthly_cny}}},
+           {"USD", std::vector<std::pair<std::string, json>>(6, {"settlement/getSummaryMonth", monthly_usd})},
+       }) {
+    std::vector<Reply> replies(round.reads.size());
+    std::latch start(static_cast<std::ptrdiff_t>(round.reads.size()));
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < round.reads.size(); ++i)
+      readers.emplace_back([&, i] {
+        ApiClient own = client();
+        start.arrive_and_wait();
+        replies[i] = own.post("finance/erp/" + round.reads[i].first, round.reads[i].second, seller.auth());
+      });
+    for (auto& r : readers) r.join();
+    for (std::size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i].status, 200) << round.currency << " read " << i << ": " << replies[i].body;
+  }
+  // The figures the racing readers left are the book's: 2 000 dollars at 7.0 on top of April's own.
+  Reply usd = post("settlement/getSummaryMonth", monthly_usd), cny = post("settlement/getSummaryMonth", monthly_cny);
+  const std::int64_t usd_cents = Money::parse(cell(usd.json, "in_principal", "23-04"))->cents;
+  EXPECT_GE(usd_cents, 200000);
+  EXPECT_EQ(Money::parse(cell(cny.json, "in_principal", "23-04"))->cents, usd_cents * 7);
 }
 
 }  // namespace
