@@ -7,7 +7,6 @@ import { useOrgId } from '@/core/auth/useOrgId';
 import { monthlyProfitApi, type MonthlyQuery } from './monthlyProfitApi';
 import { reportLayout } from './monthlyReport';
 
-
 const initialQuery = (): MonthlyQuery => ({ currency: 'CNY', datetype: '', fromDate: thisMonth(), endDate: thisMonth() });
 
 /**
