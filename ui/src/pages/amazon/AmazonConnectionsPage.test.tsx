@@ -100,7 +100,7 @@ describe('Amazon connections page', { timeout: 20_000 }, () => {
     service.on('POST', `${BASE}/7/fetch`, json({ imported: 1, skipped: 0, review: 0, pending: 1, batches: ['b1'], error: '', connection: connected }));
     await render();
     await userEvent.click(within(rowOf('Tovrel Home 北美店')).getByRole('button', { name: '立即获取' }));
-    expect(await screen.findByText('已导入 1 份报告，0 份没有新内容 1 份报告仍在生成，下次获取时导入')).toBeInTheDocument();
+    expect(await screen.findByText('已导入 1 份报告；1 份报告仍在生成，下次获取时导入')).toBeInTheDocument();
     await waitFor(() => expect(service.callsTo('GET', BASE)).toHaveLength(2));
   });
 

@@ -41,7 +41,7 @@ export function AmazonConnectionsPage() {
       const title = t('fetch.title', { shop: row.shopName });
       if (notice.color === 'danger') showNotice({ title, description: notice.message, color: 'danger' });
       else {
-        const later = notice.pending > 0 ? ` ${t('fetch.pending', { pending: notice.pending })}` : '';
+        const later = notice.pending > 0 ? t('fetch.pending', { pending: notice.pending }) : '';
         showNotice({ title, description: t(notice.key, notice.values) + later, color: notice.color });
       }
     } catch (error) {

@@ -73,7 +73,8 @@ describe('connection form', () => {
 describe('fetch outcome', () => {
   const outcome = (o: Partial<FetchOutcome>): FetchOutcome => ({ imported: 0, skipped: 0, review: 0, pending: 0, batches: [], error: '', connection, ...o });
   it.each([
-    { o: { imported: 2, skipped: 1 }, notice: { color: 'success', key: 'fetch.imported', values: { imported: 2, skipped: 1 }, pending: 0 } },
+    { o: { imported: 2, skipped: 1 }, notice: { color: 'success', key: 'fetch.importedSkipped', values: { imported: 2, skipped: 1 }, pending: 0 } },
+    { o: { imported: 1 }, notice: { color: 'success', key: 'fetch.imported', values: { imported: 1, skipped: 0 }, pending: 0 } },
     { o: { skipped: 3, pending: 2 }, notice: { color: 'success', key: 'fetch.nothingNew', values: { imported: 0, skipped: 3 }, pending: 2 } },
     { o: { error: '需要重新授权' }, notice: { color: 'danger', message: '需要重新授权' } },
     // The review note is also the connection's error text; the count says more than repeating it.

@@ -70,7 +70,7 @@ export const missingCredentials = (c: AmazonConnection) => CREDENTIALS.filter((k
 export type OutcomeNotice =
   | { color: 'danger'; message: string }
   | { color: 'warning'; key: 'fetch.review'; values: { review: number; imported: number }; pending: number }
-  | { color: 'success'; key: 'fetch.imported' | 'fetch.nothingNew'; values: { imported: number; skipped: number }; pending: number };
+  | { color: 'success'; key: 'fetch.imported' | 'fetch.importedSkipped' | 'fetch.nothingNew'; values: { imported: number; skipped: number }; pending: number };
 
 /** A fetch answers 200 even when Amazon failed it: the failure is in `error`, and is also left on the connection. */
 export function outcomeNotice(outcome: FetchOutcome): OutcomeNotice {
@@ -79,5 +79,6 @@ export function outcomeNotice(outcome: FetchOutcome): OutcomeNotice {
     return { color: 'warning', key: 'fetch.review', values: { review: outcome.review, imported: outcome.imported }, pending };
   if (outcome.error) return { color: 'danger', message: outcome.error };
   const values = { imported: outcome.imported, skipped: outcome.skipped };
-  return { color: 'success', key: outcome.imported > 0 ? 'fetch.imported' : 'fetch.nothingNew', values, pending };
+  const key = outcome.imported === 0 ? 'fetch.nothingNew' : outcome.skipped > 0 ? 'fetch.importedSkipped' : 'fetch.imported';
+  return { color: 'success', key, values, pending };
 }
