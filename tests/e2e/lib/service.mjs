@@ -38,8 +38,15 @@ export async function startService({ origin, demoPassword = 'e2e-Demo-Pass-1', e
   child.stdout.on('data', (chunk) => (log += chunk));
   child.stderr.on('data', (chunk) => (log += chunk));
 
+  // A first start writes the whole demo company; on a busy machine that takes a while.
+  const startMs = 60_000;
   await new Promise((ready, fail) => {
-    const timer = setTimeout(() => fail(new Error(`the service did not start in 20 s:\n${log}`)), 20_000);
+    const timer = setTimeout(() => {
+      // Left running, it would hold the port and make every later test wait for it.
+      child.kill('SIGKILL');
+      rmSync(dataDir, { recursive: true, force: true });
+      fail(new Error(`the service did not start in ${startMs / 1000} s:\n${log}`));
+    }, startMs);
     child.stdout.on('data', () => {
       if (log.includes('listening on')) {
         clearTimeout(timer);
