@@ -304,7 +304,8 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
   }
   close(out[1]);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // A first start seeds the demo books, which on a loaded machine has taken most of a minute.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::string text;
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd fd{out[0], POLLIN, 0};
