@@ -112,6 +112,60 @@ Result<Books> load_books(db::Sql& sql, std::int64_t org_id) {
   return Books{std::move(*grid), std::move(*periods)};
 }
 
+Result<std::map<std::int64_t, OriginalMovements>> read_original_movements(db::Sql& sql, std::int64_t org_id,
+                                                                           const std::vector<Period>& periods) {
+  std::map<std::int64_t, OriginalMovements> out;
+  auto kept = sql.query(
+      "SELECT id, currency, direction FROM accounting_subjects WHERE org_id = ? AND currency IS NOT NULL AND currency <> ''", org_id);
+  if (!kept) return kept.error();
+  for (const auto& r : *kept)
+    out.emplace(r.integer(0), OriginalMovements{r.text(1), static_cast<int>(r.integer(2)), std::vector<Movement>(periods.size())});
+  if (out.empty()) return out;
+  std::map<std::int64_t, std::size_t> period_at;
+  for (std::size_t i = 0; i < periods.size(); ++i) period_at[periods[i].id] = i;
+  auto read = sql.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        auto subject = out.find(r.integer(0));
+        auto p = period_at.find(r.integer(1));
+        if (subject == out.end() || p == period_at.end()) return {};
+        subject->second.periods[p->second] = {Money{r.integer(2)}, Money{r.integer(3)}};
+        return {};
+      },
+      "SELECT e.subject_id, v.period_id,"
+      " COALESCE(SUM(CASE WHEN e.debit_cents <> 0 THEN e.original_cents ELSE 0 END), 0),"
+      " COALESCE(SUM(CASE WHEN e.debit_cents <> 0 THEN 0 ELSE e.original_cents END), 0)"
+      " FROM voucher_entries e JOIN vouchers v ON v.org_id = e.org_id AND v.id = e.voucher_id"
+      " JOIN accounting_subjects s ON s.org_id = e.org_id AND s.id = e.subject_id"
+      " WHERE e.org_id = ? AND v.status = 3 AND s.currency IS NOT NULL AND s.currency <> '' AND e.original_cents IS NOT NULL"
+      " GROUP BY e.subject_id, v.period_id",
+      org_id);
+  if (!read) return read.error();
+  return out;
+}
+
+Result<std::map<std::int64_t, OriginalBalance>> read_original_balances(db::Sql& sql, std::int64_t org_id,
+                                                                        std::string_view from_period, std::string_view to_period) {
+  auto periods = PeriodRepository(sql).list(org_id);
+  if (!periods) return periods.error();
+  std::optional<std::size_t> from, to;
+  for (std::size_t i = 0; i < periods->size(); ++i) {
+    if ((*periods)[i].code == from_period) from = i;
+    if ((*periods)[i].code == to_period) to = i;
+  }
+  if (!from || !to)
+    return make_error("not_found", tr("会计期间 ", "Accounting period ") + std::string(from ? to_period : from_period) +
+                                       tr(" 不存在", " does not exist"));
+  auto movements = read_original_movements(sql, org_id, *periods);
+  if (!movements) return movements.error();
+  std::map<std::int64_t, OriginalBalance> out;
+  for (const auto& [id, m] : *movements) {
+    auto balance = original_balance(m, *from, *to);
+    if (!balance) return balance.error();
+    out.emplace(id, std::move(*balance));
+  }
+  return out;
+}
+
 Result<std::vector<SubjectBalance>> read_balances(db::Sql& sql, std::int64_t org_id, std::string_view from_period,
                                                   std::string_view to_period) {
   auto books = load_books(sql, org_id);

@@ -7,6 +7,7 @@
 // place that knows how openings, movements, roll-ups and directions combine.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,16 @@ Result<void> add_posted_voucher(db::Sql& sql, std::int64_t org_id, std::int64_t 
 // starts after to_period or a sum does not fit.
 Result<std::vector<SubjectBalance>> read_balances(db::Sql& sql, std::int64_t org_id, std::string_view from_period,
                                                   std::string_view to_period);
+
+// Every subject kept in a foreign currency, by id, with what its posted lines moved in that currency
+// in each of periods (the organisation's periods in start-date order, as Books::periods). The one
+// reading of a subject's own money: the ledgers, their exports and the funds-against-books check
+// all take it from here.
+Result<std::map<std::int64_t, OriginalMovements>> read_original_movements(db::Sql& sql, std::int64_t org_id,
+                                                                           const std::vector<Period>& periods);
+// Those subjects' balances in their currency over from_period to to_period, as read_balances.
+Result<std::map<std::int64_t, OriginalBalance>> read_original_balances(db::Sql& sql, std::int64_t org_id,
+                                                                        std::string_view from_period, std::string_view to_period);
 
 // Everything the ledger pages read: the chart as a grid of subtree movements and the periods in
 // start-date order (the grid's period indexes).

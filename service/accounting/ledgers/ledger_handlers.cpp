@@ -1,6 +1,7 @@
 // The ledger calls: general ledger, detail ledger and subject balances, each with its export. They
 // only read; every figure comes from the books engine (ledger_books.h).
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -123,6 +124,45 @@ Result<std::vector<LedgerRow>> ledger_rows(const Books& books, const LedgerFilte
   return kept;
 }
 
+using Originals = std::map<std::int64_t, OriginalMovements>;
+
+// A row's figures in the currency its subject is kept in; none for a subject kept in yuan.
+Result<std::optional<OriginalBalance>> row_original(const Books& books, const Originals& originals, const LedgerRow& r) {
+  auto kept = originals.find(books.grid.subjects()[r.subject].id);
+  if (kept == originals.end()) return std::optional<OriginalBalance>{};
+  auto balance = original_balance(kept->second, r.period, r.period);
+  if (!balance) return balance.error();
+  return std::optional<OriginalBalance>{*balance};
+}
+
+void put_originals(json& out, const std::optional<OriginalBalance>& o) {
+  const auto figure = [&](Money OriginalBalance::*field) { return o ? amount_json((*o).*field) : json(nullptr); };
+  const auto cents = [&](Money OriginalBalance::*field) { return o ? json(((*o).*field).cents) : json(nullptr); };
+  out["originalCurrency"] = o ? json(o->currency) : json(nullptr);
+  out["originalBeginBalance"] = figure(&OriginalBalance::opening);
+  out["originalBeginBalanceCents"] = cents(&OriginalBalance::opening);
+  out["originalDebitTotal"] = figure(&OriginalBalance::debit);
+  out["originalDebitTotalCents"] = cents(&OriginalBalance::debit);
+  out["originalCreditTotal"] = figure(&OriginalBalance::credit);
+  out["originalCreditTotalCents"] = cents(&OriginalBalance::credit);
+  out["originalEndBalance"] = figure(&OriginalBalance::closing);
+  out["originalEndBalanceCents"] = cents(&OriginalBalance::closing);
+}
+
+// The export's original-currency cells: blank for a subject kept in yuan.
+std::vector<xlsx::Cell> original_cells(const std::optional<OriginalBalance>& o) {
+  if (!o) return {std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}};
+  return {o->currency, o->opening, o->debit, o->credit, o->closing};
+}
+
+std::vector<xlsx::Column> original_columns() {
+  return {{tr("原币币种", "Original currency"), 10},
+          {tr("原币期初余额", "Original opening balance"), 16},
+          {tr("原币借方合计", "Original debit total"), 16},
+          {tr("原币贷方合计", "Original credit total"), 16},
+          {tr("原币期末余额", "Original closing balance"), 16}};
+}
+
 json ledger_json(const Books& books, const LedgerRow& r) {
   const auto& s = books.grid.subjects()[r.subject];
   const auto& p = books.periods[r.period];
@@ -158,10 +198,18 @@ void handle_general_list(const Request& req, Response& res, const Caller& caller
   if (!books) return http::reply_error(res, books.error());
   auto rows = ledger_rows(*books, *filter);
   if (!rows) return http::reply_error(res, rows.error());
+  auto originals = read_original_movements(db, caller.org_id, books->periods);
+  if (!originals) return http::reply_error(res, originals.error());
   json page = json::array();
   const auto total = static_cast<std::int64_t>(rows->size());
-  for (std::int64_t i = paging->offset(); i < total && i < paging->offset() + paging->size; ++i)
-    page.push_back(ledger_json(*books, (*rows)[static_cast<std::size_t>(i)]));
+  for (std::int64_t i = paging->offset(); i < total && i < paging->offset() + paging->size; ++i) {
+    const auto& row = (*rows)[static_cast<std::size_t>(i)];
+    auto original = row_original(*books, *originals, row);
+    if (!original) return http::reply_error(res, original.error());
+    json one = ledger_json(*books, row);
+    put_originals(one, *original);
+    page.push_back(std::move(one));
+  }
   http::reply_json(res, 200, http::page_json(std::move(page), total));
 }
 
@@ -178,22 +226,32 @@ void handle_general_export(const Request& req, Response& res, const Caller& call
   auto rows = ledger_rows(*books, *filter);
   if (!rows) return http::reply_error(res, rows.error());
   if (static_cast<std::int64_t>(rows->size()) > xlsx::kMaxDataRows) return http::reply_error(res, too_many_rows());
-  auto sheet = xlsx::SheetWriter::create(tr("总账", "General ledger"),
-                                         {{tr("会计期间", "Period"), 12},
-                                          {tr("科目编码", "Subject code"), 12},
-                                          {tr("会计科目", "Subject"), 24},
-                                          {tr("期初余额", "Opening balance"), 16},
-                                          {tr("期初方向", "Opening side"), 10},
-                                          {tr("本期借方合计", "Period debit total"), 16},
-                                          {tr("本期贷方合计", "Period credit total"), 16},
-                                          {tr("期末余额", "Closing balance"), 16},
-                                          {tr("期末方向", "Closing side"), 10}});
+  auto originals = read_original_movements(db, caller.org_id, books->periods);
+  if (!originals) return http::reply_error(res, originals.error());
+  std::vector<xlsx::Column> columns{{tr("会计期间", "Period"), 12},
+                                    {tr("科目编码", "Subject code"), 12},
+                                    {tr("会计科目", "Subject"), 24},
+                                    {tr("期初余额", "Opening balance"), 16},
+                                    {tr("期初方向", "Opening side"), 10},
+                                    {tr("本期借方合计", "Period debit total"), 16},
+                                    {tr("本期贷方合计", "Period credit total"), 16},
+                                    {tr("期末余额", "Closing balance"), 16},
+                                    {tr("期末方向", "Closing side"), 10}};
+  // Only a chart with subjects kept in a currency has the original-currency columns.
+  if (!originals->empty()) std::ranges::copy(original_columns(), std::back_inserter(columns));
+  auto sheet = xlsx::SheetWriter::create(tr("总账", "General ledger"), columns);
   if (!sheet) return http::reply_error(res, sheet.error());
   for (const auto& r : *rows) {
     const auto& s = books->grid.subjects()[r.subject];
-    auto added = (*sheet)->add_row({books->periods[r.period].code, s.code, s.name, r.opening,
-                                    direction_text(s.direction, r.opening), r.debit, r.credit, r.closing,
-                                    direction_text(s.direction, r.closing)});
+    std::vector<xlsx::Cell> cells{books->periods[r.period].code, s.code, s.name, r.opening,
+                                  direction_text(s.direction, r.opening), r.debit, r.credit, r.closing,
+                                  direction_text(s.direction, r.closing)};
+    if (!originals->empty()) {
+      auto original = row_original(*books, *originals, r);
+      if (!original) return http::reply_error(res, original.error());
+      std::ranges::copy(original_cells(*original), std::back_inserter(cells));
+    }
+    auto added = (*sheet)->add_row(cells);
     if (!added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();
@@ -610,6 +668,16 @@ Money amount_of(const SubjectBalance& b, AmountType type) {
   return {};
 }
 
+Money original_amount_of(const OriginalBalance& b, AmountType type) {
+  switch (type) {
+    case AmountType::begin: return b.opening;
+    case AmountType::debit: return b.debit;
+    case AmountType::credit: return b.credit;
+    case AmountType::end: return b.closing;
+  }
+  return {};
+}
+
 void handle_one_balance(const Request& req, Response& res, const Caller& caller, db::Db& db) {
   const auto period = http::text_query(req, "period").value_or("");
   const auto code = http::text_query(req, "subjectCode").value_or("");
@@ -619,8 +687,18 @@ void handle_one_balance(const Request& req, Response& res, const Caller& caller,
     return http::reply_error(res, 400, tr("请提供会计期间和科目编码", "Give the accounting period and the subject code"));
   auto balances = read_balances(db, caller.org_id, period, period);
   if (!balances) return http::reply_error(res, balances.error());
-  for (const auto& b : *balances)
-    if (b.subject.code == code) return http::reply_json(res, 200, amount_json(amount_of(b, *type)));
+  auto originals = read_original_balances(db, caller.org_id, period, period);
+  if (!originals) return http::reply_error(res, originals.error());
+  for (const auto& b : *balances) {
+    if (b.subject.code != code) continue;
+    // A subject kept in yuan answers the bare amount, as it always has; one kept in a currency answers
+    // {balance, original} so the amount in that currency comes with it.
+    auto o = originals->find(b.subject.id);
+    if (o == originals->end()) return http::reply_json(res, 200, amount_json(amount_of(b, *type)));
+    const Money figure = original_amount_of(o->second, *type);
+    return http::reply_json(res, 200, {{"balance", amount_json(amount_of(b, *type))},
+                                       {"original", {{"currency", o->second.currency}, {"amount", amount_json(figure)}, {"cents", figure.cents}}}});
+  }
   http::reply_error(res, 404, tr("会计科目不存在", "Subject not found"));
 }
 
@@ -641,14 +719,21 @@ void handle_many_balances(const Request& req, Response& res, const Caller& calle
     if (c.is_string()) wanted.insert(c.get<std::string>());
   auto balances = read_balances(db, caller.org_id, *period, *period);
   if (!balances) return http::reply_error(res, balances.error());
-  json out = json::object(), cents = json::object();
+  auto originals = read_original_balances(db, caller.org_id, *period, *period);
+  if (!originals) return http::reply_error(res, originals.error());
+  json out = json::object(), cents = json::object(), in_currency = json::object();
   for (const auto& b : *balances)
     if (wanted.contains(b.subject.code)) {
       const Money m = amount_of(b, *type);
       out[b.subject.code] = amount_json(m);
       cents[b.subject.code] = m.cents;
+      // A subject kept in a currency answers in it too, beside the yuan.
+      if (auto o = originals->find(b.subject.id); o != originals->end()) {
+        const Money figure = original_amount_of(o->second, *type);
+        in_currency[b.subject.code] = {{"currency", o->second.currency}, {"amount", amount_json(figure)}, {"cents", figure.cents}};
+      }
     }
-  http::reply_json(res, 200, {{"balances", out}, {"balancesCents", cents}});
+  http::reply_json(res, 200, {{"balances", out}, {"balancesCents", cents}, {"originals", in_currency}});
 }
 
 void handle_balance_export(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -670,28 +755,36 @@ void handle_balance_export(const Request& req, Response& res, const Caller& call
   if (!chosen) return http::reply_error(res, 404, tr("会计期间不存在", "Accounting period not found"));
   auto balances = read_balances(db, caller.org_id, chosen->code, chosen->code);
   if (!balances) return http::reply_error(res, balances.error());
+  auto originals = read_original_balances(db, caller.org_id, chosen->code, chosen->code);
+  if (!originals) return http::reply_error(res, originals.error());
 
-  auto sheet = xlsx::SheetWriter::create(tr("科目余额表", "Subject balances"),
-                                         {{tr("科目编码", "Subject code"), 12},
-                                          {tr("科目名称", "Subject name"), 24},
-                                          {tr("会计期间", "Period"), 10},
-                                          {tr("期初借方", "Opening debit"), 16},
-                                          {tr("期初贷方", "Opening credit"), 16},
-                                          {tr("本期借方发生额", "Period debit movement"), 16},
-                                          {tr("本期贷方发生额", "Period credit movement"), 16},
-                                          {tr("期末借方", "Closing debit"), 16},
-                                          {tr("期末贷方", "Closing credit"), 16}});
+  std::vector<xlsx::Column> columns{{tr("科目编码", "Subject code"), 12},
+                                    {tr("科目名称", "Subject name"), 24},
+                                    {tr("会计期间", "Period"), 10},
+                                    {tr("期初借方", "Opening debit"), 16},
+                                    {tr("期初贷方", "Opening credit"), 16},
+                                    {tr("本期借方发生额", "Period debit movement"), 16},
+                                    {tr("本期贷方发生额", "Period credit movement"), 16},
+                                    {tr("期末借方", "Closing debit"), 16},
+                                    {tr("期末贷方", "Closing credit"), 16}};
+  if (!originals->empty()) std::ranges::copy(original_columns(), std::back_inserter(columns));
+  auto sheet = xlsx::SheetWriter::create(tr("科目余额表", "Subject balances"), columns);
   if (!sheet) return http::reply_error(res, sheet.error());
   for (const auto& b : *balances) {
     if (*subject_id ? b.subject.id != **subject_id : !b.subject.enabled) continue;
     // Each balance in the column of the side it is on, positive, so a liability overdrawn shows as a debit.
     const ShownBalance opening = shown_balance(b.subject.direction, b.opening);
     const ShownBalance closing = shown_balance(b.subject.direction, b.closing);
-    auto added = (*sheet)->add_row({b.subject.code, b.subject.name, chosen->code,
-                                    opening.debit_side() ? opening.amount : Money{},
-                                    opening.debit_side() ? Money{} : opening.amount, b.debit, b.credit,
-                                    closing.debit_side() ? closing.amount : Money{},
-                                    closing.debit_side() ? Money{} : closing.amount});
+    std::vector<xlsx::Cell> cells{b.subject.code, b.subject.name, chosen->code,
+                                  opening.debit_side() ? opening.amount : Money{},
+                                  opening.debit_side() ? Money{} : opening.amount, b.debit, b.credit,
+                                  closing.debit_side() ? closing.amount : Money{},
+                                  closing.debit_side() ? Money{} : closing.amount};
+    if (!originals->empty()) {
+      auto o = originals->find(b.subject.id);
+      std::ranges::copy(original_cells(o == originals->end() ? std::nullopt : std::optional{o->second}), std::back_inserter(cells));
+    }
+    auto added = (*sheet)->add_row(cells);
     if (!added) return http::reply_error(res, added.error());
   }
   auto file = (*sheet)->finish();

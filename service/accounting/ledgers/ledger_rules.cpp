@@ -168,4 +168,23 @@ Result<std::vector<BookFrameRow>> book_frame(const BookGrid& grid, std::size_t s
   return rows;
 }
 
+Result<OriginalBalance> original_balance(const OriginalMovements& m, std::size_t from, std::size_t to) {
+  OriginalBalance out{m.currency, {}, {}, {}, {}};
+  try {
+    Movement before, within;
+    for (std::size_t p = 0; p < m.periods.size() && p <= to; ++p) {
+      Movement& into = p < from ? before : within;
+      into.debit += m.periods[p].debit;
+      into.credit += m.periods[p].credit;
+    }
+    out.opening = signed_balance(m.direction, before);
+    out.debit = within.debit;
+    out.credit = within.credit;
+    out.closing = out.opening + signed_balance(m.direction, within);
+  } catch (const MoneyOverflow&) {
+    return make_error("invalid", tr("原币余额合计超出可记录的范围", "An original-currency total is larger than the books can hold"));
+  }
+  return out;
+}
+
 }  // namespace tovrel::accounting

@@ -89,6 +89,22 @@ struct SubjectBalance {
 Result<std::vector<SubjectBalance>> balances_over(const BookGrid& grid, std::size_t from, std::size_t to,
                                                   std::size_t year_start);
 
+// A subject kept in a foreign currency, in that currency: what the original amounts of its posted
+// lines moved in each period (indexes as in the grid). A line without one (a yuan-only exchange
+// difference) moves nothing, so the figures are what the bank or platform holds.
+struct OriginalMovements {
+  std::string currency;
+  int direction = 1;
+  std::vector<Movement> periods;
+};
+// The same figures as SubjectBalance over periods [from, to], in the subject's currency. Refused
+// (code invalid) when a sum does not fit.
+struct OriginalBalance {
+  std::string currency;
+  Money opening, debit, credit, closing;
+};
+Result<OriginalBalance> original_balance(const OriginalMovements& m, std::size_t from, std::size_t to);
+
 // One general-ledger row: a subject in one period.
 struct LedgerRow {
   std::size_t subject = 0, period = 0;  // indexes into the grid and the periods

@@ -201,6 +201,28 @@ TEST_F(ForeignCurrencyApi, RevaluationBooksTheExactDifferenceAndReplacesItsUnpos
   EXPECT_EQ(sides(june.json["voucherId"].get<std::string>()),
             (std::map<std::string, std::pair<double, double>>{{"bank", {0.0, 250.0}}, {"汇兑损益", {250.0, 0.0}}}));
   post_voucher(june.json["voucherId"]);
+
+  // The balances and the general ledger carry the dollars beside the yuan; revaluing moved only the yuan.
+  std::string code;
+  const Reply revalued = get("vouchers/" + second_id);
+  for (const auto& e : revalued.json["entries"])
+    if (e["subjectId"] == usd) code = e["subjectCode"];
+  Reply balance = post("subject-balance/balances", {{"startPeriod", "203306"}, {"amountType", "END_BALANCE"},
+                                                    {"subjectCodes", json::array({code, "6001"})}});
+  ASSERT_EQ(balance.status, 200) << balance.body;
+  EXPECT_EQ(balance.json["balancesCents"][code], 7000'00) << balance.body;
+  EXPECT_EQ(balance.json["originals"][code]["currency"], "USD");
+  EXPECT_EQ(balance.json["originals"][code]["cents"], 1000'00);
+  EXPECT_FALSE(balance.json["originals"].contains("6001")) << "kept in yuan";
+  Reply ledger = post("general-ledger/listInfo", {{"pageNum", 1}, {"pageSize", 20}, {"subjectId", usd}, {"period", "203305"}});
+  ASSERT_EQ(ledger.status, 200) << ledger.body;
+  ASSERT_EQ(ledger.json["rows"].size(), 1u) << ledger.body;
+  const json& may_row = ledger.json["rows"][0];
+  EXPECT_EQ(may_row["endBalanceCents"], 7250'00);
+  EXPECT_EQ(may_row["originalCurrency"], "USD");
+  EXPECT_EQ(may_row["originalBeginBalanceCents"], 0);
+  EXPECT_EQ(may_row["originalDebitTotalCents"], 1000'00);
+  EXPECT_EQ(may_row["originalEndBalanceCents"], 1000'00);
 }
 
 TEST_F(ForeignCurrencyApi, RevaluationWithoutAPeriodEndRateIsRefusedNamingTheCurrency) {
