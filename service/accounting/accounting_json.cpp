@@ -78,6 +78,18 @@ json to_json(const StoredEntry& e) {
           {"rate", e.foreign ? json(e.foreign->rate.to_string()) : json(nullptr)}};
 }
 
+namespace {
+
+json source_json(const std::optional<VoucherSource>& source) {
+  if (!source) return nullptr;
+  return {{"kind", source->kind},
+          {"ref", source->ref},
+          {"accountId", source->account_id ? json(std::to_string(*source->account_id)) : json(nullptr)},
+          {"day", source->day ? json(source->day->to_string()) : json(nullptr)}};
+}
+
+}  // namespace
+
 json to_json(const Voucher& v) {
   const auto& h = v.header;
   json entries = json::array();
@@ -106,6 +118,7 @@ json to_json(const Voucher& v) {
           {"reversalOfLabel", h.reversal_of_label ? json(*h.reversal_of_label) : json(nullptr)},
           {"reversedById", h.reversed_by ? json(std::to_string(*h.reversed_by)) : json(nullptr)},
           {"reversedByLabel", h.reversed_by_label ? json(*h.reversed_by_label) : json(nullptr)},
+          {"source", source_json(h.source)},
           {"entries", std::move(entries)}};
 }
 

@@ -18,7 +18,18 @@ constexpr std::string_view kHeaderColumns =
     "SELECT v.id, v.period_id, p.period_code, v.voucher_type, v.voucher_no, v.voucher_date, v.status,"
     " v.debit_total_cents, v.credit_total_cents, v.attachment_count, v.original_doc_no, v.remark, v.preparer_name,"
     " v.auditor_name, v.poster_name, v.created_at, v.updated_at, v.preparer_id, v.auditor_id, v.reversal_of,"
-    " ov.voucher_type, ov.voucher_no, rv.id, rv.voucher_type, rv.voucher_no"
+    " ov.voucher_type, ov.voucher_no, rv.id, rv.voucher_type, rv.voucher_no,"
+    // The link tables name the document; a document has one voucher, so the first row is the one.
+    " (SELECT d.doc_kind FROM fund_document_vouchers d WHERE d.org_id = v.org_id AND d.voucher_id = v.id"
+    "   ORDER BY d.doc_kind, d.doc_ref LIMIT 1),"
+    " (SELECT d.doc_ref FROM fund_document_vouchers d WHERE d.org_id = v.org_id AND d.voucher_id = v.id"
+    "   ORDER BY d.doc_kind, d.doc_ref LIMIT 1),"
+    " (SELECT s.settlement_id FROM amazon_settlements s WHERE s.org_id = v.org_id AND s.voucher_id = v.id ORDER BY s.id LIMIT 1),"
+    // A manual entry is found on its account's journal at its day.
+    " (SELECT fp.account_id FROM fund_document_vouchers d JOIN fund_postings fp ON fp.org_id = d.org_id"
+    "   AND d.doc_kind = 'journal' AND d.doc_ref = CAST(fp.id AS TEXT) WHERE d.org_id = v.org_id AND d.voucher_id = v.id LIMIT 1),"
+    " (SELECT fp.day FROM fund_document_vouchers d JOIN fund_postings fp ON fp.org_id = d.org_id"
+    "   AND d.doc_kind = 'journal' AND d.doc_ref = CAST(fp.id AS TEXT) WHERE d.org_id = v.org_id AND d.voucher_id = v.id LIMIT 1)"
     " FROM vouchers v JOIN accounting_periods p ON p.id = v.period_id"
     // At most one reversal per voucher (a unique index), so these joins never repeat a voucher.
     " LEFT JOIN vouchers ov ON ov.org_id = v.org_id AND ov.id = v.reversal_of"
@@ -49,6 +60,12 @@ VoucherHeader read_header(const db::Row& r) {
   if (h.reversal_of) h.reversal_of_label = voucher_label(r.text(20), static_cast<int>(r.integer(21)));
   h.reversed_by = r.optional_integer(22);
   if (h.reversed_by) h.reversed_by_label = voucher_label(r.text(23), static_cast<int>(r.integer(24)));
+  if (auto kind = r.optional_text(25)) {
+    h.source = VoucherSource{*kind, r.text(26), r.optional_integer(28), std::nullopt};
+    if (auto day = r.optional_text(29)) h.source->day = Date::parse(*day);
+  } else if (auto settlement = r.optional_text(27)) {
+    h.source = VoucherSource{"settlement", *settlement, std::nullopt, std::nullopt};
+  }
   return h;
 }
 

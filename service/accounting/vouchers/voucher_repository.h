@@ -14,6 +14,15 @@
 
 namespace tovrel::accounting {
 
+// The document a voucher was drafted from, which the voucher opens again: "settlement" (ref: the
+// settlement's id), "payment" or "receipt" (ref: its number), "journal" (ref: the entry's id, with
+// its account and day) or "platform" (ref: the platform record's id).
+struct VoucherSource {
+  std::string kind, ref;
+  std::optional<std::int64_t> account_id;
+  std::optional<Date> day;
+};
+
 struct VoucherHeader {
   std::int64_t id = 0;
   std::int64_t period_id = 0;
@@ -34,6 +43,7 @@ struct VoucherHeader {
   std::optional<std::string> reversal_of_label;               // read only, "记-006"
   std::optional<std::int64_t> reversed_by;                    // read only
   std::optional<std::string> reversed_by_label;               // read only
+  std::optional<VoucherSource> source;                        // read only
 };
 
 struct StoredEntry {

@@ -6,6 +6,7 @@
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
 #include "clock.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "funds/books/fund_book_rules.h"
 #include "funds/books/fund_books.h"
@@ -262,8 +263,8 @@ void handle_check(const Request& req, Response& res, const Caller& caller, db::D
   if (!balances) return http::reply_error(res, balances.error());
   std::map<std::int64_t, const accounting::SubjectBalance*> by_subject;
   for (const auto& b : *balances) by_subject.emplace(b.subject.id, &b);
-  auto currencies = subject_currency_of(db, caller.org_id);
-  if (!currencies) return http::reply_error(res, currencies.error());
+  auto originals = accounting::read_original_balances(db, caller.org_id, code, code);
+  if (!originals) return http::reply_error(res, originals.error());
 
   auto accounts = money_accounts(db, caller.org_id);
   if (!accounts) return http::reply_error(res, accounts.error());
@@ -290,18 +291,12 @@ void handle_check(const Request& req, Response& res, const Caller& caller, db::D
     };
     auto listed = db.each_row(
         visit,
-        "SELECT x.kind, x.ref, x.number, MIN(x.day), MIN(x.direction), SUM(x.amount_cents) FROM ("
-        "  SELECT CASE WHEN p.source_kind IN ('manual', 'import') THEN 'journal' ELSE p.source_kind END AS kind,"
-        "         CASE WHEN p.source_kind IN ('manual', 'import') THEN CAST(p.id AS TEXT) ELSE p.doc_no END AS ref,"
-        "         CASE WHEN p.source_kind IN ('manual', 'import') THEN COALESCE(fi.item_name, '') ELSE p.doc_no END AS number,"
-        "         p.day, p.direction, p.amount_cents"
-        "  FROM fund_postings p LEFT JOIN fund_fee_items fi ON fi.org_id = p.org_id AND fi.id = p.fee_item_id"
-        "  WHERE p.org_id = ? AND p.account_id = ? AND p.day >= ? AND p.day <= ? AND p.cancelled_at IS NULL"
-        "    AND p.source_kind <> 'opening') x"
-        " WHERE NOT EXISTS (SELECT 1 FROM fund_document_vouchers d JOIN vouchers v ON v.org_id = d.org_id AND v.id = d.voucher_id"
-        "   WHERE d.org_id = ? AND d.doc_kind = x.kind AND d.doc_ref = x.ref AND v.status <> 4)"
-        " GROUP BY x.kind, x.ref, x.number ORDER BY MIN(x.day), x.ref",
-        caller.org_id, a.id, start.to_string(), end.to_string(), caller.org_id);
+        "SELECT x.kind, x.ref, x.number, MIN(x.day), MIN(x.direction), SUM(x.amount_cents) FROM (" + std::string(kMonthPostingsSql) +
+            ") x WHERE x.account_id = ? AND NOT EXISTS (SELECT 1 FROM fund_document_vouchers d JOIN vouchers v"
+            "   ON v.org_id = d.org_id AND v.id = d.voucher_id"
+            "   WHERE d.org_id = ? AND d.doc_kind = x.kind AND d.doc_ref = x.ref AND v.status <> 4)"
+            " GROUP BY x.kind, x.ref, x.number ORDER BY MIN(x.day), x.ref",
+        caller.org_id, start.to_string(), end.to_string(), a.id, caller.org_id);
     if (!listed) return http::reply_error(res, listed.error());
     unbooked_total += unbooked_count;
 
@@ -324,15 +319,9 @@ void handle_check(const Request& req, Response& res, const Caller& caller, db::D
         if (!pending) return http::reply_error(res, pending.error());
         row["unpostedMovement"] = Money{(*pending)->integer(0)}.to_string();
         Money compared = b->second->closing;
-        if (currencies->contains(s.id)) {
+        if (auto original = originals->find(s.id); original != originals->end()) {
           // A foreign subject is compared in its own money: the yuan moves with every revaluation.
-          auto original = db.query_one(
-              "SELECT COALESCE(SUM(CASE WHEN e.debit_cents <> 0 THEN e.original_cents ELSE -e.original_cents END), 0)"
-              " FROM voucher_entries e JOIN vouchers v ON v.org_id = e.org_id AND v.id = e.voucher_id"
-              " WHERE e.org_id = ? AND e.subject_id = ? AND v.status = 3 AND v.voucher_date <= ? AND e.original_cents IS NOT NULL",
-              caller.org_id, s.id, end.to_string());
-          if (!original) return http::reply_error(res, original.error());
-          compared = Money{(*original)->integer(0)};
+          compared = original->second.closing;
           row["subjectOriginalBalance"] = compared.to_string();
         }
         const Money difference{journal_balance.cents - compared.cents};
@@ -351,12 +340,63 @@ void handle_check(const Request& req, Response& res, const Caller& caller, db::D
                               {"unbooked", unbooked_total}});
 }
 
+// ---- when documents are booked, and the month's vouchers ---------------------------------------
+
+json settings_json(VoucherTiming timing) { return {{"voucherTiming", std::string(voucher_timing_name(timing))}}; }
+
+void handle_settings(const Request&, Response& res, const Caller& caller, db::Db& db) {
+  auto timing = voucher_timing(db, caller.org_id);
+  if (!timing) return http::reply_error(res, timing.error());
+  http::reply_json(res, 200, settings_json(*timing));
+}
+
+// {voucherTiming: "document" | "monthEnd"}. Switching leaves the vouchers already drafted as they are.
+void handle_save_settings(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto text = http::required_text(*body, "voucherTiming", 16);
+  if (!text) return http::reply_error(res, text.error());
+  std::optional<VoucherTiming> timing;
+  for (auto t : {VoucherTiming::per_document, VoucherTiming::month_end})
+    if (*text == voucher_timing_name(t)) timing = t;
+  if (!timing) return http::reply_error(res, 400, tr("voucherTiming 须是 document 或 monthEnd", "voucherTiming must be document or monthEnd"));
+  auto saved = db.execute(
+      "INSERT INTO fund_book_settings (org_id, voucher_timing, updated_at) VALUES (?, ?, ?)"
+      " ON CONFLICT (org_id) DO UPDATE SET voucher_timing = excluded.voucher_timing, updated_at = excluded.updated_at",
+      caller.org_id, std::string(voucher_timing_name(*timing)), now_ms());
+  if (!saved) return http::reply_error(res, saved.error());
+  http::reply_json(res, 200, settings_json(*timing));
+}
+
+// {month: "YYYY-MM"}: one voucher per money document of the month not yet in the books.
+void handle_generate(const Request& req, Response& res, const Caller& caller, db::Db& db) {
+  auto body = http::json_body(req);
+  if (!body) return http::reply_error(res, body.error());
+  auto text = http::required_text(*body, "month", 7);
+  if (!text) return http::reply_error(res, text.error());
+  auto month = Date::parse(*text + "-01");
+  if (!month || text->size() != 7) return http::reply_error(res, 400, tr("请指定月份 month（YYYY-MM）", "Give the month (month=YYYY-MM)"));
+  MonthVouchers made;
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
+    auto generated = generate_month_vouchers(tx, caller.org_id, caller.user_id, code::actor_of(req, caller), *month);
+    if (!generated) return generated.error();
+    made = *generated;
+    return {};
+  });
+  if (!done) return http::reply_error(res, done.error());
+  http::reply_json(res, 200, {{"month", *text}, {"drafted", made.drafted}, {"replaced", made.replaced}, {"kept", made.kept},
+                              {"unbookable", made.unbookable}, {"refused", made.refused}});
+}
+
 }  // namespace
 
 void register_fund_book_routes(http::Router& router, db::Db& db) {
   router.get("finance/erp/fund-books/links", with_funds(db, handle_links));
   router.post("finance/erp/fund-books/links", with_funds(db, handle_save_links));
   router.get("finance/erp/fund-books/check", with_funds(db, handle_check));
+  router.get("finance/erp/fund-books/settings", with_funds(db, handle_settings));
+  router.post("finance/erp/fund-books/settings", with_funds(db, handle_save_settings));
+  router.post("finance/erp/fund-books/generate", with_funds(db, handle_generate));
 }
 
 }  // namespace tovrel::funds

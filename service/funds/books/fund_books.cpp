@@ -146,10 +146,9 @@ Result<std::optional<Link>> find_link(db::Sql& tx, std::int64_t org_id, const Fu
   return std::optional<Link>{link};
 }
 
-}  // namespace
-
-Result<std::optional<DraftedVoucher>> draft_document_voucher(db::Sql& tx, std::int64_t org_id, std::int64_t user_id,
-                                                             const code::Actor& actor, const FundDocument& doc) {
+// The document's voucher as it stands now, drafted unless it has a live one already.
+Result<std::optional<DraftedVoucher>> book_document(db::Sql& tx, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                                    const FundDocument& doc) {
   using Drafted = std::optional<DraftedVoucher>;
   auto existing = find_link(tx, org_id, doc, false);
   if (!existing) return existing.error();
@@ -260,6 +259,83 @@ Result<std::optional<DraftedVoucher>> draft_document_voucher(db::Sql& tx, std::i
   drafted.voucher_id = *made;
   drafted.label = accounting::voucher_label(h.word, h.number);
   return Drafted{drafted};
+}
+
+}  // namespace
+
+std::string_view voucher_timing_name(VoucherTiming timing) {
+  return timing == VoucherTiming::month_end ? "monthEnd" : "document";
+}
+
+Result<VoucherTiming> voucher_timing(db::Sql& sql, std::int64_t org_id) {
+  auto row = sql.query_one("SELECT voucher_timing FROM fund_book_settings WHERE org_id = ?", org_id);
+  if (!row) return row.error();
+  return *row && (*row)->text(0) == voucher_timing_name(VoucherTiming::month_end) ? VoucherTiming::month_end
+                                                                                   : VoucherTiming::per_document;
+}
+
+Result<std::optional<DraftedVoucher>> draft_document_voucher(db::Sql& tx, std::int64_t org_id, std::int64_t user_id,
+                                                             const code::Actor& actor, const FundDocument& doc) {
+  auto timing = voucher_timing(tx, org_id);
+  if (!timing) return timing.error();
+  if (*timing == VoucherTiming::month_end) return std::optional<DraftedVoucher>{};
+  return book_document(tx, org_id, user_id, actor, doc);
+}
+
+Result<MonthVouchers> generate_month_vouchers(db::Sql& tx, std::int64_t org_id, std::int64_t user_id, const code::Actor& actor,
+                                              Date month) {
+  const Date start{month.year, month.month, 1};
+  const Date end{month.year, month.month, days_in_month(month.year, month.month)};
+  // The month's period first and exclusively: a second client generating the same month waits here
+  // until the first commits, then reads its vouchers and replaces them instead of adding its own.
+  auto period = accounting::PeriodRepository(tx).lock_for_date(org_id, start, db::RowLock::exclusive);
+  if (!period) return period.error();
+  if (!*period)
+    return not_found(tr("没有会计期间 ", "No accounting period ") + accounting::period_code(start.year, start.month));
+
+  std::vector<FundDocument> docs;
+  auto listed = tx.each_row(
+      [&](const db::Row& r) -> Result<void> {
+        docs.push_back({r.text(0), r.text(1)});
+        return {};
+      },
+      "SELECT x.kind, x.ref, MIN(x.day) FROM (" + std::string(kMonthPostingsSql) +
+          ") x WHERE x.ref <> '' GROUP BY x.kind, x.ref"
+          " UNION ALL SELECT 'platform', CAST(id AS TEXT), posted_day FROM payment_platform_records WHERE org_id = ?"
+          " AND posted_day >= ? AND posted_day <= ? ORDER BY 3, 1, 2",
+      org_id, start.to_string(), end.to_string(), org_id, start.to_string(), end.to_string());
+  if (!listed) return listed.error();
+  // Drafted in the order the money moved, so the vouchers' numbers follow their days.
+  MonthVouchers out;
+  for (const auto& doc : docs) {
+    auto link = find_link(tx, org_id, doc, true);
+    if (!link) return link.error();
+    if (*link && (*link)->voucher) {
+      const auto& v = *(*link)->voucher;
+      if (v.status == accounting::VoucherStatus::reviewed || v.status == accounting::VoucherStatus::posted) {
+        ++out.kept;
+        continue;
+      }
+      if (accounting::is_editable(v.status)) {
+        if (auto removed = accounting::VoucherRepository(tx).remove(org_id, v.id); !removed) return removed.error();
+        ++out.replaced;
+      }
+    }
+    auto drafted = book_document(tx, org_id, user_id, actor, doc);
+    if (!drafted) {
+      // Only what the books refuse is left out; a failing database ends the batch.
+      if (drafted.error().code != "conflict" && drafted.error().code != "invalid") return drafted.error();
+      ++out.unbookable;
+      if (out.refused.size() < 20) {
+        auto head = read_document(tx, org_id, doc);
+        out.refused.push_back((head ? head->title : doc.kind + " " + doc.ref) + tr("：", ": ") + drafted.error().message);
+      }
+      continue;
+    }
+    if (*drafted) ++out.drafted;
+    else ++out.unbookable;
+  }
+  return out;
 }
 
 Result<void> drop_document_voucher(db::Sql& tx, std::int64_t org_id, const FundDocument& doc) {

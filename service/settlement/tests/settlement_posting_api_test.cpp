@@ -90,6 +90,8 @@ TEST_F(SettlementPosting, TheBankLineIsTheDepositAndEveryKindIsBooked) {
   const json v = voucher(results[0]["voucherId"]);
   EXPECT_EQ(v["voucherStatus"], 1) << "pending review, so the list's batch review takes it";
   EXPECT_EQ(v["voucherDate"], "2023-03-17");
+  EXPECT_EQ(v["source"]["kind"], "settlement") << "the voucher opens its settlement";
+  EXPECT_EQ(v["source"]["ref"], "S-RSV-1");
   const Lines expected = {{"112201", {2651'67, 0}}, {"6001", {0, 512'49}}, {"660101", {76'85, 0}},
                           {"2241", {0, 164'41}},    {"1221", {0, 2051'61}}, {"660302", {0, 1}}};
   EXPECT_EQ(lines_of(v), expected);

@@ -1,6 +1,8 @@
 // Money documents reaching the books, against the real service: each test links accounts of its own
 // to bank subjects of its own, so the demo books around them stay as they are.
 #include <ctime>
+#include <functional>
+#include <thread>
 
 #include "money.h"
 #include "tests/http/service_fixture.h"
@@ -252,6 +254,76 @@ TEST_F(FundBooksApi, LinksAreProposedByBankAndRefusedWhenTheyCannotHoldTheMoney)
   // Unlinking frees the subject for the other account.
   ASSERT_EQ(link("fund", account, nullptr).status, 200);
   EXPECT_EQ(link("fund", other, cmb).status, 200);
+}
+
+// Last in the file: generating the month drafts every linked document of the month, the other tests' too.
+TEST_F(FundBooksApi, AtMonthEndThePaymentsAndEntriesOfTheMonthAreBookedOnceInOneBatch) {
+  const std::string account = fund_account("月末记账户");
+  const std::string bank = money_subject("月末记账银行", "1002");
+  ASSERT_EQ(link("fund", account, bank).status, 200);
+  ASSERT_EQ(get("fund-books/settings").json["voucherTiming"], "document");
+  ASSERT_EQ(post("fund-books/settings", {{"voucherTiming", "monthEnd"}}).status, 200);
+  // Back to drafting at once however the test ends, for the tests that run after it.
+  struct Restore {
+    std::function<void()> undo;
+    ~Restore() { undo(); }
+  } restore{[this] { post("fund-books/settings", {{"voucherTiming", "document"}}); }};
+  EXPECT_EQ(post("fund-books/settings", {{"voucherTiming", "weekly"}}).status, 400);
+
+  Reply entry = manual(account, "in", "900000.00");
+  ASSERT_EQ(entry.status, 200) << entry.body;
+  EXPECT_TRUE(entry.json["voucherLabel"].is_null()) << entry.body;
+  const std::string entry_ref = "流水" + entry.json["id"].get<std::string>();
+  const Reply waiting = post("payment-form/list", {{"status", 1}, {"limit", 200}});
+  ASSERT_FALSE(waiting.json["records"].empty()) << waiting.body;
+  const json request = waiting.json["records"][0];
+  const std::string number = request["number"];
+  ASSERT_EQ(post("payment-form/paymentForm", {{"ids", json::array({request["id"]})}, {"payacc", account}}).status, 204);
+  EXPECT_TRUE(vouchers_of(number).empty()) << "paid, not yet booked";
+  EXPECT_TRUE(vouchers_of(entry_ref).empty());
+  EXPECT_EQ(check_row(account)["unbookedCount"], 2);
+
+  // Two clients generate the month at once, then one again: each document still has one voucher.
+  const std::string month = today().substr(0, 7);
+  Reply first, second;
+  std::thread other([&] { second = client().post("finance/erp/fund-books/generate", {{"month", month}}, admin.auth()); });
+  first = post("fund-books/generate", {{"month", month}});
+  other.join();
+  ASSERT_EQ(first.status, 200) << first.body;
+  ASSERT_EQ(second.status, 200) << second.body;
+  // One after the other: the same documents drafted by both, and the later replacing all the earlier drafted.
+  EXPECT_EQ(first.json["drafted"], second.json["drafted"]);
+  EXPECT_TRUE(first.json["replaced"] == first.json["drafted"] || second.json["replaced"] == second.json["drafted"])
+      << first.body << second.body;
+  Reply again = post("fund-books/generate", {{"month", month}});
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(again.json["replaced"], again.json["drafted"]) << again.body;
+  EXPECT_EQ(post("fund-books/generate", {{"month", "2026-13"}}).status, 400);
+
+  auto paid = vouchers_of(number);
+  auto entered = vouchers_of(entry_ref);
+  ASSERT_EQ(paid.size(), 1u);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_EQ(paid[0]["voucherStatus"], 1);
+  EXPECT_EQ(sides(entered[0])[code_of(entered[0], bank)], std::make_pair(std::int64_t{900000'00}, std::int64_t{0}));
+  EXPECT_EQ(check_row(account)["unbookedCount"], 0);
+
+  // Each voucher names its document so the page can open it: the entry on its account's journal at its day.
+  EXPECT_EQ(paid[0]["source"]["kind"], "payment");
+  EXPECT_EQ(paid[0]["source"]["ref"], number);
+  EXPECT_EQ(entered[0]["source"],
+            (json{{"kind", "journal"}, {"ref", entry.json["id"]}, {"accountId", account}, {"day", today()}}));
+
+  // A posted voucher stays when the month is generated again.
+  for (const json& id : {entered[0]["voucherId"]}) {
+    ASSERT_EQ(books_post("vouchers/approve", json::array({id})).status, 200);
+    ASSERT_EQ(books_post("vouchers/passVouchers", json::array({id})).status, 200);
+  }
+  Reply after = post("fund-books/generate", {{"month", month}});
+  ASSERT_EQ(after.status, 200) << after.body;
+  EXPECT_GE(after.json["kept"].get<std::int64_t>(), 1);
+  EXPECT_EQ(vouchers_of(entry_ref).front()["voucherId"], entered[0]["voucherId"]);
+  EXPECT_EQ(vouchers_of(number).size(), 1u);
 }
 
 }  // namespace
