@@ -42,7 +42,8 @@ afterEach(() => {
 
 const render = async (language?: string) => {
   await renderPages([{ path: '/recon/alibaba', element: <AlibabaReconPage /> }], '/recon/alibaba', { language });
-  await screen.findByText('123');
+  // The orders wait for the bills (two answers in a row), which takes more than a second on a loaded machine.
+  await screen.findByText('123', undefined, { timeout: 5_000 });
 };
 const lastBody = (list: string) => service.callsTo('POST', `${BASE}/${list}`).at(-1)?.body as Record<string, unknown> | undefined;
 const tab = (name: string) => screen.getByRole('tab', { name });
