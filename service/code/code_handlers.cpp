@@ -77,9 +77,9 @@ void handle_detail(const Table& t, const Request& req, Response& res, const Call
 // ---- rules: every change leaves a version and an audit row in the same transaction -------------
 
 Result<void> rule_code_free(db::Sql& tx, std::int64_t org_id, const std::string& code, std::optional<std::int64_t> except) {
-  auto other = tx.query_one("SELECT id FROM code_rules WHERE org_id = ? AND rule_code = ?", org_id, code);
+  auto other = rule_id_by_code(tx, org_id, code);
   if (!other) return other.error();
-  if (*other && (!except || (*other)->integer(0) != *except))
+  if (*other && (!except || **other != *except))
     return conflict(tr("规则编码已存在：", "The rule code already exists: ") + code);
   return {};
 }
@@ -263,9 +263,7 @@ void handle_rollback(const Request& req, Response& res, const Caller& caller, db
 }
 
 void handle_generation_rules(const Request&, Response& res, const Caller& caller, db::Db& db) {
-  auto rows = db.query(
-      "SELECT id, rule_code, rule_name, rule_type FROM code_rules WHERE org_id = ? AND status = 1 ORDER BY rule_code, id",
-      caller.org_id);
+  auto rows = enabled_rules(db, caller.org_id);
   if (!rows) return http::reply_error(res, rows.error());
   json out = json::array();
   for (const auto& r : *rows)
@@ -274,17 +272,11 @@ void handle_generation_rules(const Request&, Response& res, const Caller& caller
 }
 
 void handle_history(const Request& req, Response& res, const Caller& caller, db::Db& db) {
-  FilterValues f;
-  if (auto code = http::text_query(req, "ruleCode")) f["ruleCode"] = *code;
   // The page pages the history itself; the latest thousand are what "recent" means.
-  const auto& t = log_table();
-  TableRepository repo(db, t);
-  db::ListQuery q("org_id", caller.org_id);
-  if (f.count("ruleCode")) q.where("rule_code = ?", {f["ruleCode"]});
-  auto rows = q.page(db, repo.select_sql(), t.order_by, {.page = 1, .size = 1000});
+  auto rows = recent_log(db, caller.org_id, http::text_query(req, "ruleCode"), 1000);
   if (!rows) return http::reply_error(res, rows.error());
   json out = json::array();
-  for (const auto& r : *rows) out.push_back(record_json(t, r));
+  for (const auto& r : *rows) out.push_back(record_json(log_table(), r));
   http::reply_json(res, 200, http::page_json(out, static_cast<std::int64_t>(out.size())));
 }
 

@@ -114,4 +114,24 @@ Result<std::int64_t> TableRepository::remove(std::int64_t org_id, const std::vec
                              std::move(params));
 }
 
+Result<std::optional<std::int64_t>> rule_id_by_code(db::Sql& sql, std::int64_t org_id, const std::string& code) {
+  auto row = sql.query_one("SELECT id FROM code_rules WHERE org_id = ? AND rule_code = ?", org_id, code);
+  if (!row) return row.error();
+  if (!*row) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{(*row)->integer(0)};
+}
+
+Result<db::Rows> enabled_rules(db::Sql& sql, std::int64_t org_id) {
+  return sql.query(
+      "SELECT id, rule_code, rule_name, rule_type FROM code_rules WHERE org_id = ? AND status = 1 ORDER BY rule_code, id",
+      org_id);
+}
+
+Result<db::Rows> recent_log(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& rule_code, std::int64_t limit) {
+  const auto& t = log_table();
+  db::ListQuery q("org_id", org_id);
+  if (rule_code) q.where("rule_code = ?", {*rule_code});
+  return q.page(sql, TableRepository(sql, t).select_sql(), t.order_by, {.page = 1, .size = limit});
+}
+
 }  // namespace tovrel::code

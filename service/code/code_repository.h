@@ -38,4 +38,13 @@ class TableRepository {
   const Table& t_;
 };
 
+// The id of the organisation's rule holding this code, if any (codes are unique per organisation).
+Result<std::optional<std::int64_t>> rule_id_by_code(db::Sql& sql, std::int64_t org_id, const std::string& code);
+
+// Enabled rules as the generation page offers them: id, rule_code, rule_name, rule_type.
+Result<db::Rows> enabled_rules(db::Sql& sql, std::int64_t org_id);
+
+// The latest `limit` generation log rows (the log table's select shape), of one rule when given.
+Result<db::Rows> recent_log(db::Sql& sql, std::int64_t org_id, const std::optional<std::string>& rule_code, std::int64_t limit);
+
 }  // namespace tovrel::code
