@@ -364,7 +364,7 @@ TEST_F(VoucherApi, ListPagesByVoucherWithAllItsEntriesAndFilters) {
   ASSERT_EQ(second.json["rows"].size(), 1u);
   const json& four = second.json["rows"][0];
   ASSERT_EQ(four["entries"].size(), 4u) << "paging counts vouchers, not entry rows";
-  EXPECT_EQ(four["entries"][3]["subjectName"], "招商银行一般户");
+  EXPECT_EQ(four["entries"][3]["subjectName"], "工商银行一般户") << "the demo chart names 100202 as its fund account";
   EXPECT_EQ(four["entries"][3]["creditAmount"], 60.0);
   EXPECT_EQ(four["preparerBy"], "演示管理员");
   EXPECT_TRUE(four["auditorBy"].is_null());
