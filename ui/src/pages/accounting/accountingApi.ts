@@ -33,6 +33,20 @@ export interface VoucherEntryRecord {
   auxiliaryId?: string | number | null;
 }
 
+/** The kinds of document a voucher is drafted from. */
+export type VoucherSourceKind = 'settlement' | 'payment' | 'receipt' | 'journal' | 'platform';
+
+/**
+ * The document a voucher was drafted from: a settlement by its id, a payment or receipt by its number, a journal
+ * entry by its id with its account and day, a platform payout by its record id.
+ */
+export interface VoucherSource {
+  kind: VoucherSourceKind;
+  ref: string;
+  accountId?: string | null;
+  day?: string | null;
+}
+
 /** A voucher as the list and the load call send it. */
 export interface VoucherRecord {
   voucherId: string | number;
@@ -52,6 +66,7 @@ export interface VoucherRecord {
   reversalOfLabel?: string | null;
   reversedById?: string | number | null;
   reversedByLabel?: string | null;
+  source?: VoucherSource | null;
   entries?: VoucherEntryRecord[] | null;
 }
 
@@ -132,7 +147,7 @@ export interface EntryExportFilter {
 }
 
 /** Amounts arrive as numbers or texts; directions as texts ("借", "贷", "") or codes. */
-type AmountValue = number | string | null;
+export type AmountValue = number | string | null;
 type DirectionValue = string | number | null;
 
 /** One general-ledger row: a subject in one period. */
@@ -150,6 +165,12 @@ export interface GeneralLedgerRecord {
   endBalance?: AmountValue;
   endDirection?: DirectionValue;
   createdTime?: string | null;
+  /** For a subject kept in a foreign currency: the currency and the same four figures in it. */
+  originalCurrency?: string | null;
+  originalBeginBalance?: AmountValue;
+  originalDebitTotal?: AmountValue;
+  originalCreditTotal?: AmountValue;
+  originalEndBalance?: AmountValue;
 }
 
 /** One detail-ledger row: a posted entry with the balance after it. */
@@ -254,6 +275,23 @@ export function listOf<T>(answer: unknown): T[] {
 const isMap = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The code → amount map of a many-balances answer: its `balances` map, else its `data` map, else the answer itself. */
+/** A balance figure of a subject kept in a foreign currency, in that currency. */
+export interface OriginalFigure {
+  currency: string;
+  cents: number;
+}
+
+/** One amount type's answer: the yuan by subject code, and the amount in its currency for a subject kept in one. */
+export interface BalanceAnswer {
+  amounts: Record<string, unknown>;
+  originals: Record<string, OriginalFigure>;
+}
+
+function originalFigureOf(value: unknown): OriginalFigure | null {
+  if (!isMap(value) || typeof value.currency !== 'string' || !value.currency) return null;
+  return { currency: value.currency, cents: centsOf(value.cents === undefined ? value.amount : Number(value.cents) / 100) };
+}
+
 export function balanceMapOf(answer: unknown): Record<string, unknown> {
   if (!isMap(answer)) return {};
   if (isMap(answer.balances)) return answer.balances;
@@ -387,14 +425,25 @@ export const accountingApi = {
     async periods(signal?: AbortSignal): Promise<PeriodRecord[]> {
       return listOf<PeriodRecord>(await api.request(`${PERIODS}/list`, { signal }));
     },
-    async one(query: { period: string; subjectCode: string; amountType: AmountType }, signal?: AbortSignal): Promise<number> {
-      // A number, a text holding one, or an object with `balance`; anything else is 0.
+    async one(query: { period: string; subjectCode: string; amountType: AmountType }, signal?: AbortSignal): Promise<BalanceAnswer> {
+      // A number, a text holding one, or an object with `balance` (and `original` for a subject kept in a currency).
       const answer = await api.request(`${SUBJECT_BALANCE}/balance`, { query, signal });
-      return centsOf(isMap(answer) ? answer.balance : answer) / 100;
+      const original = isMap(answer) ? originalFigureOf(answer.original) : null;
+      return {
+        amounts: { [query.subjectCode]: centsOf(isMap(answer) ? answer.balance : answer) / 100 },
+        originals: original ? { [query.subjectCode]: original } : {},
+      };
     },
     /** Amounts by subject code; the caller reads a missing or non-numeric amount as 0. */
-    async many(body: { startPeriod: string; subjectCodes: string[]; amountType: AmountType }, signal?: AbortSignal): Promise<Record<string, unknown>> {
-      return balanceMapOf(await api.request(`${SUBJECT_BALANCE}/balances`, { method: 'POST', body, signal }));
+    async many(body: { startPeriod: string; subjectCodes: string[]; amountType: AmountType }, signal?: AbortSignal): Promise<BalanceAnswer> {
+      const answer = await api.request(`${SUBJECT_BALANCE}/balances`, { method: 'POST', body, signal });
+      const originals: Record<string, OriginalFigure> = {};
+      if (isMap(answer) && isMap(answer.originals))
+        for (const [code, value] of Object.entries(answer.originals)) {
+          const original = originalFigureOf(value);
+          if (original) originals[code] = original;
+        }
+      return { amounts: balanceMapOf(answer), originals };
     },
     export(filter: SubjectBalanceExportFilter): Promise<void> {
       return api.download(`${SUBJECT_BALANCE}/export`, filter, `subject_balance_${Date.now()}.xlsx`);

@@ -116,6 +116,17 @@ describe('general and detail ledgers', { timeout: 20_000 }, () => {
     expect(cells.slice(3, 5)).toEqual(['111.94$15.79', '0.00']);
   });
 
+  it('shows a subject kept in dollars with its dollars under the yuan in the general ledger', async () => {
+    const usd = { ...generalRows[0], ledgerId: '7-203305', subjectId: '7', subjectName: '汇丰银行美元户', beginBalance: 0, debitTotal: 7250, creditTotal: 0, endBalance: 7250 };
+    const dollars = { originalCurrency: 'USD', originalBeginBalance: 0, originalDebitTotal: 1000, originalCreditTotal: 0, originalEndBalance: 1000 };
+    service.on('POST', GENERAL, json({ rows: [{ ...usd, ...dollars }, generalRows[1]], total: 2 }));
+    await renderPages(routes(), '/accounting/ledger/general');
+    await tableAnswered('总账');
+    const cells = within(screen.getByRole('row', { name: /汇丰银行美元户/ })).getAllByRole('cell').map((c) => c.textContent);
+    expect(cells.slice(2, 7)).toEqual(['0.00$0.00', '借', '7,250.00$1,000.00', '0.00$0.00', '7,250.00$1,000.00']);
+    expect(within(screen.getByRole('row', { name: /应付账款/ })).queryByText(/\$/)).toBeNull();
+  });
+
   it('shows the failure and no rows when a search of the general ledger fails, even one whose rows were shown before', async () => {
     service.on('POST', GENERAL, json({ rows: generalRows, total: 2 }), json({ message: '账簿繁忙' }, 503));
     await renderPages(routes(), '/accounting/ledger/general');

@@ -2,13 +2,24 @@ import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { formatCents } from '@/core/money/money';
-import { balanceColumns as sidesOf, type BalanceColumns, type BalanceRow } from './subjectBalanceRows';
+import { balanceColumns as sidesOf, originalBalanceColumns, type BalanceColumns, type BalanceRow } from './subjectBalanceRows';
 
 const money = (key: keyof BalanceColumns, header: string): ColumnDef<BalanceRow> => ({
   id: key,
   header,
   meta: { align: 'end' },
-  cell: ({ row }) => formatCents(sidesOf(row.original)[key]),
+  cell: ({ row }) => {
+    const yuan = formatCents(sidesOf(row.original)[key]);
+    const original = originalBalanceColumns(row.original)?.[key];
+    if (!original) return yuan;
+    // The amount in the subject's own currency under the yuan, as the ledgers show it.
+    return (
+      <span className="inline-flex flex-col items-end">
+        <span>{yuan}</span>
+        <span className="text-xs text-default-500">{formatCents(original, row.original.original?.currency)}</span>
+      </span>
+    );
+  },
 });
 
 export const subjectBalanceColumns = (t: TFunction<'ledger'>): ColumnDef<BalanceRow>[] => [

@@ -1,8 +1,8 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
-import { formatAmount } from '@/components/format/formatAmount';
 import { formatDateTime } from '@/components/format/formatDate';
 import type { GeneralLedgerRecord } from '../accountingApi';
+import { AmountWithOriginal } from './AmountWithOriginal';
 import { DirectionChip } from './DirectionChip';
 
 export type GeneralLedgerRow = GeneralLedgerRecord & { id: string };
@@ -31,11 +31,31 @@ export const generalColumns = (t: TFunction<'ledger'>, { openDetail }: GeneralCo
       );
     },
   },
-  { id: 'beginBalance', header: t('general.col.beginBalance'), meta: amount, cell: ({ row }) => formatAmount(row.original.beginBalance) },
+  {
+    id: 'beginBalance',
+    header: t('general.col.beginBalance'),
+    meta: amount,
+    cell: ({ row }) => <AmountWithOriginal yuan={row.original.beginBalance ?? null} original={row.original.originalBeginBalance} currency={row.original.originalCurrency} />,
+  },
   { id: 'beginDirection', header: t('general.col.beginDirection'), meta: centred, cell: ({ row }) => <DirectionChip direction={row.original.beginDirection} /> },
-  { id: 'debitTotal', header: t('general.col.debitTotal'), meta: amount, cell: ({ row }) => formatAmount(row.original.debitTotal) },
-  { id: 'creditTotal', header: t('general.col.creditTotal'), meta: amount, cell: ({ row }) => formatAmount(row.original.creditTotal) },
-  { id: 'endBalance', header: t('general.col.endBalance'), meta: amount, cell: ({ row }) => formatAmount(row.original.endBalance) },
+  {
+    id: 'debitTotal',
+    header: t('general.col.debitTotal'),
+    meta: amount,
+    cell: ({ row }) => <AmountWithOriginal yuan={row.original.debitTotal ?? null} original={row.original.originalDebitTotal} currency={row.original.originalCurrency} />,
+  },
+  {
+    id: 'creditTotal',
+    header: t('general.col.creditTotal'),
+    meta: amount,
+    cell: ({ row }) => <AmountWithOriginal yuan={row.original.creditTotal ?? null} original={row.original.originalCreditTotal} currency={row.original.originalCurrency} />,
+  },
+  {
+    id: 'endBalance',
+    header: t('general.col.endBalance'),
+    meta: amount,
+    cell: ({ row }) => <AmountWithOriginal yuan={row.original.endBalance ?? null} original={row.original.originalEndBalance} currency={row.original.originalCurrency} />,
+  },
   { id: 'endDirection', header: t('general.col.endDirection'), meta: centred, cell: ({ row }) => <DirectionChip direction={row.original.endDirection} /> },
   { id: 'createdTime', header: t('general.col.createdTime'), cell: ({ row }) => <span className="whitespace-nowrap">{formatDateTime(row.original.createdTime)}</span> },
 ];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AmountType, SubjectRecord } from '../accountingApi';
-import { balanceColumns, balanceRows, balanceTotals, choosePeriod, chooseSubjects } from './subjectBalanceRows';
+import { balanceColumns, balanceRows, balanceTotals, choosePeriod, chooseSubjects, originalBalanceColumns } from './subjectBalanceRows';
 
 describe('period of a load', () => {
   const periods = [
@@ -54,6 +54,29 @@ describe('rows', () => {
       { beginDebit: 0, beginCredit: 1000, debitTotal: 0, creditTotal: 0, endDebit: 64600, endCredit: 0 },
     ]);
     expect(rows[1]).toMatchObject({ subjectName: '', period: '202401', direction: 1 });
+  });
+
+  it('carries the dollars of a subject kept in USD beside its yuan, each on its own side; a yuan subject has none', () => {
+    const usd = { currency: 'USD', cents: 0 };
+    const rows = balanceRows(
+      [
+        { subjectId: 1, subjectCode: '100203', direction: 1 },
+        { subjectId: 2, subjectCode: '6001', direction: 2 },
+      ],
+      '203306',
+      amounts({ 100203: 7250 }, {}, { 100203: 250 }, { 100203: 7000, 6001: 9 }),
+      {
+        BEGIN_BALANCE: { 100203: { ...usd, cents: 1000_00 } },
+        DEBIT_TOTAL: { 100203: usd },
+        CREDIT_TOTAL: { 100203: usd },
+        END_BALANCE: { 100203: { ...usd, cents: 1000_00 } },
+      },
+    );
+    expect(rows[0].original).toEqual({ currency: 'USD', beginBalance: 1000_00, debitTotal: 0, creditTotal: 0, endBalance: 1000_00 });
+    expect(originalBalanceColumns(rows[0])).toEqual({ beginDebit: 1000_00, beginCredit: 0, debitTotal: 0, creditTotal: 0, endDebit: 1000_00, endCredit: 0 });
+    expect(balanceColumns(rows[0])).toMatchObject({ creditTotal: 250_00, endDebit: 7000_00 });
+    expect(rows[1].original).toBeUndefined();
+    expect(originalBalanceColumns(rows[1])).toBeNull();
   });
 });
 

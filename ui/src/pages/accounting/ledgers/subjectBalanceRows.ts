@@ -1,5 +1,5 @@
 import { centsOf } from '@/core/money/money';
-import type { AmountType, PeriodRecord, SubjectRecord } from '../accountingApi';
+import type { AmountType, OriginalFigure, PeriodRecord, SubjectRecord } from '../accountingApi';
 
 /** One subject's line of the trial balance, amounts in cents. */
 export interface BalanceRow {
@@ -16,6 +16,8 @@ export interface BalanceRow {
   debitTotal: number;
   creditTotal: number;
   endBalance: number;
+  /** A subject kept in a foreign currency: the same four figures in it, in cents. */
+  original?: { currency: string; beginBalance: number; debitTotal: number; creditTotal: number; endBalance: number };
 }
 
 export interface BalanceColumns {
@@ -58,11 +60,27 @@ export function chooseSubjects(subjects: SubjectRecord[], subjectId: string | nu
 /** An amount as the service gave it, in cents; 0 when missing or not a number. */
 
 /** The rows of a load, in the subjects' order, each amount looked up by the subject's code. */
-export function balanceRows(subjects: SubjectRecord[], periodCode: string, amounts: Record<AmountType, Record<string, unknown>>): BalanceRow[] {
+export function balanceRows(
+  subjects: SubjectRecord[],
+  periodCode: string,
+  amounts: Record<AmountType, Record<string, unknown>>,
+  originals?: Record<AmountType, Record<string, OriginalFigure>>,
+): BalanceRow[] {
   return subjects.map((s) => {
     const code = text(s.subjectCode);
     const direction = s.direction === null || s.direction === undefined || s.direction === '' ? 1 : Number(s.direction);
+    const kept = originals?.END_BALANCE[code] ?? originals?.BEGIN_BALANCE[code];
+    const original = kept && originals
+      ? {
+          currency: kept.currency,
+          beginBalance: originals.BEGIN_BALANCE[code]?.cents ?? 0,
+          debitTotal: originals.DEBIT_TOTAL[code]?.cents ?? 0,
+          creditTotal: originals.CREDIT_TOTAL[code]?.cents ?? 0,
+          endBalance: originals.END_BALANCE[code]?.cents ?? 0,
+        }
+      : undefined;
     return {
+      ...(original ? { original } : {}),
       id: idText(s.subjectId) || code,
       subjectId: idText(s.subjectId),
       subjectCode: code,
@@ -83,6 +101,11 @@ export function balanceRows(subjects: SubjectRecord[], periodCode: string, amoun
  * the column of the side it is really on, so a liability overdrawn reads as a debit (as trial balances
  * are printed) and the debit and credit totals still agree.
  */
+/** The row's figures in its subject's own currency, each on the side it is on; null for a subject kept in yuan. */
+export function originalBalanceColumns(row: BalanceRow): BalanceColumns | null {
+  return row.original ? balanceColumns({ ...row, ...row.original, original: undefined }) : null;
+}
+
 export function balanceColumns(row: BalanceRow): BalanceColumns {
   const debitSubject = row.direction === 1;
   const onDebit = (balance: number) => (balance >= 0) === debitSubject;

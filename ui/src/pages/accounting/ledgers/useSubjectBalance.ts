@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { showError } from '@/components/feedback/toasts';
 import { useOrgId } from '@/core/auth/useOrgId';
-import { accountingApi, AMOUNT_TYPES, type AmountType, type PeriodRecord, type SubjectRecord } from '../accountingApi';
+import { accountingApi, AMOUNT_TYPES, type AmountType, type BalanceAnswer, type OriginalFigure, type PeriodRecord, type SubjectRecord } from '../accountingApi';
 import { accountingKeys } from '../accountingKeys';
 import { balanceRows, balanceTotals, choosePeriod, chooseSubjects, type BalanceColumns, type BalanceRow } from './subjectBalanceRows';
 
@@ -45,13 +45,14 @@ export async function loadSubjectBalances(filter: SubjectBalanceFilter, held: { 
   if (subjects.length === 0) return NOTHING;
   const codes = subjects.map((s) => String(s.subjectCode));
 
-  const ask = (amountType: AmountType): Promise<Record<string, unknown>> =>
+  const ask = (amountType: AmountType): Promise<BalanceAnswer> =>
     filter.subjectId && subjects.length === 1
-      ? accountingApi.subjectBalances.one({ period: periodCode, subjectCode: codes[0], amountType }, signal).then((amount) => ({ [codes[0]]: amount }))
+      ? accountingApi.subjectBalances.one({ period: periodCode, subjectCode: codes[0], amountType }, signal)
       : accountingApi.subjectBalances.many({ startPeriod: periodCode, subjectCodes: codes, amountType }, signal);
   const answers = await Promise.all(AMOUNT_TYPES.map(ask));
-  const amounts = Object.fromEntries(AMOUNT_TYPES.map((type, i) => [type, answers[i]])) as Record<AmountType, Record<string, unknown>>;
-  const rows = balanceRows(subjects, periodCode, amounts);
+  const amounts = Object.fromEntries(AMOUNT_TYPES.map((type, i) => [type, answers[i].amounts])) as Record<AmountType, Record<string, unknown>>;
+  const originals = Object.fromEntries(AMOUNT_TYPES.map((type, i) => [type, answers[i].originals])) as Record<AmountType, Record<string, OriginalFigure>>;
+  const rows = balanceRows(subjects, periodCode, amounts, originals);
   return { rows, totals: rows.length ? balanceTotals(rows, chart) : null };
 }
 

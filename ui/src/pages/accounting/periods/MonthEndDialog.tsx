@@ -95,9 +95,16 @@ export function MonthEndDialog({ period, onOpenChange, onClosePeriod, closing }:
             ))}
             <ChecklistRow verdict={funds.verdict} name={t('periods.monthEnd.items.funds.name')} text={funds.text}>
               {funds.verdict === 'failing' && (
-                <Button size="sm" variant="outline" onClick={() => go(FUNDS_LINK)}>
-                  {t('periods.monthEnd.items.funds.link')}
-                </Button>
+                <span className="flex flex-wrap gap-2">
+                  <Button size="sm" variant="outline" onClick={() => go(FUNDS_LINK)}>
+                    {t('periods.monthEnd.items.funds.link')}
+                  </Button>
+                  {(monthEnd.funds?.unbooked ?? 0) > 0 && (
+                    <Button size="sm" variant="outline" disabled={monthEnd.generatingFundVouchers} onClick={monthEnd.generateFundVouchers}>
+                      {t('periods.monthEnd.fundVouchers.generate')}
+                    </Button>
+                  )}
+                </span>
               )}
             </ChecklistRow>
           </ul>

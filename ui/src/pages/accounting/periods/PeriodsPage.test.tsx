@@ -117,6 +117,20 @@ describe('periods page', { timeout: 20_000 }, () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
+  it('generates the month\'s fund vouchers from the funds item and reads the comparison again', async () => {
+    service.on('GET', 'finance/erp/fund-books/check', json({ disagreeing: 1, unbooked: 2 }), json({ disagreeing: 0, unbooked: 0 }));
+    service.on('POST', 'finance/erp/fund-books/generate', json({ month: '2024-02', drafted: 2, replaced: 0, kept: 0, unbookable: 0, refused: [] }));
+    await render();
+    await userEvent.click(within(card('2024年2月')).getByRole('button', { name: '月末结账' }));
+    const panel = await screen.findByRole('dialog', { name: '2024年2月 月末结账' });
+    const funds = await within(panel).findByRole('listitem', { name: '资金与账簿核对' });
+    await waitFor(() => expect(funds).toHaveAttribute('data-verdict', 'failing'));
+    await userEvent.click(within(funds).getByRole('button', { name: '生成本月资金凭证' }));
+    await screen.findByText('已生成 2 张资金凭证（其中替换未记账的 0 张），保留已审核或已记账的 0 张，0 张单据未能入账');
+    expect(service.callsTo('POST', 'finance/erp/fund-books/generate')[0].body).toEqual({ month: '2024-02' });
+    await waitFor(() => expect(within(panel).getByRole('listitem', { name: '资金与账簿核对' })).toHaveAttribute('data-verdict', 'ok'));
+  });
+
   it('offers delete only where the service allows it: an open period that is not the current one', async () => {
     await render();
     expect(within(card('2024年1月')).queryByRole('button', { name: '删除' })).toBeNull();

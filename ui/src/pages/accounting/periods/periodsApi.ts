@@ -110,4 +110,14 @@ export const periodsApi = {
     return check;
   },
   generate: (kind: MonthEndKind, periodId: string) => api.post<GeneratedVoucher>(`${CLOSING}/${GENERATE_PATH[kind]}`, { periodId }),
+  /** One voucher per money document of the month not yet in the books, replacing unposted ones. */
+  generateFundVouchers: (month: string) => api.post<GeneratedFundVouchers>('finance/erp/fund-books/generate', { month }),
 };
+
+export interface GeneratedFundVouchers {
+  drafted: number;
+  replaced: number;
+  kept: number;
+  unbookable: number;
+  refused: string[];
+}

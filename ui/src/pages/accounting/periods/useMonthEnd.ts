@@ -53,5 +53,31 @@ export function useMonthEnd(periodId: string | null) {
     );
   };
 
-  return { checklist, funds: funds.data ?? null, generate: run, generating: generate.pending };
+  const fundVouchers = useExclusiveMutation({
+    mutationKey: [...periodKeys.all(orgId), 'generateFunds'],
+    mutationFn: (forMonth: string) => periodsApi.generateFundVouchers(forMonth),
+  });
+  const runFunds = () => {
+    if (month === '') return;
+    fundVouchers.run(month, {
+      onSuccess: async (made) => {
+        if (made) {
+          showNotice({ title: t('periods.monthEnd.fundVouchers.generated', { ...made }), color: made.refused.length ? 'warning' : 'success' });
+          if (made.refused.length) showFailureNotice(t('periods.monthEnd.fundVouchers.refused'), new Error(made.refused.join(t('periods.monthEnd.separator'))));
+        }
+        await client.invalidateQueries({ queryKey: accountingKeys.all(orgId) });
+        await client.invalidateQueries({ queryKey: periodKeys.checklist(orgId, periodId ?? '') });
+      },
+      onError: (error) => showFailureNotice(t('periods.monthEnd.fundVouchers.failed'), error),
+    });
+  };
+
+  return {
+    checklist,
+    funds: funds.data ?? null,
+    generate: run,
+    generating: generate.pending,
+    generateFundVouchers: runFunds,
+    generatingFundVouchers: fundVouchers.pending,
+  };
 }

@@ -3,7 +3,7 @@ import { ArrowLeft, ChevronLeft, ChevronRight, Copy, Keyboard, Loader2, Lock, Pl
 import { Popover } from 'radix-ui';
 import { useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useLocation, useSearchParams } from 'react-router';
+import { useLocation, useNavigate, useSearchParams } from 'react-router';
 import { errorMessage } from '@/components/feedback/errorMessage';
 import { MasterDetailForm } from '@/components/MasterDetailForm';
 import { PageHeader } from '@/components/PageHeader';
@@ -16,6 +16,7 @@ import { voucherOpeningOf } from '../accountingRoutes';
 import { formatCents } from '@/core/money/money';
 import { chineseAmount } from './chineseAmount';
 import { CommonSummaryMenu } from './CommonSummaryMenu';
+import { documentLink } from './documentLink';
 import { copyOfState, useVoucherTools } from './useVoucherTools';
 import { VoucherPrint } from './VoucherPrint';
 import { useEditorTabTitle } from './useEditorTabTitle';
@@ -79,6 +80,8 @@ function VoucherEditor(input: VoucherEditorInput) {
   const { header, totals, readOnly, saving } = editor;
   const currencies = useForeignLines(editor.lines, header.voucherDate, editor.setLines, readOnly);
   const tools = useVoucherTools({ header, stored: input.stored, unsaved: editor.unsaved, openVoucher: editor.openVoucher });
+  const navigate = useNavigate();
+  const sourceLink = documentLink(input.stored?.source);
 
   const wordName = t(`create.voucherType.${header.voucherType}`);
   const period = periodOfDate(header.voucherDate);
@@ -119,6 +122,11 @@ function VoucherEditor(input: VoucherEditorInput) {
             <span className="flex items-center gap-2">
               <VoucherStatusChip status={header.voucherStatus} />
               {input.stored?.reversedByLabel && <span className="text-xs text-danger">{t('create.reversedBy', { label: input.stored.reversedByLabel })}</span>}
+              {sourceLink && (
+                <Button size="sm" variant="link" onClick={() => navigate(sourceLink.path, { state: sourceLink.state })}>
+                  {t('create.openDocument', { number: input.stored?.originalDocNo?.trim() || input.stored?.source?.ref })}
+                </Button>
+              )}
             </span>
           ) : undefined
         }

@@ -214,6 +214,33 @@ describe('voucher list', { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole('button', { name: '编辑' }));
     expect(router.state.location).toMatchObject({ pathname: '/accounting/vouchers/create', search: '?voucherId=a%20b' });
   });
+
+  it('opens the document a voucher was drafted from, and leaves a typed-in document number as text', async () => {
+    service.on(
+      'GET',
+      LIST,
+      json({
+        rows: [
+          { ...vouchers[0], originalDocNo: 'QK20261120049', source: { kind: 'payment', ref: 'QK20261120049', accountId: null, day: null } },
+          { ...vouchers[1], originalDocNo: '手写单 12', source: null },
+        ],
+        total: 2,
+      }),
+    );
+    const { router } = await renderPages(
+      [
+        { path: '/accounting/vouchers', element: <VoucherListPage /> },
+        { path: '/funds/payment', element: <p>payment forms</p> },
+      ],
+      '/accounting/vouchers',
+    );
+    await listAnswered();
+    expect(screen.queryByRole('button', { name: '手写单 12' })).toBeNull();
+    expect(screen.getByText('手写单 12')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'QK20261120049' }));
+    expect(router.state.location).toMatchObject({ pathname: '/funds/payment', state: { document: { kind: 'payment', ref: 'QK20261120049' } } });
+    expect(await screen.findByText('payment forms')).toBeInTheDocument();
+  });
 });
 
 describe('voucher list: answers and clicks out of order', { timeout: 20_000 }, () => {

@@ -42,6 +42,7 @@ export function VoucherListPage() {
   const columns = voucherColumns(t, {
     onEdit: (voucherId) => navigate(voucherEditorRoute(voucherId), { state }),
     onDelete: actions.deleteVoucher,
+    onOpenDocument: (link) => navigate(link.path, { state: link.state }),
     deleting: actions.deletePending,
   });
 

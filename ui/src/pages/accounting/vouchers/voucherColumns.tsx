@@ -4,12 +4,16 @@ import { Pencil, Trash2 } from 'lucide-react';
 import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { formatDate } from '@/components/format/formatDate';
 import { formatCents } from '@/core/money/money';
+import type { ReturnTo } from '../accountingRoutes';
+import { documentLink } from './documentLink';
 import type { VoucherRow } from './voucherRows';
 import { VoucherStatusChip } from './VoucherStatusChip';
 
 export interface VoucherColumnHandlers {
   onEdit: (voucherId: string) => void;
   onDelete: (voucherId: string) => void;
+  /** Opens the document a voucher was drafted from (a settlement, a payment, …) on its own page. */
+  onOpenDocument: (link: ReturnTo) => void;
   /** A delete is on its way: the delete buttons wait. */
   deleting: boolean;
 }
@@ -37,7 +41,7 @@ const iconButton = 'rounded-md p-1 text-default-500 transition-colors hover:bg-d
 /** A voucher's own cell: drawn once, spanning its entry rows. */
 const voucherCell = { span: 'group' } as const;
 
-export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, deleting }: VoucherColumnHandlers): ColumnDef<VoucherRow>[] => [
+export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, onOpenDocument, deleting }: VoucherColumnHandlers): ColumnDef<VoucherRow>[] => [
   {
     id: 'ops',
     header: t('list.col.ops'),
@@ -81,7 +85,27 @@ export const voucherColumns = (t: TFunction<'vouchers'>, { onEdit, onDelete, del
     meta: { ...voucherCell, align: 'center' },
     cell: ({ row }) => row.original.voucher.attachmentCount ?? 0,
   },
-  { id: 'originalDocNo', header: t('list.col.originalDocNo'), meta: voucherCell, cell: ({ row }) => <ClippedText text={row.original.voucher.originalDocNo} width="max-w-40" /> },
+  {
+    id: 'originalDocNo',
+    header: t('list.col.originalDocNo'),
+    meta: voucherCell,
+    cell: ({ row }) => {
+      const { originalDocNo, source } = row.original.voucher;
+      const link = documentLink(source);
+      if (!link) return <ClippedText text={originalDocNo} width="max-w-40" />;
+      const number = originalDocNo?.trim() || source?.ref || '';
+      return (
+        <button
+          type="button"
+          title={t('list.openDocument', { number })}
+          onClick={() => onOpenDocument(link)}
+          className="block max-w-40 truncate font-medium text-primary underline-offset-4 hover:underline"
+        >
+          {number}
+        </button>
+      );
+    },
+  },
   { id: 'preparer', header: t('list.col.preparer'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.preparerBy) },
   { id: 'auditor', header: t('list.col.auditor'), meta: voucherCell, cell: ({ row }) => textOrDash(row.original.voucher.auditorBy) },
   // Pinned: at 1280 px the fifteen columns are wider than the window, and the status is what a reviewer looks for.

@@ -1,4 +1,4 @@
-import { screen, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -46,6 +46,7 @@ beforeEach(() => {
   service.on('GET', `${BASE}/links`, json(links));
   service.on('POST', `${BASE}/links`, json(links));
   service.on('GET', `${BASE}/check`, json(check));
+  service.on('GET', `${BASE}/settings`, json({ voucherTiming: 'document' }));
 });
 afterEach(() => {
   clearTokens();
@@ -81,5 +82,24 @@ describe('funds against books page', { timeout: 20_000 }, () => {
     expect(row).toHaveTextContent('2026-11-20 QK1');
     expect(screen.getByText('1 个账户不一致，2 笔单据未入账')).toBeInTheDocument();
     expect(service.callsTo('GET', `${BASE}/check`)[0].url).toMatch(/month=\d{4}-\d{2}/);
+  });
+
+  it('switches to booking at month end and generates the month, naming what the books refused', async () => {
+    service.on('POST', `${BASE}/settings`, json({ voucherTiming: 'monthEnd' }));
+    service.on('POST', `${BASE}/generate`, json({ month: '2026-11', drafted: 3, replaced: 1, kept: 2, unbookable: 1, refused: ['收款 SK1：没有 USD 汇率'] }));
+    await render();
+    const timing = await screen.findByLabelText('凭证生成方式');
+    await screen.findByRole('option', { name: '每张单据即时生成凭证', selected: true });
+    await userEvent.selectOptions(timing, 'monthEnd');
+    expect(service.callsTo('POST', `${BASE}/settings`).map((c) => c.body)).toEqual([{ voucherTiming: 'monthEnd' }]);
+    expect(await screen.findByRole('option', { name: '月末批量生成凭证', selected: true })).toBeInTheDocument();
+
+    const checks = service.callsTo('GET', `${BASE}/check`).length;
+    await userEvent.click(screen.getByRole('button', { name: '生成本月资金凭证' }));
+    expect(await screen.findByText('已生成 3 张凭证（其中替换未记账的 1 张），保留已审核或已记账的 2 张，1 张单据未能入账')).toBeInTheDocument();
+    expect(screen.getByText('以下单据未能入账：收款 SK1：没有 USD 汇率')).toBeInTheDocument();
+    const [call] = service.callsTo('POST', `${BASE}/generate`);
+    expect(call.body).toEqual({ month: expect.stringMatching(/^\d{4}-\d{2}$/) });
+    await waitFor(() => expect(service.callsTo('GET', `${BASE}/check`).length).toBeGreaterThan(checks));
   });
 });

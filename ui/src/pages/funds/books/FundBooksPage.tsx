@@ -4,11 +4,11 @@ import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { MonthField } from '@/components/dateField/MonthField';
 import { todayIso } from '@/components/dateField/dateText';
-import { showSuccess } from '@/components/feedback/toasts';
+import { showError, showSuccess } from '@/components/feedback/toasts';
 import { formatAmount } from '@/components/format/formatAmount';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
-import type { AccountLink, FundCheckRow } from './fundBooksApi';
+import type { AccountLink, FundCheckRow, MonthVouchers, VoucherTiming } from './fundBooksApi';
 import { acceptProposals, chosenSubject, linkChanges, linkKey, subjectsFor, type LinkDraft } from './linkDraft';
 import { useFundBooks } from './useFundBooks';
 
@@ -26,7 +26,8 @@ export function FundBooksPage() {
   const { t } = useTranslation('funds');
   const [month, setMonth] = useState(todayIso().slice(0, 7));
   const [draft, setDraft] = useState<LinkDraft>({});
-  const { links, check, save } = useFundBooks(month);
+  const { links, check, save, settings, saveSettings, generate } = useFundBooks(month);
+  const timing = settings.data?.voucherTiming;
   const accounts = links.data?.accounts ?? [];
   const subjects = links.data?.moneySubjects ?? [];
   const changes = linkChanges(accounts, draft);
@@ -36,6 +37,17 @@ export function FundBooksPage() {
       onSuccess: () => {
         setDraft({});
         showSuccess(t('books.saved', { count: changes.length }));
+      },
+    });
+
+  const handleTiming = (voucherTiming: VoucherTiming) =>
+    saveSettings.mutate({ voucherTiming }, { onSuccess: () => showSuccess(t(`books.timing.saved.${voucherTiming}`)) });
+  const handleGenerate = () =>
+    generate.mutate(undefined, {
+      onSuccess: (made?: MonthVouchers) => {
+        if (!made) return;
+        showSuccess(t('books.generated', { drafted: made.drafted, replaced: made.replaced, kept: made.kept, unbookable: made.unbookable }));
+        if (made.refused.length > 0) showError(null, t('books.refused', { list: made.refused.join(t('books.separator')) }));
       },
     });
 
@@ -150,6 +162,22 @@ export function FundBooksPage() {
               {t('books.summary', { disagreeing: check.data.disagreeing, unbooked: check.data.unbooked })}
             </span>
           ) : null}
+          <div className="ml-auto flex flex-wrap items-center gap-2">
+            <select
+              aria-label={t('books.timing.label')}
+              className={selectClass}
+              value={timing ?? ''}
+              disabled={!timing || saveSettings.isPending}
+              onChange={(e) => handleTiming(e.target.value as VoucherTiming)}
+            >
+              {!timing && <option value="" />}
+              <option value="document">{t('books.timing.document')}</option>
+              <option value="monthEnd">{t('books.timing.monthEnd')}</option>
+            </select>
+            <Button size="sm" variant="outline" disabled={month.length !== 7 || generate.isPending} onClick={handleGenerate}>
+              {t('books.generate')}
+            </Button>
+          </div>
         </div>
         {check.error ? <p className="text-sm text-danger">{(check.error as Error).message}</p> : null}
         <DataTable

@@ -74,8 +74,28 @@ export interface FundCheck {
   unbooked: number;
 }
 
+/** When money documents reach the books: each as it happens, or the month's together before closing. */
+export type VoucherTiming = 'document' | 'monthEnd';
+
+export interface FundBookSettings {
+  voucherTiming: VoucherTiming;
+}
+
+/** What generating a month's vouchers did; refused names the documents the books turned down, and why. */
+export interface MonthVouchers {
+  month: string;
+  drafted: number;
+  replaced: number;
+  kept: number;
+  unbookable: number;
+  refused: string[];
+}
+
 export const fundBooksApi = {
   links: () => api.get<FundBookLinks>(`${BASE}/links`),
   saveLinks: (accounts: LinkChange[]) => api.post<FundBookLinks>(`${BASE}/links`, { accounts }),
   check: (month: string) => api.get<FundCheck>(`${BASE}/check`, { month }),
+  settings: () => api.get<FundBookSettings>(`${BASE}/settings`),
+  saveSettings: (settings: FundBookSettings) => api.post<FundBookSettings>(`${BASE}/settings`, settings),
+  generate: (month: string) => api.post<MonthVouchers>(`${BASE}/generate`, { month }),
 };

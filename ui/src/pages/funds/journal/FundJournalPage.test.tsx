@@ -55,6 +55,12 @@ async function chooseAccount() {
 }
 
 describe('fund journal page', { timeout: 20_000 }, () => {
+  it('opened from an entry\'s voucher, shows that entry\'s account at its day', async () => {
+    const { router } = await renderPages([{ path: '/', element: <p>start</p> }, { path: '/funds/journal', element: <FundJournalPage /> }], '/');
+    await router.navigate('/funds/journal', { state: { document: { kind: 'journal', ref: '12', accountId: '9', day: '2026-03-03' } } });
+    await waitFor(() => expect(lastListBody()).toMatchObject({ acc: '9', fromDate: '2026-03-03', toDate: '2026-03-03' }));
+  });
+
   it('lists every account at first, with the entry button off until an account is chosen', async () => {
     await openPage();
     expect(lastListBody()).toEqual({ page: 1, limit: 20 });

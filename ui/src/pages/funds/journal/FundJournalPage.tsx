@@ -1,9 +1,11 @@
 import { Download, NotebookPen } from 'lucide-react';
 import { useState } from 'react';
+import { useLocation } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { showError } from '@/components/feedback/toasts';
 import { PageHeader } from '@/components/PageHeader';
 import { AccountPicker } from '@/components/pickers/AccountPicker';
+import { documentOpeningOf } from '@/pages/accounting/vouchers/documentLink';
 import { Button } from '@/components/ui/Button';
 import { EntryDialog } from '../journalCard/EntryDialog';
 import { JournalCard } from '../journalCard/JournalCard';
@@ -12,9 +14,12 @@ import { useJournal } from '../journalCard/useJournal';
 /** The fund journal: money in and out per day with the running balance, over one account or all. */
 export function FundJournalPage() {
   const { t } = useTranslation('funds');
-  const [accountId, setAccountId] = useState<string | null>(null);
+  const location = useLocation();
+  // Opened from a voucher: the entry's account at the entry's day.
+  const [opening] = useState(() => documentOpeningOf(location.state, 'journal'));
+  const [accountId, setAccountId] = useState<string | null>(opening?.accountId ?? null);
   const [entryOpen, setEntryOpen] = useState(false);
-  const journal = useJournal(accountId);
+  const journal = useJournal(accountId, { initialFilters: opening?.day ? { fromDate: opening.day, toDate: opening.day } : {} });
 
   const handleRecord = () => {
     if (!accountId) return void showError(null, t('common.toast.selectAccount'));

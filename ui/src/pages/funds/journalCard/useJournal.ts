@@ -22,11 +22,11 @@ export type JournalFilters = Omit<JournalFilter, 'acc'>;
  * the fee projects, and posting, reversing and exporting. Every filter change, keystrokes included,
  * returns to page 1; every reload collapses the expanded day.
  */
-export function useJournal(accountId: string | null, { onChanged }: { onChanged?: () => void } = {}) {
+export function useJournal(accountId: string | null, { onChanged, initialFilters = {} }: { onChanged?: () => void; initialFilters?: JournalFilters } = {}) {
   const { t } = useTranslation('funds');
   const orgId = useOrgId();
   const client = useQueryClient();
-  const [filters, setFilters] = useState<JournalFilters>({});
+  const [filters, setFilters] = useState<JournalFilters>(initialFilters);
   const [page, setPage] = useState(1);
   const [expanded, setExpandedDay] = useState<string | null>(null);
   const [dayPage, setDayPage] = useState(1);

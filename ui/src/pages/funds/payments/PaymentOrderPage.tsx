@@ -1,5 +1,6 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import { useState } from 'react';
+import { useLocation } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { confirmAction } from '@/components/feedback/confirmAction';
@@ -11,6 +12,7 @@ import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
 import { useStoredWord } from '@/core/i18n/storedWords';
+import { documentOpeningOf } from '@/pages/accounting/vouchers/documentLink';
 import { orDash } from '@/components/format/orDash';
 import { OrderDetail } from './FormDetail';
 import { FormStatusChip, selectClass, StatusTabs, VoidDialog } from './paymentParts';
@@ -24,7 +26,10 @@ type RowDialog = { kind: 'pay' | 'void'; form: PaymentForm } | null;
 export function PaymentOrderPage() {
   const { t } = useTranslation('funds');
   const word = useStoredWord();
-  const forms = usePaymentForms('1');
+  // Opened from a voucher: every status, searched for the payment's number.
+  const location = useLocation();
+  const [opening] = useState(() => documentOpeningOf(location.state, 'payment'));
+  const forms = usePaymentForms(opening ? '' : '1', opening ? { search: opening.ref, searchtype: 'order' } : {});
   const [rowDialog, setRowDialog] = useState<RowDialog>(null);
   const [detailId, setDetailId] = useState<string | null>(null);
   const { filters } = forms;

@@ -5,6 +5,7 @@ import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
 import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
+import { PaymentOrderPage } from './PaymentOrderPage';
 import { PaymentPoolPage } from './PaymentPoolPage';
 import { PaymentRequestPage } from './PaymentRequestPage';
 
@@ -169,6 +170,16 @@ describe('payment request page', { timeout: 20_000 }, () => {
     await userEvent.click(within(dialog).getByRole('button', { name: '确认' }));
     await waitFor(() => expect(service.callsTo('POST', `${FORM}/updatePay`)).toHaveLength(1));
     expect(service.callsTo('POST', `${FORM}/updatePay`)[0].body).toEqual({ paymethod: '5', payacc: '', entryList: ['2'] });
+  });
+});
+
+describe('payment page', { timeout: 20_000 }, () => {
+  it('opened from a payment\'s voucher, searches every status for its number', async () => {
+    const { router } = await renderPages([{ path: '/', element: <p>start</p> }, { path: '/funds/payment', element: <PaymentOrderPage /> }], '/');
+    await router.navigate('/funds/payment', { state: { document: { kind: 'payment', ref: 'QK11' } } });
+    await waitFor(() => expect(service.callsTo('POST', `${FORM}/list`).at(-1)?.body).toMatchObject({ search: 'QK11', searchtype: 'order' }));
+    expect(service.callsTo('POST', `${FORM}/list`).map((c) => (c.body as { status?: string }).status)).not.toContain('1');
+    expect(screen.getByRole('tab', { name: '全部' })).toHaveAttribute('aria-selected', 'true');
   });
 });
 

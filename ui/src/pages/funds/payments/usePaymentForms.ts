@@ -39,11 +39,11 @@ async function sendChange(change: FormChange): Promise<unknown> {
  * A page of payment forms by tab and filters, its selection, and the changes that can be made to the
  * forms. Any change of the tab or a filter returns to page 1; every load clears the selection.
  */
-export function usePaymentForms(initialTab: string) {
+export function usePaymentForms(initialTab: string, initialFilters: PaymentFormFilter = {}) {
   const orgId = useOrgId();
   const client = useQueryClient();
   const [tab, setTabState] = useState(initialTab);
-  const [filters, setFiltersState] = useState<PaymentFormFilter>({});
+  const [filters, setFiltersState] = useState<PaymentFormFilter>(initialFilters);
   const [page, setPage] = useState(1);
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const query = presentPaymentFilter({ ...filters, status: tab });

@@ -1,5 +1,6 @@
 import { Plus } from 'lucide-react';
 import { useMemo, useState } from 'react';
+import { useLocation } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { formatAmount } from '@/components/format/formatAmount';
@@ -7,6 +8,7 @@ import { formatNumber } from '@/components/format/formatNumber';
 import { PageHeader } from '@/components/PageHeader';
 import { Spinner } from '@/components/Spinner';
 import { Button } from '@/components/ui/Button';
+import { documentOpeningOf } from '@/pages/accounting/vouchers/documentLink';
 import type { PlatformAccount } from '../fundsApi';
 import { AccountDialog } from './AccountDialog';
 import { accountColumns, recordColumns } from './platformColumns';
@@ -20,7 +22,9 @@ type OpenDialog = 'account' | 'record' | null;
 export function PaymentPlatformPage() {
   const { t } = useTranslation('analysis');
   const platforms = usePaymentPlatforms();
-  const [tab, setTab] = useState<Tab>('accounts');
+  // Opened from a payout's voucher: the records, where the payout is.
+  const location = useLocation();
+  const [tab, setTab] = useState<Tab>(() => (documentOpeningOf(location.state, 'platform') ? 'records' : 'accounts'));
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [editing, setEditing] = useState<PlatformAccount | null>(null);
   const { summary } = platforms;

@@ -1,6 +1,7 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import { Plus } from 'lucide-react';
 import { useState } from 'react';
+import { useLocation } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { confirmAction } from '@/components/feedback/confirmAction';
@@ -10,6 +11,7 @@ import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
+import { documentOpeningOf } from '@/pages/accounting/vouchers/documentLink';
 import { orDash } from '@/components/format/orDash';
 import type { Receipt } from './receiptApi';
 import { ReceiptDetail } from './ReceiptDetail';
@@ -23,7 +25,10 @@ const selectClass = 'h-9 rounded-lg border border-divider bg-content1 px-2 text-
 /** Money received in any currency: registered, confirmed into the fund journal, or voided while pending. */
 export function ReceiptPage() {
   const { t } = useTranslation('funds');
-  const receipts = useReceipts();
+  // Opened from a voucher: searched for the receipt's number.
+  const location = useLocation();
+  const [opening] = useState(() => documentOpeningOf(location.state, 'receipt'));
+  const receipts = useReceipts(opening ? { search: opening.ref } : {});
   const sourceText = useSourceText();
   const [dialog, setDialog] = useState<Receipt | 'new' | null>(null);
   const [detailId, setDetailId] = useState<string | null>(null);

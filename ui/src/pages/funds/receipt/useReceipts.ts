@@ -25,11 +25,11 @@ function sendChange(change: ReceiptChange): Promise<unknown> {
  * A page of receipts by status tab and filters, the receiving accounts, and the changes to
  * receipts. Any change of the tab or a filter returns to page 1.
  */
-export function useReceipts() {
+export function useReceipts(initialFilters: ReceiptFilter = {}) {
   const orgId = useOrgId();
   const client = useQueryClient();
   const [tab, setTabState] = useState('');
-  const [filters, setFiltersState] = useState<ReceiptFilter>({});
+  const [filters, setFiltersState] = useState<ReceiptFilter>(initialFilters);
   const [page, setPage] = useState(1);
   const query = presentReceiptFilter({ ...filters, status: tab });
 

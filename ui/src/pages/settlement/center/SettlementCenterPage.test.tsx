@@ -142,7 +142,10 @@ describe('settlement centre', { timeout: 20_000 }, () => {
     expect(await screen.findByText(/S-2: 结算项“预留金”没有可用的科目/)).toBeInTheDocument();
   });
 
-  it('opened from the month-end checklist, shows the settlement tab filtered to that month not yet posted', async () => {
+  it.each<[string, { month?: string; notPosted?: boolean; search?: string }, object]>([
+    ['the month-end checklist: that month, not yet posted', { month: '2026-11', notPosted: true }, { page: 1, limit: 20, month: '2026-11', notPosted: true }],
+    ['a voucher: the settlement it was posted from', { search: 'S-RSV-1' }, { page: 1, limit: 20, search: 'S-RSV-1', notPosted: false }],
+  ])('opened from %s, shows the settlement tab filtered to it', async (_, settlementTab, body) => {
     service.on('POST', `${ERP}/settlement/settlements`, json({ records: [], total: 0 }));
     const { router } = await renderPages(
       [
@@ -151,9 +154,9 @@ describe('settlement centre', { timeout: 20_000 }, () => {
       ],
       '/accounting/periods',
     );
-    await router.navigate('/settlement/center', { state: { settlementTab: { month: '2026-11', notPosted: true } } });
+    await router.navigate('/settlement/center', { state: { settlementTab } });
     expect(await screen.findByRole('tab', { name: '结算单', selected: true })).toBeInTheDocument();
-    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual({ page: 1, limit: 20, month: '2026-11', notPosted: true }));
-    expect(screen.getByLabelText('未生成凭证')).toBeChecked();
+    await waitFor(() => expect(bodies('settlement/settlements').at(-1)).toEqual(body));
+    expect(screen.getByLabelText('未生成凭证')).toHaveProperty('checked', settlementTab.notPosted === true);
   });
 });

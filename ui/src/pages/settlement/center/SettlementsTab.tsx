@@ -20,16 +20,23 @@ import { SubjectMapDialog } from './SubjectMapDialog';
 
 type Row = SettlementHead & { id: string };
 
-/** How another page (the month-end checklist) opens this tab: a deposit month, and only what is not yet posted. */
+/**
+ * How another page opens this tab: the month-end checklist with a deposit month and only what is not yet posted, a
+ * voucher with the settlement it was posted from searched.
+ */
 export interface SettlementTabOpening {
   month: string;
   notPosted: boolean;
+  search?: string;
 }
 
 export function settlementTabOpeningOf(state: unknown): SettlementTabOpening | undefined {
   const carried = (state as { settlementTab?: Partial<SettlementTabOpening> } | null | undefined)?.settlementTab;
-  if (!carried || typeof carried.month !== 'string' || !/^\d{4}-\d{2}$/.test(carried.month)) return undefined;
-  return { month: carried.month, notPosted: carried.notPosted === true };
+  if (!carried) return undefined;
+  const month = typeof carried.month === 'string' && /^\d{4}-\d{2}$/.test(carried.month) ? carried.month : '';
+  const search = typeof carried.search === 'string' ? carried.search : '';
+  if (!month && !search) return undefined;
+  return search ? { month, notPosted: carried.notPosted === true, search } : { month, notPosted: carried.notPosted === true };
 }
 
 /**
@@ -42,7 +49,7 @@ export function SettlementsTab({ opening }: { opening?: SettlementTabOpening }) 
   const client = useQueryClient();
   const navigate = useNavigate();
   const [mapping, setMapping] = useState(false);
-  const [search, setSearch] = useState('');
+  const [search, setSearch] = useState(opening?.search ?? '');
   const [month, setMonth] = useState(opening?.month ?? '');
   const [notPosted, setNotPosted] = useState(opening?.notPosted ?? false);
   const [page, setPage] = useState(1);
