@@ -26,7 +26,7 @@ test('an account linked to its proposed subject is compared with it at the month
   };
   await account.selectOption('');
   await saved();
-  await account.locator('option:checked', { hasText: '未关联' }).waitFor();
+  await account.locator('option:checked', { hasText: '未关联' }).waitFor({ state: 'attached' });
 
   await panel.getByRole('button', { name: '采用建议科目' }).click();
   assert.equal(await linked(), '100201 招商银行基本户', 'proposed by its bank, not by the other bank account');
