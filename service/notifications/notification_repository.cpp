@@ -104,4 +104,10 @@ Result<Notification> NotificationRepository::create(std::int64_t org_id, std::in
   return n;
 }
 
+Result<bool> NotificationRepository::is_member(std::int64_t org_id, std::int64_t user_id) {
+  auto row = sql_.query_one("SELECT id FROM users WHERE id = ? AND org_id = ?", user_id, org_id);
+  if (!row) return row.error();
+  return row->has_value();
+}
+
 }  // namespace tovrel::notifications

@@ -45,6 +45,8 @@ class NotificationRepository {
   Result<bool> remove(std::int64_t org_id, std::int64_t user_id, std::int64_t id);
   Result<void> clear(std::int64_t org_id, std::int64_t user_id, bool only_read);
   Result<Notification> create(std::int64_t org_id, std::int64_t user_id, Notification n);
+  // Whether the user belongs to the organisation, and so may be sent a message from it.
+  Result<bool> is_member(std::int64_t org_id, std::int64_t user_id);
 
  private:
   db::Sql& sql_;

@@ -193,7 +193,7 @@ void register_notification_routes(http::Router& router, db::Db& db, Notification
     auto target = http::optional_integer(*body, "userId");
     if (!target) return http::reply_error(res, target.error());
     const std::int64_t user_id = target->value_or(caller.user_id);
-    auto member = db.query_one("SELECT id FROM users WHERE id = ? AND org_id = ?", user_id, caller.org_id);
+    auto member = NotificationRepository(db).is_member(caller.org_id, user_id);
     if (!member) return http::reply_error(res, member.error());
     if (!*member) return http::reply_error(res, 404, tr("用户不存在", "User not found"));
     auto n = parse_new_notification(*body);

@@ -37,48 +37,18 @@ void register_platform_routes(http::Router& router, db::Db& db) {
 
   router.get("platform/release-train/current", [&db](const Request& req, Response& res, const Caller&) {
     const std::string channel = req.query("channel").value_or("stable");
-    auto rows = db.query(
-        "SELECT component, component_type, version, min_version, enforcement FROM release_components"
-        " WHERE channel = ? ORDER BY component",
-        channel);
+    auto rows = channel_components(db, channel);
     if (!rows) return http::reply_error(res, rows.error());
     if (rows->empty()) return http::reply_error(res, 404, tr("未找到发布通道", "Release channel not found"));
     json components = json::array();
     for (const auto& r : *rows) {
-      json c = {{"component", r.text(0)}, {"componentType", r.text(1)}, {"version", r.text(2)}};
-      if (auto min = r.optional_text(3)) c["minVersion"] = *min;
-      if (auto enforcement = r.optional_text(4)) c["enforcement"] = *enforcement;
+      json c = {{"component", r.component}, {"componentType", r.component_type}, {"version", r.version}};
+      if (r.min_version) c["minVersion"] = *r.min_version;
+      if (r.enforcement) c["enforcement"] = *r.enforcement;
       components.push_back(std::move(c));
     }
     http::reply_json(res, 200, {{"train", channel}, {"components", components}});
   }, {.access = Access::signed_in});
-}
-
-Result<void> publish_running_version(db::Db& db, const std::string& version) {
-  auto added = db.execute(
-      "INSERT INTO release_components (channel, component, component_type, version, min_version, enforcement)"
-      " SELECT 'stable', ?, ?, ?, NULL, 'optional' WHERE NOT EXISTS"
-      " (SELECT 1 FROM release_components WHERE channel = 'stable' AND component = ?)",
-      "finance", "desktop", version, "finance");
-  if (!added) return added.error();
-  auto service = db.execute(
-      "INSERT INTO release_components (channel, component, component_type, version, min_version, enforcement)"
-      " SELECT 'stable', ?, ?, ?, NULL, NULL WHERE NOT EXISTS"
-      " (SELECT 1 FROM release_components WHERE channel = 'stable' AND component = ?)",
-      "finance-service", "service", version, "finance-service");
-  if (!service) return service.error();
-  return {};
-}
-
-Result<void> publish_release(db::Db& db, const PublishedRelease& release) {
-  auto stored = db.execute(
-      "INSERT INTO release_components (channel, component, component_type, version, min_version, enforcement)"
-      " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (channel, component) DO UPDATE SET"
-      " component_type = excluded.component_type, version = excluded.version,"
-      " min_version = excluded.min_version, enforcement = excluded.enforcement",
-      release.channel, "finance", "desktop", release.version, release.min_version, release.enforcement);
-  if (!stored) return stored.error();
-  return {};
 }
 
 }  // namespace tovrel::platform

@@ -2,12 +2,12 @@
 
 #include <regex>
 
-#include "auth/crypto.h"
 #include "auth/identity_repository.h"
 #include "clock.h"
 #include "http/body.h"
 #include "http/reply.h"
 #include "i18n.h"
+#include "users/avatar_repository.h"
 #include "users/avatar_rules.h"
 
 namespace tovrel::users {
@@ -26,34 +26,6 @@ json avatar_url_of(const auth::User& user, const std::string& public_url) {
   if (user.avatar_id) return public_url + "/api/v1/avatars/" + *user.avatar_id;
   if (user.avatar_url) return *user.avatar_url;
   return nullptr;
-}
-
-// Replaces the user's avatar in one transaction and drops the uploaded image it replaces, so
-// that old pictures do not pile up in the database.
-Result<void> set_avatar(db::Db& db, const Caller& caller, const std::optional<std::string>& preset_url,
-                        const std::optional<std::pair<std::string, std::string>>& upload, std::string& new_id) {
-  return db.transaction([&](db::Sql& tx) -> Result<void> {
-    auto old = tx.query_one("SELECT avatar_id FROM users WHERE id = ? AND org_id = ?", caller.user_id, caller.org_id);
-    if (!old) return old.error();
-    if (!*old) return make_error("unauthorized", tr("用户不存在", "User not found"));
-    std::optional<std::string> avatar_id;
-    if (upload) {
-      avatar_id = auth::random_hex(16);
-      auto stored = tx.execute(
-          "INSERT INTO avatars (id, org_id, user_id, content_type, data, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-          *avatar_id, caller.org_id, caller.user_id, upload->first, db::Blob{upload->second}, now_ms());
-      if (!stored) return stored.error();
-      new_id = *avatar_id;
-    }
-    auto updated = tx.execute("UPDATE users SET avatar_url = ?, avatar_id = ? WHERE id = ? AND org_id = ?", preset_url,
-                              avatar_id, caller.user_id, caller.org_id);
-    if (!updated) return updated.error();
-    if (auto previous = (*old)->optional_text(0)) {
-      auto dropped = tx.execute("DELETE FROM avatars WHERE id = ? AND user_id = ?", *previous, caller.user_id);
-      if (!dropped) return dropped.error();
-    }
-    return {};
-  });
 }
 
 }  // namespace
@@ -84,8 +56,8 @@ void register_user_routes(http::Router& router, db::Db& db, std::string public_u
     if (!wanted) return http::reply_error(res, wanted.error());
     auto url = check_preset_url(wanted->value_or(""));
     if (!url) return http::reply_error(res, url.error());
-    std::string unused;
-    if (auto saved = set_avatar(db, caller, *url, std::nullopt, unused); !saved) return http::reply_error(res, saved.error());
+    if (auto saved = replace_avatar(db, caller.org_id, caller.user_id, *url, std::nullopt, now_ms()); !saved)
+      return http::reply_error(res, saved.error());
     http::reply_json(res, 200, {{"avatarUrl", *url}});
   }, kAnyProduct);
 
@@ -96,10 +68,10 @@ void register_user_routes(http::Router& router, db::Db& db, std::string public_u
     const auto file = req.raw().get_file_value("file");
     auto type = check_avatar_upload(file.content);
     if (!type) return http::reply_error(res, type.error());
-    std::string id;
-    if (auto saved = set_avatar(db, caller, std::nullopt, std::make_pair(*type, file.content), id); !saved)
-      return http::reply_error(res, saved.error());
-    http::reply_json(res, 200, {{"avatarUrl", public_url + "/api/v1/avatars/" + id}});
+    auto saved = replace_avatar(db, caller.org_id, caller.user_id, std::nullopt,
+                                AvatarImage{.content_type = *type, .data = file.content}, now_ms());
+    if (!saved) return http::reply_error(res, saved.error());
+    http::reply_json(res, 200, {{"avatarUrl", public_url + "/api/v1/avatars/" + saved->value_or("")}});
   }, kAnyProduct);
 
   // Images are shown by <img> elements, which send no bearer token: the random id in the
@@ -108,15 +80,15 @@ void register_user_routes(http::Router& router, db::Db& db, std::string public_u
     static const std::regex pattern("[0-9a-f]{32}");
     const std::string id = req.param("id");
     if (!std::regex_match(id, pattern)) return http::reply_error(res, 404, tr("头像不存在", "Picture not found"));
-    auto row = db.query_one("SELECT content_type, data FROM avatars WHERE id = ?", id);
-    if (!row) return http::reply_error(res, row.error());
-    if (!*row) return http::reply_error(res, 404, tr("头像不存在", "Picture not found"));
+    auto image = find_avatar(db, id);
+    if (!image) return http::reply_error(res, image.error());
+    if (!*image) return http::reply_error(res, 404, tr("头像不存在", "Picture not found"));
     res.status = 200;
     res.headers.erase("Cache-Control");
     res.set_header("Cache-Control", "private, max-age=31536000, immutable");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Content-Security-Policy", "default-src 'none'");
-    res.set_content((*row)->blob(1), (*row)->text(0));
+    res.set_content((*image)->data, (*image)->content_type);
   });
 }
 
