@@ -24,9 +24,9 @@ inline constexpr std::string_view kCouponReport = "GET_COUPON_PERFORMANCE_REPORT
 inline constexpr std::string_view kPromotionReport = "GET_PROMOTION_PERFORMANCE_REPORT";
 
 struct Settings {
-  std::string credentials_key;        // seals the stored credentials; never empty
-  std::filesystem::path stand_in_dir;  // empty: the stand-in's routes are not served
-  std::string public_url;             // where the stand-in is reached
+  std::string credentials_key{};        // seals the stored credentials; never empty
+  std::filesystem::path stand_in_dir{};  // empty: the stand-in's routes are not served
+  std::string public_url{};             // where the stand-in is reached
   std::int64_t schedule_interval_ms = 6LL * 3600 * 1000;
 };
 

@@ -39,8 +39,8 @@ struct Identity {
 };
 
 struct NewUser {
-  std::string username, display_name, email, password_hash;
-  std::vector<std::string> scopes;
+  std::string username{}, display_name{}, email{}, password_hash{};
+  std::vector<std::string> scopes{};
 };
 
 Result<std::optional<Organization>> find_organization(db::Sql& sql, const std::string& company_name);

@@ -54,15 +54,15 @@ struct ForeignAmount {
 };
 
 struct EntryLine {
-  std::optional<std::int64_t> entry_id;  // kept from a stored line, so its tags survive an edit
-  std::string summary;
-  std::optional<std::int64_t> subject_id;
-  Money debit, credit;
+  std::optional<std::int64_t> entry_id{};  // kept from a stored line, so its tags survive an edit
+  std::string summary{};
+  std::optional<std::int64_t> subject_id{};
+  Money debit{}, credit{};
   // The auxiliary tag; a line whose caller sent none (auxiliary_given false) keeps what is stored.
-  std::optional<std::int64_t> auxiliary_type, auxiliary_id;
+  std::optional<std::int64_t> auxiliary_type{}, auxiliary_id{};
   bool auxiliary_given = false;
   // Set on lines of subjects kept in a foreign currency; last, so brace-built lines need not name it.
-  std::optional<ForeignAmount> foreign;
+  std::optional<ForeignAmount> foreign{};
 };
 
 struct Totals {
