@@ -188,33 +188,48 @@ Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
       "SELECT sku, kind, day, quantity, unit_cost_cents FROM stock_movements WHERE org_id = ?", org_id);
   if (!movements) return movements.error();
   // Each line of a shipment carries the share of its freight its units bear; the last line takes
-  // what rounding left, so the shares add up to the freight.
-  std::int64_t shipment = -1, freight = 0, total_units = 0, covered = 0, given = 0;
+  // what rounding left, so the shares add up to the freight. A shipment's lines are gathered and
+  // shared out when the next shipment starts: summing each line's shipment in SQL took a second.
+  struct Line {
+    std::string sku, day;
+    std::int64_t units = 0;
+  };
+  std::int64_t shipment = -1, freight = 0;
+  std::vector<Line> pending;
+  auto share_out = [&] {
+    std::int64_t total_units = 0, covered = 0, given = 0;
+    for (const auto& l : pending) total_units += l.units;
+    for (const auto& l : pending) {
+      covered += l.units;
+      const std::int64_t upto = total_units > 0 ? static_cast<std::int64_t>((static_cast<__int128>(freight) * covered + total_units / 2) / total_units) : 0;
+      if (upto != given) moves[l.sku].push_back({l.day, MoveKind::freight, l.units, upto - given});
+      given = upto;
+    }
+    pending.clear();
+  };
   auto lines = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
-        if (r.integer(0) != shipment) shipment = r.integer(0), freight = r.integer(1), total_units = r.integer(2), covered = 0, given = 0;
-        covered += r.integer(5);
-        const std::int64_t upto = total_units > 0 ? static_cast<std::int64_t>((static_cast<__int128>(freight) * covered + total_units / 2) / total_units) : 0;
-        if (upto != given) moves[r.text(4)].push_back({r.text(3), MoveKind::freight, r.integer(5), upto - given});
-        given = upto;
+        if (r.integer(0) != shipment) share_out(), shipment = r.integer(0), freight = r.integer(1);
+        pending.push_back({r.text(3), r.text(2), r.integer(4)});
         return {};
       },
-      "SELECT s.id, s.freight_cents, (SELECT SUM(x.quantity) FROM stock_shipment_lines x WHERE x.shipment_id = s.id), s.shipped_day,"
-      " l.sku, l.quantity FROM stock_shipments s JOIN stock_shipment_lines l ON l.shipment_id = s.id"
+      "SELECT s.id, s.freight_cents, s.shipped_day, l.sku, l.quantity FROM stock_shipments s JOIN stock_shipment_lines l ON l.shipment_id = s.id"
       " WHERE s.org_id = ? AND s.freight_cents <> 0 ORDER BY s.id, l.id",
       org_id);
   if (!lines) return lines.error();
+  share_out();
 
   if (!moves.empty()) {
-    // A local SKU sold in several stores or marketplaces on one day leaves as one sale of that day.
-    std::map<std::pair<std::string, std::string>, std::int64_t> sold;
-    auto sales = each_sale(sql, org_id, std::nullopt, [&](const std::string& sku, std::int64_t, const std::string&, const std::string& day,
-                                                          std::int64_t units) {
-      if (moves.contains(sku)) sold[{sku, day}] += units;
-    });
-    for (const auto& [at, units] : sold)
-      if (units > 0) moves[at.first].push_back({at.second, MoveKind::sale, units, 0});
-    if (!sales) return sales.error();
+    auto kept = sales_of(sql, org_id);
+    if (!kept) return kept.error();
+    const KeptSales& k = **kept;
+    // The kept sales name their SKU by index, so each SKU is looked up once rather than once per day
+    // it sold: the sales are most of the moves, and a lookup each made the rebuild take seconds.
+    std::vector<std::vector<Move>*> into(k.skus.size(), nullptr);
+    for (std::size_t i = 0; i < k.skus.size(); ++i)
+      if (auto it = moves.find(k.skus[i]); it != moves.end()) into[i] = &it->second;
+    for (const Sale& sale : k.sales)
+      if (auto* list = into[sale.sku]) list->push_back({std::string(sale.day.data(), sale.day.size()), MoveKind::sale, sale.units, 0});
     // Units come back into stock when Amazon's inventory ledger says a customer returned them
     // sellable, never from a settlement's refund: a refund line names no quantity, and many refunds
     // bring nothing back (no return asked, or the unit came back damaged). A ledger receipt at FBA

@@ -185,6 +185,21 @@ SkuCosting cost_moves(CostingMethod method, std::vector<Move> moves) {
   std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
     return a.day != b.day ? a.day < b.day : static_cast<int>(a.kind) < static_cast<int>(b.kind);
   });
+  // A SKU sold in several stores or marketplaces on one day leaves as one sale of that day, so its
+  // cost does not hang on how the day's units were split; a day whose sales net to none sells none.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    Move& m = moves[i];
+    if (m.kind == MoveKind::sale && kept > 0 && moves[kept - 1].kind == MoveKind::sale && moves[kept - 1].day == m.day) {
+      moves[kept - 1].quantity += m.quantity;
+      continue;
+    }
+    if (kept > 0 && moves[kept - 1].kind == MoveKind::sale && moves[kept - 1].quantity <= 0) --kept;
+    if (kept != i) moves[kept] = std::move(m);
+    ++kept;
+  }
+  if (kept > 0 && moves[kept - 1].kind == MoveKind::sale && moves[kept - 1].quantity <= 0) --kept;
+  moves.resize(kept);
   Ledger ledger(method);
   for (std::size_t from = 0; from < moves.size();) {
     std::size_t to = from;

@@ -46,7 +46,7 @@ struct SkuCosting {
 };
 
 // Same-day moves are taken in MoveKind order (stock in before stock out), so goods received and
-// sold on one day are sold at the cost they came in with. Moving average: each inflow re-averages
+// sold on one day are sold at the cost they came in with; several sales of one day are one sale. Moving average: each inflow re-averages
 // value over quantity; outflows leave at the average. FIFO: outflows take the oldest layers first,
 // a day's unit cost is what that day's sales cost per unit (or, without sales, the next unit out).
 SkuCosting cost_moves(CostingMethod method, std::vector<Move> moves);

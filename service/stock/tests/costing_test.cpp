@@ -77,5 +77,29 @@ TEST(Costing, FreightBeforeAnyStockJoinsTheFirstUnitsThatArrive) {
   }
 }
 
+TEST(Costing, SalesOfOneDayInSeveralStoresAreOneSale) {
+  // 3 units worth 30.02; 2 leave on the 2nd, told as one sale or as two stores' sales of 1. Taken
+  // apart, the moving average would round twice (10.01 + 10.01) and keep 10.00 instead of 10.01.
+  // A day whose sales net to none (a store's sale undone) sells nothing.
+  const std::vector<Move> stock{{"2026-04-01", MoveKind::receipt, 1, 1000}, {"2026-04-01", MoveKind::receipt, 2, 1001}};
+  auto with = [&](std::vector<Move> sales) {
+    std::vector<Move> all = stock;
+    all.insert(all.end(), sales.begin(), sales.end());
+    return all;
+  };
+  for (auto method : {CostingMethod::moving_average, CostingMethod::fifo}) {
+    SCOPED_TRACE(std::string(method_name(method)));
+    const SkuCosting whole = cost_moves(method, with({{"2026-04-02", MoveKind::sale, 2, 0}}));
+    const SkuCosting split = cost_moves(method, with({{"2026-04-02", MoveKind::sale, 1, 0}, {"2026-04-02", MoveKind::sale, 1, 0}}));
+    EXPECT_EQ(flat(split.steps), flat(whole.steps));
+    EXPECT_EQ(split.quantity, 1);
+    EXPECT_EQ(split.value_cents, 1001);
+    EXPECT_EQ(whole.value_cents, 1001);
+    const SkuCosting none = cost_moves(method, with({{"2026-04-02", MoveKind::sale, 2, 0}, {"2026-04-02", MoveKind::sale, -2, 0}}));
+    EXPECT_EQ(none.quantity, 3);
+    EXPECT_EQ(none.value_cents, 3002);
+  }
+}
+
 }  // namespace
 }  // namespace tovrel::stock
