@@ -23,18 +23,19 @@ struct Table {
   std::string name;
   std::vector<std::string> columns;
   std::set<std::string> parents;  // tables its foreign keys refer to (itself excluded)
+  bool without_rowid = false;     // read in its key's order, which is how it is stored
 };
 
 Result<std::vector<Table>> source_tables(Db& source) {
   // Plain tables only: a search index (an FTS5 table and its shadow tables) is SQLite's own and is
   // built on the target by its migrations from the copied rows.
   auto names = source.query(
-      "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name NOT LIKE 'sqlite_%'"
+      "SELECT name, wr FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name NOT LIKE 'sqlite_%'"
       " AND name <> 'schema_migrations' ORDER BY name");
   if (!names) return names.error();
   std::map<std::string, Table> tables;
   for (const auto& r : *names) {
-    Table t{r.text(0), {}, {}};
+    Table t{r.text(0), {}, {}, r.integer(1) != 0};
     if (!plain_name(t.name)) return make_error("db", "cannot copy table \"" + t.name + "\": unexpected name");
     auto columns = source.query("SELECT name FROM pragma_table_info(?) ORDER BY cid", t.name);
     if (!columns) return columns.error();
@@ -91,7 +92,7 @@ Result<void> copy_table(Db& source, Sql& target, const Table& t) {
   };
   std::string select = "SELECT ";
   for (std::size_t i = 0; i < t.columns.size(); ++i) select += (i ? ", " : "") + t.columns[i];
-  select += " FROM " + t.name + " ORDER BY rowid";
+  select += " FROM " + t.name + (t.without_rowid ? "" : " ORDER BY rowid");
   auto copied = source.each_row_values(select, {}, [&](const Row& row) -> Result<void> {
     for (std::size_t i = 0; i < row.size(); ++i) pending.push_back(row.value(i));
     if (++rows == kRowsPerInsert) return flush();
