@@ -112,21 +112,31 @@ TEST_F(SettlementPosting, ASettlementOfAClosedMonthGoesToTheNextOpenPeriod) {
 }
 
 TEST_F(SettlementPosting, AKindWithoutAUsableSubjectIsRefusedByName) {
-  // A sub-subject makes 1221 a parent, which books nothing.
-  auto child = client().post("finance/accounting/subjects",
-                             {{"subjectName", "亚马逊预留金"}, {"parentCode", "1221"}, {"subjectType", 1}, {"direction", 1}, {"status", 1}},
-                             admin.auth());
-  ASSERT_EQ(child.status, 201) << child.body;
+  // A disabled subject books nothing. (The demo books hold entries on 1221, so it cannot be made a
+  // parent instead.)
+  json reserve;
+  for (const auto& s : client().get("finance/accounting/subjects/list?subjectCode=1221", admin.auth()).json)
+    if (s["subjectCode"] == "1221") reserve = s;
+  ASSERT_TRUE(reserve.is_object());
+  reserve["status"] = 0;
+  auto disabled = client().put("finance/accounting/subjects", reserve, admin.auth());
+  ASSERT_EQ(disabled.status, 200) << disabled.body;
   auto refused = post("settlement/post", {{"settlementId", "S-RSV-1"}});
   EXPECT_EQ(refused.status, 400);
   EXPECT_NE(refused.message().find("预留金"), std::string::npos) << refused.body;
   EXPECT_NE(refused.message().find("1221"), std::string::npos) << refused.body;
   EXPECT_EQ(listed({{"notPosted", true}, {"search", "S-RSV-1"}}).size(), 1u) << "nothing was booked";
 
-  ASSERT_EQ(post("settlement/subject-map", {{"subjects", {{"reserve", "122101"}}}}).status, 204);
+  // Mapped to a usable subject, it posts.
+  auto other = client().post("finance/accounting/subjects",
+                             {{"subjectName", "亚马逊预留金"}, {"parentCode", "0"}, {"subjectCode", "1229"}, {"subjectType", 1},
+                              {"direction", 1}, {"status", 1}},
+                             admin.auth());
+  ASSERT_EQ(other.status, 201) << other.body;
+  ASSERT_EQ(post("settlement/subject-map", {{"subjects", {{"reserve", "1229"}}}}).status, 204);
   auto posted = post("settlement/post", {{"settlementId", "S-RSV-1"}});
   ASSERT_EQ(posted.status, 200) << posted.body;
-  EXPECT_EQ(lines_of(voucher(posted.json["voucherId"]))["122101"], (std::pair<std::int64_t, std::int64_t>{0, 2051'61}));
+  EXPECT_EQ(lines_of(voucher(posted.json["voucherId"]))["1229"], (std::pair<std::int64_t, std::int64_t>{0, 2051'61}));
 }
 
 TEST_F(SettlementPosting, ABankSubjectKeptInTheSettlementsCurrencyCarriesTheDeposit) {

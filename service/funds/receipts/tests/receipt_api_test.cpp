@@ -219,7 +219,8 @@ TEST_F(ReceiptApi, DemoCompanyHasReceiptsInEveryStatusAndSeveralCurrencies) {
     EXPECT_GT(page["total"].get<int>(), 0) << status;
     for (const auto& r : page["records"]) currencies.insert(r["currency"]);
   }
-  for (const char* c : {"USD", "EUR", "GBP", "JPY", "CAD", "AUD", "CNY"}) EXPECT_TRUE(currencies.contains(c)) << c;
+  // The demo's receipts are its stores' payouts withdrawn to the bank, in their marketplaces' currencies.
+  for (const char* c : {"USD", "EUR", "GBP", "CAD"}) EXPECT_TRUE(currencies.contains(c)) << c;
   const json confirmed = list({{"status", "confirmed"}});
   for (const auto& r : confirmed["records"]) {
     EXPECT_TRUE(r["postingId"].is_string()) << r.dump();
