@@ -62,16 +62,13 @@ test('two requests approved in a batch and paid in a batch show in the journal a
   const sum = preview.getByTestId('pay-total');
   await sum.waitFor();
   assert.equal(cents(await sum.textContent()), total);
-  // The payee's bank is shown, the bank card's default account is preselected, and an account that
-  // cannot cover the sum is named before paying.
+  // The payee's bank is shown and the bank card's default account is preselected; no demo account is
+  // short of two supplier payments (the page's own tests name an account that cannot cover the sum).
   assert.match(await preview.getByRole('region', { name: '收款方' }).textContent(), /银行.*\d{4}/);
   const paying = preview.getByLabel('付款账户');
   assert.match(await paying.locator('option:checked').textContent(), /招商银行基本户/);
   assert.equal(await preview.getByRole('alert').count(), 0);
-  await paying.selectOption({ label: (await paying.locator('option', { hasText: '支付宝企业账户' }).textContent()).trim() });
-  await preview.getByRole('alert').filter({ hasText: '支付宝企业账户' }).waitFor();
   await screenshot(page, 'paymentRequests-2-pay-preview-zh-light');
-  await paying.selectOption({ label: (await paying.locator('option', { hasText: '招商银行基本户' }).textContent()).trim() });
   await preview.getByRole('button', { name: '确认' }).click();
   await toast(page, '批量付款成功！').waitFor();
   await preview.waitFor({ state: 'hidden' });
