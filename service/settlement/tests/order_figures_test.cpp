@@ -6,12 +6,11 @@
 #include <map>
 #include <random>
 
-#include "auth/identity_repository.h"
 #include "date.h"
-#include "db/migrate.h"
 #include "settlement/day_figures.h"
 #include "settlement/order_figures.h"
 #include "settlement/settlement_sums.h"
+#include "settlement/tests/us_store_book.h"
 #include "tests/unit/temp_db.h"
 
 namespace tovrel::settlement {
@@ -22,23 +21,8 @@ using Snapshot = std::vector<std::string>;
 class OrderFigures : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(t.open());
-    ASSERT_TRUE(db::migrate(t.db(), db::all_migrations(), 1));
-    org = *auth::create_organization(t.db(), "订单事实测试", 1);
-    const std::int64_t shop =
-        (**t.db().query_one("INSERT INTO shops (org_id, platform_type, shop_name, created_at) VALUES (?, 'amazon', 'Home', 0) RETURNING id", org))
-            .integer(0);
-    ASSERT_TRUE(t.db().execute("INSERT INTO shop_marketplaces (org_id, shop_id, marketplace_code, marketplace_name, country_code,"
-                               " currency_code) VALUES (?, ?, 'ATVPDKIKX0DER', 'Amazon.com', 'US', 'USD')",
-                               org, shop));
-    for (auto [sku, local] : {std::pair{"A-US", "A"}, std::pair{"B-US", "B"}})
-      ASSERT_TRUE(t.db().execute("INSERT INTO listings (org_id, shop_id, marketplace_code, platform_sku, local_sku, created_at)"
-                                 " VALUES (?, ?, 'ATVPDKIKX0DER', ?, ?, 0)",
-                                 org, shop, sku, local));
     // B's cost is in euros, which lack a rate for some days: its groups are left out on those.
-    ASSERT_TRUE(t.db().execute("INSERT INTO products (org_id, sku, product_name, unit_cost_cents, currency_code, created_at)"
-                               " VALUES (?, 'A', 'a', 1234, 'CNY', 0), (?, 'B', 'b', 99, 'EUR', 0)",
-                               org, org));
+    open_us_store_book(t, "订单事实测试", org);
   }
 
   void rate(const std::string& currency, const std::string& day, std::int64_t micros) {
