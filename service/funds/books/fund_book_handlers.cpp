@@ -360,11 +360,7 @@ void handle_save_settings(const Request& req, Response& res, const Caller& calle
   for (auto t : {VoucherTiming::per_document, VoucherTiming::month_end})
     if (*text == voucher_timing_name(t)) timing = t;
   if (!timing) return http::reply_error(res, 400, tr("voucherTiming 须是 document 或 monthEnd", "voucherTiming must be document or monthEnd"));
-  auto saved = db.execute(
-      "INSERT INTO fund_book_settings (org_id, voucher_timing, updated_at) VALUES (?, ?, ?)"
-      " ON CONFLICT (org_id) DO UPDATE SET voucher_timing = excluded.voucher_timing, updated_at = excluded.updated_at",
-      caller.org_id, std::string(voucher_timing_name(*timing)), now_ms());
-  if (!saved) return http::reply_error(res, saved.error());
+  if (auto saved = save_voucher_timing(db, caller.org_id, *timing, now_ms()); !saved) return http::reply_error(res, saved.error());
   http::reply_json(res, 200, settings_json(*timing));
 }
 

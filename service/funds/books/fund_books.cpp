@@ -274,6 +274,15 @@ Result<VoucherTiming> voucher_timing(db::Sql& sql, std::int64_t org_id) {
                                                                                    : VoucherTiming::per_document;
 }
 
+Result<void> save_voucher_timing(db::Sql& sql, std::int64_t org_id, VoucherTiming timing, std::int64_t now_ms) {
+  auto saved = sql.execute(
+      "INSERT INTO fund_book_settings (org_id, voucher_timing, updated_at) VALUES (?, ?, ?)"
+      " ON CONFLICT (org_id) DO UPDATE SET voucher_timing = excluded.voucher_timing, updated_at = excluded.updated_at",
+      org_id, std::string(voucher_timing_name(timing)), now_ms);
+  if (!saved) return saved.error();
+  return {};
+}
+
 Result<std::optional<DraftedVoucher>> draft_document_voucher(db::Sql& tx, std::int64_t org_id, std::int64_t user_id,
                                                              const code::Actor& actor, const FundDocument& doc) {
   auto timing = voucher_timing(tx, org_id);

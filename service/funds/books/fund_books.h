@@ -22,6 +22,7 @@ namespace tovrel::funds {
 enum class VoucherTiming { per_document, month_end };
 std::string_view voucher_timing_name(VoucherTiming timing);  // "document", "monthEnd"
 Result<VoucherTiming> voucher_timing(db::Sql& sql, std::int64_t org_id);
+Result<void> save_voucher_timing(db::Sql& sql, std::int64_t org_id, VoucherTiming timing, std::int64_t now_ms);
 
 // The month's postings as money documents, one row per posting that is no opening balance and not
 // undone: a manual or imported entry is a document of its own ("journal", by the posting's id), a
