@@ -11,6 +11,7 @@ import { thisMonth } from '@/components/dateField/dateText';
 const LIST = 'finance/erp/settlementSummarySkuMonth/list';
 const LOAD = 'finance/erp/fin/settlementFormula/loadformula';
 const SAVE = 'finance/erp/fin/settlementFormula/formulaSave';
+const EXPORT = 'finance/erp/settlementSummarySkuMonth/downloadList';
 
 const mug = {
   sku: 'YF-MUG', pname: '马克杯', asin: 'B0YFMUG001', groupname: '云帆美国店', marketname: 'US',
@@ -28,12 +29,18 @@ afterEach(() => clearTokens());
 const render = () => renderPages([{ path: '/profit/report', element: <ProfitReportPage /> }], '/profit/report');
 const bodies = () => service.callsTo('POST', LIST).map((c) => c.body as Record<string, unknown>);
 const totalsRow = () => screen.queryByRole('rowgroup', { name: '合计' });
+/** The table once its first load has answered: it is drawn, busy, before that. */
+const loadedTable = async () => {
+  const table = await screen.findByRole('table', { name: '利润报告列表' });
+  await waitFor(() => expect(table).not.toHaveAttribute('aria-busy'));
+  return table;
+};
 
 describe('profit report page', { timeout: 20_000 }, () => {
   it('loads this month by SKU in yuan and shows the row, its loss and the totals', async () => {
     service.on('POST', LIST, json({ records: [mug, { sku: 'YF-CUP' }], total: 2 }));
     await render();
-    const table = await screen.findByRole('table', { name: '利润报告列表' });
+    const table = await loadedTable();
     expect(bodies()).toEqual([
       { charttype: 'sku', currency: 'CNY', fatype: 'msku', fromDate: thisMonth(), endDate: thisMonth(), currentpage: 1, pagesize: 20 },
     ]);
@@ -61,7 +68,7 @@ describe('profit report page', { timeout: 20_000 }, () => {
       unconverted: [{ currency: 'CAD', firstDay: '2024-03-04', lastDay: '2024-03-04', days: 1 }],
     }));
     await render();
-    const table = await screen.findByRole('table', { name: '利润报告列表' });
+    const table = await loadedTable();
     const row = within(table).getAllByRole('row')[1];
     const sums = within(row).getByText('合计 2 个 listing · 2 个站点 · 1 个店铺');
     expect(sums).toHaveAttribute('title', 'YF-MUG-UK\nYF-MUG-US\n云帆 · UK\n云帆 · US');
@@ -135,6 +142,21 @@ describe('profit report page', { timeout: 20_000 }, () => {
     await new Promise((r) => setTimeout(r, 50));
     expect(screen.queryByText('STALE')).toBeNull();
     expect(screen.getByText('LATEST')).toBeInTheDocument();
+    expect(service.callsTo('POST', LIST)[0].init.signal?.aborted).toBe(true);
+  });
+
+  it('shows a failed export in the banner over the rows it leaves, until the next load', async () => {
+    service.on('POST', LIST, json({ records: [mug], total: 1 }));
+    service.on('POST', EXPORT, json({ message: '导出任务过多' }, 429));
+    await render();
+    await screen.findByText('YF-MUG');
+    const user = userEvent.setup();
+    await user.click(screen.getByRole('button', { name: '导出' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('导出任务过多');
+    expect(screen.getByText('YF-MUG')).toBeInTheDocument();
+    await user.click(screen.getByRole('button', { name: '查询' }));
+    await waitFor(() => expect(bodies()).toHaveLength(2));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('shows a failed load in the red banner, with the service message or the fallback', async () => {

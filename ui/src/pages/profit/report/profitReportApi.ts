@@ -66,10 +66,11 @@ const EXPORT = 'finance/erp/settlementSummarySkuMonth/downloadList';
 const FORMULA = 'finance/erp/fin/settlementFormula';
 
 export const profitReportApi = {
-  async list(query: ReportQuery, page: number): Promise<{ records: ProfitRow[]; total: number; notes: ReportNotes }> {
+  async list(query: ReportQuery, page: number, signal?: AbortSignal): Promise<{ records: ProfitRow[]; total: number; notes: ReportNotes }> {
     const answer = await api.post<{ records?: unknown; total?: unknown; withoutProfitRows?: unknown; withoutCostRows?: unknown } | null>(
       LIST,
       queryBody(query, page),
+      signal,
     );
     const count = (value: unknown) => (typeof value === 'number' && value > 0 ? value : 0);
     return {

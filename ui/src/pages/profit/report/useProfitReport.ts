@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { thisMonth } from '@/components/dateField/dateText';
 import { FinanceApiError } from '@/core/api/FinanceApiError';
+import { useOrgId } from '@/core/auth/useOrgId';
 import { profitReportApi, type Figures, type ProfitRow, type ReportNotes, type ReportQuery, type ReportView } from './profitReportApi';
 import type { Row } from './reportColumns';
-
 
 const initialQuery = (): ReportQuery => ({
   charttype: 'sku',
@@ -16,91 +17,89 @@ const initialQuery = (): ReportQuery => ({
 });
 
 const NO_NOTES: ReportNotes = { unconverted: [], withoutProfitRows: 0, withoutCostRows: 0 };
+const NO_ROWS: Row[] = [];
 
 const withIds = (records: ProfitRow[], page: number): Row[] => records.map((r, i) => ({ ...r, id: `${page}-${i}` }));
 
+/** The filters and page a load asked for. */
+interface Applied {
+  query: ReportQuery;
+  page: number;
+}
+
+const reportKey = (orgId: string, { query, page }: Applied) => ['profit', orgId, 'report', query, page] as const;
+
+const messageOf = (error: unknown, fallback: string) => (error instanceof FinanceApiError && error.message ? error.message : fallback);
+
 /**
  * The report's filters and what the last load brought. It loads page 1 when the page opens and when
- * the view changes; the other filters wait for `query()`. Loads may overlap (quick tab changes), so
- * only the answer of the latest one is kept.
+ * the view changes; the other filters wait for `query()`. The key carries the filters and page asked
+ * for, so when loads overlap (quick tab changes) only the latest one's answer is shown, and the one
+ * it replaced is cancelled.
  */
 export function useProfitReport() {
   const { t } = useTranslation('profit');
+  const orgId = useOrgId();
+  const client = useQueryClient();
   const [filters, setFilters] = useState(initialQuery);
-  const [rows, setRows] = useState<Row[]>([]);
-  const [total, setTotal] = useState(0);
-  const [page, setPage] = useState(1);
+  const [applied, setApplied] = useState<Applied>(() => ({ query: filters, page: 1 }));
   const [totals, setTotals] = useState<Figures | null>(null);
-  const [notes, setNotes] = useState<ReportNotes>(NO_NOTES);
-  const [loading, setLoading] = useState(false);
   const [exporting, setExporting] = useState(false);
-  const [error, setError] = useState<string>();
-  const latest = useRef(0);
-  const current = useRef(filters);
-  current.current = filters;
+  const [exportError, setExportError] = useState<string>();
 
-  const message = useCallback(
-    (e: unknown, fallback: string) => (e instanceof FinanceApiError && e.message ? e.message : fallback),
-    [],
-  );
+  const list = useQuery({
+    queryKey: reportKey(orgId, applied),
+    queryFn: ({ signal }) => profitReportApi.list(applied.query, applied.page, signal),
+    placeholderData: keepPreviousData,
+  });
+  const failed = list.isError && !list.isFetching;
+  const answer = list.data && !list.isPlaceholderData ? list.data : undefined;
 
-  const load = useCallback(
-    async (p: number, query: ReportQuery = current.current) => {
-      const ticket = ++latest.current;
-      setError(undefined);
-      setLoading(true);
-      setPage(p);
-      try {
-        const answer = await profitReportApi.list(query, p);
-        if (ticket !== latest.current) return;
-        setRows(withIds(answer.records, p));
-        setTotal(answer.total);
-        // Only page 1 brings the totals: later pages keep those of the last page-1 load.
-        if (p === 1) setTotals(answer.records[0]?.summary ?? null);
-        setNotes(answer.notes);
-      } catch (e) {
-        if (ticket !== latest.current) return;
-        setRows([]);
-        setTotal(0);
-        setTotals(null);
-        setNotes(NO_NOTES);
-        setError(message(e, t('report.error.loadFailed')));
-      } finally {
-        if (ticket === latest.current) setLoading(false);
-      }
-    },
-    [message, t],
-  );
-
+  // Only page 1 brings the totals: later pages keep those of the last page-1 load.
   useEffect(() => {
-    void load(1);
-  }, [filters.charttype, load]);
+    if (failed) setTotals(null);
+    else if (answer && applied.page === 1) setTotals(answer.records[0]?.summary ?? null);
+  }, [failed, answer, applied.page]);
+
+  const rows = useMemo(() => (list.data ? withIds(list.data.records, applied.page) : NO_ROWS), [list.data, applied.page]);
+
+  /** Loads `page` of `query`; a load asks the service again even when its answer is still in the cache. */
+  const load = (page: number, query: ReportQuery = filters) => {
+    const next = { query, page };
+    setExportError(undefined);
+    setApplied(next);
+    void client.invalidateQueries({ queryKey: reportKey(orgId, next), exact: true });
+  };
 
   return {
     filters,
-    rows,
-    total,
-    page,
+    rows: failed ? NO_ROWS : rows,
+    total: failed ? 0 : (list.data?.total ?? 0),
+    page: applied.page,
     totals,
-    notes,
-    loading,
+    notes: failed ? NO_NOTES : (list.data?.notes ?? NO_NOTES),
+    loading: list.isFetching,
     exporting,
-    error,
+    error: failed ? messageOf(list.error, t('report.error.loadFailed')) : exportError,
     edit: (change: Partial<Omit<ReportQuery, 'charttype'>>) => setFilters((f) => ({ ...f, ...change })),
-    setView: (charttype: ReportView) => setFilters((f) => ({ ...f, charttype })),
-    query: () => void load(1),
-    setPage: (p: number) => void load(p),
-    clearSearch: () => {
-      const query = { ...current.current, search: '' };
+    setView: (charttype: ReportView) => {
+      const query = { ...filters, charttype };
       setFilters(query);
-      void load(1, query);
+      load(1, query);
+    },
+    query: () => load(1),
+    setPage: (page: number) => load(page),
+    clearSearch: () => {
+      const query = { ...filters, search: '' };
+      setFilters(query);
+      load(1, query);
     },
     exportReport: async () => {
       setExporting(true);
       try {
-        await profitReportApi.export(current.current, t('report.exportFilename'));
+        await profitReportApi.export(filters, t('report.exportFilename'));
       } catch (e) {
-        setError(message(e, t('report.error.exportFailed')));
+        setExportError(messageOf(e, t('report.error.exportFailed')));
       } finally {
         setExporting(false);
       }
