@@ -154,6 +154,7 @@ describe('profit analysis page', { timeout: 20_000 }, () => {
     slow.resolve(json({ records: [row('STALE')], total: 1 }));
     await new Promise((r) => setTimeout(r, 50));
     expect(screen.queryByText('STALE')).toBeNull();
+    expect(service.callsTo('POST', LIST)[0].init.signal?.aborted).toBe(true);
 
     service.on('POST', SUMMARY, json({ message: '汇率服务不可用' }, 500));
     await userEvent.setup().click(screen.getByRole('button', { name: '查询' }));

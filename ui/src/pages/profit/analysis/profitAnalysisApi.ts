@@ -53,17 +53,17 @@ const LIST = 'finance/erp/profit-analysis/list';
 const SUMMARY = 'finance/erp/profit-analysis/summary';
 
 export const profitAnalysisApi = {
-  async list({ fromDate, toDate, scope, dimension, unresolvedOnly, page }: AnalysisListQuery): Promise<{ records: AnalysisRow[]; total: number }> {
-    const answer = await api.post<{ records?: AnalysisRow[] | null; total?: number | null } | null>(LIST, {
-      fromDate,
-      toDate,
-      scope,
-      dimension,
-      unresolvedOnly,
-      page,
-      limit: ANALYSIS_PAGE_SIZE,
-    });
+  async list(
+    { fromDate, toDate, scope, dimension, unresolvedOnly, page }: AnalysisListQuery,
+    signal?: AbortSignal,
+  ): Promise<{ records: AnalysisRow[]; total: number }> {
+    const answer = await api.post<{ records?: AnalysisRow[] | null; total?: number | null } | null>(
+      LIST,
+      { fromDate, toDate, scope, dimension, unresolvedOnly, page, limit: ANALYSIS_PAGE_SIZE },
+      signal,
+    );
     return { records: Array.isArray(answer?.records) ? answer.records : [], total: Number(answer?.total ?? 0) || 0 };
   },
-  summary: ({ fromDate, toDate, scope }: AnalysisQuery) => api.post<AnalysisSummary | null>(SUMMARY, { fromDate, toDate, scope }),
+  summary: ({ fromDate, toDate, scope }: AnalysisQuery, signal?: AbortSignal) =>
+    api.post<AnalysisSummary | null>(SUMMARY, { fromDate, toDate, scope }, signal),
 };

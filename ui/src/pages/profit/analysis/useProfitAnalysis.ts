@@ -1,8 +1,10 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
 import { showError } from '@/components/feedback/toasts';
 import type { BusinessScope } from '@/components/scopePicker/scopeRules';
+import { useOrgId } from '@/core/auth/useOrgId';
 import { isEmptySummary, isValidPeriod, previousMonth } from './analysisRules';
-import { profitAnalysisApi, type AnalysisDimension, type AnalysisRow, type AnalysisSummary } from './profitAnalysisApi';
+import { profitAnalysisApi, type AnalysisDimension, type AnalysisRow } from './profitAnalysisApi';
 
 export interface AnalysisFilters {
   fromDate: string;
@@ -21,64 +23,43 @@ const initialFilters = (): AnalysisFilters => ({
   page: 1,
 });
 
+const NO_ROWS: AnalysisRow[] = [];
+
+const analysisKey = (orgId: string, filters: AnalysisFilters) => ['profit', orgId, 'analysis', filters] as const;
+
+async function loadAnalysis(filters: AnalysisFilters, signal: AbortSignal) {
+  const [list, summary] = await Promise.all([profitAnalysisApi.list(filters, signal), profitAnalysisApi.summary(filters, signal)]);
+  return { ...list, summary: summary && !isEmptySummary(summary, list.total) ? summary : null };
+}
+
 /**
- * The question and its answer. Every change of the question, and the query button, starts a load
- * with the next number of a counter; it clears the answer first, and only the latest load's answer,
- * failure or end of loading counts (an earlier one, or one arriving after the page closed, is dropped).
+ * The question and its answer. The key carries the whole question, so every change of it asks again,
+ * only the answer to the question on screen is shown, and the load it replaced is cancelled. A period
+ * whose start is after its end asks nothing and shows no answer.
  */
 export function useProfitAnalysis() {
+  const orgId = useOrgId();
+  const client = useQueryClient();
   const [filters, setFilters] = useState(initialFilters);
-  const [round, setRound] = useState(0);
-  const [rows, setRows] = useState<AnalysisRow[]>([]);
-  const [total, setTotal] = useState(0);
-  const [summary, setSummary] = useState<AnalysisSummary | null>(null);
-  const [loading, setLoading] = useState(false);
-  const latest = useRef(0);
-  const open = useRef(true);
+
+  const answer = useQuery({
+    queryKey: analysisKey(orgId, filters),
+    queryFn: ({ signal }) => loadAnalysis(filters, signal),
+    enabled: isValidPeriod(filters.fromDate, filters.toDate),
+  });
 
   useEffect(() => {
-    open.current = true;
-    return () => {
-      open.current = false;
-      latest.current += 1;
-    };
-  }, []);
+    if (answer.error) showError(answer.error);
+  }, [answer.error]);
 
-  const load = useCallback(async (query: AnalysisFilters) => {
-    const ticket = ++latest.current;
-    const current = () => ticket === latest.current && open.current;
-    setRows([]);
-    setTotal(0);
-    setSummary(null);
-    if (!isValidPeriod(query.fromDate, query.toDate)) {
-      setLoading(false);
-      return;
-    }
-    setLoading(true);
-    try {
-      const [list, answer] = await Promise.all([profitAnalysisApi.list(query), profitAnalysisApi.summary(query)]);
-      if (!current()) return;
-      setRows(list.records);
-      setTotal(list.total);
-      setSummary(answer && !isEmptySummary(answer, list.total) ? answer : null);
-    } catch (error) {
-      if (current()) showError(error);
-    } finally {
-      if (current()) setLoading(false);
-    }
-  }, []);
-
-  const key = JSON.stringify(filters);
-  useEffect(() => {
-    void load(JSON.parse(key) as AnalysisFilters);
-  }, [load, key, round]);
-
+  const shown = answer.isError ? undefined : answer.data;
+  const summary = shown?.summary ?? null;
   return {
     filters,
-    rows,
-    total,
+    rows: shown?.records ?? NO_ROWS,
+    total: shown?.total ?? 0,
     summary,
-    loading,
+    loading: answer.isFetching,
     /** The currency amounts are written in: the answer's, else the scope's, else dollars. */
     currency: summary?.currency || filters.scope.currency || 'USD',
     setScope: (scope: BusinessScope) => setFilters((f) => ({ ...f, scope, page: 1 })),
@@ -87,6 +68,7 @@ export function useProfitAnalysis() {
     setDimension: (dimension: AnalysisDimension) => setFilters((f) => ({ ...f, dimension, unresolvedOnly: false, page: 1 })),
     toggleUnresolved: () => setFilters((f) => ({ ...f, dimension: 'sku', unresolvedOnly: !f.unresolvedOnly, page: 1 })),
     setPage: (page: number) => setFilters((f) => ({ ...f, page })),
-    query: () => setRound((r) => r + 1),
+    // The answer on screen goes first, as for any new question: the cards never show figures the service is being asked again.
+    query: () => void client.resetQueries({ queryKey: analysisKey(orgId, filters), exact: true }),
   };
 }
