@@ -334,18 +334,18 @@ void handle_change_method(const Request& req, Response& res, const Caller& calle
   auto ids = ids_of(body->contains("entryList") ? (*body)["entryList"] : json(nullptr));
   if (!ids) return http::reply_error(res, ids.error());
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
-    auto m = tx.query_one("SELECT id FROM fund_payment_methods WHERE org_id = ? AND id = ?", caller.org_id, **method);
-    if (!m) return m.error();
-    if (!*m) return not_found(tr("支付方式不存在", "Payment method not found"));
+    PaymentRepository repo(tx);
+    auto known = repo.has_method(caller.org_id, **method);
+    if (!known) return known.error();
+    if (!*known) return not_found(tr("支付方式不存在", "Payment method not found"));
     if (*account) {
-      auto a = tx.query_one("SELECT payment_method_id, status FROM fund_accounts WHERE org_id = ? AND id = ?", caller.org_id, **account);
+      auto a = repo.paying_account(caller.org_id, **account);
       if (!a) return a.error();
       if (!*a) return not_found(tr("支付账号不存在", "Payment account not found"));
-      if ((*a)->optional_integer(0) != *method)
+      if ((*a)->method_id != *method)
         return invalid(tr("支付账号不属于所选的支付方式", "The payment account does not belong to the chosen payment method"));
-      if ((*a)->integer(1) != 1) return conflict(tr("支付账号已删除", "The payment account is deleted"));
+      if (!(*a)->live) return conflict(tr("支付账号已删除", "The payment account is deleted"));
     }
-    PaymentRepository repo(tx);
     auto batch = checked_batch(repo, caller.org_id, *ids, [](const PaymentRequest&) { return PayAction::change_method; });
     if (!batch) return batch.error();
     for (const auto& r : *batch)
@@ -360,14 +360,10 @@ void handle_accounts_of_method(const Request& req, Response& res, const Caller& 
   auto method = id_field(req, json::object(), "paymethod");
   if (!method) return http::reply_error(res, method.error());
   if (!*method) return http::reply_error(res, 400, tr("缺少支付方式", "Missing payment method"));
-  auto rows = db.query(
-      "SELECT id, account_name, is_default FROM fund_accounts WHERE org_id = ? AND payment_method_id = ? AND status = 1"
-      " ORDER BY is_default DESC, id",
-      caller.org_id, **method);
-  if (!rows) return http::reply_error(res, rows.error());
+  auto accounts = PaymentRepository(db).accounts_of_method(caller.org_id, **method);
+  if (!accounts) return http::reply_error(res, accounts.error());
   json out = json::array();
-  for (const auto& r : *rows)
-    out.push_back({{"id", std::to_string(r.integer(0))}, {"name", r.text(1)}, {"isdefault", r.integer(2) == 1}});
+  for (const auto& a : *accounts) out.push_back({{"id", std::to_string(a.id)}, {"name", a.name}, {"isdefault", a.is_default}});
   http::reply_json(res, 200, out);
 }
 
@@ -377,7 +373,7 @@ constexpr std::size_t kMaxLines = 200;
 
 // A request as the dialog sends it: the supplier, the method, and lines of SKU, quantity, amount
 // and fee item. The product and SKU of the request are its first line's, as imported ones carry.
-Result<NewRequest> parse_request(db::Sql& tx, std::int64_t org_id, const json& body) {
+Result<NewRequest> parse_request(PaymentRepository& repo, std::int64_t org_id, const json& body) {
   NewRequest r;
   auto supplier = http::optional_text(body, "supplierName", 100);
   if (!supplier) return supplier.error();
@@ -393,9 +389,9 @@ Result<NewRequest> parse_request(db::Sql& tx, std::int64_t org_id, const json& b
   auto method = http::optional_id(body, "paymethod");
   if (!method) return method.error();
   if (*method) {
-    auto m = tx.query_one("SELECT id FROM fund_payment_methods WHERE org_id = ? AND id = ?", org_id, **method);
-    if (!m) return m.error();
-    if (!*m) return not_found(tr("支付方式不存在", "Payment method not found"));
+    auto known = repo.has_method(org_id, **method);
+    if (!known) return known.error();
+    if (!*known) return not_found(tr("支付方式不存在", "Payment method not found"));
   }
   r.method_id = *method;
   auto expected = date_of(body, "estimatedPayDate");
@@ -424,9 +420,9 @@ Result<NewRequest> parse_request(db::Sql& tx, std::int64_t org_id, const json& b
     auto item = http::optional_id(l, "projectid");
     if (!item) return make_error(item.error().code, where + item.error().message);
     if (*item) {
-      auto found = tx.query_one("SELECT hidden FROM fund_fee_items WHERE org_id = ? AND id = ?", org_id, **item);
-      if (!found) return found.error();
-      if (!*found || (*found)->integer(0) != 0) return not_found(where + tr("费用项目不存在", "no such fee item"));
+      auto usable = repo.fee_item_usable(org_id, **item);
+      if (!usable) return usable.error();
+      if (!*usable) return not_found(where + tr("费用项目不存在", "no such fee item"));
     }
     line.fee_item_id = *item;
     r.lines.push_back(std::move(line));
@@ -461,11 +457,11 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
   const std::int64_t now = now_ms();
   std::pair<std::int64_t, std::string> saved;
   auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
-    auto r = parse_request(tx, caller.org_id, *body);
+    PaymentRepository repo(tx);
+    auto r = parse_request(repo, caller.org_id, *body);
     if (!r) return r.error();
     r->created_by = caller.user_id;
     r->created_at = now;
-    PaymentRepository repo(tx);
     if (*id) {
       auto found = repo.find(caller.org_id, **id, true);
       if (!found) return found.error();
@@ -488,18 +484,15 @@ void handle_save(const Request& req, Response& res, const Caller& caller, db::Db
 }
 
 void handle_suppliers(const Request&, Response& res, const Caller& caller, db::Db& db) {
-  auto rows = db.query(
-      "SELECT id, supplier_name, bank_name, bank_account_name, bank_account_no FROM payment_suppliers WHERE org_id = ?"
-      " ORDER BY supplier_name",
-      caller.org_id);
-  if (!rows) return http::reply_error(res, rows.error());
+  auto suppliers = PaymentRepository(db).suppliers(caller.org_id);
+  if (!suppliers) return http::reply_error(res, suppliers.error());
   json out = json::array();
-  for (const auto& r : *rows)
-    out.push_back({{"id", std::to_string(r.integer(0))},
-                   {"name", r.text(1)},
-                   {"bankName", r.text(2)},
-                   {"bankAccountName", r.text(3)},
-                   {"bankAccountNo", r.text(4)}});
+  for (const auto& s : *suppliers)
+    out.push_back({{"id", std::to_string(s.id)},
+                   {"name", s.name},
+                   {"bankName", s.bank.bank_name},
+                   {"bankAccountName", s.bank.account_name},
+                   {"bankAccountNo", s.bank.account_no}});
   http::reply_json(res, 200, out);
 }
 
@@ -570,15 +563,12 @@ Result<void> pay_one(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, 
   if (options.account_id) {
     // The account the payer chose pays, and the request then names it (with its method), so a paid
     // request never names another account than the one its postings left.
-    auto chosen = tx.query_one("SELECT payment_method_id, status FROM fund_accounts WHERE org_id = ? AND id = ?", org_id,
-                               *options.account_id);
+    auto chosen = repo.paying_account(org_id, *options.account_id);
     if (!chosen) return chosen.error();
     if (!*chosen) return not_found(tr("付款账户不存在", "Paying account not found"));
-    if ((*chosen)->integer(1) != 1) return conflict(tr("付款账户已删除", "The paying account is deleted"));
-    const auto method = (*chosen)->optional_integer(0) ? (*chosen)->optional_integer(0) : r.method_id;
-    auto named = tx.execute("UPDATE payment_requests SET payment_method_id = ?, account_id = ? WHERE org_id = ? AND id = ?", method,
-                            *options.account_id, org_id, r.id);
-    if (!named) return named.error();
+    if (!(*chosen)->live) return conflict(tr("付款账户已删除", "The paying account is deleted"));
+    const auto method = (*chosen)->method_id ? (*chosen)->method_id : r.method_id;
+    if (auto named = repo.set_method(org_id, r.id, method, options.account_id); !named) return named.error();
     account = options.account_id;
   }
   if (!account && r.method_id) {
@@ -594,10 +584,10 @@ Result<void> pay_one(db::Sql& tx, std::int64_t org_id, const PaymentRequest& r, 
   if (lines->empty()) return conflict(tr("没有请款明细，无可付款项", "it has no request lines, so there is nothing to pay"));
   auto fallback_item = repo.purchase_payment_item(org_id, now);
   if (!fallback_item) return fallback_item.error();
-  auto currency = tx.query_one("SELECT currency_code FROM fund_accounts WHERE org_id = ? AND id = ?", org_id, *account);
-  if (!currency) return currency.error();
-  if (!*currency) return not_found(tr("资金账户不存在", "Fund account not found"));
-  const std::string account_currency = (*currency)->text(0);
+  auto paying = repo.paying_account(org_id, *account);
+  if (!paying) return paying.error();
+  if (!*paying) return not_found(tr("资金账户不存在", "Fund account not found"));
+  const std::string account_currency = (*paying)->currency;
   // A day before today is booked at its noon; today keeps the hour of paying.
   const Date day = options.day.value_or(local_date_of(now));
   const std::int64_t at = day == local_date_of(now) ? now : local_day_start_ms(day) + 12 * 3'600'000;

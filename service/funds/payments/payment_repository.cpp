@@ -149,7 +149,7 @@ Result<void> PaymentRepository::move(std::int64_t org_id, std::int64_t id, std::
   return {};
 }
 
-Result<void> PaymentRepository::set_method(std::int64_t org_id, std::int64_t id, std::int64_t method_id,
+Result<void> PaymentRepository::set_method(std::int64_t org_id, std::int64_t id, std::optional<std::int64_t> method_id,
                                            std::optional<std::int64_t> account_id) {
   auto done = sql_.execute(
       "UPDATE payment_requests SET payment_method_id = ?, account_id = ? WHERE org_id = ? AND id = ? AND audit_status IN (0, 1)",
@@ -172,6 +172,49 @@ Result<void> PaymentRepository::set_line_posting(std::int64_t org_id, std::int64
                            line_id);
   if (!done) return done.error();
   return {};
+}
+
+Result<bool> PaymentRepository::has_method(std::int64_t org_id, std::int64_t method_id) {
+  auto row = sql_.query_one("SELECT id FROM fund_payment_methods WHERE org_id = ? AND id = ?", org_id, method_id);
+  if (!row) return row.error();
+  return row->has_value();
+}
+
+Result<std::optional<PayingAccount>> PaymentRepository::paying_account(std::int64_t org_id, std::int64_t account_id) {
+  auto row = sql_.query_one("SELECT payment_method_id, status, currency_code FROM fund_accounts WHERE org_id = ? AND id = ?", org_id,
+                            account_id);
+  if (!row) return row.error();
+  if (!*row) return std::optional<PayingAccount>{};
+  return std::optional<PayingAccount>{
+      PayingAccount{.method_id = (*row)->optional_integer(0), .live = (*row)->integer(1) == 1, .currency = (*row)->text(2)}};
+}
+
+Result<std::vector<MethodAccount>> PaymentRepository::accounts_of_method(std::int64_t org_id, std::int64_t method_id) {
+  auto rows = sql_.query(
+      "SELECT id, account_name, is_default FROM fund_accounts WHERE org_id = ? AND payment_method_id = ? AND status = 1"
+      " ORDER BY is_default DESC, id",
+      org_id, method_id);
+  if (!rows) return rows.error();
+  std::vector<MethodAccount> out;
+  for (const auto& r : *rows) out.push_back({.id = r.integer(0), .name = r.text(1), .is_default = r.integer(2) == 1});
+  return out;
+}
+
+Result<bool> PaymentRepository::fee_item_usable(std::int64_t org_id, std::int64_t item_id) {
+  auto row = sql_.query_one("SELECT hidden FROM fund_fee_items WHERE org_id = ? AND id = ?", org_id, item_id);
+  if (!row) return row.error();
+  return *row && (*row)->integer(0) == 0;
+}
+
+Result<std::vector<Supplier>> PaymentRepository::suppliers(std::int64_t org_id) {
+  auto rows = sql_.query(
+      "SELECT id, supplier_name, bank_name, bank_account_name, bank_account_no FROM payment_suppliers WHERE org_id = ?"
+      " ORDER BY supplier_name",
+      org_id);
+  if (!rows) return rows.error();
+  std::vector<Supplier> out;
+  for (const auto& r : *rows) out.push_back({.id = r.integer(0), .name = r.text(1), .bank = {r.text(2), r.text(3), r.text(4)}});
+  return out;
 }
 
 Result<std::optional<std::int64_t>> PaymentRepository::default_account_of(std::int64_t org_id, std::int64_t method_id) {

@@ -69,6 +69,27 @@ struct NewRequest {
   std::int64_t created_by = 0, created_at = 0;
 };
 
+// A fund account as a payment reads it: the method it belongs to, whether it is still live (not
+// deleted) and the currency it keeps its money in.
+struct PayingAccount {
+  std::optional<std::int64_t> method_id;
+  bool live = false;
+  std::string currency;
+};
+
+// A live account a payment method can pay from, as the pay dialog offers it.
+struct MethodAccount {
+  std::int64_t id = 0;
+  std::string name;
+  bool is_default = false;
+};
+
+struct Supplier {
+  std::int64_t id = 0;
+  std::string name;
+  SupplierBank bank;
+};
+
 // Who did what when: the columns a status change stamps.
 enum class Stamp { audited, paid, closed };
 
@@ -89,9 +110,19 @@ class PaymentRepository {
   // Moves a request from `from` to `to`, stamping who and when; conflict when it is no longer in `from`.
   Result<void> move(std::int64_t org_id, std::int64_t id, std::int64_t from, std::int64_t to, Stamp stamp,
                     std::int64_t user_id, std::int64_t now_ms);
-  Result<void> set_method(std::int64_t org_id, std::int64_t id, std::int64_t method_id, std::optional<std::int64_t> account_id);
+  Result<void> set_method(std::int64_t org_id, std::int64_t id, std::optional<std::int64_t> method_id,
+                          std::optional<std::int64_t> account_id);
   Result<void> set_remark(std::int64_t org_id, std::int64_t id, const std::string& remark);
   Result<void> set_line_posting(std::int64_t org_id, std::int64_t line_id, std::int64_t posting_id);
+
+  Result<bool> has_method(std::int64_t org_id, std::int64_t method_id);
+  // Any of the organisation's fund accounts, deleted ones too (live says which).
+  Result<std::optional<PayingAccount>> paying_account(std::int64_t org_id, std::int64_t account_id);
+  // The method's live accounts, its default first.
+  Result<std::vector<MethodAccount>> accounts_of_method(std::int64_t org_id, std::int64_t method_id);
+  // A fee item a request line may name: the organisation's and not hidden.
+  Result<bool> fee_item_usable(std::int64_t org_id, std::int64_t item_id);
+  Result<std::vector<Supplier>> suppliers(std::int64_t org_id);
 
   // The live default account of a payment method, if it has one.
   Result<std::optional<std::int64_t>> default_account_of(std::int64_t org_id, std::int64_t method_id);
