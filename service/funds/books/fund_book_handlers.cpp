@@ -5,9 +5,11 @@
 #include "accounting/ledgers/ledger_books.h"
 #include "accounting/setup/period_repository.h"
 #include "accounting/setup/subject_repository.h"
+#include "accounting/vouchers/voucher_repository.h"
 #include "clock.h"
 #include "db/concurrency.h"
 #include "errors.h"
+#include "funds/books/fund_book_repository.h"
 #include "funds/books/fund_book_rules.h"
 #include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
@@ -29,34 +31,6 @@ bool is_money_code(std::string_view code) {
   return code.starts_with("1001") || code.starts_with("1002") || code.starts_with("1012");
 }
 
-struct AccountRow {
-  std::string kind;
-  std::int64_t id = 0;
-  MoneyAccountName name;
-  std::optional<std::int64_t> subject_id;
-};
-
-Result<std::vector<AccountRow>> money_accounts(db::Sql& sql, std::int64_t org_id) {
-  std::vector<AccountRow> out;
-  auto funds = sql.query(
-      "SELECT a.id, a.account_name, a.account_no, a.bank_name, a.currency_code, l.subject_id FROM fund_accounts a"
-      " LEFT JOIN fund_account_subjects l ON l.org_id = a.org_id AND l.account_kind = 'fund' AND l.account_id = a.id"
-      " WHERE a.org_id = ? AND a.status = 1 ORDER BY a.id",
-      org_id);
-  if (!funds) return funds.error();
-  for (const auto& r : *funds)
-    out.push_back({"fund", r.integer(0), {r.text(1), r.text(2), r.text(3), r.text(4)}, r.optional_integer(5)});
-  auto platforms = sql.query(
-      "SELECT a.id, a.account_name, a.account_no, a.platform, a.currency_code, l.subject_id FROM payment_platform_accounts a"
-      " LEFT JOIN fund_account_subjects l ON l.org_id = a.org_id AND l.account_kind = 'platform' AND l.account_id = a.id"
-      " WHERE a.org_id = ? ORDER BY a.id",
-      org_id);
-  if (!platforms) return platforms.error();
-  for (const auto& r : *platforms)
-    out.push_back({"platform", r.integer(0), {r.text(1), r.text(2), r.text(3), r.text(4)}, r.optional_integer(5)});
-  return out;
-}
-
 Result<std::vector<accounting::Subject>> usable_subjects(db::Sql& sql, std::int64_t org_id) {
   auto chart = accounting::SubjectRepository(sql).list(org_id);
   if (!chart) return chart.error();
@@ -66,22 +40,15 @@ Result<std::vector<accounting::Subject>> usable_subjects(db::Sql& sql, std::int6
   return out;
 }
 
-Result<std::map<std::int64_t, std::string>> subject_currency_of(db::Sql& sql, std::int64_t org_id) {
-  auto rows = sql.query("SELECT id, currency FROM accounting_subjects WHERE org_id = ? AND currency IS NOT NULL", org_id);
-  if (!rows) return rows.error();
-  std::map<std::int64_t, std::string> out;
-  for (const auto& r : *rows) out.emplace(r.integer(0), r.text(1));
-  return out;
-}
-
 json subject_json(const accounting::Subject& s) { return {{"id", std::to_string(s.id)}, {"code", s.code}, {"name", s.name}}; }
 
 void handle_links(const Request&, Response& res, const Caller& caller, db::Db& db) {
-  auto accounts = money_accounts(db, caller.org_id);
+  FundBookRepository books(db);
+  auto accounts = books.money_accounts(caller.org_id);
   if (!accounts) return http::reply_error(res, accounts.error());
   auto subjects = usable_subjects(db, caller.org_id);
   if (!subjects) return http::reply_error(res, subjects.error());
-  auto currencies = subject_currency_of(db, caller.org_id);
+  auto currencies = accounting::VoucherRepository(db).subject_currencies(caller.org_id);
   if (!currencies) return http::reply_error(res, currencies.error());
   std::map<std::int64_t, const accounting::Subject*> by_id;
   std::vector<MoneySubject> money;
@@ -117,20 +84,16 @@ void handle_links(const Request&, Response& res, const Caller& caller, db::Db& d
                             {"subject", subject_or_null(a.subject_id)},
                             {"proposed", subject_or_null(propose_subject(a.name, free))}});
   }
-  auto items = db.query(
-      "SELECT i.id, i.item_name, l.subject_id FROM fund_fee_items i LEFT JOIN fund_item_subjects l"
-      " ON l.org_id = i.org_id AND l.fee_item_id = i.id WHERE i.org_id = ? AND i.hidden = 0 ORDER BY i.id",
-      caller.org_id);
+  auto items = books.fee_items(caller.org_id);
   if (!items) return http::reply_error(res, items.error());
   json out_items = json::array();
-  for (const auto& r : *items) {
-    const std::string name = r.text(1);
-    if (name == kOpeningItem) continue;
-    out_items.push_back({{"id", std::to_string(r.integer(0))},
-                         {"name", name},
-                         {"subject", subject_or_null(r.optional_integer(2))},
-                         {"defaultIn", std::string(default_item_subject(name, Direction::in))},
-                         {"defaultOut", std::string(default_item_subject(name, Direction::out))}});
+  for (const auto& i : *items) {
+    if (i.name == kOpeningItem) continue;
+    out_items.push_back({{"id", std::to_string(i.id)},
+                         {"name", i.name},
+                         {"subject", subject_or_null(i.subject_id)},
+                         {"defaultIn", std::string(default_item_subject(i.name, Direction::in))},
+                         {"defaultOut", std::string(default_item_subject(i.name, Direction::out))}});
   }
   http::reply_json(res, 200, {{"accounts", out_accounts}, {"items", out_items}, {"moneySubjects", money_json}});
 }
@@ -148,19 +111,15 @@ Result<void> save_account_link(db::Sql& tx, std::int64_t org_id, const json& ent
   auto id = http::optional_id(entry, "id");
   if (!id) return id.error();
   if (!*id) return invalid(tr("缺少账户 id", "Missing account id"));
-  auto currency = tx.query_one(*kind == "fund" ? "SELECT currency_code, account_name FROM fund_accounts WHERE org_id = ? AND id = ?"
-                                               : "SELECT currency_code, account_name FROM payment_platform_accounts WHERE org_id = ? AND id = ?",
-                               org_id, **id);
-  if (!currency) return currency.error();
-  if (!*currency) return not_found(tr("资金账户不存在", "Fund account not found"));
-  const std::string account_name = (*currency)->text(1);
+  FundBookRepository books(tx);
+  auto account = books.account(org_id, *kind, **id);
+  if (!account) return account.error();
+  if (!*account) return not_found(tr("资金账户不存在", "Fund account not found"));
+  const std::string& account_name = (*account)->name;
+  const std::string& account_currency = (*account)->currency;
   auto subject_id = optional_subject(entry);
   if (!subject_id) return subject_id.error();
-  if (!*subject_id) {
-    auto gone = tx.execute("DELETE FROM fund_account_subjects WHERE org_id = ? AND account_kind = ? AND account_id = ?", org_id, *kind,
-                           **id);
-    return gone ? Result<void>{} : Result<void>{gone.error()};
-  }
+  if (!*subject_id) return books.unlink_account(org_id, *kind, **id);
   auto subject = accounting::SubjectRepository(tx).find(org_id, **subject_id);
   if (!subject) return subject.error();
   if (!*subject) return not_found(tr("会计科目不存在", "No such subject"));
@@ -168,26 +127,21 @@ Result<void> save_account_link(db::Sql& tx, std::int64_t org_id, const json& ent
   if (!s.is_leaf || !s.enabled || !is_money_code(s.code))
     return invalid(tr("科目 ", "Subject ") + s.code + tr(" 须是启用的库存现金、银行存款或其他货币资金末级科目",
                                                           " must be an enabled leaf of cash, bank deposits or other monetary funds"));
-  auto kept = tx.query_one("SELECT currency FROM accounting_subjects WHERE org_id = ? AND id = ?", org_id, s.id);
-  if (!kept) return kept.error();
-  const std::string subject_currency = *kept && !(*kept)->is_null(0) ? (*kept)->text(0) : std::string(rates::kBookCurrency);
+  auto currencies = accounting::VoucherRepository(tx).subject_currencies(org_id);
+  if (!currencies) return currencies.error();
+  const auto kept = currencies->find(s.id);
+  const std::string subject_currency = kept != currencies->end() ? kept->second : std::string(rates::kBookCurrency);
   // A dollar account on a yuan subject would book dollars as yuan: the currencies must agree.
-  if (subject_currency != (*currency)->text(0))
-    return invalid(tr("账户 ", "Account ") + account_name + tr(" 的币种是 ", " is kept in ") + (*currency)->text(0) + tr("，科目 ", ", subject ") +
+  if (subject_currency != account_currency)
+    return invalid(tr("账户 ", "Account ") + account_name + tr(" 的币种是 ", " is kept in ") + account_currency + tr("，科目 ", ", subject ") +
                    s.code + tr(" 的币种是 ", " in ") + subject_currency);
-  auto taken = tx.query_one(
-      "SELECT account_kind, account_id FROM fund_account_subjects WHERE org_id = ? AND subject_id = ?"
-      " AND NOT (account_kind = ? AND account_id = ?)",
-      org_id, s.id, *kind, **id);
+  auto taken = books.subject_held_elsewhere(org_id, s.id, *kind, **id);
   if (!taken) return taken.error();
   // One subject, one account: otherwise neither account's journal could be compared with it. A link
   // saved at the same moment by another client is refused by the key instead, with the same words.
   const auto linked_elsewhere = [&] { return conflict(tr("科目 ", "Subject ") + s.code + tr(" 已关联其他账户", " is linked to another account already")); };
   if (*taken) return linked_elsewhere();
-  auto saved = tx.execute(
-      "INSERT INTO fund_account_subjects (org_id, account_kind, account_id, subject_id, updated_at) VALUES (?, ?, ?, ?, ?)"
-      " ON CONFLICT (org_id, account_kind, account_id) DO UPDATE SET subject_id = excluded.subject_id, updated_at = excluded.updated_at",
-      org_id, *kind, **id, s.id, now);
+  auto saved = books.link_account(org_id, *kind, **id, s.id, now);
   if (!saved) return saved.error().code == "duplicate" ? linked_elsewhere() : saved.error();
   return {};
 }
@@ -196,26 +150,19 @@ Result<void> save_item_link(db::Sql& tx, std::int64_t org_id, const json& entry,
   auto id = http::optional_id(entry, "id");
   if (!id) return id.error();
   if (!*id) return invalid(tr("缺少费用类型 id", "Missing fee item id"));
-  auto item = tx.query_one("SELECT id FROM fund_fee_items WHERE org_id = ? AND id = ?", org_id, **id);
+  FundBookRepository books(tx);
+  auto item = books.has_fee_item(org_id, **id);
   if (!item) return item.error();
   if (!*item) return not_found(tr("费用类型不存在", "Fee item not found"));
   auto subject_id = optional_subject(entry);
   if (!subject_id) return subject_id.error();
-  if (!*subject_id) {
-    auto gone = tx.execute("DELETE FROM fund_item_subjects WHERE org_id = ? AND fee_item_id = ?", org_id, **id);
-    return gone ? Result<void>{} : Result<void>{gone.error()};
-  }
+  if (!*subject_id) return books.unlink_item(org_id, **id);
   auto subject = accounting::SubjectRepository(tx).find(org_id, **subject_id);
   if (!subject) return subject.error();
   if (!*subject) return not_found(tr("会计科目不存在", "No such subject"));
   if (!(*subject)->is_leaf || !(*subject)->enabled)
     return invalid(tr("科目 ", "Subject ") + (*subject)->code + tr(" 须是启用的末级科目", " must be an enabled leaf subject"));
-  auto saved = tx.execute(
-      "INSERT INTO fund_item_subjects (org_id, fee_item_id, subject_id, updated_at) VALUES (?, ?, ?, ?)"
-      " ON CONFLICT (org_id, fee_item_id) DO UPDATE SET subject_id = excluded.subject_id, updated_at = excluded.updated_at",
-      org_id, **id, (*subject)->id, now);
-  if (!saved) return saved.error();
-  return {};
+  return books.link_item(org_id, **id, (*subject)->id, now);
 }
 
 // {accounts: [{kind, id, subjectId|null}], items: [{id, subjectId|null}]}: all saved or none.
@@ -266,38 +213,26 @@ void handle_check(const Request& req, Response& res, const Caller& caller, db::D
   auto originals = accounting::read_original_balances(db, caller.org_id, code, code);
   if (!originals) return http::reply_error(res, originals.error());
 
-  auto accounts = money_accounts(db, caller.org_id);
+  FundBookRepository books(db);
+  auto accounts = books.money_accounts(caller.org_id);
   if (!accounts) return http::reply_error(res, accounts.error());
   json rows = json::array();
   std::int64_t disagreeing = 0, unbooked_total = 0;
   for (const auto& a : *accounts) {
     // Platform accounts keep the balance the platform shows, typed in, with no journal to compare.
     if (a.kind != "fund") continue;
-    auto journal = db.query_one(
-        "SELECT COALESCE(SUM(in_cents - out_cents), 0) FROM fund_journal_days WHERE org_id = ? AND account_id = ? AND day <= ?",
-        caller.org_id, a.id, end.to_string());
+    auto journal = books.journal_balance(caller.org_id, a.id, end);
     if (!journal) return http::reply_error(res, journal.error());
-    const Money journal_balance{(*journal)->integer(0)};
+    const Money journal_balance = *journal;
 
     // Documents of the month with money on this account and no live voucher, newest last.
-    json unbooked = json::array();
-    std::int64_t unbooked_count = 0;
-    auto visit = [&](const db::Row& r) -> Result<void> {
-      ++unbooked_count;
-      if (unbooked.size() < 100)
-        unbooked.push_back({{"kind", r.text(0)}, {"ref", r.text(1)}, {"number", r.text(2)}, {"day", r.text(3)},
-                            {"direction", r.text(4)}, {"amount", Money{r.integer(5)}.to_string()}});
-      return {};
-    };
-    auto listed = db.each_row(
-        visit,
-        "SELECT x.kind, x.ref, x.number, MIN(x.day), MIN(x.direction), SUM(x.amount_cents) FROM (" + std::string(kMonthPostingsSql) +
-            ") x WHERE x.account_id = ? AND NOT EXISTS (SELECT 1 FROM fund_document_vouchers d JOIN vouchers v"
-            "   ON v.org_id = d.org_id AND v.id = d.voucher_id"
-            "   WHERE d.org_id = ? AND d.doc_kind = x.kind AND d.doc_ref = x.ref AND v.status <> 4)"
-            " GROUP BY x.kind, x.ref, x.number ORDER BY MIN(x.day), x.ref",
-        caller.org_id, start.to_string(), end.to_string(), a.id, caller.org_id);
+    auto listed = books.unbooked(caller.org_id, a.id, start, end, 100);
     if (!listed) return http::reply_error(res, listed.error());
+    json unbooked = json::array();
+    for (const auto& d : listed->first)
+      unbooked.push_back({{"kind", d.kind}, {"ref", d.ref}, {"number", d.number}, {"day", d.day},
+                          {"direction", d.direction}, {"amount", d.amount.to_string()}});
+    const std::int64_t unbooked_count = listed->count;
     unbooked_total += unbooked_count;
 
     json row = {{"accountId", std::to_string(a.id)}, {"accountName", a.name.name}, {"currency", a.name.currency},
@@ -311,13 +246,9 @@ void handle_check(const Request& req, Response& res, const Caller& caller, db::D
         row["subject"] = subject_json(s);
         row["subjectBalance"] = b->second->closing.to_string();
         // What vouchers not yet posted would still move: the books agree only once they are.
-        auto pending = db.query_one(
-            "SELECT COALESCE(SUM(e.debit_cents - e.credit_cents), 0) FROM voucher_entries e JOIN vouchers v"
-            " ON v.org_id = e.org_id AND v.id = e.voucher_id WHERE e.org_id = ? AND e.subject_id = ? AND v.status IN (0, 1, 2)"
-            " AND v.voucher_date <= ?",
-            caller.org_id, s.id, end.to_string());
+        auto pending = books.unposted_movement(caller.org_id, s.id, end);
         if (!pending) return http::reply_error(res, pending.error());
-        row["unpostedMovement"] = Money{(*pending)->integer(0)}.to_string();
+        row["unpostedMovement"] = pending->to_string();
         Money compared = b->second->closing;
         if (auto original = originals->find(s.id); original != originals->end()) {
           // A foreign subject is compared in its own money: the yuan moves with every revaluation.

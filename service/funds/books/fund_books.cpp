@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "db/concurrency.h"
 #include "errors.h"
+#include "funds/books/fund_book_repository.h"
 #include "funds/books/fund_book_rules.h"
 #include "funds/funds_support.h"
 #include "http/reply.h"
@@ -98,29 +99,19 @@ Result<DocumentHead> read_document(db::Sql& tx, std::int64_t org_id, const FundD
   return head;
 }
 
-Result<std::optional<std::int64_t>> linked_subject(db::Sql& tx, std::int64_t org_id, std::string_view kind, std::int64_t account_id) {
-  auto row = tx.query_one("SELECT subject_id FROM fund_account_subjects WHERE org_id = ? AND account_kind = ? AND account_id = ?",
-                          org_id, kind, account_id);
-  if (!row) return row.error();
-  if (!*row) return std::optional<std::int64_t>{};
-  return std::optional<std::int64_t>{(*row)->integer(0)};
-}
-
 Result<std::string> account_currency(db::Sql& tx, std::int64_t org_id, std::string_view kind, std::int64_t account_id) {
-  auto row = tx.query_one(kind == "platform" ? "SELECT currency_code FROM payment_platform_accounts WHERE org_id = ? AND id = ?"
-                                             : "SELECT currency_code FROM fund_accounts WHERE org_id = ? AND id = ?",
-                          org_id, account_id);
-  if (!row) return row.error();
-  if (!*row) return not_found(tr("资金账户不存在", "Fund account not found"));
-  return (*row)->text(0);
+  auto account = FundBookRepository(tx).account(org_id, kind, account_id);
+  if (!account) return account.error();
+  if (!*account) return not_found(tr("资金账户不存在", "Fund account not found"));
+  return (*account)->currency;
 }
 
 // The subject the other side goes to: the item's own choice, else the standard one for its name.
 Result<std::optional<std::int64_t>> other_subject(db::Sql& tx, std::int64_t org_id, const RawMovement& m) {
   if (m.fee_item_id) {
-    auto row = tx.query_one("SELECT subject_id FROM fund_item_subjects WHERE org_id = ? AND fee_item_id = ?", org_id, *m.fee_item_id);
-    if (!row) return row.error();
-    if (*row) return std::optional<std::int64_t>{(*row)->integer(0)};
+    auto chosen = FundBookRepository(tx).item_subject(org_id, *m.fee_item_id);
+    if (!chosen) return chosen.error();
+    if (*chosen) return *chosen;
   }
   auto subject = accounting::SubjectRepository(tx).find_by_code(org_id, default_item_subject(m.item_name, m.direction));
   if (!subject) return subject.error();
@@ -165,7 +156,7 @@ Result<std::optional<DraftedVoucher>> book_document(db::Sql& tx, std::int64_t or
   std::vector<DocumentMovement> movements;
   std::vector<std::int64_t> subject_ids;
   for (const auto& m : head->movements) {
-    auto money = linked_subject(tx, org_id, m.account_kind, m.account_id);
+    auto money = FundBookRepository(tx).linked_subject(org_id, m.account_kind, m.account_id);
     if (!money) return money.error();
     auto other = other_subject(tx, org_id, m);
     if (!other) return other.error();
