@@ -14,6 +14,7 @@
 #include "accounting/setup/subject_repository.h"
 #include "accounting/vouchers/entry_repository.h"
 #include "accounting/vouchers/entry_rules.h"
+#include "accounting/vouchers/voucher_workflow.h"
 #include "errors.h"
 #include "http/body.h"
 #include "http/paging.h"
@@ -116,18 +117,6 @@ Result<EntryInput> parse_entry(const Request& req, bool update) {
 }
 
 EntryLine line_of(const StoredEntry& e) { return {e.id, e.summary, e.subject_id, e.debit, e.credit}; }
-
-Result<std::map<std::int64_t, Subject>> subjects_named(db::Sql& sql, std::int64_t org_id,
-                                                        const std::vector<EntryLine>& lines) {
-  std::vector<std::int64_t> ids;
-  for (const auto& line : lines)
-    if (line.subject_id) ids.push_back(*line.subject_id);
-  auto found = SubjectRepository(sql).find_many(org_id, ids);
-  if (!found) return found.error();
-  std::map<std::int64_t, Subject> out;
-  for (auto& s : *found) out.emplace(s.id, std::move(s));
-  return out;
-}
 
 // The voucher's rules asked about its lines as they would be after the change.
 Result<void> check_change(db::Sql& tx, std::int64_t org, const VoucherHeader& h, const std::vector<EntryLine>& after) {
