@@ -17,4 +17,12 @@ inline std::string excerpt(std::string_view text, std::size_t max_chars = 40) {
   return std::string(text);
 }
 
+// Blanks (spaces, tabs, line ends) at both ends removed.
+inline std::string trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace tovrel

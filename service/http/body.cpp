@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "errors.h"
 #include "i18n.h"
+#include "json_text.h"
 
 namespace tovrel::http {
 
@@ -129,12 +130,7 @@ Result<std::optional<Date>> month_query(const Request& req, std::string_view key
   return invalid(tr("字段 ", "Field ") + std::string(key) + tr(" 应为 YYYY-MM：", " should be YYYY-MM: ") + excerpt(*text));
 }
 
-std::string trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string trim(std::string_view text) { return tovrel::trim(text); }
 
 std::string percent_encode(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
@@ -151,10 +147,6 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-std::string describe(const nlohmann::json& value) {
-  if (value.is_string()) return excerpt(value.get_ref<const std::string&>());
-  if (value.is_number() || value.is_boolean() || value.is_null()) return value.dump();
-  return value.is_array() ? "[…]" : "{…}";
-}
+std::string describe(const nlohmann::json& value) { return tovrel::describe(value); }
 
 }  // namespace tovrel::http

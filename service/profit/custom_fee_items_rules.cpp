@@ -1,7 +1,7 @@
 #include "profit/custom_fee_items_rules.h"
 
+#include "common/text.h"
 #include "errors.h"
-#include "http/body.h"
 #include "i18n.h"
 
 namespace tovrel::profit {
@@ -36,7 +36,7 @@ const std::vector<std::string_view>& system_formula_labels() {
 }
 
 Result<std::string> checked_fee_item_name(std::string_view name) {
-  std::string trimmed = http::trim(name);
+  std::string trimmed = trim(name);
   if (trimmed.empty()) return invalid(tr("名字不能为空", "Name cannot be empty"));
   if (characters(trimmed) > kMaxFeeItemNameChars) return invalid(tr("长度不能大于10个字符", "Name must be 10 characters or fewer"));
   for (auto label : system_formula_labels())
@@ -57,7 +57,7 @@ bool formula_uses(std::string_view formula, std::string_view item_name) {
       ++i;
       continue;
     }
-    if (http::trim(formula.substr(start, i - start)) == item_name) return true;
+    if (trim(formula.substr(start, i - start)) == item_name) return true;
     i += sep;
     start = i;
   }

@@ -7,7 +7,6 @@
 #include "accounting/reports/formula_spelling.h"
 #include "common/text.h"
 #include "errors.h"
-#include "http/body.h"
 #include "i18n.h"
 
 namespace tovrel::report_center {
@@ -71,11 +70,11 @@ bool one_of(std::string_view value, std::initializer_list<std::string_view> allo
 }  // namespace
 
 Result<CustomMetric> checked_metric(CustomMetric sent) {
-  sent.name = http::trim(sent.name);
-  sent.code = http::trim(sent.code);
-  sent.description = http::trim(sent.description);
-  sent.formula = http::trim(sent.formula);
-  sent.unit = http::trim(sent.unit);
+  sent.name = trim(sent.name);
+  sent.code = trim(sent.code);
+  sent.description = trim(sent.description);
+  sent.formula = trim(sent.formula);
+  sent.unit = trim(sent.unit);
   if (sent.name.empty()) return invalid(tr("请填写指标名称", "Please fill in the metric name"));
   if (sent.code.empty()) return invalid(tr("请填写指标编码", "Please fill in the metric code"));
   if (!is_code(sent.code))
@@ -99,7 +98,7 @@ std::vector<std::string> formula_codes(std::string_view text) {
 
 Result<MetricFormula> compile_metric_formula(std::string_view text, std::string_view own_code, const std::vector<std::string>& known_codes) {
   MetricFormula out;
-  out.text = http::trim(text);
+  out.text = trim(text);
   if (out.text.empty()) return invalid(tr("请填写公式", "Please fill in the formula"));
   if (out.text.size() > kMaxFormulaBytes) return invalid(tr("公式过长", "The formula is too long"));
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "errors.h"
-#include "http/body.h"
 #include "i18n.h"
 
 namespace tovrel::report_center {
@@ -15,7 +15,7 @@ constexpr std::size_t kMaxListEntries = 50;
 Result<std::vector<std::string>> checked_list(const std::vector<std::string>& sent, std::string (*too_many)()) {
   std::vector<std::string> out;
   for (const auto& entry : sent)
-    if (auto trimmed = http::trim(entry); !trimmed.empty()) out.push_back(std::move(trimmed));
+    if (auto trimmed = trim(entry); !trimmed.empty()) out.push_back(std::move(trimmed));
   if (out.size() > kMaxListEntries) return invalid(too_many());
   return out;
 }
@@ -23,8 +23,8 @@ Result<std::vector<std::string>> checked_list(const std::vector<std::string>& se
 }  // namespace
 
 Result<CustomReport> checked_report(CustomReport sent) {
-  sent.name = http::trim(sent.name);
-  sent.description = http::trim(sent.description);
+  sent.name = trim(sent.name);
+  sent.description = trim(sent.description);
   if (sent.name.empty()) return invalid(tr("请填写报表名称", "Please fill in the report name"));
   if (sent.data_source != "settlement" && sent.data_source != "advertising" && sent.data_source != "commerce")
     return invalid(tr("数据源只能是 settlement、advertising 或 commerce", "The data source must be settlement, advertising or commerce"));

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "http/body.h"
+#include "common/text.h"
 #include "i18n.h"
 
 namespace tovrel::accounting {
@@ -53,7 +53,7 @@ Result<void> check_period_fields(std::string_view code, std::string_view name, s
                                  std::optional<Date> end) {
   if (!parse_period_code(code))
     return make_error("invalid", tr("期间编码格式应为 YYYYMM，如 202401", "The period code must be YYYYMM, e.g. 202401"));
-  if (http::trim(name).empty()) return make_error("invalid", tr("期间名称不能为空", "The period name is required"));
+  if (trim(name).empty()) return make_error("invalid", tr("期间名称不能为空", "The period name is required"));
   if (!start)
     return make_error("invalid", tr("期间开始日期无效，格式应为 YYYY-MM-DD", "The period start date is not valid; use YYYY-MM-DD"));
   if (!end)
@@ -133,7 +133,7 @@ Result<void> check_reopen_order(const Period& period, std::span<const Period> al
 }
 
 Result<std::string> reopen_reason(std::string_view text) {
-  std::string reason = http::trim(text);
+  std::string reason = trim(text);
   if (reason.empty()) return make_error("invalid", tr("请填写反结账原因 reason", "Give the reason for reopening (reason)"));
   if (characters(reason) > 200)
     return make_error("invalid", tr("反结账原因最多 200 个字", "The reason for reopening is at most 200 characters"));

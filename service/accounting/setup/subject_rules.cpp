@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "http/body.h"
+#include "common/text.h"
 #include "i18n.h"
 
 namespace tovrel::accounting {
@@ -11,7 +11,7 @@ namespace tovrel::accounting {
 Result<void> check_subject_fields(const Subject& s) {
   if (s.code.empty() || s.code.size() > 20 || s.code.find_first_not_of("0123456789") != std::string::npos)
     return make_error("invalid", tr("科目编码只能由数字组成，最多 20 位", "The subject code must be digits only, at most 20 of them"));
-  if (http::trim(s.name).empty()) return make_error("invalid", tr("科目名称不能为空", "The subject name is required"));
+  if (trim(s.name).empty()) return make_error("invalid", tr("科目名称不能为空", "The subject name is required"));
   if (s.type < 1 || s.type > 5) return make_error("invalid", tr("科目类型不能为空", "The subject type is required"));
   if (s.direction != 1 && s.direction != 2)
     return make_error("invalid", tr("余额方向不能为空", "The balance direction is required"));

@@ -4,9 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
 #include "errors.h"
-#include "http/body.h"
 #include "i18n.h"
+#include "json_text.h"
 
 namespace tovrel::funds {
 
@@ -21,19 +22,19 @@ std::string_view direction_name(Direction d) { return d == Direction::in ? "in" 
 Money signed_amount(Direction d, Money amount) { return d == Direction::in ? amount : -amount; }
 
 Result<Money> posting_amount(const nlohmann::json& value) {
-  if (value.is_null() || (value.is_string() && http::trim(value.get<std::string>()).empty()))
+  if (value.is_null() || (value.is_string() && trim(value.get<std::string>()).empty()))
     return invalid(tr("请输入金额！", "Please enter an amount!"));
   if (!value.is_string() && !value.is_number()) return invalid(tr("金额必须是数字", "The amount must be a number"));
-  auto amount = value.is_string() ? Money::parse(http::trim(value.get<std::string>())) : Money::from_json(value);
+  auto amount = value.is_string() ? Money::parse(trim(value.get<std::string>())) : Money::from_json(value);
   if (!amount) {
     // Say what is wrong with the amount: "1e3" or "1,000" is not an amount with too many decimals.
     static const std::regex plain(R"([+-]?(\d+(\.\d*)?|\.\d+))");
     static const std::regex over_two(R"([+-]?\d*\.\d{3,})");
-    const std::string text = value.is_string() ? http::trim(value.get<std::string>()) : value.dump();
+    const std::string text = value.is_string() ? trim(value.get<std::string>()) : value.dump();
     if (!std::regex_match(text, plain))
-      return invalid(tr("金额不是普通的数字金额（例如 1000.00）：", "Not a plain amount (such as 1000.00): ") + http::describe(value));
+      return invalid(tr("金额不是普通的数字金额（例如 1000.00）：", "Not a plain amount (such as 1000.00): ") + describe(value));
     if (std::regex_match(text, over_two))
-      return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
+      return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + describe(value));
     return amount.error();
   }
   // "0" and "-0" are no movement of money, whatever their sign.

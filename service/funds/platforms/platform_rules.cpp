@@ -7,10 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
 #include "currency.h"
 #include "errors.h"
-#include "http/body.h"
 #include "i18n.h"
+#include "json_text.h"
 
 namespace tovrel::funds {
 
@@ -26,7 +27,7 @@ int two_digits(std::string_view s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
 
 // A JSON number by the decimal its sender wrote (the shortest spelling of the double), a text as it is.
 std::optional<std::string> decimal_text(const nlohmann::json& value) {
-  if (value.is_string()) return http::trim(value.get<std::string>());
+  if (value.is_string()) return trim(value.get<std::string>());
   if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
   if (value.is_number_float()) {
     const double d = value.get<double>();
@@ -46,27 +47,27 @@ bool is_account_status(std::string_view value) { return one_of(value, {"active",
 bool is_reconcile_status(std::string_view value) { return one_of(value, {"matched", "unmatched"}); }
 
 Result<std::string> currency_code(std::string_view text, std::string_view fallback) {
-  std::string code = http::trim(text);
+  std::string code = trim(text);
   if (code.empty()) return std::string(fallback);
   return tovrel::currency_code(code);
 }
 
 Result<Money> platform_amount(const nlohmann::json& value, bool allow_negative) {
-  if (value.is_null() || (value.is_string() && http::trim(value.get<std::string>()).empty()))
+  if (value.is_null() || (value.is_string() && trim(value.get<std::string>()).empty()))
     return invalid(tr("请输入金额", "Please enter an amount"));
   if (!value.is_string() && !value.is_number()) return invalid(tr("金额必须是数字", "The amount must be a number"));
-  auto amount = value.is_string() ? Money::parse(http::trim(value.get<std::string>())) : Money::from_json(value);
-  if (!amount) return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + http::describe(value));
+  auto amount = value.is_string() ? Money::parse(trim(value.get<std::string>())) : Money::from_json(value);
+  if (!amount) return invalid(tr("金额最多两位小数：", "The amount takes at most two decimals: ") + describe(value));
   if (!allow_negative && amount->cents < 0) return invalid(tr("金额不能为负数", "The amount cannot be negative"));
   return amount;
 }
 
 Result<std::int64_t> posted_at_ms(const std::optional<std::string>& text, std::int64_t now_ms) {
-  const std::string t = http::trim(text.value_or(""));
+  const std::string t = trim(text.value_or(""));
   if (t.empty()) return now_ms;
   auto refused = [&] {
     return invalid(tr("入账时间无效，应为 YYYY-MM-DD 或 YYYY-MM-DD HH:MM:SS：", "Invalid posting time, expected YYYY-MM-DD or YYYY-MM-DD HH:MM:SS: ") +
-                   http::describe(t));
+                   describe(t));
   };
   auto date = Date::parse(std::string_view(t).substr(0, 10));
   if (!date) return refused();
@@ -121,7 +122,7 @@ Result<std::int64_t> usd_rate_e8(const nlohmann::json& value) {
   auto text = decimal_text(value);
   auto refused = [&] {
     return invalid(tr("汇率应为大于 0 的数字（最多八位小数）：", "The rate must be a number above 0 with at most eight decimals: ") +
-                   http::describe(value));
+                   describe(value));
   };
   if (!text || text->empty()) return refused();
   const auto point = text->find('.');
