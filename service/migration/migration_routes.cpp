@@ -11,6 +11,7 @@
 #include "http/body.h"
 #include "http/paging.h"
 #include "http/reply.h"
+#include "http/with_db.h"
 #include "i18n.h"
 #include "migration/dataset_rules.h"
 #include "migration/dataset_store.h"
@@ -455,27 +456,22 @@ void handle_download(const Request& req, Response& res, const Caller& caller, db
   send(res, file, id + "-" + kind);
 }
 
-template <class F>
-http::Handler with_db(db::Db& db, F f) {
-  return [&db, f](const Request& req, Response& res, const Caller& caller) { f(req, res, caller, db); };
-}
-
 }  // namespace
 
 void register_migration_routes(http::Router& router, db::Db& db) {
   // Uploads may be as large as the catalogue says, plus the form around the file.
   const http::RouteOptions upload{.max_body_bytes = kMaxFileBytes + 1024 * 1024};
   router.get(kBase + "catalog", handle_catalog);
-  router.post(kBase + "inspect", with_db(db, handle_inspect), upload);
-  router.post(kBase + "preview", with_db(db, handle_preview), upload);
-  router.get(kBase + "batches", with_db(db, handle_list));
-  router.get(kBase + "batches/{batchId}/download", with_db(db, handle_download));
-  router.post(kBase + "batches/{batchId}/commit", with_db(db, handle_commit));
-  router.post(kBase + "batches/{batchId}/undo", with_db(db, handle_undo));
-  router.get(kBase + "batches/{batchId}", with_db(db, handle_batch));
+  router.post(kBase + "inspect", http::with_db(db, handle_inspect), upload);
+  router.post(kBase + "preview", http::with_db(db, handle_preview), upload);
+  router.get(kBase + "batches", http::with_db(db, handle_list));
+  router.get(kBase + "batches/{batchId}/download", http::with_db(db, handle_download));
+  router.post(kBase + "batches/{batchId}/commit", http::with_db(db, handle_commit));
+  router.post(kBase + "batches/{batchId}/undo", http::with_db(db, handle_undo));
+  router.get(kBase + "batches/{batchId}", http::with_db(db, handle_batch));
   router.get(kBase + "templates/{dataset}", handle_template);
-  router.get(kBase + "export/{dataset}", with_db(db, handle_export));
-  router.get(kBase + "references", with_db(db, handle_references));
+  router.get(kBase + "export/{dataset}", http::with_db(db, handle_export));
+  router.get(kBase + "references", http::with_db(db, handle_references));
 }
 
 }  // namespace tovrel::migration

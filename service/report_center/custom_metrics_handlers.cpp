@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "http/body.h"
 #include "http/reply.h"
+#include "http/with_db.h"
 #include "i18n.h"
 #include "report_center/report_center_json.h"
 #include "report_center/report_center_repository.h"
@@ -21,11 +22,6 @@ using http::Response;
 using nlohmann::json;
 
 const std::string kBase = "finance/erp/custom-metrics/";
-
-using Handler = void (*)(const Request&, Response&, const Caller&, db::Db&);
-http::Handler with_db(db::Db& db, Handler inner) {
-  return [&db, inner](const Request& req, Response& res, const Caller& caller) { inner(req, res, caller, db); };
-}
 
 json metric_json(const CustomMetric& m) {
   return {{"id", std::to_string(m.id)},       {"name", m.name},
@@ -169,9 +165,9 @@ void handle_delete(const Request& req, Response& res, const Caller& caller, db::
 }  // namespace
 
 void register_custom_metrics_routes(http::Router& router, db::Db& db) {
-  router.post(kBase + "list", with_db(db, handle_list));
-  router.post(kBase + "save", with_db(db, handle_save));
-  router.post(kBase + "delete", with_db(db, handle_delete));
+  router.post(kBase + "list", http::with_db(db, handle_list));
+  router.post(kBase + "save", http::with_db(db, handle_save));
+  router.post(kBase + "delete", http::with_db(db, handle_delete));
 }
 
 }  // namespace tovrel::report_center
