@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "accounting/handler_support.h"
+#include "accounting/closing/month_end_route.h"
 #include "accounting/setup/period_repository.h"
 #include "db/concurrency.h"
 #include "errors.h"
@@ -108,25 +108,20 @@ Result<CostOfGoodsResult> generate_cost_of_goods(db::Db& db, std::int64_t org_id
 }
 
 void register_cost_of_goods_routes(http::Router& router, db::Db& db) {
-  router.post("finance/accounting/closing/costOfGoods",
-              with_books(db, [](const http::Request& req, http::Response& res, const http::Caller& caller, db::Db& d) {
-                auto body = http::json_body(req);
-                if (!body) return http::reply_error(res, body.error());
-                auto period_id = http::optional_id(*body, "periodId");
-                if (!period_id) return http::reply_error(res, period_id.error());
-                if (!*period_id) return http::reply_error(res, 400, tr("请选择会计期间", "Choose an accounting period"));
-                auto made = generate_cost_of_goods(d, caller.org_id, caller.user_id, code::actor_of(req, caller), **period_id);
-                if (!made) return http::reply_error(res, made.error());
-                json stores = json::array();
-                for (const auto& s : made->stores)
-                  stores.push_back({{"shopId", std::to_string(s.shop_id)},
-                                    {"shopName", s.shop_name},
-                                    {"units", s.units},
-                                    {"costOfGoods", s.cost.to_string()}});
-                json out{{"stores", stores}};
-                put_month_end_voucher(out, made->voucher, made->earlier);
-                http::reply_json(res, 200, out);
-              }));
+  register_month_end_route(router, db, "finance/accounting/closing/costOfGoods",
+                           [](db::Db& d, const http::Caller& caller, const code::Actor& actor, std::int64_t period_id) -> Result<json> {
+                             auto made = generate_cost_of_goods(d, caller.org_id, caller.user_id, actor, period_id);
+                             if (!made) return made.error();
+                             json stores = json::array();
+                             for (const auto& s : made->stores)
+                               stores.push_back({{"shopId", std::to_string(s.shop_id)},
+                                                 {"shopName", s.shop_name},
+                                                 {"units", s.units},
+                                                 {"costOfGoods", s.cost.to_string()}});
+                             json out{{"stores", stores}};
+                             put_month_end_voucher(out, made->voucher, made->earlier);
+                             return out;
+                           });
 }
 
 }  // namespace tovrel::accounting

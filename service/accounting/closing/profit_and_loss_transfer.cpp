@@ -1,6 +1,6 @@
 #include "accounting/closing/profit_and_loss_transfer.h"
 
-#include "accounting/handler_support.h"
+#include "accounting/closing/month_end_route.h"
 #include "accounting/ledgers/ledger_books.h"
 #include "accounting/setup/books.h"
 #include "accounting/setup/period_repository.h"
@@ -136,20 +136,14 @@ Result<std::map<std::string, CarriedSides, std::less<>>> carried_over(db::Sql& s
 }
 
 void register_profit_and_loss_routes(http::Router& router, db::Db& db) {
-  router.post("finance/accounting/closing/profit-and-loss",
-              with_books(db, [](const http::Request& req, http::Response& res, const http::Caller& caller, db::Db& d) {
-                auto body = http::json_body(req);
-                if (!body) return http::reply_error(res, body.error());
-                auto period_id = http::optional_id(*body, "periodId");
-                if (!period_id) return http::reply_error(res, period_id.error());
-                if (!*period_id) return http::reply_error(res, 400, tr("请选择会计期间", "Choose an accounting period"));
-                auto made =
-                    generate_profit_and_loss_transfer(d, caller.org_id, caller.user_id, code::actor_of(req, caller), **period_id);
-                if (!made) return http::reply_error(res, made.error());
-                json out{{"profit", made->profit.to_string()}};
-                put_month_end_voucher(out, made->voucher, made->earlier);
-                http::reply_json(res, 200, out);
-              }));
+  register_month_end_route(router, db, "finance/accounting/closing/profit-and-loss",
+                           [](db::Db& d, const http::Caller& caller, const code::Actor& actor, std::int64_t period_id) -> Result<json> {
+                             auto made = generate_profit_and_loss_transfer(d, caller.org_id, caller.user_id, actor, period_id);
+                             if (!made) return made.error();
+                             json out{{"profit", made->profit.to_string()}};
+                             put_month_end_voucher(out, made->voucher, made->earlier);
+                             return out;
+                           });
 }
 
 }  // namespace tovrel::accounting
