@@ -41,9 +41,9 @@ struct DatasetDef {
   bool headers_are_keys = false;
   // The data set's own rules over the rows once each field is read: fields that depend on each
   // other, rows that form one record. May set a row's source key (default: its sourceId).
-  std::function<void(std::vector<PreviewRow>&)> check_rows;
+  std::function<void(std::vector<PreviewRow>&)> check_rows{};
   // What must be unique in the target ("" when nothing), so two records of one file cannot want it.
-  std::function<std::string(const nlohmann::json&)> natural_key;
+  std::function<std::string(const nlohmann::json&)> natural_key{};
 };
 
 inline constexpr std::string_view kSettlementDataset = "amazon_settlement";

@@ -21,7 +21,7 @@ namespace tovrel::migration {
 struct Scope {
   std::int64_t org_id = 0, user_id = 0;
   std::string dataset, source, account;
-  std::string batch_id;  // the batch being undone; "" otherwise
+  std::string batch_id{};  // the batch being undone; "" otherwise
 };
 
 struct Verdict {
@@ -34,23 +34,23 @@ using CellVisitor = std::function<Result<void>(const std::vector<std::string>&)>
 struct DatasetStore {
   // Opens what the owning area opens on first use (the books, the fund setup), so a new
   // organisation's first import finds the chart and periods its own pages would show. Optional.
-  std::function<Result<void>(db::Db&, std::int64_t org_id)> prepare;
+  std::function<Result<void>(db::Db&, std::int64_t org_id)> prepare{};
   // A row the file found valid, against today's data. Runs at the preview and again at the commit.
-  std::function<Result<Verdict>(db::Sql&, const Scope&, const nlohmann::json& data)> check;
+  std::function<Result<Verdict>(db::Sql&, const Scope&, const nlohmann::json& data)> check{};
   // Rows with the same non-empty key get the same answer from check, asked once (all lines of one
   // settlement). Optional.
-  std::function<std::string(const nlohmann::json& data)> check_key;
+  std::function<std::string(const nlohmann::json& data)> check_key{};
   // Writes the valid rows of a batch, in file order, inside the commit's transaction; one target id
   // per row (rows grouped into one record share its id).
   std::function<Result<std::vector<std::int64_t>>(db::Sql&, const Scope&, const std::vector<nlohmann::json>& rows,
                                                   std::int64_t now_ms)>
-      insert;
+      insert{};
   // The records the data set holds now, one list of cells per row in the order of its fields.
-  std::function<Result<void>(db::Sql&, std::int64_t org_id, const CellVisitor&)> each_current;
+  std::function<Result<void>(db::Sql&, std::int64_t org_id, const CellVisitor&)> each_current{};
   // Takes back the records a committed batch inserted (their target ids), inside the undo's
   // transaction, or refuses (code "conflict") naming what depends on them. Optional: a data set
   // without it cannot be undone.
-  std::function<Result<void>(db::Sql&, const Scope&, const std::vector<std::int64_t>& target_ids)> remove;
+  std::function<Result<void>(db::Sql&, const Scope&, const std::vector<std::int64_t>& target_ids)> remove{};
 };
 
 struct Dataset {

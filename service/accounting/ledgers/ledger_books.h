@@ -116,7 +116,7 @@ struct BookRow {
   std::size_t period = 0;            // index into Book::periods
   Money debit, credit, balance;      // balance signed on the subject's direction, after the row
   std::optional<DetailRow> entry;    // entry rows only
-  std::optional<OriginalFigures> original;  // with Book::currency only
+  std::optional<OriginalFigures> original{};  // with Book::currency only
 };
 struct Book {
   Subject subject;

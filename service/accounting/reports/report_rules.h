@@ -19,7 +19,7 @@ struct ReportTemplate {
   int status = 1;
   // Set on the templates seeded for an accounting standard: the standard, and the comparison its
   // printed form carries (YEAR_OPENING, YEAR_TO_DATE). A company's own templates leave both empty.
-  std::string standard, compare_type;
+  std::string standard{}, compare_type{};
 };
 
 struct ReportItem {
