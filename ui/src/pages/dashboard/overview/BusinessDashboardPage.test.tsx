@@ -148,6 +148,8 @@ describe('business dashboard page', { timeout: 20_000 }, () => {
     await new Promise((settle) => setTimeout(settle, 50));
     expect(card('销售收入')).toHaveTextContent('€777.00');
     expect(screen.getByRole('button', { name: '刷新' })).toBeEnabled();
+    const abandoned = service.callsTo('POST', OVERVIEW).find((call) => (call.body as { scope: { currency: string } }).scope.currency === 'CNY');
+    expect(abandoned?.init.signal?.aborted).toBe(true);
   });
 
   it('sets both dates from a preset, and a typed date keeps the preset shown', async () => {
