@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { renderPages } from '@/components/testing/renderPages';
 import { clearTokens, storeTokens } from '@/core/auth/tokenStore';
-import { installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
+import { deferred, installFakeFetch, json, type FakeFetch } from '@/core/testing/fakeFetch';
 import { fakeTokens } from '@/core/testing/fakeTokens';
 import { BusinessDetailPage } from './BusinessDetailPage';
 import type { PeriodAnswer, PeriodLine } from './periodApi';
@@ -122,6 +122,35 @@ describe('business period detail', { timeout: 20_000 }, () => {
     await userEvent.click(screen.getByRole('button', { name: '查询' }));
     expect(await screen.findByText('所选日期暂无已入账明细。尚未同步或未结算不代表利润为零。')).toBeInTheDocument();
     expect(bodies()[2]).toEqual({ from: '2024-03-01', to: '2024-03-05', page: 1, pageSize: 25, dateBasis: 'site', timezone: 'Asia/Shanghai' });
+  });
+
+  it('drops and cancels the load of a page left for other dates, and asks again when the same dates are applied', async () => {
+    const slow = deferred<Response>();
+    service.on(
+      'POST',
+      PERIOD,
+      json(answer({ total: 26, records: Array.from({ length: 25 }, (_, i) => line(i + 1)) })),
+      () => slow.promise,
+      json(answer({ records: [line(1, { sku: 'LATEST' })] })),
+      json(answer({ records: [line(1, { sku: 'AGAIN' })] })),
+    );
+    await open('view=profit&from=2024-03-01&to=2024-03-31');
+    expect(await screen.findByText('1 / 2')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: '下一页' }));
+    await waitFor(() => expect(bodies()).toHaveLength(2));
+    const end = screen.getByLabelText('结束日期');
+    await userEvent.clear(end);
+    await userEvent.type(end, '2024-03-05');
+    await userEvent.click(screen.getByRole('button', { name: '查询' }));
+    expect(await screen.findByText('LATEST')).toBeInTheDocument();
+    slow.resolve(json(answer({ records: [line(26, { sku: 'STALE' })] })));
+    await new Promise((settle) => setTimeout(settle, 50));
+    expect(screen.queryByText('STALE')).toBeNull();
+    expect(service.callsTo('POST', PERIOD)[1].init.signal?.aborted).toBe(true);
+
+    await userEvent.click(screen.getByRole('button', { name: '查询' }));
+    expect(await screen.findByText('AGAIN')).toBeInTheDocument();
+    expect(bodies()[3]).toEqual(bodies()[2]);
   });
 
   it('will not query a start after the end, and shows the service’s refusal', async () => {
