@@ -9,7 +9,9 @@
 // rate that day keeps no money and names the currency.
 //
 // A day is worked out again when the day figures work it out again (an import, an undo, a changed
-// rate); the whole currency when a listing's product cost changes.
+// rate); the whole currency when a listing's product cost changes. Each marketplace-local month's
+// groups are also kept summed per store, marketplace, seller SKU and settlement
+// (settlement_order_figure_months), moved in the same transaction by every day worked out again.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,9 +46,17 @@ struct OrderFigureSum {
   std::int64_t lines = 0, undated_lines = 0, catalog_cost_lines = 0, unresolved_cost_lines = 0, missing_lines = 0;
 };
 
-// The groups whose marketplace day is from..to (included), as last ensured.
+// The groups whose marketplace day is from..to (included), as last ensured. Except by order, whole
+// months are read from their month sums and only the days of a partial month from the rows, so one
+// group may be visited once for each of those stretches.
 Result<void> each_order_figure_sum(db::Sql& sql, std::int64_t org_id, const std::string& target, const Date& from, const Date& to,
                                    OrderFigureGrouping by, const std::function<Result<void>(const OrderFigureSum&)>& visit);
+
+// The distinct orders among the groups of from..to (marketplace days) that `keep` takes in (every
+// group with no `keep`), counted in the database when every group counts.
+using KeepPlace = std::function<bool(std::int64_t shop_id, const std::string& marketplace, const std::string& msku)>;
+Result<std::int64_t> count_order_figure_orders(db::Sql& sql, std::int64_t org_id, const std::string& target, const Date& from,
+                                               const Date& to, const KeepPlace& keep);
 
 // The groups of from..to (marketplace days) left out for want of a rate: the currency without one
 // and the UTC day.

@@ -93,6 +93,33 @@ class OrderFigures : public ::testing::Test {
     return out;
   }
 
+  // The month sums as kept, and the rows summed by month the same way: each must be the other.
+  std::pair<Snapshot, Snapshot> month_sums() {
+    const std::string sums =
+        "SUM(principal_cents), SUM(commission_cents), SUM(fba_cents), SUM(advertising_cents), SUM(refund_cents), SUM(other_cents),"
+        " SUM(transfer_cents), SUM(sales_cents), SUM(cost_cents), SUM(units), SUM(lines), SUM(undated_lines), SUM(catalog_cost_lines),"
+        " SUM(unresolved_cost_lines), SUM(missing_lines)";
+    std::pair<Snapshot, Snapshot> out;
+    for (auto [snapshot, sql] :
+         {std::pair{&out.first, "SELECT target_currency, month, shop_id, marketplace_code, msku, settlement_ref, " + sums +
+                                    " FROM settlement_order_figure_months WHERE org_id = ?"
+                                    " GROUP BY target_currency, month, shop_id, marketplace_code, msku, settlement_ref ORDER BY 1, 2, 3, 4, 5, 6"},
+          std::pair{&out.second, "SELECT target_currency, SUBSTR(local_day, 1, 7), shop_id, marketplace_code, msku, settlement_ref, " + sums +
+                                     " FROM settlement_order_figures WHERE org_id = ? GROUP BY target_currency, SUBSTR(local_day, 1, 7), shop_id,"
+                                     " marketplace_code, msku, settlement_ref ORDER BY 1, 2, 3, 4, 5, 6"}}) {
+      auto read = t.db().each_row(
+          [&](const db::Row& r) -> Result<void> {
+            std::string row;
+            for (std::size_t i = 0; i < r.size(); ++i) row += r.text(i) + "|";
+            snapshot->push_back(row);
+            return {};
+          },
+          sql, org);
+      EXPECT_TRUE(read) << read.error().message;
+    }
+    return out;
+  }
+
   testing::TempDb t;
   std::int64_t org = 0;
   std::mt19937 rng{20230314};
@@ -121,6 +148,10 @@ TEST_F(OrderFigures, KeptDayByDayEqualsBuiltFromTheLinesAndAddsUpToTheDayFigures
   rate("USD", "2023-03-01", 7'000'000);
   read_in({"CNY", "USD"});
   const Snapshot kept = order_figures();
+  // The month sums moved day by day are the kept rows summed by month.
+  const auto [kept_months, rows_by_month] = month_sums();
+  ASSERT_FALSE(kept_months.empty());
+  EXPECT_EQ(kept_months, rows_by_month);
 
   // Not a trivial book: groups converted, groups left out for want of a rate (CAD, and B's cost in
   // euros), and groups whose marketplace day is not their UTC day.
@@ -155,11 +186,12 @@ TEST_F(OrderFigures, KeptDayByDayEqualsBuiltFromTheLinesAndAddsUpToTheDayFigures
 
   for (const char* table : {"settlement_day_sums", "settlement_currency_day_sums", "settlement_day_figures", "settlement_month_figures",
                             "settlement_figure_versions", "settlement_order_facts", "settlement_order_facts_kept", "settlement_order_figures",
-                            "settlement_order_figure_versions", "settlement_order_figure_dirty"})
+                            "settlement_order_figure_versions", "settlement_order_figure_dirty", "settlement_order_figure_months"})
     ASSERT_TRUE(t.db().execute(std::string("DELETE FROM ") + table + " WHERE org_id = ?", org));
   for (auto ref : refs) ASSERT_TRUE(t.db().transaction([&](db::Sql& tx) { return record_settlement(tx, org, ref); }));
   read_in({"CNY", "USD"});
   EXPECT_EQ(order_figures(), kept);
+  EXPECT_EQ(month_sums().first, kept_months);
 }
 
 }  // namespace
