@@ -28,6 +28,7 @@
 #include "db/sqlite_db.h"
 #include "db/startup_lock.h"
 #include "demo/demo_seed.h"
+#include "settlement/line_kinds.h"
 #include "settlement/settlement_sums.h"
 #include "http/origin_policy.h"
 #include "http/router.h"
@@ -135,6 +136,7 @@ int run_service(const Config& config) noexcept {
     auto migrated = db::migrate(**db, db::all_migrations(), now_ms());
     if (!migrated) return fail(std::string("tovrel-finance-service ") + TOVREL_SERVICE_VERSION + ": " + migrated.error().message);
     if (auto ok = platform::publish_running_version(**db, TOVREL_SERVICE_VERSION); !ok) return fail(ok.error().message);
+    if (auto ok = settlement::refresh_line_kinds(**db); !ok) return fail("settlement line kinds: " + ok.error().message);
     if (auto ok = settlement::add_pending_gains(**db); !ok) return fail("settlement sums: " + ok.error().message);
     auto seeded = demo::seed_demo(**db, config.demo_password, now_ms());
     if (!seeded) return fail("demo data: " + seeded.error().message);

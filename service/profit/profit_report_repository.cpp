@@ -12,6 +12,7 @@
 #include "rates/rate_rules.h"
 #include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
+#include "settlement/line_kinds.h"
 #include "settlement/listing_costs.h"
 
 namespace tovrel::profit {
@@ -64,17 +65,21 @@ struct LineMove {
   Figures raw;
 };
 
-// Reads the lines the report splits out of the buckets: buyer shipping, promotions, refunded
-// units and the store's own lines. Dated lines come through the posted-time index; the undated
-// ones (counted on their settlement's deposit, else start, day as the day sums count them) apart.
+// Reads the lines the report splits out of the buckets, by their kinds: buyer shipping, promotions,
+// refunded units and the store's own lines that have a part of their own. Dated lines come through
+// the posted-time index; the undated ones (counted on their settlement's deposit, else start, day
+// as the day sums count them) apart. Columns: bucket, store part, SKU part, cents, instant, SKU,
+// quantity, currency, store, marketplace, refunded unit.
 Result<void> each_split_line(db::Sql& sql, std::int64_t org_id, std::int64_t from_ms, std::int64_t end_ms,
                              const std::function<Result<void>(const db::Row&)>& visit) {
   const std::string select =
-      "SELECT l.transaction_type, l.amount_type, l.amount_description, l.amount_cents, %AT%, l.sku, l.quantity_purchased,"
-      " s.currency_code, s.shop_id, s.marketplace_code FROM amazon_settlement_lines l"
-      " JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id WHERE l.org_id = ? AND %RANGE%"
-      " AND (l.sku = '' OR LOWER(l.amount_type) LIKE '%promotion%' OR LOWER(l.amount_description) LIKE '%shipping%'"
-      " OR LOWER(l.transaction_type) = 'refund')";
+      std::string("SELECT k.bucket, k.store_part, k.sku_part, l.amount_cents, %AT%, l.sku, l.quantity_purchased,"
+                  " s.currency_code, s.shop_id, s.marketplace_code, k.refunded_unit FROM amazon_settlement_lines l"
+                  " JOIN amazon_settlements s ON s.id = l.settlement_ref AND s.org_id = l.org_id") +
+      settlement::kKindJoin +
+      " WHERE l.org_id = ? AND %RANGE%"
+      " AND ((l.sku = '' AND k.store_part NOT IN ('', 'adv_spend', 'shop_other'))"
+      " OR (l.sku <> '' AND (k.sku_part <> '' OR k.refunded_unit = 1)))";
   auto with = [&](std::string at, std::string range) {
     std::string q = select;
     q.replace(q.find("%AT%"), 4, at);
@@ -258,22 +263,20 @@ Result<ReportRows> load_report_rows(db::Db& db, std::int64_t org_id, const Repor
   // bucket's column as it is added to the finer one, so a row still adds up to its figures.
   std::map<std::string, LineMove> moves;  // day, currency, store, marketplace, msku
   auto lines = each_split_line(db, org_id, utc_ms_of(*first), utc_ms_of(end), [&](const db::Row& r) -> Result<void> {
-    const std::string type = r.text(0), amount_type = r.text(1), description = r.text(2);  // the kind views them
-    const settlement::LineKind kind{type, amount_type, description};
-    const Bucket bucket = settlement::classify(kind);
+    const Bucket bucket = settlement::kept_bucket(r.text(0));
     const std::string day = utc_date_of(r.integer(4)).to_string(), msku = r.text(5);
     auto [it, fresh] = moves.try_emplace(day + kSep + store_key(r.text(7), r.integer(8), r.text(9)) + kSep + msku);
     LineMove& m = it->second;
     if (fresh) m.day = day, m.currency = r.text(7), m.shop_id = r.integer(8), m.marketplace = r.text(9), m.msku = msku;
     if (msku.empty()) {
-      auto column = store_line_column(kind, bucket);
+      auto column = store_line_column(r.text(1));
       // Advertising has its own bucket; the rest of the store's lines leave share_shop_other.
       if (!column || *column == Column::share_adv_spend || *column == Column::share_shop_other) return {};
       if (auto ok = m.raw.add(*column, r.integer(3)); !ok) return ok;
       return m.raw.add(Column::share_shop_other, -r.integer(3));
     }
-    if (is_refunded_unit(kind, bucket)) m.raw.refund_units += r.is_null(6) || r.integer(6) <= 0 ? 1 : r.integer(6);
-    auto finer = sku_line_column(kind, bucket);
+    if (r.integer(10) != 0) m.raw.refund_units += r.is_null(6) || r.integer(6) <= 0 ? 1 : r.integer(6);
+    auto finer = sku_line_column(r.text(2));
     auto usual = bucket_column(bucket);
     if (!finer || !usual) return {};
     if (auto ok = m.raw.add(*finer, r.integer(3)); !ok) return ok;

@@ -13,16 +13,6 @@ namespace {
 
 using settlement::Bucket;
 
-// Kinds compared the way the settlement rules compare them: without case, blanks or punctuation.
-std::string folded(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text)
-    if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
-  return out;
-}
-
-bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
 std::string lower(std::string_view text) {
   std::string out(text);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -102,30 +92,21 @@ std::int64_t Figures::store_shares() const {
   return sum;
 }
 
-std::optional<Column> store_line_column(const settlement::LineKind& line, Bucket bucket) {
-  if (bucket == Bucket::transfer) return std::nullopt;
-  if (bucket == Bucket::advertising) return Column::share_adv_spend;
-  const std::string type = folded(line.transaction_type), amount = folded(line.amount_type), what = folded(line.amount_description);
-  if (has(what, "longterm")) return Column::share_long_storage;
-  if (has(what, "storage")) return Column::share_storage;
-  if (has(what, "coupon") || has(amount, "coupon")) return Column::share_coupon;
-  if (has(what, "reserve")) return Column::share_reserve;
-  if (has(type, "reimburse") || has(what, "reimburse") || what == "warehousedamage" || what == "warehouselost")
-    return Column::share_reimbursement;
-  if (has(what, "disposal") || has(what, "removal")) return Column::share_disposal;
-  return Column::share_shop_other;
-}
-
-std::optional<Column> sku_line_column(const settlement::LineKind& line, Bucket bucket) {
-  const std::string amount = folded(line.amount_type), what = folded(line.amount_description);
-  if (bucket == Bucket::principal && amount == "itemprice" && has(what, "shipping")) return Column::shipping;
-  if (bucket == Bucket::other && amount == "promotion") return Column::promotion;
+std::optional<Column> store_line_column(std::string_view store_part) {
+  static const std::pair<std::string_view, Column> parts[] = {
+      {"storage", Column::share_storage},       {"long_storage", Column::share_long_storage},
+      {"coupon", Column::share_coupon},         {"adv_spend", Column::share_adv_spend},
+      {"reserve", Column::share_reserve},       {"reimbursement", Column::share_reimbursement},
+      {"disposal", Column::share_disposal},     {"shop_other", Column::share_shop_other}};
+  for (const auto& [name, column] : parts)
+    if (name == store_part) return column;
   return std::nullopt;
 }
 
-bool is_refunded_unit(const settlement::LineKind& line, Bucket bucket) {
-  return bucket == Bucket::refund && folded(line.transaction_type) == "refund" && folded(line.amount_type) == "itemprice" &&
-         folded(line.amount_description) == "principal";
+std::optional<Column> sku_line_column(std::string_view sku_part) {
+  if (sku_part == "shipping") return Column::shipping;
+  if (sku_part == "promotion") return Column::promotion;
+  return std::nullopt;
 }
 
 std::optional<Column> bucket_column(Bucket bucket) {

@@ -58,14 +58,12 @@ struct Figures {
   std::int64_t store_settlement() const { return settlement() + store_shares(); }  // income
 };
 
-// The column a line of the store itself (no seller SKU) feeds, from its kind and its bucket; a
-// transfer feeds none.
-std::optional<Column> store_line_column(const settlement::LineKind& line, settlement::Bucket bucket);
+// The column a line of the store itself (no seller SKU) feeds, from its kind's store part; a
+// transfer (no part) feeds none.
+std::optional<Column> store_line_column(std::string_view store_part);
 // The finer column a line of a SKU feeds instead of its bucket's (buyer shipping out of the sales,
-// promotions out of the other lines); nullopt when the bucket's column is right.
-std::optional<Column> sku_line_column(const settlement::LineKind& line, settlement::Bucket bucket);
-// A line that gives a unit back: a refund of an item's price.
-bool is_refunded_unit(const settlement::LineKind& line, settlement::Bucket bucket);
+// promotions out of the other lines), from its kind's SKU part; nullopt when the bucket's column is right.
+std::optional<Column> sku_line_column(std::string_view sku_part);
 // The column a bucket of a SKU's day sums feeds.
 std::optional<Column> bucket_column(settlement::Bucket bucket);
 

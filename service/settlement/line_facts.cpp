@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "i18n.h"
+#include "settlement/line_kinds.h"
 #include "settlement/settlement_rules.h"
 #include "settlement/zone_days.h"
 
@@ -37,7 +38,8 @@ Result<void> keep_order_facts(db::Sql& sql, std::int64_t org_id, std::int64_t se
   std::string country = (*head)->is_null(2) ? std::string() : (*head)->text(2);
 
   struct Line {
-    std::string type, amount_type, description;
+    Bucket bucket;
+    bool sale;
     std::int64_t cents;
     std::optional<std::int64_t> at, quantity;
     bool undated;
@@ -46,18 +48,19 @@ Result<void> keep_order_facts(db::Sql& sql, std::int64_t org_id, std::int64_t se
   std::vector<Line> lines;
   auto read = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
-        const bool undated = r.is_null(4);
-        lines.push_back({r.text(0), r.text(1), r.text(2), r.integer(3), undated ? fallback_at : r.optional_integer(4),
-                         r.optional_integer(7), undated, r.text(5), r.text(6)});
+        const bool undated = r.is_null(3);
+        lines.push_back({kept_bucket(r.text(0)), r.integer(1) != 0, r.integer(2), undated ? fallback_at : r.optional_integer(3),
+                         r.optional_integer(6), undated, r.text(4), r.text(5)});
         // The marketplace the order lines name, as the day sums place the settlement.
-        if (!r.text(8).empty()) {
-          std::string named(marketplace_country(r.text(8)));
+        if (!r.text(7).empty()) {
+          std::string named(marketplace_country(r.text(7)));
           if (!named.empty()) country = named;
         }
         return {};
       },
-      "SELECT transaction_type, amount_type, amount_description, amount_cents, posted_at, order_id, sku, quantity_purchased,"
-      " marketplace_name FROM amazon_settlement_lines WHERE org_id = ? AND settlement_ref = ?",
+      std::string("SELECT k.bucket, k.sale, l.amount_cents, l.posted_at, l.order_id, l.sku, l.quantity_purchased,"
+                  " l.marketplace_name FROM amazon_settlement_lines l") +
+          kKindJoin + " WHERE l.org_id = ? AND l.settlement_ref = ?",
       org_id, settlement_ref);
   if (!read) return read;
 
@@ -68,11 +71,10 @@ Result<void> keep_order_facts(db::Sql& sql, std::int64_t org_id, std::int64_t se
     const std::string day = l.at ? utc_date_of(*l.at).to_string() : std::string("0000-00-00");
     const std::string local = l.at ? local_of(*l.at).to_string() : day;
     auto& f = facts[{day, local, l.order_id, l.msku}];
-    const Bucket bucket = classify({l.type, l.amount_type, l.description});
-    if (auto ok = f.sums.add(bucket, l.cents); !ok) return ok;
+    if (auto ok = f.sums.add(l.bucket, l.cents); !ok) return ok;
     ++f.lines;
     if (l.undated) ++f.undated_lines;
-    if (bucket == Bucket::principal && l.type == "Order") {
+    if (l.sale) {
       f.sales_cents += l.cents;  // within the principal bucket's checked range
       const std::int64_t units = l.quantity.value_or(0);
       f.units += units;
@@ -114,11 +116,12 @@ Result<void> record_line_facts(db::Sql& sql, std::int64_t org_id, std::int64_t s
         auto& kind = kinds[{day, r.text(0), r.text(1), r.text(2)}];
         if (__builtin_add_overflow(kind.first, r.integer(6), &kind.first)) return invalid(tr("结算金额合计超出范围", "The settlement amounts add up beyond the limit"));
         ++kind.second;
-        if (!r.text(4).empty() && is_sale_line({r.text(0), r.text(1), r.text(2)})) orders[day.substr(0, 7)].insert(r.text(4));
+        if (!r.text(4).empty() && r.integer(7) != 0) orders[day.substr(0, 7)].insert(r.text(4));
         return {};
       },
-      "SELECT transaction_type, amount_type, amount_description, posted_at, order_id, sku, amount_cents FROM amazon_settlement_lines"
-      " WHERE org_id = ? AND settlement_ref = ?",
+      std::string("SELECT l.transaction_type, l.amount_type, l.amount_description, l.posted_at, l.order_id, l.sku, l.amount_cents,"
+                  " k.sale FROM amazon_settlement_lines l") +
+          kKindJoin + " WHERE l.org_id = ? AND l.settlement_ref = ?",
       org_id, settlement_ref);
   if (!read) return read;
   for (const auto& [month, ids] : orders) {

@@ -10,6 +10,7 @@
 #include "rates/rate_rules.h"
 #include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
+#include "settlement/line_kinds.h"
 
 namespace tovrel::settlement {
 
@@ -127,16 +128,15 @@ Result<void> read_deposited(db::Sql& sql, std::int64_t org_id, const std::string
         auto& s = settlements[r.integer(0)];
         s.deposit_at = r.integer(1);
         s.currency = r.text(2);
-        // The kind's positive and negative lines added apart, so a bucket's income stays its own.
-        const Bucket bucket = classify({r.text(3), r.text(4), r.text(5)});
-        if (auto ok = s.sums.add(bucket, r.integer(6)); !ok) return ok;
-        return s.sums.add(bucket, r.integer(7));
+        // The bucket's positive and negative lines added apart, so a bucket's income stays its own.
+        const Bucket bucket = kept_bucket(r.text(3));
+        if (auto ok = s.sums.add(bucket, r.integer(4)); !ok) return ok;
+        return s.sums.add(bucket, r.integer(5));
       },
-      "SELECT s.id, s.deposit_at, s.currency_code, l.transaction_type, l.amount_type, l.amount_description,"
-      " SUM(CASE WHEN l.amount_cents > 0 THEN l.amount_cents ELSE 0 END), SUM(CASE WHEN l.amount_cents < 0 THEN l.amount_cents ELSE 0 END)"
-      " FROM amazon_settlements s JOIN amazon_settlement_lines l ON l.settlement_ref = s.id AND l.org_id = s.org_id"
-      " WHERE s.org_id = ? AND s.deposit_at >= ? AND s.deposit_at < ?"
-      " GROUP BY s.id, s.deposit_at, s.currency_code, l.transaction_type, l.amount_type, l.amount_description",
+      std::string("SELECT s.id, s.deposit_at, s.currency_code, k.bucket, SUM(CASE WHEN l.amount_cents > 0 THEN l.amount_cents ELSE 0 END),"
+                  " SUM(CASE WHEN l.amount_cents < 0 THEN l.amount_cents ELSE 0 END)"
+                  " FROM amazon_settlements s JOIN amazon_settlement_lines l ON l.settlement_ref = s.id AND l.org_id = s.org_id") +
+          kKindJoin + " WHERE s.org_id = ? AND s.deposit_at >= ? AND s.deposit_at < ? GROUP BY s.id, s.deposit_at, s.currency_code, k.bucket",
       org_id, utc_ms_of(first_of(from)), utc_ms_of(first_of(end)));
   if (!read) return read.error();
   for (const auto& [id, s] : settlements) {

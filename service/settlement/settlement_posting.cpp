@@ -1,7 +1,6 @@
 #include "settlement/settlement_posting.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "accounting/setup/books.h"
 #include "accounting/setup/period_repository.h"
@@ -17,6 +16,7 @@
 #include "http/reply.h"
 #include "i18n.h"
 #include "rates/rate_repository.h"
+#include "settlement/line_kinds.h"
 #include "settlement/settlement_repository.h"
 
 namespace tovrel::settlement {
@@ -34,17 +34,6 @@ std::string bucket_label(std::string_view bucket) {
   if (bucket == "card") return tr("信用卡扣款", "card charges");
   if (bucket == "exchange") return tr("折算差额", "conversion rounding");
   return tr("其他费用", "other fees");
-}
-
-// Reserves move money between the seller's balance and a reserve Amazon holds, whatever type the
-// report gives them; the other transfers charge or pay the seller's card.
-std::string posted_bucket_of(const LineKind& line) {
-  std::string description;
-  for (unsigned char c : line.amount_description)
-    if (std::isalnum(c)) description += static_cast<char>(std::tolower(c));
-  if (description.find("reserve") != std::string::npos) return "reserve";
-  const Bucket b = classify(line);
-  return b == Bucket::transfer ? "card" : std::string(bucket_name(b));
 }
 
 }  // namespace
@@ -154,14 +143,14 @@ Result<PostedVoucher> post_settlement_in(db::Sql& tx, std::int64_t org_id, std::
     std::int64_t lines_total = 0;
     auto read = tx.each_row(
         [&](const db::Row& r) -> Result<void> {
-          const std::int64_t cents = r.integer(3);
-          auto& slot = kinds[posted_bucket_of({r.text(0), r.text(1), r.text(2)})];
+          const std::int64_t cents = r.integer(1);
+          auto& slot = kinds[r.text(0)];
           if (__builtin_add_overflow(slot, cents, &slot) || __builtin_add_overflow(lines_total, cents, &lines_total))
             return invalid(tr("结算金额合计超出金额范围", "The settlement sums go beyond the amount limit"));
           return {};
         },
-        "SELECT transaction_type, amount_type, amount_description, amount_cents FROM amazon_settlement_lines"
-        " WHERE org_id = ? AND settlement_ref = ?",
+        std::string("SELECT k.posted_as, l.amount_cents FROM amazon_settlement_lines l") + kKindJoin +
+            " WHERE l.org_id = ? AND l.settlement_ref = ?",
         org_id, head.id);
     if (!read) return read.error();
     // The bank line is the deposit; lines that do not add up to it would leave the difference

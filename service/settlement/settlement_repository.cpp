@@ -12,6 +12,7 @@
 #include "rates/rate_repository.h"
 #include "settlement/listing_costs.h"
 #include "settlement/line_facts.h"
+#include "settlement/line_kinds.h"
 
 namespace tovrel::settlement {
 
@@ -299,9 +300,14 @@ Result<std::vector<SettlementHead>> SettlementRepository::settlements(std::int64
 Result<BucketSums> SettlementRepository::sums_of(std::int64_t org_id, std::int64_t settlement_ref) {
   BucketSums sums;
   auto read = sql_.each_row(
-      [&](const db::Row& r) { return sums.add(classify({r.text(0), r.text(1), r.text(2)}), r.integer(3)); },
-      "SELECT transaction_type, amount_type, amount_description, amount_cents FROM amazon_settlement_lines"
-      " WHERE org_id = ? AND settlement_ref = ?",
+      [&](const db::Row& r) -> Result<void> {
+        // A bucket's positive and negative lines added apart, so its income stays its own.
+        if (auto ok = sums.add(kept_bucket(r.text(0)), r.integer(1)); !ok) return ok;
+        return sums.add(kept_bucket(r.text(0)), r.integer(2));
+      },
+      std::string("SELECT k.bucket, SUM(CASE WHEN l.amount_cents > 0 THEN l.amount_cents ELSE 0 END),"
+                  " SUM(CASE WHEN l.amount_cents < 0 THEN l.amount_cents ELSE 0 END) FROM amazon_settlement_lines l") +
+          kKindJoin + " WHERE l.org_id = ? AND l.settlement_ref = ? GROUP BY k.bucket",
       org_id, settlement_ref);
   if (!read) return read.error();
   return sums;

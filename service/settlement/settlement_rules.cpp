@@ -94,6 +94,54 @@ bool is_sale_line(const LineKind& line) {
   return line.transaction_type == "Order" && classify(line) == Bucket::principal;
 }
 
+namespace {
+
+bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+}  // namespace
+
+KindFacts classify_kind(const LineKind& line) {
+  KindFacts out;
+  out.bucket = classify(line);
+  const std::string type = folded(line.transaction_type), amount = folded(line.amount_type),
+                    what = folded(line.amount_description);
+  out.sale = line.transaction_type == "Order" && out.bucket == Bucket::principal;
+  out.refunded_unit = out.bucket == Bucket::refund && type == "refund" && amount == "itemprice" && what == "principal";
+
+  if (out.bucket == Bucket::transfer) out.store_part = "";
+  else if (out.bucket == Bucket::advertising) out.store_part = "adv_spend";
+  else if (has(what, "longterm")) out.store_part = "long_storage";
+  else if (has(what, "storage")) out.store_part = "storage";
+  else if (has(what, "coupon") || has(amount, "coupon")) out.store_part = "coupon";
+  else if (has(what, "reserve")) out.store_part = "reserve";
+  else if (has(type, "reimburse") || has(what, "reimburse") || what == "warehousedamage" || what == "warehouselost")
+    out.store_part = "reimbursement";
+  else if (has(what, "disposal") || has(what, "removal")) out.store_part = "disposal";
+  else out.store_part = "shop_other";
+
+  if (out.bucket == Bucket::principal && amount == "itemprice" && has(what, "shipping")) out.sku_part = "shipping";
+  else if (out.bucket == Bucket::other && amount == "promotion") out.sku_part = "promotion";
+
+  // Reserves move money between the seller's balance and a reserve Amazon holds, whatever type the
+  // report gives them; the other transfers charge or pay the seller's card.
+  if (has(what, "reserve")) out.posted_as = "reserve";
+  else out.posted_as = out.bucket == Bucket::transfer ? "card" : std::string(bucket_name(out.bucket));
+
+  for (auto part : {line.transaction_type, line.amount_type, line.amount_description}) {
+    const std::string text = trimmed(part);
+    if (text.empty()) continue;
+    if (!out.fee_source.empty()) out.fee_source += " / ";
+    out.fee_source += text;
+  }
+  return out;
+}
+
 Bucket classify(const LineKind& line) {
   const std::string type = folded(line.transaction_type), amount = folded(line.amount_type),
                     description = folded(line.amount_description);

@@ -36,6 +36,34 @@ Bucket classify(const LineKind& line);
 // since fee and refund lines of the same order repeat its quantity.
 bool is_sale_line(const LineKind& line);
 
+// What a kind of line is to every page that reads lines, worked out by the rules once per kind and
+// kept in settlement_line_kinds (see line_kinds.h); reads join that table instead of running the
+// rules on each line.
+struct KindFacts {
+  Bucket bucket = Bucket::other;
+  bool sale = false;           // is_sale_line
+  bool refunded_unit = false;  // a refund of an item's price: a unit came back
+  // The profit report's finer part for a store's own line of this kind (no seller SKU): "storage",
+  // "long_storage", "coupon", "adv_spend", "reserve", "reimbursement", "disposal", "shop_other";
+  // "" for a transfer.
+  std::string store_part;
+  // The finer part a SKU's line of this kind moves to out of its bucket: "shipping", "promotion",
+  // or "" when the bucket is right.
+  std::string sku_part;
+  // The voucher line a settlement's line of this kind is posted on: a bucket's name, "reserve"
+  // (money Amazon holds back) or "card" (the other transfers).
+  std::string posted_as;
+  // The kind's name as a fee source: its three texts, blank ones left out, joined by " / ".
+  std::string fee_source;
+};
+KindFacts classify_kind(const LineKind& line);
+
+// The version of the rules above. Rules are code, so a change to them ships with this number
+// raised, not with a migration: at start-up every kept kind classified under another number is
+// classified again, and the settlements holding a kind that moved are summed again
+// (refresh_line_kinds), so no page goes on reading what the old rules made of it.
+inline constexpr std::int64_t kLineKindRules = 1;
+
 // Signed sums per bucket, in one currency. Beside each bucket's net, the part its positive lines
 // make up (`gains`), so income that arrives in a cost bucket (a reimbursement among the "other"
 // lines) is shown as income instead of vanishing into a smaller cost.

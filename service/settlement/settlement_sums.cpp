@@ -9,6 +9,7 @@
 #include "date.h"
 #include "db/concurrency.h"
 #include "settlement/line_facts.h"
+#include "settlement/line_kinds.h"
 #include "settlement/settlement_rules.h"
 
 namespace tovrel::settlement {
@@ -53,8 +54,8 @@ struct DaySku {
   std::int64_t units = 0;
 };
 
-// add puts the settlement's lines into the sums, take_out takes them out again: both ways classify
-// and group the lines alike, so an undone import leaves the sums as they were before it. add_gains
+// add puts the settlement's lines into the sums, take_out takes them out again: both ways read the
+// lines' kept kinds and group them alike, so an undone import leaves the sums as they were before it. add_gains
 // adds only the positive parts of its buckets, for a settlement summed before they were kept.
 enum class Apply { add, take_out, add_gains };
 
@@ -74,20 +75,21 @@ Result<void> apply_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t se
   std::string country;
   auto read = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
-        const Bucket bucket = classify({r.text(0), r.text(1), r.text(2)});
-        const std::optional<std::int64_t> at = r.is_null(4) ? fallback_at : r.optional_integer(4);
+        const Bucket bucket = kept_bucket(r.text(0));
+        const std::optional<std::int64_t> at = r.is_null(3) ? fallback_at : r.optional_integer(3);
         const std::string day = at ? utc_date_of(*at).to_string() : std::string("0000-00-00");
-        auto& slot = by_key[day + "\x1f" + r.text(5)];
-        if (auto ok = slot.sums.add(bucket, r.integer(3)); !ok) return ok;
-        if (bucket == Bucket::principal && !r.text(7).empty() && r.text(0) == "Order") {
-          slot.orders.insert(r.text(7));
-          if (!r.is_null(6)) slot.units += r.integer(6);
+        auto& slot = by_key[day + "\x1f" + r.text(4)];
+        if (auto ok = slot.sums.add(bucket, r.integer(2)); !ok) return ok;
+        if (r.integer(1) != 0 && !r.text(6).empty()) {
+          slot.orders.insert(r.text(6));
+          if (!r.is_null(5)) slot.units += r.integer(5);
         }
-        if (country.empty() && !r.text(8).empty()) country = std::string(marketplace_country(r.text(8)));
+        if (country.empty() && !r.text(7).empty()) country = std::string(marketplace_country(r.text(7)));
         return {};
       },
-      "SELECT transaction_type, amount_type, amount_description, amount_cents, posted_at, sku, quantity_purchased, order_id,"
-      " marketplace_name FROM amazon_settlement_lines WHERE org_id = ? AND settlement_ref = ?",
+      std::string("SELECT k.bucket, k.sale, l.amount_cents, l.posted_at, l.sku, l.quantity_purchased, l.order_id,"
+                  " l.marketplace_name FROM amazon_settlement_lines l") +
+          kKindJoin + " WHERE l.org_id = ? AND l.settlement_ref = ?",
       org_id, settlement_ref);
   if (!read) return read;
   if (how == Apply::add_gains)
@@ -172,6 +174,7 @@ Result<void> apply_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t se
 }  // namespace
 
 Result<void> record_settlement(db::Sql& sql, std::int64_t org_id, std::int64_t settlement_ref) {
+  if (auto ok = keep_line_kinds(sql, org_id, settlement_ref); !ok) return ok;
   if (auto ok = apply_settlement(sql, org_id, settlement_ref, Apply::add); !ok) return ok;
   return record_line_facts(sql, org_id, settlement_ref);
 }

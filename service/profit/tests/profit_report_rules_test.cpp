@@ -147,7 +147,7 @@ TEST(ProfitRules, StoreLinesAreSortedIntoTheirColumns) {
            {{"other-transaction", "other-transaction", "Subscription Fee"}, Column::share_shop_other},
            {{"other-transaction", "other-transaction", "Payable to Amazon"}, std::nullopt},
        }) {
-    EXPECT_EQ(store_line_column(c.kind, settlement::classify(c.kind)), c.column) << c.kind.amount_description;
+    EXPECT_EQ(store_line_column(settlement::classify_kind(c.kind).store_part), c.column) << c.kind.amount_description;
   }
 }
 
@@ -155,12 +155,13 @@ TEST(ProfitRules, SkuLinesMoveShippingAndPromotionsOutOfTheirBuckets) {
   const settlement::LineKind shipping{"Order", "ItemPrice", "Shipping"}, promotion{"Order", "Promotion", "Principal"},
       principal{"Order", "ItemPrice", "Principal"}, refund{"Refund", "ItemPrice", "Principal"},
       refunded_shipping{"Refund", "ItemPrice", "Shipping"};
-  EXPECT_EQ(sku_line_column(shipping, settlement::classify(shipping)), Column::shipping);
-  EXPECT_EQ(sku_line_column(promotion, settlement::classify(promotion)), Column::promotion);
-  EXPECT_EQ(sku_line_column(principal, settlement::classify(principal)), std::nullopt);
-  EXPECT_EQ(sku_line_column(refunded_shipping, settlement::classify(refunded_shipping)), std::nullopt) << "stays a refund";
-  EXPECT_TRUE(is_refunded_unit(refund, settlement::classify(refund)));
-  EXPECT_FALSE(is_refunded_unit(refunded_shipping, settlement::classify(refunded_shipping)));
+  auto column_of = [](const settlement::LineKind& kind) { return sku_line_column(settlement::classify_kind(kind).sku_part); };
+  EXPECT_EQ(column_of(shipping), Column::shipping);
+  EXPECT_EQ(column_of(promotion), Column::promotion);
+  EXPECT_EQ(column_of(principal), std::nullopt);
+  EXPECT_EQ(column_of(refunded_shipping), std::nullopt) << "stays a refund";
+  EXPECT_TRUE(settlement::classify_kind(refund).refunded_unit);
+  EXPECT_FALSE(settlement::classify_kind(refunded_shipping).refunded_unit);
 }
 
 TEST(ProfitRules, GrossProfitWithAndWithoutAFormula) {
