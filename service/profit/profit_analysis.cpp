@@ -122,7 +122,15 @@ Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& q
                                                            });
     if (!left_out) return left_out.error();
   }
-  out.order_count = static_cast<std::int64_t>(orders.size());
+  if (rows_by == AnalysisDimension::order) out.order_count = static_cast<std::int64_t>(orders.size());
+  else {
+    // Whole months are read summed, without their orders: those are counted in the rows themselves.
+    settlement::KeepPlace keep;
+    if (scope->narrows()) keep = in_scope;
+    auto counted = settlement::count_order_figure_orders(db, org_id, out.currency, query.from, query.to, keep);
+    if (!counted) return counted.error();
+    out.order_count = *counted;
+  }
   out.sku_count = static_cast<std::int64_t>(skus.size());
   out.rows.reserve(rows.size());
   for (auto& [key, row] : rows) out.rows.push_back(std::move(row));

@@ -29,7 +29,7 @@ struct Analysis {
   std::string currency;
   std::vector<AnalysisRow> rows;  // of the dimension asked for, in the page's order
   AnalysisFigures total;
-  std::int64_t order_count = 0;  // counted when the rows are by order
+  std::int64_t order_count = 0;
   std::int64_t sku_count = 0;
   std::int64_t source_lines = 0;        // lines of the scope posted in the period
   std::int64_t catalog_cost_lines = 0;  // order principal lines costed from the product catalogue
@@ -39,7 +39,7 @@ struct Analysis {
 };
 
 // Brings the settlement figures and the order figures of the currency up to date first: the analysis
-// adds up to them. The summary asks for the rows by order, which also counts the orders.
+// adds up to them. Orders are counted whatever the rows are by; the summary asks for one overall row.
 Result<Analysis> analyse(db::Db& db, std::int64_t org_id, const AnalysisQuery& query, AnalysisDimension rows_by);
 
 nlohmann::json analysis_row_json(const AnalysisRow& row, AnalysisDimension dimension);

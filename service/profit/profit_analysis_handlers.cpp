@@ -85,8 +85,7 @@ void handle_summary(const Request& req, Response& res, const Caller& caller, db:
   if (!body) return http::reply_error(res, body.error());
   auto query = read_query(*body);
   if (!query) return http::reply_error(res, query.error());
-  // By order: the summary counts the orders.
-  auto analysis = analyse(db, caller.org_id, *query, AnalysisDimension::order);
+  auto analysis = analyse(db, caller.org_id, *query, AnalysisDimension::overall);
   if (!analysis) return http::reply_error(res, analysis.error());
   http::reply_json(res, 200, analysis_summary_json(*analysis));
 }

@@ -13,6 +13,8 @@
 // In yuan for March: 111-1 income 700, expense 105, cost of goods 20; 111-2 income 350; the
 // advertising 140 of expense; 302-1 income 320, expense 40. Income 1 370, expense 285, settlement
 // net 1 085, after product cost 1 065. The demo company sells in the same month.
+#include <map>
+
 #include "tests/http/service_fixture.h"
 #include "tests/support/migration_import.h"
 
@@ -135,6 +137,29 @@ TEST_F(ProfitAnalysisApi, EveryDimensionSplitsTheSameTotals) {
     EXPECT_EQ(income, 137000) << c.dimension;
     EXPECT_EQ(after, 106500) << c.dimension;
     EXPECT_EQ(unresolved, 2) << c.dimension;
+  }
+}
+
+// By order the rows are summed as kept; overall and the summary read whole months from their sums and
+// only the days at a period's edges, so a period cut anywhere must give the same figures both ways.
+TEST_F(ProfitAnalysisApi, PeriodsCutInsideMonthsAddUpAlikeByOrderAndOverall) {
+  // Edges with sales inside March, whole months on both sides of them, and edges with none.
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"2023-02-20", "2023-04-05"}, {"2023-03-01", "2023-04-30"}, {"2023-03-03", "2023-05-31"}, {"2023-02-01", "2023-03-02"}}) {
+    const json body = period(from, to);
+    std::map<std::string, long long> by[2];
+    for (int i = 0; i < 2; ++i) {
+      Reply r = call("list", listing(body, i == 0 ? "order" : "overall", false, 1, 100));
+      ASSERT_EQ(r.status, 200) << from << ": " << r.body;
+      for (const auto& row : r.json["records"])
+        for (const char* figure : {"income", "expense", "profit", "recognizedProductCost", "salesAmount"})
+          by[i][figure] += std::llround(std::stod(row[figure].get<std::string>()) * 100);
+    }
+    EXPECT_GT(by[0]["income"], 0) << from << ".." << to;
+    EXPECT_EQ(by[0], by[1]) << from << ".." << to;
+    Reply summary = call("summary", body);
+    ASSERT_EQ(summary.status, 200) << summary.body;
+    EXPECT_EQ(std::llround(std::stod(summary.json["income"].get<std::string>()) * 100), by[0]["income"]) << from << ".." << to;
   }
 }
 
