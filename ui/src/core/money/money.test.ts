@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { centsText, fieldText, formatCents, parseAmount, readCents, sumCents, typedAmount, typedCents, type AmountReading } from './money';
+import { centsText, fieldText, formatCents, numberOf, parseAmount, readCents, sumCents, typedAmount, typedCents, type AmountReading } from './money';
 
 describe('parseAmount', () => {
   it.each<{ typed: string; read: AmountReading; refuseNegative?: boolean }>([
@@ -54,6 +54,20 @@ describe('amounts from the service', () => {
   ])('reads $value as $cents cents', ({ value, cents, exact }) => expect(readCents(value)).toEqual({ cents, exact }));
 
   it.each([null, undefined, '', 'abc', {}])('reads %s as no amount', (value) => expect(readCents(value)).toBeUndefined());
+
+  it.each([
+    { value: '1,234.50', number: 1234.5 },
+    { value: -12.5, number: -12.5 },
+    { value: ' (80) ', number: -80 },
+    { value: '3', number: 3 },
+    { value: 'n/a', number: 0 },
+    { value: '', number: 0 },
+    { value: null, number: 0 },
+    { value: undefined, number: 0 },
+    { value: Number.NaN, number: 0 },
+    { value: Number.POSITIVE_INFINITY, number: 0 },
+    { value: { total: 5 }, number: 0 },
+  ])('reads the figure $value as the number $number', ({ value, number }) => expect(numberOf(value)).toBe(number));
 
   it.each([
     { values: ['0.10', '0.20', 0.3], cents: 60 },

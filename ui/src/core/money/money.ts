@@ -95,6 +95,17 @@ export function readCents(value: unknown): CentsReading | undefined {
 /** A service amount in cents; 0 for anything that is not a number, as every total on the pages counts it. */
 export const centsOf = (value: unknown): number => readCents(value)?.cents ?? 0;
 
+/**
+ * A figure the service sent that is not money (a count, a day count, a chart's value, a flag), read
+ * as leniently as an amount: "1,234.5" and "(80)" too; 0 for anything that is not a number.
+ */
+export function numberOf(value: unknown): number {
+  const read = readDecimal(value);
+  if (!read) return 0;
+  const number = Number(`${read.negative ? '-' : ''}${read.whole}.${read.fraction || '0'}`);
+  return Number.isFinite(number) ? number : 0;
+}
+
 /** Sums service amounts exactly in cents; values that are not numbers count as 0. */
 export const sumCents = (values: readonly unknown[]): number => values.reduce<number>((sum, value) => sum + centsOf(value), 0);
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { periodsOf } from './homeApi';
-import { accountFigures, monthFigures, periodFigures, readCount } from './homeFigures';
+import { accountFigures, monthFigures, periodFigures } from './homeFigures';
 
 describe('overview figures', () => {
   it.each([
@@ -22,15 +22,6 @@ describe('overview figures', () => {
   ])('month $insum in, $outsum out', ({ insum, outsum, ...expected }) => {
     expect(monthFigures({ insum, outsum })).toEqual(expected);
   });
-
-  it.each([
-    { value: 7, count: 7 },
-    { value: '1,024', count: 1024 },
-    { value: ' 3 ', count: 3 },
-    { value: 'many', count: 0 },
-    { value: null, count: 0 },
-    { value: undefined, count: 0 },
-  ])('reads the voucher total $value as $count', ({ value, count }) => expect(readCount(value)).toBe(count));
 
   it.each([
     {

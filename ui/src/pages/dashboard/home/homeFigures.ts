@@ -1,5 +1,4 @@
-import { readDecimal } from '@/components/format/readDecimal';
-import { centsOf, centsText, sumCents } from '@/core/money/money';
+import { centsOf, centsText, numberOf, sumCents } from '@/core/money/money';
 import type { AccountBalance, MonthTotals, PeriodEntry } from './homeApi';
 
 /** The four groups of figures; each loads, and fails, on its own. */
@@ -32,14 +31,6 @@ export interface HomeFigures {
   failed: Record<FigureGroup, boolean>;
 }
 
-/** A count as the service sends it, number or text with separators; anything unreadable is 0. */
-export function readCount(value: unknown): number {
-  const read = readDecimal(value);
-  if (!read) return 0;
-  const n = Number(`${read.negative ? '-' : ''}${read.whole}.${read.fraction || '0'}`);
-  return Number.isFinite(n) ? n : 0;
-}
-
 export function accountFigures(accounts: AccountBalance[]): AccountFigures {
   return { total: centsText(sumCents(accounts.map((a) => a?.balance))), count: accounts.length };
 }
@@ -55,10 +46,10 @@ export function monthFigures(totals: MonthTotals): MonthFigures {
 const UNCLOSED_STATUSES = new Set([1, 2]);
 
 export function periodFigures(periods: PeriodEntry[]): PeriodFigures {
-  const current = periods.find((p) => readCount(p?.isCurrent) === 1);
+  const current = periods.find((p) => numberOf(p?.isCurrent) === 1);
   return {
     current: current ? String(current.periodName ?? '') : null,
-    unclosed: periods.filter((p) => UNCLOSED_STATUSES.has(readCount(p?.periodStatus))).length,
+    unclosed: periods.filter((p) => UNCLOSED_STATUSES.has(numberOf(p?.periodStatus))).length,
   };
 }
 

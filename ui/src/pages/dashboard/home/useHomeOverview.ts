@@ -2,9 +2,10 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import { showError } from '@/components/feedback/toasts';
 import { useOrgId } from '@/core/auth/useOrgId';
+import { numberOf } from '@/core/money/money';
 import { accountingKeys } from '@/pages/accounting/accountingKeys';
 import { homeApi } from './homeApi';
-import { accountFigures, EMPTY_FIGURES, monthFigures, periodFigures, readCount, type FigureGroup, type HomeFigures } from './homeFigures';
+import { accountFigures, EMPTY_FIGURES, monthFigures, periodFigures, type FigureGroup, type HomeFigures } from './homeFigures';
 
 const homeKeys = {
   all: (orgId: string) => ['home', orgId] as const,
@@ -38,7 +39,7 @@ async function loadFigures(signal: AbortSignal): Promise<HomeFigures> {
     figures.month = monthFigures(await homeApi.monthTotals(signal));
   });
   await attempt('vouchers', async () => {
-    figures.draftVouchers = readCount(await homeApi.pendingReviewTotal(signal));
+    figures.draftVouchers = numberOf(await homeApi.pendingReviewTotal(signal));
   });
   await attempt('periods', async () => {
     figures.periods = periodFigures(await homeApi.periods(signal));

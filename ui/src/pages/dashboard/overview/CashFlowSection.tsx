@@ -1,11 +1,11 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatAmount } from '@/components/format/formatAmount';
+import { formatCents } from '@/core/money/money';
 import { agingBars } from './chartData';
 import { ChartCard } from './ChartCard';
 import { agingOption, BLUE, comboOption, GREEN, RED } from './chartOptions';
 import { connectedAmount, dsoText } from './overviewText';
-import { isNegative, type Amount, type CashFlow } from './readOverview';
+import type { CashFlow, Cents } from './readOverview';
 import { StatCard } from './StatCard';
 
 export interface CashFlowSectionProps {
@@ -15,7 +15,7 @@ export interface CashFlowSectionProps {
 
 export function CashFlowSection({ cashFlow, currency }: CashFlowSectionProps) {
   const { t } = useTranslation('analysis');
-  const money = (amount: Amount) => formatAmount(amount, currency);
+  const money = (cents: Cents) => formatCents(cents, currency);
 
   const trend = useMemo(
     () =>
@@ -34,7 +34,7 @@ export function CashFlowSection({ cashFlow, currency }: CashFlowSectionProps) {
   return (
     <div className="flex flex-col gap-4">
       <div className="grid grid-cols-2 gap-4 md:grid-cols-3 xl:grid-cols-5">
-        <StatCard label={t('dashboard.cashFlow.net')} value={money(cashFlow.net)} danger={isNegative(cashFlow.net)} />
+        <StatCard label={t('dashboard.cashFlow.net')} value={money(cashFlow.net)} danger={cashFlow.net < 0} />
         <StatCard label={t('dashboard.cashFlow.inflow')} value={money(cashFlow.inflow)} />
         <StatCard label={t('dashboard.cashFlow.outflow')} value={money(cashFlow.outflow)} note={cashFlow.outflowNote} />
         <StatCard label={t('dashboard.cashFlow.receivable')} value={money(cashFlow.receivable)} />

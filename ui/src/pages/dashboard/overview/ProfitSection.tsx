@@ -1,11 +1,11 @@
 import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatAmount } from '@/components/format/formatAmount';
+import { formatCents } from '@/core/money/money';
 import { feeSlices, profitRanking } from './chartData';
 import { ChartCard } from './ChartCard';
 import { BLUE, comboOption, GREEN, PURPLE, rankingOption, RED, ringOption } from './chartOptions';
 import { connectedAmount, marginText } from './overviewText';
-import { isNegative, type ProfitHealth } from './readOverview';
+import type { ProfitHealth } from './readOverview';
 import { StatCard } from './StatCard';
 
 export interface ProfitSectionProps {
@@ -36,9 +36,9 @@ export function ProfitSection({ profit, currency }: ProfitSectionProps) {
   return (
     <div className="flex flex-col gap-4">
       <div className="grid grid-cols-2 gap-4 md:grid-cols-3 xl:grid-cols-5">
-        <StatCard label={t('dashboard.profit.revenue')} value={formatAmount(profit.revenue, currency)} />
+        <StatCard label={t('dashboard.profit.revenue')} value={formatCents(profit.revenue, currency)} />
         <StatCard label={t('dashboard.profit.gross')} value={connectedAmount(profit.grossProfit, currency)} />
-        <StatCard label={net} value={formatAmount(profit.netProfit, currency)} danger={isNegative(profit.netProfit)} />
+        <StatCard label={net} value={formatCents(profit.netProfit, currency)} danger={profit.netProfit < 0} />
         <StatCard label={t('dashboard.profit.netMargin')} value={marginText(profit.netMargin)} />
         <StatCard label={t('dashboard.profit.opex')} value={connectedAmount(profit.opex, currency)} />
       </div>

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
-import { formatAmount } from '@/components/format/formatAmount';
+import { formatCents } from '@/core/money/money';
 import { feeBreakdownColumns, type FeeRow } from './feeBreakdownColumns';
 import { FIXED_TEXT } from './overviewText';
 import type { FeeLine, Settlement } from './readOverview';
@@ -23,9 +23,9 @@ export function SettlementSection({ settlement, feeBreakdown, currency }: Settle
     <div className="flex flex-col gap-4">
       {settlement ? (
         <div className="grid grid-cols-2 gap-4 md:grid-cols-3">
-          <StatCard label={t('dashboard.settlement.total')} value={formatAmount(settlement.totalAmount, currency)} />
-          <StatCard label={t('dashboard.settlement.payout')} value={formatAmount(settlement.payoutAmount, currency)} />
-          <StatCard label={t('dashboard.settlement.inTransit')} value={formatAmount(settlement.inTransit, currency)} />
+          <StatCard label={t('dashboard.settlement.total')} value={formatCents(settlement.totalAmount, currency)} />
+          <StatCard label={t('dashboard.settlement.payout')} value={formatCents(settlement.payoutAmount, currency)} />
+          <StatCard label={t('dashboard.settlement.inTransit')} value={formatCents(settlement.inTransit, currency)} />
         </div>
       ) : (
         <p className="text-sm text-default-500">{FIXED_TEXT.settlementNotApplicable}</p>

@@ -20,7 +20,7 @@ describe('chart data', () => {
   });
 
   it('keeps all four aging buckets, empty ones included', () => {
-    expect(agingBars({ d014: '10.5', d1530: '0', d3160: '2', d60plus: '0' }).map((bar) => [bar.name, bar.value])).toEqual([
+    expect(agingBars({ d014: 1050, d1530: 0, d3160: 200, d60plus: 0 }).map((bar) => [bar.name, bar.value])).toEqual([
       ['0-14天', 10.5],
       ['15-30天', 0],
       ['31-60天', 2],

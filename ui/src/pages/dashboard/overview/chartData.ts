@@ -1,5 +1,4 @@
 import type { CashFlow, ProfitEntry, ProfitHealth } from './readOverview';
-import { readNumber } from './readOverview';
 
 export interface ChartPoint {
   name: string;
@@ -28,9 +27,10 @@ const FEE_BUCKETS: { key: keyof ProfitHealth['buckets']; name: string }[] = [
 export const feeSlices = (buckets: ProfitHealth['buckets']): ChartPoint[] =>
   FEE_BUCKETS.map(({ key, name }) => ({ name, value: Math.abs(buckets[key]) })).filter((slice) => slice.value !== 0);
 
+/** Bars in the currency, like every other chart's values; the buckets are held in cents. */
 export const agingBars = (aging: CashFlow['aging']): ChartPoint[] => [
-  { name: '0-14天', value: readNumber(aging.d014) },
-  { name: '15-30天', value: readNumber(aging.d1530) },
-  { name: '31-60天', value: readNumber(aging.d3160) },
-  { name: '60天+', value: readNumber(aging.d60plus) },
+  { name: '0-14天', value: aging.d014 / 100 },
+  { name: '15-30天', value: aging.d1530 / 100 },
+  { name: '31-60天', value: aging.d3160 / 100 },
+  { name: '60天+', value: aging.d60plus / 100 },
 ];

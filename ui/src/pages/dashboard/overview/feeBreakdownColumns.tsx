@@ -1,6 +1,7 @@
 import type { ColumnDef } from '@tanstack/react-table';
 import type { TFunction } from 'i18next';
-import { EMPTY_VALUE, formatAmount } from '@/components/format/formatAmount';
+import { EMPTY_VALUE } from '@/components/format/formatAmount';
+import { formatCents } from '@/core/money/money';
 import type { FeeLine } from './readOverview';
 
 export type FeeRow = FeeLine & { id: number };
@@ -12,7 +13,7 @@ export const feeBreakdownColumns = (t: TFunction<'analysis'>, currency: string):
     id: 'amount',
     header: t('dashboard.feeBreakdown.amount'),
     meta: { align: 'end', width: 160 },
-    cell: ({ row }) => formatAmount(row.original.amount, currency),
+    cell: ({ row }) => formatCents(row.original.amount, currency),
   },
   { id: 'count', header: t('dashboard.feeBreakdown.count'), meta: { align: 'end', width: 100 }, cell: ({ row }) => String(row.original.count) },
 ];

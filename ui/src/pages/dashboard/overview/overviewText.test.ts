@@ -18,8 +18,9 @@ describe('dashboard figures as text', () => {
   ])('writes the DSO $dso as $text', ({ dso, text }) => expect(dsoText(dso)).toBe(text));
 
   it.each([
-    { amount: '1500.5', text: '€1,500.50' },
-    { amount: 0, text: '待接入' },
-    { amount: undefined, text: '待接入' },
-  ])('writes a figure still being connected ($amount) as $text', ({ amount, text }) => expect(connectedAmount(amount, 'EUR')).toBe(text));
+    { cents: 150050, text: '€1,500.50' },
+    { cents: -5, text: '(€0.05)' },
+    { cents: 0, text: '待接入' },
+    { cents: undefined, text: '待接入' },
+  ])('writes a figure still being connected ($cents cents) as $text', ({ cents, text }) => expect(connectedAmount(cents, 'EUR')).toBe(text));
 });

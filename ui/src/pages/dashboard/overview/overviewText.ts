@@ -1,6 +1,7 @@
-import { formatAmount, EMPTY_VALUE } from '@/components/format/formatAmount';
+import { EMPTY_VALUE } from '@/components/format/formatAmount';
 import { formatNumber } from '@/components/format/formatNumber';
-import { readNumber, type Amount } from './readOverview';
+import { formatCents } from '@/core/money/money';
+import type { Cents } from './readOverview';
 
 /** Fixed texts of the dashboard, the same in every language. */
 export const FIXED_TEXT = {
@@ -28,5 +29,5 @@ export const marginText = (margin: number | undefined) =>
   margin === undefined ? EMPTY_VALUE : `${formatNumber((margin * 100).toPrecision(12), 2)}%`;
 
 /** For the figures the service may not fill yet: absent or zero reads "待接入" rather than a misleading 0.00. */
-export const connectedAmount = (amount: Amount | undefined, currency: string) =>
-  amount === undefined || readNumber(amount) === 0 ? FIXED_TEXT.notConnected : formatAmount(amount, currency);
+export const connectedAmount = (cents: Cents | undefined, currency: string) =>
+  cents === undefined || cents === 0 ? FIXED_TEXT.notConnected : formatCents(cents, currency);

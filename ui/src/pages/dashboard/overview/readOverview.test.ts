@@ -1,22 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { readAmount, readNumber, readOverview } from './readOverview';
+import { readOverview } from './readOverview';
 
 describe('reading the overview', () => {
-  it.each([
-    { value: '1,234.50', amount: '1234.50', number: 1234.5 },
-    { value: -12.5, amount: -12.5, number: -12.5 },
-    { value: ' (80) ', amount: '-80', number: -80 },
-    { value: 'n/a', amount: 0, number: 0 },
-    { value: '', amount: 0, number: 0 },
-    { value: null, amount: 0, number: 0 },
-    { value: Number.NaN, amount: 0, number: 0 },
-    { value: Number.POSITIVE_INFINITY, amount: 0, number: 0 },
-    { value: { total: 5 }, amount: 0, number: 0 },
-  ])('reads $value as the amount $amount and the number $number', ({ value, amount, number }) => {
-    expect(readAmount(value)).toBe(amount);
-    expect(readNumber(value)).toBe(number);
-  });
-
   it('counts unreadable figures as 0 but keeps a left-out optional figure absent', () => {
     const overview = readOverview({
       meta: { currency: 'EUR' },
@@ -24,10 +9,10 @@ describe('reading the overview', () => {
       profitHealth: { revenue: '99.90', netMargin: null, grossProfit: 'later', byShop: [{ shopId: 's-9', profit: '12' }, 'not an entry'] },
     })!;
     expect(overview.currency).toBe('EUR');
-    expect(overview.cashFlow).toMatchObject({ net: 0, inflow: '10.00', outflow: 0, receivable: 3, dso: 0, cashBalance: undefined, payable: undefined });
+    expect(overview.cashFlow).toMatchObject({ net: 0, inflow: 1000, outflow: 0, receivable: 300, dso: 0, cashBalance: undefined, payable: undefined });
     expect(overview.cashFlow!.aging).toEqual({ d014: 0, d1530: 0, d3160: 0, d60plus: 0 });
     expect(overview.cashFlow!.trend).toEqual([{ bucket: 'W1', inflow: 0, outflow: 0, net: 0 }]);
-    expect(overview.profitHealth).toMatchObject({ revenue: '99.90', netProfit: 0, netMargin: undefined, grossProfit: 0, opex: undefined });
+    expect(overview.profitHealth).toMatchObject({ revenue: 9990, netProfit: 0, netMargin: undefined, grossProfit: 0, opex: undefined });
     // A shop without a name is shown by its id; a list entry that is not an object is skipped.
     expect(overview.profitHealth.byShop).toEqual([{ name: 's-9', profit: 12 }]);
     expect(overview.settlement).toBeUndefined();

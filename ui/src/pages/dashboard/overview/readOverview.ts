@@ -1,15 +1,14 @@
 import { readUnconverted, type UnconvertedMoney } from '@/components/feedback/readUnconverted';
-import { readDecimal } from '@/components/format/readDecimal';
+import { centsOf, numberOf } from '@/core/money/money';
 
 /*
- * The overview as the page draws it. Amounts arrive as numbers or decimal texts; a text is kept as
- * text so the amount formatter rounds what the service wrote, not a binary approximation of it.
- * Anything unreadable counts as 0; a field the service left out stays undefined where the page
- * shows something else for "absent" ("待接入", "—").
+ * The overview as the page draws it. Money is read into integer cents, as everywhere in the interface;
+ * the charts' points and the counts are plain numbers. Anything unreadable counts as 0; a field the
+ * service left out stays undefined where the page shows something else for "absent" ("待接入", "—").
  */
 
-/** A finite number, or a plain decimal text such as "-1234.5". */
-export type Amount = number | string;
+/** Money in integer cents. */
+export type Cents = number;
 
 export interface DashboardAlert {
   kind: string;
@@ -19,15 +18,15 @@ export interface DashboardAlert {
 }
 
 export interface CashFlow {
-  net: Amount;
-  inflow: Amount;
-  outflow: Amount;
+  net: Cents;
+  inflow: Cents;
+  outflow: Cents;
   outflowNote?: string;
-  receivable: Amount;
-  aging: { d014: Amount; d1530: Amount; d3160: Amount; d60plus: Amount };
+  receivable: Cents;
+  aging: { d014: Cents; d1530: Cents; d3160: Cents; d60plus: Cents };
   dso?: number;
-  cashBalance?: Amount;
-  payable?: Amount;
+  cashBalance?: Cents;
+  payable?: Cents;
   trend: { bucket: string; inflow: number; outflow: number; net: number }[];
 }
 
@@ -39,16 +38,16 @@ export interface ProfitEntry {
 export interface FeeLine {
   transactionType?: string;
   amountType?: string;
-  amount: Amount;
+  amount: Cents;
   count: number;
 }
 
 export interface ProfitHealth {
-  revenue: Amount;
-  grossProfit?: Amount;
-  netProfit: Amount;
+  revenue: Cents;
+  grossProfit?: Cents;
+  netProfit: Cents;
   netMargin?: number;
-  opex?: Amount;
+  opex?: Cents;
   trend: { bucket: string; revenue: number; expense: number; profit: number }[];
   buckets: { out_commission: number; out_adv: number; out_fba: number; out_refund: number; out_other: number };
   byShop: ProfitEntry[];
@@ -57,9 +56,9 @@ export interface ProfitHealth {
 }
 
 export interface Settlement {
-  totalAmount: Amount;
-  payoutAmount: Amount;
-  inTransit: Amount;
+  totalAmount: Cents;
+  payoutAmount: Cents;
+  inTransit: Cents;
 }
 
 export interface DashboardOverview {
@@ -82,81 +81,63 @@ const absent = (value: unknown) => value === undefined || value === null;
 const textOf = (value: unknown): string | undefined =>
   typeof value === 'string' && value.trim() ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : undefined;
 
-/** A number as it is; a numeric text without its separators or parentheses; 0 for anything else. */
-export function readAmount(value: unknown): Amount {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
-  const read = readDecimal(value);
-  if (!read) return 0;
-  return `${read.negative ? '-' : ''}${read.whole}${read.fraction ? `.${read.fraction}` : ''}`;
-}
-
-const optionalAmount = (value: unknown): Amount | undefined => (absent(value) ? undefined : readAmount(value));
-
-/** A finite number, or a numeric text read like an amount; 0 for anything else. */
-export function readNumber(value: unknown): number {
-  const read = Number(readAmount(value));
-  return Number.isFinite(read) ? read : 0;
-}
-
-const optionalNumber = (value: unknown): number | undefined => (absent(value) ? undefined : readNumber(value));
-
-/** Below zero once read, so "-0.00" is not flagged. */
-export const isNegative = (amount: Amount) => readNumber(amount) < 0;
+const optionalCents = (value: unknown): Cents | undefined => (absent(value) ? undefined : centsOf(value));
+const optionalNumber = (value: unknown): number | undefined => (absent(value) ? undefined : numberOf(value));
 
 function readCashFlow(raw: Raw): CashFlow {
   const receivable = recordOf(raw.receivable);
   const aging = recordOf(receivable.aging);
   const outflow = recordOf(raw.outflow);
   return {
-    net: readAmount(raw.net),
-    inflow: readAmount(recordOf(raw.inflow).total),
-    outflow: readAmount(outflow.total),
+    net: centsOf(raw.net),
+    inflow: centsOf(recordOf(raw.inflow).total),
+    outflow: centsOf(outflow.total),
     outflowNote: textOf(outflow.note),
-    receivable: readAmount(receivable.total),
-    aging: { d014: readAmount(aging.d014), d1530: readAmount(aging.d1530), d3160: readAmount(aging.d3160), d60plus: readAmount(aging.d60plus) },
+    receivable: centsOf(receivable.total),
+    aging: { d014: centsOf(aging.d014), d1530: centsOf(aging.d1530), d3160: centsOf(aging.d3160), d60plus: centsOf(aging.d60plus) },
     dso: optionalNumber(raw.dso),
-    cashBalance: optionalAmount(raw.cashBalance),
-    payable: optionalAmount(raw.payable),
+    cashBalance: optionalCents(raw.cashBalance),
+    payable: optionalCents(raw.payable),
     trend: listOf(raw.trend).map((point) => ({
       bucket: String(point.bucket ?? ''),
-      inflow: readNumber(point.inflow),
-      outflow: readNumber(point.outflow),
-      net: readNumber(point.net),
+      inflow: numberOf(point.inflow),
+      outflow: numberOf(point.outflow),
+      net: numberOf(point.net),
     })),
   };
 }
 
 const readEntries = (value: unknown, idKey: 'shopId' | 'marketplaceId'): ProfitEntry[] =>
-  listOf(value).map((entry) => ({ name: textOf(entry.name) ?? String(entry[idKey] ?? ''), profit: readNumber(entry.profit) }));
+  listOf(value).map((entry) => ({ name: textOf(entry.name) ?? String(entry[idKey] ?? ''), profit: numberOf(entry.profit) }));
 
 function readProfitHealth(raw: Raw): ProfitHealth {
   const buckets = recordOf(raw.buckets);
   return {
-    revenue: readAmount(raw.revenue),
-    grossProfit: optionalAmount(raw.grossProfit),
-    netProfit: readAmount(raw.netProfit),
+    revenue: centsOf(raw.revenue),
+    grossProfit: optionalCents(raw.grossProfit),
+    netProfit: centsOf(raw.netProfit),
     netMargin: optionalNumber(raw.netMargin),
-    opex: optionalAmount(raw.opex),
+    opex: optionalCents(raw.opex),
     trend: listOf(raw.trend).map((point) => ({
       bucket: String(point.bucket ?? ''),
-      revenue: readNumber(point.revenue),
-      expense: readNumber(point.expense),
-      profit: readNumber(point.profit),
+      revenue: numberOf(point.revenue),
+      expense: numberOf(point.expense),
+      profit: numberOf(point.profit),
     })),
     buckets: {
-      out_commission: readNumber(buckets.out_commission),
-      out_adv: readNumber(buckets.out_adv),
-      out_fba: readNumber(buckets.out_fba),
-      out_refund: readNumber(buckets.out_refund),
-      out_other: readNumber(buckets.out_other),
+      out_commission: numberOf(buckets.out_commission),
+      out_adv: numberOf(buckets.out_adv),
+      out_fba: numberOf(buckets.out_fba),
+      out_refund: numberOf(buckets.out_refund),
+      out_other: numberOf(buckets.out_other),
     },
     byShop: readEntries(raw.byShop, 'shopId'),
     byMarketplace: readEntries(raw.byMarketplace, 'marketplaceId'),
     feeBreakdown: listOf(raw.feeBreakdown).map((line) => ({
       transactionType: textOf(line.transactionType),
       amountType: textOf(line.amountType),
-      amount: readAmount(line.amount),
-      count: readNumber(line.count),
+      amount: centsOf(line.amount),
+      count: numberOf(line.count),
     })),
   };
 }
@@ -181,9 +162,9 @@ export function readOverview(answer: unknown): DashboardOverview | undefined {
     cashFlow: isRecord(answer.cashFlow) ? readCashFlow(answer.cashFlow) : undefined,
     profitHealth: readProfitHealth(recordOf(answer.profitHealth)),
     settlement: settlement && {
-      totalAmount: readAmount(settlement.totalAmount),
-      payoutAmount: readAmount(settlement.payoutAmount),
-      inTransit: readAmount(settlement.inTransit),
+      totalAmount: centsOf(settlement.totalAmount),
+      payoutAmount: centsOf(settlement.payoutAmount),
+      inTransit: centsOf(settlement.inTransit),
     },
   };
 }
