@@ -1,21 +1,18 @@
-import type { ColumnDef } from '@tanstack/react-table';
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useLocation } from 'react-router';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { confirmAction } from '@/components/feedback/confirmAction';
 import { showError } from '@/components/feedback/toasts';
-import { formatAmount } from '@/components/format/formatAmount';
-import { formatDate } from '@/components/format/formatDate';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
 import { useStoredWord } from '@/core/i18n/storedWords';
 import { documentOpeningOf } from '@/pages/accounting/vouchers/documentLink';
-import { orDash } from '@/components/format/orDash';
 import { OrderDetail } from './FormDetail';
-import { FormStatusChip, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import { paymentFormColumns, type PaymentRowActions } from './paymentColumns';
+import { PayMethodFilter, StatusTabs, VoidDialog } from './paymentParts';
 import { PayDialog } from './PayChoices';
 import type { PaymentForm } from './paymentsApi';
 import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
@@ -41,57 +38,21 @@ export function PaymentOrderPage() {
     return ids;
   };
 
-  const columns: ColumnDef<PaymentForm>[] = [
-    { accessorKey: 'number', header: t('payment.cols.number'), meta: { width: 150 } },
-    { accessorKey: 'purnumber', header: t('payment.cols.linkedNumber'), meta: { width: 150 } },
-    { id: 'supplierName', header: t('payment.cols.supplier'), cell: ({ row }) => orDash(row.original.supplierName) },
-    { accessorKey: 'paymethod', header: t('payment.cols.payMethod'), cell: ({ row }) => word(row.original.paymethod) },
-    { id: 'status', header: t('payment.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="payment" /> },
-    { id: 'price', header: t('payment.cols.amount'), meta: { width: 150, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
-    { accessorKey: 'creatorname', header: t('payment.cols.applicant') },
-    { id: 'auditorname', header: t('payment.cols.auditor'), cell: ({ row }) => orDash(row.original.auditorname) },
-    { id: 'audittime', header: t('payment.cols.auditDate'), cell: ({ row }) => formatDate(row.original.audittime) },
-    { id: 'paytime', header: t('payment.cols.payDate'), cell: ({ row }) => formatDate(row.original.paytime) },
-    { id: 'remark', header: t('payment.cols.remark'), cell: ({ row }) => orDash(row.original.remark) },
-    {
-      id: 'actions',
-      header: t('payment.cols.actions'),
-      // A narrow window scrolls the table sideways; the buttons stay in reach at its right edge.
-      meta: { width: 180, pin: 'end' },
-      cell: ({ row }) => {
-        const form = row.original;
-        return (
-          <div className="flex gap-1">
-            {form.auditstatus === 1 && (
-              <>
-                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'pay', form })}>
-                  {t('payment.actions.pay')}
-                </Button>
-                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'void', form })}>
-                  {t('payment.actions.void')}
-                </Button>
-              </>
-            )}
-            <Button size="sm" variant="link" onClick={() => setDetailId(form.id)}>
-              {t('common.detail')}
-            </Button>
-          </div>
-        );
-      },
-    },
-  ];
+  const actions = useMemo<PaymentRowActions>(
+    () => ({
+      pay: (form) => setRowDialog({ kind: 'pay', form }),
+      void: (form) => setRowDialog({ kind: 'void', form }),
+      detail: (form) => setDetailId(form.id),
+    }),
+    [],
+  );
+  // Kept between renders: a table given new cell functions redraws every cell, and a click on its way to a row's button can miss it.
+  const columns = useMemo(() => paymentFormColumns(t, 'payment', word, actions), [t, word, actions]);
 
   const toolbar = (
     <div className="flex w-full flex-col gap-3">
       <div className="flex flex-wrap items-center gap-2">
-        <select aria-label={t('payment.filters.payMethod')} className={selectClass} value={filters.paymethod ?? ''} onChange={(e) => forms.setFilters({ paymethod: e.target.value })}>
-          <option value="">{t('payment.filters.payMethod')}</option>
-          {forms.methods.map((m) => (
-            <option key={m.id} value={m.id}>
-              {word(m.name)}
-            </option>
-          ))}
-        </select>
+        <PayMethodFilter prefix="payment" methods={forms.methods} value={filters.paymethod ?? ''} onChange={(paymethod) => forms.setFilters({ paymethod })} />
         <DateField className="w-40" aria-label={t('common.filters.fromDate')} value={filters.fromDate ?? ''} onChange={(value) => forms.setFilters({ fromDate: value })} />
         <DateField className="w-40" aria-label={t('common.filters.toDate')} value={filters.toDate ?? ''} onChange={(value) => forms.setFilters({ toDate: value })} />
         <Input

@@ -1,19 +1,16 @@
-import type { ColumnDef } from '@tanstack/react-table';
-import { useState, type ReactNode } from 'react';
+import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DataTable } from '@/components/dataTable/DataTable';
 import { confirmAction } from '@/components/feedback/confirmAction';
 import { showError } from '@/components/feedback/toasts';
-import { formatAmount } from '@/components/format/formatAmount';
-import { formatDate } from '@/components/format/formatDate';
 import { PageHeader } from '@/components/PageHeader';
 import { Button } from '@/components/ui/Button';
 import { Input } from '@/components/ui/Input';
 import { DateField } from '@/components/dateField/DateField';
 import { useStoredWord } from '@/core/i18n/storedWords';
-import { orDash } from '@/components/format/orDash';
 import { RequestDetail } from './FormDetail';
-import { FormStatusChip, selectClass, StatusTabs, VoidDialog } from './paymentParts';
+import { paymentFormColumns, type PaymentRowActions } from './paymentColumns';
+import { PayMethodFilter, selectClass, StatusTabs, VoidDialog } from './paymentParts';
 import { PayDialog } from './PayChoices';
 import { RequestEditDialog } from './RequestEditDialog';
 import { draftOf, emptyDraft, type RequestDraft } from './requestForm';
@@ -22,8 +19,6 @@ import { AuditDialog, BatchPayDialog, PayMethodDialog } from './RequestDialogs';
 import { PAYMENT_PAGE_SIZE, usePaymentForms } from './usePaymentForms';
 
 type RowDialog = { kind: 'audit' | 'pay' | 'void'; form: PaymentForm } | null;
-
-const OneLine = ({ children }: { children: ReactNode }) => <span className="whitespace-nowrap">{children}</span>;
 
 /** Payment requests by status: review, pay, void and change the payment method, one by one or in bulk. */
 export function PaymentRequestPage() {
@@ -35,14 +30,6 @@ export function PaymentRequestPage() {
   const [methodOpen, setMethodOpen] = useState(false);
   const [detailId, setDetailId] = useState<string | null>(null);
   const [editing, setEditing] = useState<{ draft: RequestDraft; title: string } | null>(null);
-  const openEdit = async (form: PaymentForm) => {
-    try {
-      const detail = await paymentsApi.detail(form.id);
-      setEditing({ draft: draftOf(detail, detail.form?.paymethodId ?? ''), title: t('paymentRequest.form.editTitle', { number: form.number ?? '' }) });
-    } catch (error) {
-      showError(error);
-    }
-  };
   const { filters } = forms;
   const closeRow = () => setRowDialog(null);
 
@@ -65,74 +52,30 @@ export function PaymentRequestPage() {
     { key: '3', label: t('paymentRequest.tabs.rejected') },
   ];
 
-  const columns: ColumnDef<PaymentForm>[] = [
-    { accessorKey: 'number', header: t('paymentRequest.cols.number'), meta: { width: 150 } },
-    { accessorKey: 'purnumber', header: t('paymentRequest.cols.linkedNumber'), meta: { width: 150 } },
-    { id: 'supplierName', header: t('paymentRequest.cols.supplier'), cell: ({ row }) => <OneLine>{orDash(row.original.supplierName)}</OneLine> },
-    { accessorKey: 'paymethod', header: t('paymentRequest.cols.payMethod'), cell: ({ row }) => word(row.original.paymethod) },
-    { id: 'status', header: t('paymentRequest.cols.status'), cell: ({ row }) => <FormStatusChip status={row.original.auditstatus} prefix="paymentRequest" /> },
-    { id: 'price', header: t('paymentRequest.cols.amount'), meta: { width: 160, align: 'end' }, cell: ({ row }) => formatAmount(row.original.price) },
-    // Names and days stay on one line and a remark keeps a readable width: squeezed into the window,
-    // Chinese text broke after every character. The table scrolls sideways instead.
-    { id: 'creatorname', header: t('paymentRequest.cols.applicant'), cell: ({ row }) => <OneLine>{row.original.creatorname}</OneLine> },
-    { id: 'createtime', header: t('paymentRequest.cols.applyDate'), cell: ({ row }) => <OneLine>{formatDate(row.original.createtime)}</OneLine> },
-    { id: 'auditorname', header: t('paymentRequest.cols.auditor'), cell: ({ row }) => <OneLine>{orDash(row.original.auditorname)}</OneLine> },
-    { id: 'audittime', header: t('paymentRequest.cols.auditDate'), cell: ({ row }) => <OneLine>{formatDate(row.original.audittime)}</OneLine> },
-    { id: 'remark', header: t('paymentRequest.cols.remark'), cell: ({ row }) => <span className="block min-w-40">{orDash(row.original.remark)}</span> },
-    {
-      id: 'actions',
-      header: t('paymentRequest.cols.actions'),
-      // The table may now be wider than the window; the actions stay in reach at its right edge.
-      meta: { width: 240, pin: 'end' },
-      cell: ({ row }) => {
-        const form = row.original;
-        return (
-          <div className="flex gap-1">
-            {form.auditstatus === 0 && (
-              <>
-                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'audit', form })}>
-                  {t('paymentRequest.actions.audit')}
-                </Button>
-                <Button size="sm" variant="link" onClick={() => void openEdit(form)}>
-                  {t('paymentRequest.actions.edit')}
-                </Button>
-              </>
-            )}
-            {form.auditstatus === 1 && (
-              <>
-                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'pay', form })}>
-                  {t('paymentRequest.actions.pay')}
-                </Button>
-                <Button size="sm" variant="link" onClick={() => setRowDialog({ kind: 'void', form })}>
-                  {t('paymentRequest.actions.void')}
-                </Button>
-              </>
-            )}
-            <Button size="sm" variant="link" onClick={() => setDetailId(form.id)}>
-              {t('common.detail')}
-            </Button>
-          </div>
-        );
+  const actions = useMemo<PaymentRowActions>(
+    () => ({
+      audit: (form) => setRowDialog({ kind: 'audit', form }),
+      edit: async (form) => {
+        try {
+          const detail = await paymentsApi.detail(form.id);
+          setEditing({ draft: draftOf(detail, detail.form?.paymethodId ?? ''), title: t('paymentRequest.form.editTitle', { number: form.number ?? '' }) });
+        } catch (error) {
+          showError(error);
+        }
       },
-    },
-  ];
+      pay: (form) => setRowDialog({ kind: 'pay', form }),
+      void: (form) => setRowDialog({ kind: 'void', form }),
+      detail: (form) => setDetailId(form.id),
+    }),
+    [t],
+  );
+  // Kept between renders: a table given new cell functions redraws every cell, and a click on its way to a row's button can miss it.
+  const columns = useMemo(() => paymentFormColumns(t, 'paymentRequest', word, actions), [t, word, actions]);
 
   const toolbar = (
     <div className="flex w-full flex-col gap-3">
       <div className="flex flex-wrap items-center gap-2">
-        <select
-          aria-label={t('paymentRequest.filters.payMethod')}
-          className={selectClass}
-          value={filters.paymethod ?? ''}
-          onChange={(event) => forms.setFilters({ paymethod: event.target.value })}
-        >
-          <option value="">{t('paymentRequest.filters.payMethod')}</option>
-          {forms.methods.map((m) => (
-            <option key={m.id} value={m.id}>
-              {word(m.name)}
-            </option>
-          ))}
-        </select>
+        <PayMethodFilter prefix="paymentRequest" methods={forms.methods} value={filters.paymethod ?? ''} onChange={(paymethod) => forms.setFilters({ paymethod })} />
         <select
           aria-label={t('paymentRequest.filters.dateType')}
           className={selectClass}

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '@/components/ui/Button';
 import { cn } from '@/components/ui/cn';
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from '@/components/ui/Dialog';
+import { useStoredWord } from '@/core/i18n/storedWords';
 import type { PaymentForm } from './paymentsApi';
 import { statusChip } from './paymentRules';
 
@@ -94,3 +95,26 @@ export function Drawer({ open, onClose, title, children, footer }: { open: boole
 }
 
 export const selectClass = 'h-9 rounded-lg border border-divider bg-content1 px-2 text-sm';
+
+export interface PayMethodFilterProps {
+  prefix: TextPrefix;
+  methods: { id: string; name: string }[];
+  value: string;
+  onChange: (paymethod: string) => void;
+}
+
+/** Both lists' first filter: one payment method, or any. */
+export function PayMethodFilter({ prefix, methods, value, onChange }: PayMethodFilterProps) {
+  const { t } = useTranslation('funds');
+  const word = useStoredWord();
+  return (
+    <select aria-label={t(`${prefix}.filters.payMethod`)} className={selectClass} value={value} onChange={(event) => onChange(event.target.value)}>
+      <option value="">{t(`${prefix}.filters.payMethod`)}</option>
+      {methods.map((m) => (
+        <option key={m.id} value={m.id}>
+          {word(m.name)}
+        </option>
+      ))}
+    </select>
+  );
+}
