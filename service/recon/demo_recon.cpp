@@ -91,13 +91,14 @@ Result<void> seed_demo_recon(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
       NewPurchaseOrder po;
       po.purchase_no = "PO" + ym.substr(2, 2) + two(month) + "-" + two(++po_no);
       po.alibaba_order_id = order_id;
-      po.warehouse = k % 2 ? "深圳自营仓" : "义乌中转仓";
+      po.warehouse = k % 2 ? "深圳龙华自营仓" : "义乌自营仓";
       po.product_name = item.name;
       po.sku = item.sku;
       po.supplier = item.supplier;
       po.payment_method = "1688 先采后付";
       po.quantity = qty;
       po.received = qty - (refunded ? 2 : 0);
+      po.received_day = ym + "-" + two(day + 3);  // in on the day the order was confirmed received
       po.order_cents = paid;
       po.paid = fault != Fault::unpaid;
       auto id = save_purchase_order(sql, org, po, now_ms);
@@ -151,7 +152,7 @@ Result<void> seed_demo_recon(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
     NewPurchaseOrder po;
     po.purchase_no = std::string("PO2612-") + two(++po_no);
     po.alibaba_order_id = d.order_id;
-    po.warehouse = "深圳自营仓";
+    po.warehouse = "深圳龙华自营仓";
     po.product_name = item.name;
     po.sku = item.sku;
     po.supplier = item.supplier;

@@ -96,7 +96,9 @@ TEST_F(StockApi, StockOnADayAndNoMovementBelowZero) {
        }) {
     Reply r = post("finance/cost/stock-movements/save", movement("YF-CUP", quantity, day));
     EXPECT_EQ(r.status, status) << quantity << " on " << day << ": " << r.body;
-    if (status == 409) EXPECT_NE(r.message().find("YF-CUP"), std::string::npos) << r.body;
+    if (status == 409) {
+      EXPECT_NE(r.message().find("YF-CUP"), std::string::npos) << r.body;
+    }
   }
   for (auto [day, quantity, total] : std::vector<std::tuple<std::string, int, std::string>>{
            {"2023-05-01", 10, "80.00"}, {"2023-05-03", 6, "48.00"}, {"2023-04-30", 0, ""}}) {
