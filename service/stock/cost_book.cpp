@@ -272,16 +272,26 @@ Result<CostBook> load_cost_book(db::Sql& sql, std::int64_t org_id) {
     book.steps[sku] = adj == adjustments.end() ? std::move(costing.steps) : with_adjustments(costing.steps, adj->second);
   }
   // A SKU kept without stock records: its adjustments move the product's own unit cost, taken in
-  // CNY on the day of its first adjustment.
+  // CNY on the day of its first adjustment. The products' costs are read once for all such SKUs.
+  std::unordered_map<std::string, std::pair<std::int64_t, std::string>> own_costs;
+  const bool any_without_stock =
+      std::any_of(adjustments.begin(), adjustments.end(), [&](const auto& entry) { return !book.steps.contains(entry.first); });
+  if (any_without_stock) {
+    auto read = sql.each_row(
+        [&](const db::Row& r) -> Result<void> {
+          own_costs.emplace(r.text(0), std::pair{r.integer(1), r.text(2)});
+          return {};
+        },
+        "SELECT sku, unit_cost_cents, COALESCE(currency_code, '') FROM products WHERE org_id = ? AND unit_cost_cents IS NOT NULL", org_id);
+    if (!read) return read.error();
+  }
   for (auto& [sku, adj] : adjustments) {
     if (book.steps.contains(sku)) continue;
     std::sort(adj.begin(), adj.end(), [](const Adjustment& a, const Adjustment& b) { return a.day < b.day; });
     std::int64_t base = 0;
-    auto product = sql.query_one("SELECT unit_cost_cents, COALESCE(currency_code, '') FROM products WHERE org_id = ? AND sku = ?", org_id, sku);
-    if (!product) return product.error();
-    if (*product && !(*product)->is_null(0)) {
-      const std::string currency = (*product)->text(1).empty() ? "CNY" : (*product)->text(1);
-      base = (*product)->integer(0);
+    if (auto product = own_costs.find(sku); product != own_costs.end()) {
+      const std::string currency = product->second.second.empty() ? "CNY" : product->second.second;
+      base = product->second.first;
       if (currency != "CNY") {
         auto day = Date::parse(adj.front().day);
         if (!day) continue;

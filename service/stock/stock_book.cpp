@@ -28,23 +28,22 @@ struct Kept {
 std::mutex kept_guard;
 std::unordered_map<std::int64_t, Kept> kept;
 
-// Reads the version before building, so a write that lands meanwhile leaves the book newer than
+// The version is read before building, so a write that lands meanwhile leaves the book newer than
 // its version says, and the next call builds it again rather than keeping it stale.
 template <typename Book, typename Build>
-Result<std::shared_ptr<const Book>> kept_book(db::Sql& sql, std::int64_t org_id, std::shared_ptr<const Book> Kept::*slot, Build build) {
-  auto version = settlement::figures_inputs_version(sql, org_id);
-  if (!version) return version.error();
+Result<std::shared_ptr<const Book>> kept_book(db::Sql& sql, std::int64_t org_id, const std::string& version, std::shared_ptr<const Book> Kept::*slot,
+                                              Build build) {
   {
     std::lock_guard lock(kept_guard);
     auto it = kept.find(org_id);
-    if (it != kept.end() && it->second.version == *version && it->second.*slot) return it->second.*slot;
+    if (it != kept.end() && it->second.version == version && it->second.*slot) return it->second.*slot;
   }
   auto built = build(sql, org_id);
   if (!built) return built.error();
   auto shared = std::make_shared<const Book>(std::move(*built));
   std::lock_guard lock(kept_guard);
   Kept& entry = kept[org_id];
-  if (entry.version != *version) entry = Kept{*version, nullptr, nullptr};
+  if (entry.version != version) entry = Kept{version, nullptr, nullptr};
   entry.*slot = shared;
   return shared;
 }
@@ -67,12 +66,20 @@ Levels StockBook::on(const std::string& day) const {
   return out;
 }
 
-Result<std::shared_ptr<const StockBook>> kept_stock_book(db::Sql& sql, std::int64_t org_id) {
-  return kept_book<StockBook>(sql, org_id, &Kept::stock, build_stock_book);
+Result<std::shared_ptr<const CostBook>> kept_cost_book(db::Sql& sql, std::int64_t org_id) {
+  auto version = settlement::figures_inputs_version(sql, org_id);
+  if (!version) return version.error();
+  return kept_book<CostBook>(sql, org_id, *version, &Kept::costs, load_cost_book);
 }
 
-Result<std::shared_ptr<const CostBook>> kept_cost_book(db::Sql& sql, std::int64_t org_id) {
-  return kept_book<CostBook>(sql, org_id, &Kept::costs, load_cost_book);
+Result<KeptBooks> kept_books(db::Sql& sql, std::int64_t org_id) {
+  auto version = settlement::figures_inputs_version(sql, org_id);
+  if (!version) return version.error();
+  auto stock = kept_book<StockBook>(sql, org_id, *version, &Kept::stock, build_stock_book);
+  if (!stock) return stock.error();
+  auto costs = kept_book<CostBook>(sql, org_id, *version, &Kept::costs, load_cost_book);
+  if (!costs) return costs.error();
+  return KeptBooks{std::move(*stock), std::move(*costs)};
 }
 
 }  // namespace tovrel::stock

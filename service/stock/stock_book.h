@@ -37,9 +37,16 @@ class StockBook {
 
 Result<StockBook> build_stock_book(db::Sql& sql, std::int64_t org_id);
 
-// The kept books, built again when the figures' inputs version (settlements, rates, listings,
-// products' costs and the stock costing's counter) has moved since they were built.
-Result<std::shared_ptr<const StockBook>> kept_stock_book(db::Sql& sql, std::int64_t org_id);
+// The kept cost book, built again when the figures' inputs version (settlements, rates, listings,
+// products' costs and the stock costing's counter) has moved since it was built.
 Result<std::shared_ptr<const CostBook>> kept_cost_book(db::Sql& sql, std::int64_t org_id);
+
+// The kept stock and cost books under one reading of that version, for a page that values stock at
+// its cost: the reading goes over every listing, and a second one was a good part of such a page's time.
+struct KeptBooks {
+  std::shared_ptr<const StockBook> stock;
+  std::shared_ptr<const CostBook> costs;
+};
+Result<KeptBooks> kept_books(db::Sql& sql, std::int64_t org_id);
 
 }  // namespace tovrel::stock

@@ -65,7 +65,8 @@ struct ValueQuery {
 };
 
 Result<ValueQuery> read_value_query(const json& body, bool fba) {
-  ValueQuery q{.fba = fba};
+  ValueQuery q;
+  q.fba = fba;
   auto day = day_field(body, "byday", false);
   if (!day) return day.error();
   q.day = *day;
@@ -88,14 +89,14 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, const ValueQuery& q) {
-  auto levels = stock_on(sql, org_id, q.day);
-  if (!levels) return levels.error();
-  auto book = kept_cost_book(sql, org_id);
-  if (!book) return book.error();
+  auto books = kept_books(sql, org_id);
+  if (!books) return books.error();
+  const Levels levels = books->stock->on(q.day);
+  const CostBook* book = books->costs.get();
   auto products = product_infos(sql, org_id);
   if (!products) return products.error();
   auto unit_of = [&](const std::string& sku) -> std::optional<std::int64_t> {
-    if (auto cost = (*book)->unit_cost(sku, q.day)) return cost;
+    if (auto cost = book->unit_cost(sku, q.day)) return cost;
     auto it = products->find(sku);
     return it == products->end() ? std::nullopt : it->second.cny_cost_cents;
   };
@@ -126,7 +127,7 @@ Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, cons
       rows[sku].sku = sku;
       rows[sku].payable += cents;
     }
-    for (const auto& [key, level] : *levels) {
+    for (const auto& [key, level] : levels) {
       const auto& [location, sku] = key;
       if (location.fba() || (!warehouse.empty() && location.warehouse_code != warehouse) || !contains(sku, q.sku)) continue;
       ValueRow& row = rows[sku];
@@ -147,18 +148,22 @@ Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, cons
         "SELECT shop_id, marketplace_code, local_sku, platform_sku FROM listings WHERE org_id = ? ORDER BY id", org_id);
     if (!listed) return listed.error();
     // What Amazon's inventory report said on the latest day up to the chosen one wins over our own count.
+    // That day is looked up once per store marketplace and only its rows are read (the cross join
+    // keeps SQLite from starting at the reports): asked of every kept row, it took seconds once a
+    // store had a few hundred days' reports.
     std::map<std::tuple<std::int64_t, std::string, std::string>, std::array<std::int64_t, 3>> reported;
     auto snapshots = sql.each_row(
         [&](const db::Row& r) -> Result<void> {
           reported[{r.integer(0), r.text(1), r.text(2)}] = {r.integer(3), r.integer(4), r.integer(5)};
           return {};
         },
-        "SELECT s.shop_id, s.marketplace_code, s.msku, s.fulfillable, s.reserved, s.inbound FROM fba_inventory_snapshots s"
-        " WHERE s.org_id = ? AND s.snapshot_day = (SELECT MAX(x.snapshot_day) FROM fba_inventory_snapshots x WHERE x.org_id = s.org_id"
-        " AND x.shop_id = s.shop_id AND x.marketplace_code = s.marketplace_code AND x.snapshot_day <= ?)",
+        "SELECT s.shop_id, s.marketplace_code, s.msku, s.fulfillable, s.reserved, s.inbound FROM shop_marketplaces m"
+        " CROSS JOIN fba_inventory_snapshots s WHERE m.org_id = ? AND s.org_id = m.org_id AND s.shop_id = m.shop_id"
+        " AND s.marketplace_code = m.marketplace_code AND s.snapshot_day = (SELECT MAX(x.snapshot_day) FROM fba_inventory_snapshots x"
+        " WHERE x.org_id = m.org_id AND x.shop_id = m.shop_id AND x.marketplace_code = m.marketplace_code AND x.snapshot_day <= ?)",
         org_id, q.day);
     if (!snapshots) return snapshots.error();
-    for (const auto& [key, level] : *levels) {
+    for (const auto& [key, level] : levels) {
       const auto& [location, sku] = key;
       if (!location.fba()) continue;
       if ((!q.group.empty() && std::to_string(location.shop_id) != q.group) || (!q.marketplace.empty() && location.marketplace_code != q.marketplace))
@@ -181,13 +186,15 @@ Result<std::vector<ValueRow>> value_rows(db::Sql& sql, std::int64_t org_id, cons
       if (level.freight_units > 0) row.first_leg = times(row.quantity, level.freight_cents / level.freight_units);
     }
     // SKUs Amazon reported that we keep no stock records of.
+    std::map<std::tuple<std::int64_t, std::string, std::string>, std::string> local_of;  // by store, marketplace, platform SKU
+    if (!reported.empty())
+      for (const auto& [k, m] : platform) local_of[{std::get<0>(k), std::get<1>(k), m}] = std::get<2>(k);
     for (const auto& [key, said] : reported) {
       const auto& [shop, marketplace, msku] = key;
       if ((!q.group.empty() && std::to_string(shop) != q.group) || (!q.marketplace.empty() && marketplace != q.marketplace) || !contains(msku, q.sku))
         continue;
-      std::string local = msku;
-      for (const auto& [k, m] : platform)
-        if (std::get<0>(k) == shop && std::get<1>(k) == marketplace && m == msku) local = std::get<2>(k);
+      auto named = local_of.find(key);
+      const std::string local = named == local_of.end() ? msku : named->second;
       ValueRow& row = rows[std::to_string(shop) + "\x1f" + marketplace + "\x1f" + msku];
       row.sku = msku, row.name = name_of(local), row.price = unit_of(local);
       row.fulfillable = said[0], row.reserved = said[1], row.inbound = said[2], row.quantity = said[0];

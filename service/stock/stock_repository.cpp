@@ -73,16 +73,6 @@ Result<void> each_delta(db::Sql& sql, std::int64_t org_id, const std::optional<s
   return {};
 }
 
-}  // namespace
-
-Result<Levels> stock_on(db::Sql& sql, std::int64_t org_id, const std::string& day) {
-  auto book = kept_stock_book(sql, org_id);
-  if (!book) return book.error();
-  return (*book)->on(day);
-}
-
-namespace {
-
 std::int32_t day_number(const std::string& day) {
   auto parsed = Date::parse(day);
   return parsed ? static_cast<std::int32_t>(days_since_epoch(*parsed)) : std::numeric_limits<std::int32_t>::min();

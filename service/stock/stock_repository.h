@@ -33,9 +33,6 @@ struct Level {
 
 using Levels = std::map<std::pair<Location, std::string>, Level>;  // by location and local SKU
 
-// Every location's stock of every SKU at the end of `day` ("YYYY-MM-DD"), from the kept stock book.
-Result<Levels> stock_on(db::Sql& sql, std::int64_t org_id, const std::string& day);
-
 // What is still to be paid for purchases, CNY cents by own warehouse code and SKU: unpaid batches,
 // and the 1688 purchase orders' amounts less their payments.
 Result<std::map<std::pair<std::string, std::string>, std::int64_t>> procurement_payable(db::Sql& sql, std::int64_t org_id);
