@@ -18,6 +18,7 @@
 #include "accounting/vouchers/voucher_rules.h"
 #include "date.h"
 #include "db/concurrency.h"
+#include "funds/accounts/fund_setup.h"
 #include "funds/books/fund_books.h"
 #include "funds/demo_funds.h"
 #include "funds/receipts/demo_receipts.h"

@@ -127,10 +127,8 @@ Result<void> seed_demo_funds(db::Sql& sql, const demo::DemoOrgs& orgs, std::int6
         t.is_default ? 1 : 0, org, t.method, org, t.account);
     if (!placed) return placed.error();
   }
-  auto transfer = sql.execute(
-      "INSERT INTO fund_fee_items (org_id, item_name, is_system, created_at) VALUES (?, ?, 0, ?) ON CONFLICT (org_id, item_name) DO NOTHING",
-      org, kTransferItem, now_ms);
-  if (!transfer) return transfer.error();
+  if (auto transfer = ensure_system_item(sql, org, kTransferItem, FeeItemKind::transfer, now_ms); !transfer)
+    return transfer.error();
   std::map<std::string, std::int64_t> items;
   auto item_rows = sql.query("SELECT id, item_name FROM fund_fee_items WHERE org_id = ?", org);
   if (!item_rows) return item_rows.error();

@@ -6,8 +6,6 @@
 
 namespace tovrel::funds {
 
-// The fee item under which money moves between the company's own accounts.
-inline constexpr const char* kTransferItem = "账户互转";
 // The demo company's dollar bank account.
 inline constexpr const char* kDollarAccount = "中国银行美元户";
 

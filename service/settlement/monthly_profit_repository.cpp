@@ -6,6 +6,7 @@
 
 #include "date.h"
 #include "errors.h"
+#include "funds/journal/journal_rules.h"
 #include "i18n.h"
 #include "rates/rate_rules.h"
 #include "settlement/day_converter.h"
@@ -189,6 +190,8 @@ Result<void> read_local_fees(db::Sql& sql, std::int64_t org_id, const std::strin
         const std::string day = r.text(0);
         auto parsed = Date::parse(day);
         if (!parsed) return {};
+        const auto kind = r.is_null(4) ? std::nullopt : std::optional{funds::fee_item_kind_from(r.text(4))};
+        if (!funds::is_local_cost(funds::Direction::out, kind)) return {};
         auto converted = to.convert_or_note(Money{r.integer(3)}, r.text(1), *parsed, left_out);
         if (!converted) return converted.error();
         if (!*converted) return {};
@@ -196,11 +199,11 @@ Result<void> read_local_fees(db::Sql& sql, std::int64_t org_id, const std::strin
         if (auto ok = add_to(out.local_fees[name][day.substr(0, 7)], **converted); !ok) return ok;
         return add_to(totals[name], **converted);
       },
-      "SELECT p.day, a.currency_code, COALESCE(i.item_name, ''), SUM(p.amount_cents) FROM fund_postings p"
+      "SELECT p.day, a.currency_code, COALESCE(i.item_name, ''), SUM(p.amount_cents), i.item_kind FROM fund_postings p"
       " JOIN fund_accounts a ON a.id = p.account_id AND a.org_id = p.org_id"
       " LEFT JOIN fund_fee_items i ON i.id = p.fee_item_id AND i.org_id = p.org_id"
       " WHERE p.org_id = ? AND p.direction = 'out' AND p.cancelled_at IS NULL AND p.day >= ? AND p.day < ?"
-      " GROUP BY p.day, a.currency_code, i.item_name",
+      " GROUP BY p.day, a.currency_code, i.item_name, i.item_kind",
       org_id, from + "-01", end + "-01");
   if (!read) return read.error();
   for (const auto& [name, total] : totals) out.local_names.push_back(name);

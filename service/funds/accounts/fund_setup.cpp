@@ -1,6 +1,8 @@
 #include "funds/accounts/fund_setup.h"
 
+#include "errors.h"
 #include "funds/journal/journal_repository.h"
+#include "i18n.h"
 
 namespace tovrel::funds {
 
@@ -9,8 +11,16 @@ namespace {
 const char* const kMethods[] = {"银行卡", "支付宝", "微信", "现金", "其他"};
 // Built in: postings from documents and the opening balances are booked to these, so they are
 // never renamed or removed.
-const char* const kSystemItems[] = {kOpeningItem, "销售回款", "采购货款", "物流运费", "平台费用", "广告推广",
-                                    "工资社保",   "房租水电", "办公费用", "税费",     "其他收入", "其他支出"};
+struct SystemItem {
+  const char* name;
+  FeeItemKind kind;
+};
+const SystemItem kSystemItems[] = {
+    {kOpeningItem, FeeItemKind::opening},   {"销售回款", FeeItemKind::income},  {"采购货款", FeeItemKind::purchase},
+    {"物流运费", FeeItemKind::expense},     {"平台费用", FeeItemKind::expense}, {"广告推广", FeeItemKind::expense},
+    {"工资社保", FeeItemKind::expense},     {"房租水电", FeeItemKind::expense}, {"办公费用", FeeItemKind::expense},
+    {"税费", FeeItemKind::expense},         {"其他收入", FeeItemKind::income},  {"其他支出", FeeItemKind::expense},
+    {kTransferItem, FeeItemKind::transfer}};
 
 Result<bool> is_set_up(db::Sql& sql, std::int64_t org_id) {
   auto row = sql.query_one("SELECT 1 FROM fund_payment_methods WHERE org_id = ? LIMIT 1", org_id);
@@ -19,6 +29,20 @@ Result<bool> is_set_up(db::Sql& sql, std::int64_t org_id) {
 }
 
 }  // namespace
+
+Result<std::int64_t> ensure_system_item(db::Sql& sql, std::int64_t org_id, std::string_view name, FeeItemKind kind,
+                                        std::int64_t now_ms) {
+  // An item of that name the company made itself becomes the built-in one.
+  auto made = sql.execute(
+      "INSERT INTO fund_fee_items (org_id, item_name, is_system, item_kind, created_at) VALUES (?, ?, 1, ?, ?)"
+      " ON CONFLICT (org_id, item_name) DO UPDATE SET is_system = 1, hidden = 0, item_kind = excluded.item_kind",
+      org_id, std::string(name), std::string(fee_item_kind_name(kind)), now_ms);
+  if (!made) return made.error();
+  auto row = sql.query_one("SELECT id FROM fund_fee_items WHERE org_id = ? AND item_name = ?", org_id, std::string(name));
+  if (!row) return row.error();
+  if (!*row) return not_found(tr("收支项目不存在", "Income/expense item not found"));
+  return (*row)->integer(0);
+}
 
 Result<void> ensure_fund_setup(db::Sql& sql, std::int64_t org_id, std::int64_t now_ms) {
   auto done = is_set_up(sql, org_id);
@@ -30,13 +54,8 @@ Result<void> ensure_fund_setup(db::Sql& sql, std::int64_t org_id, std::int64_t n
                             org_id, name, ++index, now_ms);
     if (!made) return made.error();
   }
-  for (const char* name : kSystemItems) {
-    auto made = sql.execute(
-        "INSERT INTO fund_fee_items (org_id, item_name, is_system, created_at) VALUES (?, ?, 1, ?)"
-        " ON CONFLICT (org_id, item_name) DO UPDATE SET is_system = 1, hidden = 0",
-        org_id, name, now_ms);
-    if (!made) return made.error();
-  }
+  for (const auto& item : kSystemItems)
+    if (auto made = ensure_system_item(sql, org_id, item.name, item.kind, now_ms); !made) return made.error();
   // Accounts made before the journal: a bank account goes under bank cards, the rest under others.
   auto placed = sql.execute(
       "UPDATE fund_accounts SET payment_method_id = (SELECT m.id FROM fund_payment_methods m WHERE m.org_id = fund_accounts.org_id"

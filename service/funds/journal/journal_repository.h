@@ -22,13 +22,13 @@ struct PostingInput {
   Direction direction = Direction::in;
   Money amount;
   std::int64_t posted_at_ms = 0;
-  std::optional<std::string> settle_date;
-  std::string doc_no, sku, remark;
+  std::optional<std::string> settle_date{};
+  std::string doc_no{}, sku{}, remark{};
   std::string source_kind = "manual";
   // What a cost was spent on, for the profit report's custom fee items: the item, a store, and the
   // day the cost belongs to when it is not the posting's own.
-  std::optional<std::int64_t> custom_fee_item_id, shop_id;
-  std::optional<Date> cost_day;
+  std::optional<std::int64_t> custom_fee_item_id{}, shop_id{};
+  std::optional<Date> cost_day{};
 };
 
 struct Posting {

@@ -1,6 +1,7 @@
 #include "funds/journal/journal_rules.h"
 
 #include <regex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,30 @@ std::optional<Direction> direction_from(std::string_view text) {
 std::string_view direction_name(Direction d) { return d == Direction::in ? "in" : "out"; }
 
 Money signed_amount(Direction d, Money amount) { return d == Direction::in ? amount : -amount; }
+
+namespace {
+constexpr std::pair<FeeItemKind, std::string_view> kKindNames[] = {{FeeItemKind::expense, "expense"},
+                                                                   {FeeItemKind::income, "income"},
+                                                                   {FeeItemKind::transfer, "transfer"},
+                                                                   {FeeItemKind::purchase, "purchase"},
+                                                                   {FeeItemKind::opening, "opening"}};
+}  // namespace
+
+std::string_view fee_item_kind_name(FeeItemKind kind) {
+  for (const auto& [k, name] : kKindNames)
+    if (k == kind) return name;
+  return "expense";
+}
+
+FeeItemKind fee_item_kind_from(std::string_view text) {
+  for (const auto& [k, name] : kKindNames)
+    if (name == text) return k;
+  return FeeItemKind::expense;
+}
+
+bool is_local_cost(Direction d, std::optional<FeeItemKind> item_kind) {
+  return d == Direction::out && item_kind.value_or(FeeItemKind::expense) == FeeItemKind::expense;
+}
 
 Result<Money> posting_amount(const nlohmann::json& value) {
   if (value.is_null() || (value.is_string() && trim(value.get<std::string>()).empty()))

@@ -29,6 +29,17 @@ Money signed_amount(Direction d, Money amount);
 Result<Money> posting_amount(const nlohmann::json& value);
 
 
+// What a fee item's outgoing money is. A user's own item is an expense, which is income when the
+// money comes in; the built-in items say what they are, and only expenses are a company's costs:
+// money moved between its own accounts or paid to a supplier for goods is not.
+enum class FeeItemKind { expense, income, transfer, purchase, opening };
+std::string_view fee_item_kind_name(FeeItemKind kind);
+FeeItemKind fee_item_kind_from(std::string_view text);  // anything unknown is an expense
+
+// Whether a posting is a cost of running the business; one without an item is counted, as the
+// money left all the same.
+bool is_local_cost(Direction d, std::optional<FeeItemKind> item_kind);
+
 // Where a posting came from. Only manual postings can be reversed: one from a document is undone
 // by changing the document, which keeps the two in step.
 enum class Source { manual, opening, document };

@@ -2,6 +2,7 @@
 
 #include "db/sql_text.h"
 #include "errors.h"
+#include "funds/accounts/fund_setup.h"
 #include "funds/payments/payment_rules.h"
 #include "db/concurrency.h"
 #include "i18n.h"
@@ -228,15 +229,7 @@ Result<std::optional<std::int64_t>> PaymentRepository::default_account_of(std::i
 
 Result<std::int64_t> PaymentRepository::purchase_payment_item(std::int64_t org_id, std::int64_t now_ms) {
   // Organisations set up before this item existed get it on their first payment.
-  auto made = sql_.execute(
-      "INSERT INTO fund_fee_items (org_id, item_name, is_system, created_at) VALUES (?, ?, 1, ?)"
-      " ON CONFLICT (org_id, item_name) DO UPDATE SET is_system = 1, hidden = 0",
-      org_id, kPurchasePaymentItem, now_ms);
-  if (!made) return made.error();
-  auto row = sql_.query_one("SELECT id FROM fund_fee_items WHERE org_id = ? AND item_name = ?", org_id, kPurchasePaymentItem);
-  if (!row) return row.error();
-  if (!*row) return not_found(tr("收支项目不存在", "Income/expense item not found"));
-  return (*row)->integer(0);
+  return ensure_system_item(sql_, org_id, kPurchasePaymentItem, FeeItemKind::purchase, now_ms);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "db/sql_text.h"
 #include "errors.h"
+#include "funds/accounts/fund_setup.h"
 #include "funds/journal/journal_rules.h"
 #include "funds/receipts/receipt_rules.h"
 #include "db/concurrency.h"
@@ -167,15 +168,7 @@ Result<bool> ReceiptRepository::has_settlement(std::int64_t org_id, const std::s
 }
 
 Result<std::int64_t> ReceiptRepository::receipt_item(std::int64_t org_id, std::int64_t now_ms) {
-  auto made = sql_.execute(
-      "INSERT INTO fund_fee_items (org_id, item_name, is_system, created_at) VALUES (?, ?, 1, ?)"
-      " ON CONFLICT (org_id, item_name) DO UPDATE SET is_system = 1, hidden = 0",
-      org_id, kReceiptItem, now_ms);
-  if (!made) return made.error();
-  auto row = sql_.query_one("SELECT id FROM fund_fee_items WHERE org_id = ? AND item_name = ?", org_id, kReceiptItem);
-  if (!row) return row.error();
-  if (!*row) return not_found(tr("收支项目不存在", "Income/expense item not found"));
-  return (*row)->integer(0);
+  return ensure_system_item(sql_, org_id, kReceiptItem, FeeItemKind::income, now_ms);
 }
 
 }  // namespace tovrel::funds

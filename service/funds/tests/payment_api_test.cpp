@@ -421,5 +421,49 @@ TEST_F(PaymentApi, ARequestEnteredByHandWaitsForReviewAndIsNumberedByTheRuleWhen
   EXPECT_EQ(foreign.status, 404) << "another company cannot edit ours: " << foreign.body;
 }
 
+TEST_F(PaymentApi, OnlyExpensesAreLocalCostsNotMoneyMovedBetweenOwnAccountsNorPaidToSuppliers) {
+  auto local_fees = [&] {
+    Reply r = post("settlement/getSummaryMonth", {{"currency", "CNY"}, {"datetype", ""}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["localmaps"];
+  };
+  const json before = local_fees();
+  std::string transfer;
+  for (const auto& i : get("account/getProject").json)
+    if (i["name"] == "账户互转") transfer = i["id"];
+  ASSERT_FALSE(transfer.empty()) << "moving money between one's own accounts has its built-in item";
+
+  const std::string bank = add_account("本地费用测试卡", "银行卡", "10000.00");
+  const std::string cash = add_account("本地费用测试备用金", "现金", "1.00");
+  Reply item = post("project/saveProject", {{"name", "本地费用测试费"}});
+  ASSERT_EQ(item.status, 201) << item.body;
+  struct Posting {
+    std::string ftype, item, amount, account;
+  };
+  for (const auto& p : std::vector<Posting>{{"out", item.json["id"], "88.20", bank},
+                                            {"out", transfer, "300.00", bank},
+                                            {"in", transfer, "300.00", cash}}) {
+    Reply r = post("journal/save", {{"ftype", p.ftype}, {"projectid", p.item}, {"amount", p.amount}, {"acct", p.account}});
+    ASSERT_EQ(r.status, 200) << r.body;
+  }
+  Reply request = post("payment-form/save", {{"supplierName", "宁波佳美家居用品厂"},
+                                             {"paymethod", method_id("银行卡")},
+                                             {"mname", "陶瓷马克杯 12 只装"},
+                                             {"lines", {{{"sku", "TH-MUG-12"}, {"quantity", 8}, {"amount", "450.00"}}}}});
+  ASSERT_EQ(request.status, 201) << request.body;
+  ASSERT_EQ(post("payment-form/approve", json::array({request.json["id"]})).status, 204);
+  ASSERT_EQ(post("payment-form/paymentForm", {{"ids", {request.json["id"]}}, {"payacc", bank}}).status, 204);
+  EXPECT_EQ(balance(bank), "9161.80") << "the expense, the transfer and the supplier payment all left the account";
+
+  const json after = local_fees();
+  EXPECT_EQ(after["本地费用测试费"]["all"], "88.20") << after.dump();
+  for (const auto& [name, months] : after.items()) {
+    if (name == "本地费用测试费") continue;
+    EXPECT_EQ(months["all"], before.value(name, json::object()).value("all", json())) << name << " changed";
+  }
+  for (const json& report : {before, after})
+    for (const char* name : {"账户互转", "采购付款", "采购货款", "期初余额"}) EXPECT_FALSE(report.contains(name)) << name;
+}
+
 }  // namespace
 }  // namespace tovrel::testing
