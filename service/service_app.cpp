@@ -87,6 +87,9 @@ Result<std::unique_ptr<db::StartupLock>> hold_startup_lock(const Config& config)
 }
 
 void print_demo_accounts(const demo::SeedOutcome& seeded) {
+  // A first start that takes long says where the time went.
+  for (const auto& step : seeded.steps_run) std::cout << "Demo step " << step.name << ": " << step.took_ms << " ms\n";
+  std::cout.flush();
   if (!seeded.created_accounts) return;
   std::cout << "Demo accounts created:\n";
   for (const auto& a : seeded.accounts)

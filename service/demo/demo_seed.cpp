@@ -1,5 +1,6 @@
 #include "demo/demo_seed.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -164,6 +165,7 @@ Result<SeedOutcome> seed_demo(db::Db& db, const std::optional<std::string>& pass
       auto done = db.query_one("SELECT 1 FROM demo_seeds WHERE name = ?", name);
       if (!done) return done.error();
       if (*done) continue;
+      const auto started = std::chrono::steady_clock::now();
       if (prepare)
         if (auto ready = prepare(db, **orgs); !ready)
           return make_error(ready.error().code, "demo step " + std::string(name) + ": " + ready.error().message);
@@ -174,7 +176,8 @@ Result<SeedOutcome> seed_demo(db::Db& db, const std::optional<std::string>& pass
         return {};
       });
       if (!ran) return make_error(ran.error().code, "demo step " + std::string(name) + ": " + ran.error().message);
-      outcome.steps_run.emplace_back(name);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      outcome.steps_run.push_back({std::string(name), took.count()});
     }
     return outcome;
   } catch (const std::exception& e) {

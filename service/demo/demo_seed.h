@@ -29,11 +29,16 @@ struct DemoOrgs {
   std::int64_t second_viewer_id = 0;
 };
 
+struct StepRun {
+  std::string name;
+  std::int64_t took_ms = 0;
+};
+
 struct SeedOutcome {
   bool created_accounts = false;           // first start: the accounts were just made
   std::optional<std::string> printed_password;  // generated, to be shown once
   std::vector<DemoAccount> accounts;
-  std::vector<std::string> steps_run;
+  std::vector<StepRun> steps_run;  // in the order they ran, with how long each took
 };
 
 // Creates the demo accounts on first start (with password, or a generated one that is returned
