@@ -2,10 +2,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <regex>
 #include <thread>
 
 #include "amazon/amazon.h"
+#include "amazon/performance_report.h"
 #include "auth/crypto.h"
 #include "auth/token_secret.h"
 #include "clock.h"
@@ -22,6 +25,7 @@
 #include "migration/source_time.h"
 #include "migration/tabular_file.h"
 #include "notifications/notify.h"
+#include "settlement/zone_days.h"
 
 namespace tovrel::amazon {
 
@@ -309,6 +313,19 @@ std::string settlement_id_of(const migration::Table& table) {
   return "";
 }
 
+// The day of an instant on the calendar of each marketplace of the store, as Amazon's reports for
+// that marketplace date it; one the store does not list goes by UTC.
+Result<MarketplaceDay> marketplace_days(db::Db& db, std::int64_t org_id, std::int64_t shop_id) {
+  auto rows = db.query("SELECT marketplace_code, country_code FROM shop_marketplaces WHERE org_id = ? AND shop_id = ?", org_id, shop_id);
+  if (!rows) return rows.error();
+  auto zones = std::make_shared<std::map<std::string, std::function<Date(std::int64_t)>>>();
+  for (const auto& r : *rows) zones->emplace(r.text(0), settlement::day_in_zone(settlement::marketplace_zone(r.text(1))));
+  return MarketplaceDay([zones, utc = settlement::day_in_zone("")](const std::string& marketplace, std::int64_t at) {
+    const auto zone = zones->find(marketplace);
+    return zone == zones->end() ? utc(at) : zone->second(at);
+  });
+}
+
 // Downloads a claimed report and imports it; the claim's row is then marked with what came of it.
 // On failure the caller gives the claim back. Database errors are the Result's; Amazon's and the
 // import's are the Failure.
@@ -317,17 +334,25 @@ Result<std::optional<Failure>> take_report(FetchRun& f, const ReportInfo& report
                                            const std::function<void(migration::Table&)>& complete) {
   auto text = f.client.document(report.document_id);
   if (!text) return std::optional{amazon_failure(text.error())};
-  // A JSON document is a layout the data sets do not read (Amazon writes some reports as JSON).
-  const auto first = text->find_first_not_of(" \t\r\n");
-  if (first != std::string::npos && ((*text)[first] == '{' || (*text)[first] == '['))
-    return std::optional{Failure{problem("unreadable", {{"report", report.report_id}, {"detail", "JSON"}}), false, true}};
+  // Amazon writes the coupon and promotion reports as JSON; the rest, and those reports as a seller
+  // downloads them, are tab-separated.
+  const bool json_document = is_json_document(*text);
+  MarketplaceDay days;
+  if (json_document) {
+    auto found = marketplace_days(f.db, f.org_id, f.c.shop_id);
+    if (!found) return found.error();
+    days = std::move(*found);
+  }
   migration::ReadLimits limits;
   limits.max_rows = migration::kMaxRows;
-  auto table = migration::read_table("report.txt", *text, limits, "");
+  auto table = json_document ? performance_report_table(dataset, *text, days, limits.max_rows)
+                             : migration::read_table("report.txt", *text, limits, "");
   if (!table)
     return std::optional{Failure{problem("unreadable", {{"report", report.report_id}, {"detail", table.error().message}}), false, true}};
   if (complete) complete(*table);
-  auto imported = import_document(f.db, f.org_id, f.c, dataset, file_name(*table), *table, *text);
+  std::string name = file_name(*table);
+  if (json_document) name = name.substr(0, name.rfind('.')) + ".json";
+  auto imported = import_document(f.db, f.org_id, f.c, dataset, name, *table, *text);
   if (!imported) return std::optional{Failure{detail_problem("import", imported.error())}};
   const char* status = imported->first == Imported::imported ? "imported" : imported->first == Imported::skipped ? "skipped" : "review";
   const std::string settlement_id = dataset == migration::kSettlementDataset ? settlement_id_of(*table) : "";

@@ -6,10 +6,11 @@
 //                            columns, which name neither the day nor the marketplace), unless
 //   inventory-<id>.txt       answers for the marketplace with that id
 //   demo-store               the name of a demo company's store to connect to the stand-in at start
-//   coupons.txt              the document of every coupon performance report requested, and
-//   promotions.txt           of every promotion performance report, both tab-separated with the
-//                            columns the migration's coupon and promotion data sets read; a file
-//                            that is absent makes the report CANCELLED, Amazon's answer for no data
+//   coupons.json             the document of every coupon performance report requested, and
+//   promotions.json          of every promotion performance report, in the JSON shape Amazon
+//                            documents for them; coupons.txt and promotions.txt stand in for them
+//                            in the tab-separated layout a seller downloads. Neither file makes the
+//                            report CANCELLED, Amazon's answer for no data
 //   refused-tokens           refresh tokens answered with invalid_grant, one per line
 //   throttle-once            when present, the next Reports call answers 429 with Retry-After: 1
 //                            and the file is removed
@@ -70,6 +71,13 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The file that answers a document: "<name>.json" before "<name>.txt".
+std::optional<std::filesystem::path> document_file(const std::filesystem::path& dir, const std::string& name) {
+  for (const char* extension : {".json", ".txt"})
+    if (std::filesystem::exists(dir / (name + extension))) return dir / (name + extension);
+  return std::nullopt;
 }
 
 // Present once: the marker is taken away by whoever sees it first.
@@ -194,7 +202,7 @@ void register_stand_in_routes(http::Router& router, const Settings& settings) {
     std::string document = made->document;
     if (made->type == kInventoryReport && body["marketplaceIds"][0].is_string()) {
       const std::string own = document + "-" + body["marketplaceIds"][0].get<std::string>();
-      if (safe_id(own) && std::filesystem::exists(s->dir / (own + ".txt"))) document = own;
+      if (safe_id(own) && document_file(s->dir, own)) document = own;
     }
     s->requested[id] = {made->type, document, migration::format_utc_iso(now_ms())};
     http::reply_json(res, 202, {{"reportId", id}});
@@ -207,7 +215,7 @@ void register_stand_in_routes(http::Router& router, const Settings& settings) {
     if (auto it = s->requested.find(id); it != s->requested.end()) {
       // A requested report is still being made the first time it is asked about.
       const bool done = it->second.polls++ > 0;
-      const bool has_data = std::filesystem::exists(s->dir / (it->second.document + ".txt"));
+      const bool has_data = document_file(s->dir, it->second.document).has_value();
       json out = {{"reportId", id},
                   {"reportType", std::string(it->second.type)},
                   {"processingStatus", !done ? "IN_PROGRESS" : has_data ? "DONE" : "CANCELLED"},
@@ -236,9 +244,12 @@ void register_stand_in_routes(http::Router& router, const Settings& settings) {
       return res.set_content("<Error><Code>AccessDenied</Code><Message>Request has expired</Message></Error>", "application/xml");
     }
     std::optional<std::string> text;
-    if (std::any_of(std::begin(kMade), std::end(kMade), [&](const Made& m) { return id.starts_with(m.document); }) && safe_id(id))
-      text = read_file(s->dir / (id + ".txt"));
-    else if (id.starts_with("settlement-") && safe_id(id)) text = read_file(s->dir / "reports" / (id.substr(11) + ".txt"));
+    const bool made = std::any_of(std::begin(kMade), std::end(kMade), [&](const Made& m) { return id.starts_with(m.document); });
+    if (made && safe_id(id)) {
+      if (auto file = document_file(s->dir, id)) text = read_file(*file);
+    } else if (id.starts_with("settlement-") && safe_id(id)) {
+      text = read_file(s->dir / "reports" / (id.substr(11) + ".txt"));
+    }
     if (!text) {
       res.status = 404;
       return res.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");

@@ -174,7 +174,8 @@ TEST_F(AmazonFetch, InventoryAndCouponReportsAreRequestedPerStoreAndImportedOnce
   auto admin = demo_admin();
   write(stand_in_dir() / "inventory.txt", kInventory);
   write(stand_in_dir() / "coupons.txt", kCoupons);
-  std::filesystem::remove(stand_in_dir() / "promotions.txt");  // no promotions: Amazon cancels the report
+  for (const char* file : {"coupons.json", "promotions.json", "promotions.txt"})  // no promotions: Amazon cancels the report
+    std::filesystem::remove(stand_in_dir() / file);
   auto created = client().post("finance/amazon/connections",
                                {{"shopId", shop_id(admin, "Tovrel Outdoor 北美店")},
                                 {"region", "stand-in"},
@@ -230,6 +231,133 @@ TEST_F(AmazonFetch, InventoryAndCouponReportsAreRequestedPerStoreAndImportedOnce
     }
   }
   expect_clean_log();
+}
+
+// Amazon's own JSON documents of the two reports: times are UTC instants, money JSON numbers and
+// the products a list under each activity. The store sells in Germany, where 23:30 UTC on 31 May is
+// already 1 June; the share of the budget used has a third decimal, which a share does not keep.
+const std::string kCouponsJson = R"json({
+  "reportSpecification": {"reportType": "GET_COUPON_PERFORMANCE_REPORT", "marketplaceIds": ["A1PA6795UKMFR9"],
+                          "reportOptions": {"couponStartDateFrom": "2036-05-01T00:00:00Z", "couponStartDateTo": "2036-06-30T00:00:00Z"}},
+  "coupons": [{"couponId": "CPN-JSON-1", "merchantId": "A21MAFL4G6JTR3", "marketplaceId": "A1PA6795UKMFR9", "currencyCode": "EUR",
+               "name": "Zelt 10 %", "startDateTime": "2036-05-31T23:30:00Z", "endDateTime": "2036-06-30T21:59:59Z",
+               "customerSegment": "All (Default)", "discountType": "PERCENT_OFF_LIST_PRICE", "discountAmount": 10,
+               "clips": 13, "redemptions": 2, "budget": 1000.00, "totalDiscount": 40.00, "budgetSpent": 42.29,
+               "budgetRemaining": 957.71, "budgetPercentageUsed": 4.229, "sales": 62.10,
+               "asins": [{"asin": "B0TENT0001"}, {"asin": "B0TENT0002"}]}]})json";
+const std::string kPromotionsJson = R"json({
+  "reportSpecification": {"reportType": "GET_PROMOTION_PERFORMANCE_REPORT", "marketplaceIds": ["A1PA6795UKMFR9"],
+                          "reportOptions": {"promotionStartDateFrom": "2036-05-01T00:00:00Z", "promotionStartDateTo": "2036-06-30T00:00:00Z"}},
+  "promotions": [{"promotionId": "16913551269", "promotionName": "Blitzangebot Zelt", "merchantId": "A21MAFL4G6JTR3",
+                  "unitsSold": 121, "revenue": 32917.01, "revenueCurrencyCode": "EUR",
+                  "startDateTime": "2036-06-02T08:00:00Z", "endDateTime": "2036-06-02T20:00:00Z", "type": "LIGHTNING_DEAL",
+                  "status": "APPROVED", "creationChannel": "SELF-SERVICE", "marketplaceId": "A1PA6795UKMFR9", "glanceViews": 41084,
+                  "createdDateTime": "2036-05-18T13:24:39Z", "lastUpdatedDateTime": "2036-06-03T13:24:39Z",
+                  "includedProducts": [{"asin": "B0TENT0001", "productName": "Zelt", "productUnitsSold": 121,
+                                        "productRevenue": 32917.01, "productRevenueCurrencyCode": "EUR"}]}]})json";
+
+class AmazonJsonReports : public AmazonFetch {
+ protected:
+  // Only the two performance reports have data, in the files given; inventory and settlements have none new.
+  std::string connect_kitchen(const SignedIn& admin, const std::string& coupons, const std::string& promotions) {
+    for (const char* file : {"inventory.txt", "coupons.txt", "promotions.txt", "coupons.json", "promotions.json"})
+      std::filesystem::remove(stand_in_dir() / file);
+    if (!coupons.empty()) write(stand_in_dir() / "coupons.json", coupons);
+    if (!promotions.empty()) write(stand_in_dir() / "promotions.json", promotions);
+    auto created = client().post("finance/amazon/connections",
+                                 {{"shopId", shop_id(admin, "Tovrel Kitchen 欧洲店")},
+                                  {"region", "stand-in"},
+                                  {"marketplaceIds", {"A1PA6795UKMFR9"}},
+                                  {"clientId", "amzn1.application-oa2-client.standin"},
+                                  {"clientSecret", kClientSecret},
+                                  {"refreshToken", kRefreshToken}},
+                                 admin.auth());
+    EXPECT_EQ(created.status, 201) << created.body;
+    return created.json.value("id", "");
+  }
+  json activity(const SignedIn& admin, const std::string& kind, const std::string& id) {
+    auto list = client().post("finance/erp/rpt/performance/" + kind + "/list", {{"search", id}}, admin.auth());
+    EXPECT_EQ(list.status, 200) << list.body;
+    for (const auto& r : list.json["records"])
+      if (r.value(kind == "coupon" ? "couponid" : "promotionid", "") == id) return r;
+    return nullptr;
+  }
+  void TearDown() override {
+    auto admin = demo_admin();
+    auto list = client().get("finance/amazon/connections", admin.auth());
+    for (const auto& s : list.json["data"])
+      if (s["shopName"] == "Tovrel Kitchen 欧洲店" && !s["connection"].is_null())
+        client().del("finance/amazon/connections/" + s["connection"]["id"].get<std::string>(), admin.auth());
+  }
+};
+
+TEST_F(AmazonJsonReports, CouponAndPromotionReportsInAmazonsJsonAreImportedWithTheirFigures) {
+  auto admin = demo_admin();
+  const std::string id = connect_kitchen(admin, kCouponsJson, kPromotionsJson);
+  ASSERT_FALSE(id.empty());
+  auto fetched = keep(client().post("finance/amazon/connections/" + id + "/fetch", json::object(), admin.auth()));
+  ASSERT_EQ(fetched.status, 200) << fetched.body;
+  EXPECT_EQ(fetched.json["error"], "") << fetched.body;
+  EXPECT_EQ(fetched.json["imported"], 2) << fetched.body;
+
+  auto coupon = activity(admin, "coupon", "CPN-JSON-1");
+  ASSERT_FALSE(coupon.is_null()) << "the coupon was not imported";
+  EXPECT_EQ(coupon["sellerAccount"], "Tovrel Kitchen 欧洲店");
+  EXPECT_EQ(coupon["currency"], "EUR");
+  EXPECT_EQ(coupon["discount_type"], "PERCENT_OFF_LIST_PRICE");
+  EXPECT_EQ(coupon["discount_amount"], "10.00");
+  EXPECT_EQ(coupon["budget"], "1000.00");
+  EXPECT_EQ(coupon["budget_spend"], "42.29");
+  EXPECT_EQ(coupon["budget_remaining"], "957.71");
+  EXPECT_EQ(coupon["total_discount"], "40.00");
+  EXPECT_EQ(coupon["sales"], "62.10");
+  EXPECT_EQ(coupon["clips"], 13);
+  EXPECT_EQ(coupon["redemptions"], 2);
+  // The days are Germany's: the coupon started on 1 June there.
+  EXPECT_EQ(coupon["start_date_time"], "2036-06-01");
+  EXPECT_EQ(coupon["end_date_time"], "2036-06-30");
+  ASSERT_EQ(coupon["asindetail"].size(), 2u) << coupon.dump();
+  EXPECT_EQ(coupon["asindetail"][1]["asin"], "B0TENT0002");
+
+  auto promotion = activity(admin, "promotions", "16913551269");
+  ASSERT_FALSE(promotion.is_null()) << "the promotion was not imported";
+  EXPECT_EQ(promotion["type"], "LIGHTNING_DEAL");
+  EXPECT_EQ(promotion["status"], "APPROVED");
+  EXPECT_EQ(promotion["currency"], "EUR");
+  EXPECT_EQ(promotion["revenue"], "32917.01");
+  EXPECT_EQ(promotion["units_sold"], 121);
+  EXPECT_EQ(promotion["glance_views"], 41084);
+  EXPECT_EQ(promotion["start_date_time"], "2036-06-02");
+  ASSERT_EQ(promotion["asindetail"].size(), 1u) << promotion.dump();
+
+  // The batch keeps Amazon's document as it came, under its own kind of name.
+  for (const auto& b : fetched.json["batches"]) {
+    auto batch = client().get("finance/migration/batches/" + url_encode(b), admin.auth());
+    ASSERT_EQ(batch.status, 200) << batch.body;
+    EXPECT_EQ(batch.json["status"], "committed") << batch.body;
+    EXPECT_TRUE(batch.json["fileName"].get<std::string>().ends_with(".json")) << batch.body;
+  }
+  auto again = keep(client().post("finance/amazon/connections/" + id + "/fetch", json::object(), admin.auth()));
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(again.json["imported"], 0) << again.body;
+  EXPECT_EQ(again.json["skipped"], 2) << again.body;
+}
+
+TEST_F(AmazonJsonReports, AMalformedJsonReportIsNamedOnTheConnectionAndImportsNothing) {
+  auto admin = demo_admin();
+  std::string broken = kCouponsJson.substr(0, kCouponsJson.find("\"clips\""));
+  broken.replace(broken.find("CPN-JSON-1"), 10, "CPN-JSON-BROKEN");
+  const std::string id = connect_kitchen(admin, broken, "");
+  ASSERT_FALSE(id.empty());
+  auto fetched = keep(client().post("finance/amazon/connections/" + id + "/fetch", json::object(), admin.auth(),
+                                    {{"Accept-Language", "en-US"}}));
+  ASSERT_EQ(fetched.status, 200) << fetched.body;
+  EXPECT_EQ(fetched.json["imported"], 0) << fetched.body;
+  EXPECT_TRUE(fetched.json["batches"].empty()) << fetched.body;
+  const std::string error = fetched.json["connection"]["lastError"];
+  EXPECT_NE(error.find("Report coupons-"), std::string::npos) << error;
+  EXPECT_NE(error.find("JSON document cannot be parsed at byte"), std::string::npos) << error;
+  EXPECT_TRUE(activity(admin, "coupon", "CPN-JSON-BROKEN").is_null());
 }
 
 TEST_F(AmazonFetch, ConnectionsAreOnlyTheCallersOrganisations) {
