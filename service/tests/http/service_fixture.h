@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 #include "auth/crypto.h"
 #include "demo/demo_seed.h"
@@ -61,10 +62,10 @@ class ServiceSuite : public ::testing::Test {
     delete service_;
     service_ = nullptr;
   }
-  void SetUp() override { ASSERT_NE(service_, nullptr) << start_failure_; }
+  void SetUp() override { running(); }
 
-  static ServiceProcess& service() { return *service_; }
-  ApiClient client() { return ApiClient(service_->base_url()); }
+  static ServiceProcess& service() { return running(); }
+  ApiClient client() { return ApiClient(running().base_url()); }
 
   SignedIn sign_in(const std::string& company, const std::string& username, const std::string& product = "finance") {
     Reply r = client().sign_in(company, username, kDemoPassword, product);
@@ -78,13 +79,22 @@ class ServiceSuite : public ::testing::Test {
   SignedIn second_viewer() { return sign_in(std::string(demo::kSecondCompany), "viewer", ""); }
 
   static std::string token_secret() {
-    std::ifstream in(service_->data_dir() / "token-secret");
+    std::ifstream in(running().data_dir() / "token-secret");
     std::string secret;
     std::getline(in, secret);
     return secret;
   }
 
  private:
+  // Fixtures sign in from their own SetUp right after calling this one, or from a member's
+  // initialiser before it runs; an ASSERT would leave only this function, and the next call would
+  // use a service that is not there. An exception ends the test's whole set-up instead: GoogleTest
+  // fails the test with the reason (the service's output) and runs no test body.
+  static ServiceProcess& running() {
+    if (!service_) throw std::runtime_error("the test service did not start: " + start_failure_);
+    return *service_;
+  }
+
   static inline ServiceProcess* service_ = nullptr;
   static inline std::string start_failure_;
 };

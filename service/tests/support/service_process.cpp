@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <chrono>
 #include <cstdlib>
@@ -300,6 +301,11 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
+    // Only calls that are safe between fork and exec: the message goes to the log the test reads.
+    const char* failed = "cannot run the service binary ";
+    (void)!write(STDERR_FILENO, failed, strlen(failed));
+    (void)!write(STDERR_FILENO, argv[0], strlen(argv[0]));
+    (void)!write(STDERR_FILENO, "\n", 1);
     _exit(127);
   }
   close(out[1]);
@@ -324,8 +330,23 @@ std::unique_ptr<ServiceProcess> ServiceProcess::start(const ServiceOptions& opti
     }
   }
   close(out[0]);
-  why = "service did not start; stdout: " + text + "; log: " + p->log_text();
+  why = "service did not start (" + p->how_it_ended() + "); stdout: " + text + "; log: " + p->log_text();
   return nullptr;
+}
+
+std::string ServiceProcess::how_it_ended() {
+  // Its standard output closes a moment before the process can be waited for.
+  int status = 0;
+  for (int i = 0; i < 20; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) return "it was ended by signal " + std::to_string(WTERMSIG(status));
+      return "it ended";
+    }
+    usleep(50'000);
+  }
+  return "it is still running but never said it was listening";
 }
 
 std::string ServiceProcess::log_text() const {

@@ -43,6 +43,7 @@ class ServiceProcess {
 
  private:
   ServiceProcess() = default;
+  std::string how_it_ended();  // for a start that failed: its exit status, or that it still runs
   pid_t pid_ = -1;
   bool owns_data_dir_ = true;
   std::string base_url_;
