@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
 
 #include "accounting/accounting_json.h"
 #include "accounting/handler_support.h"
@@ -446,6 +447,15 @@ json book_row_json(BookRowKind kind, const Period& p, Money debit, Money credit,
   return row;
 }
 
+// A book row of a subject kept in a foreign currency carries the same figures in that currency.
+void put_book_original(json& row, int direction, const OriginalFigures& o) {
+  const ShownBalance shown = shown_balance(direction, o.balance);
+  row["originalDebitCents"] = o.debit.cents;
+  row["originalCreditCents"] = o.credit.cents;
+  row["originalBalanceCents"] = shown.amount.cents;
+  row["originalBalanceSide"] = shown.side;
+}
+
 json subject_head_json(const Subject& s) {
   return {{"subjectId", std::to_string(s.id)},
           {"subjectCode", s.code},
@@ -488,13 +498,7 @@ void handle_detail_book(const Request& req, Response& res, const Caller& caller,
   json rows = json::array();
   for (const auto& r : book->rows) {
     json row = book_row_json(r.kind, book->periods[r.period], r.debit, r.credit, r.balance, book->subject.direction, r.entry);
-    if (r.original) {
-      const ShownBalance shown = shown_balance(book->subject.direction, r.original->balance);
-      row["originalDebitCents"] = r.original->debit.cents;
-      row["originalCreditCents"] = r.original->credit.cents;
-      row["originalBalanceCents"] = shown.amount.cents;
-      row["originalBalanceSide"] = shown.side;
-    }
+    if (r.original) put_book_original(row, book->subject.direction, *r.original);
     rows.push_back(std::move(row));
   }
   json out = http::page_json(std::move(rows), book->total);
@@ -544,10 +548,22 @@ void handle_detail_book_export(const Request& req, Response& res, const Caller& 
 struct GeneralBookSubject {
   std::size_t subject = 0;
   std::vector<BookFrameRow> rows;
+  std::optional<std::string> currency;     // the subject's own, when it is kept in one
+  std::vector<OriginalFigures> originals;  // then one per row, in that currency
 };
 
-Result<std::vector<GeneralBookSubject>> general_book(const Books& books, std::optional<std::int64_t> subject_id,
-                                                     BookRange range) {
+// A row's figures in the subject's currency, from the general ledger's own reading of them: the
+// month's movement, the year's up to the month, or the balance the range opens with.
+Result<OriginalFigures> book_row_original(const OriginalMovements& m, const BookFrameRow& row, std::span<const std::size_t> starts) {
+  const bool year = row.kind == BookRowKind::year_total;
+  auto balance = original_balance(m, year ? starts[row.period] : row.period, row.period);
+  if (!balance) return balance.error();
+  if (row.kind == BookRowKind::opening) return OriginalFigures{{}, {}, balance->opening};
+  return OriginalFigures{balance->debit, balance->credit, balance->closing};
+}
+
+Result<std::vector<GeneralBookSubject>> general_book(const Books& books, const Originals& originals,
+                                                     std::optional<std::int64_t> subject_id, BookRange range) {
   const auto starts = year_starts(books.periods);
   std::vector<GeneralBookSubject> out;
   for (std::size_t s = 0; s < books.grid.subjects().size(); ++s) {
@@ -559,18 +575,37 @@ Result<std::vector<GeneralBookSubject>> general_book(const Books& books, std::op
       return r.debit.cents == 0 && r.credit.cents == 0 && r.balance.cents == 0;
     });
     if (quiet && !subject_id) continue;
-    out.push_back({s, std::move(*frame)});
+    GeneralBookSubject one{s, std::move(*frame), std::nullopt, {}};
+    if (auto kept = originals.find(subject.id); kept != originals.end()) {
+      one.currency = kept->second.currency;
+      for (const auto& row : one.rows) {
+        auto figures = book_row_original(kept->second, row, starts);
+        if (!figures) return figures.error();
+        one.originals.push_back(*figures);
+      }
+    }
+    out.push_back(std::move(one));
   }
   if (subject_id && out.empty()) return make_error("not_found", tr("会计科目不存在", "Subject not found"));
   return out;
 }
 
-Result<std::pair<Books, BookRange>> books_and_range(db::Sql& db, std::int64_t org_id, const BookRequest& r) {
+struct GeneralBook {
+  Books books;
+  BookRange range;
+  std::vector<GeneralBookSubject> subjects;
+};
+
+Result<GeneralBook> read_general_book(db::Sql& db, std::int64_t org_id, std::optional<std::int64_t> subject_id, const BookRequest& r) {
   auto books = load_books(db, org_id);
   if (!books) return books.error();
   auto range = book_range(*books, view_of(r.from), view_of(r.to));
   if (!range) return range.error();
-  return std::pair<Books, BookRange>{std::move(*books), *range};
+  auto originals = read_original_movements(db, org_id, books->periods);
+  if (!originals) return originals.error();
+  auto subjects = general_book(*books, *originals, subject_id, *range);
+  if (!subjects) return subjects.error();
+  return GeneralBook{std::move(*books), *range, std::move(*subjects)};
 }
 
 void handle_general_book(const Request& req, Response& res, const Caller& caller, db::Db& db) {
@@ -582,20 +617,23 @@ void handle_general_book(const Request& req, Response& res, const Caller& caller
   if (!subject) return http::reply_error(res, subject.error());
   auto request = read_book_range(*body);
   if (!request) return http::reply_error(res, request.error());
-  auto loaded = books_and_range(db, caller.org_id, *request);
+  auto loaded = read_general_book(db, caller.org_id, *subject, *request);
   if (!loaded) return http::reply_error(res, loaded.error());
-  const auto& [books, range] = *loaded;
-  auto subjects = general_book(books, *subject, range);
-  if (!subjects) return http::reply_error(res, subjects.error());
+  const auto& [books, range, subjects] = *loaded;
   json page = json::array();
-  const auto total = static_cast<std::int64_t>(subjects->size());
+  const auto total = static_cast<std::int64_t>(subjects.size());
   for (std::int64_t i = paging->offset(); i < total && i < paging->offset() + paging->size; ++i) {
-    const auto& one = (*subjects)[static_cast<std::size_t>(i)];
+    const auto& one = subjects[static_cast<std::size_t>(i)];
     const auto& s = books.grid.subjects()[one.subject];
     json rows = json::array();
-    for (const auto& r : one.rows)
-      rows.push_back(book_row_json(r.kind, books.periods[r.period], r.debit, r.credit, r.balance, s.direction, std::nullopt));
+    for (std::size_t n = 0; n < one.rows.size(); ++n) {
+      const auto& r = one.rows[n];
+      json row = book_row_json(r.kind, books.periods[r.period], r.debit, r.credit, r.balance, s.direction, std::nullopt);
+      if (one.currency) put_book_original(row, s.direction, one.originals[n]);
+      rows.push_back(std::move(row));
+    }
     json head = subject_head_json(s);
+    head["currency"] = one.currency ? json(*one.currency) : json(nullptr);
     head["rows"] = std::move(rows);
     page.push_back(std::move(head));
   }
@@ -612,30 +650,47 @@ void handle_general_book_export(const Request& req, Response& res, const Caller&
   if (!subject) return http::reply_error(res, subject.error());
   auto request = read_book_range(*body);
   if (!request) return http::reply_error(res, request.error());
-  auto loaded = books_and_range(db, caller.org_id, *request);
+  auto loaded = read_general_book(db, caller.org_id, *subject, *request);
   if (!loaded) return http::reply_error(res, loaded.error());
-  const auto& [books, range] = *loaded;
-  auto subjects = general_book(books, *subject, range);
-  if (!subjects) return http::reply_error(res, subjects.error());
+  const auto& [books, range, subjects] = *loaded;
   auto columns = book_columns();
   columns.erase(columns.begin() + 1);  // a general ledger has no voucher of its own
   columns.insert(columns.begin(), {{tr("科目编码", "Subject code"), 12}, {tr("会计科目", "Subject"), 24}});
+  // Only a book that holds a subject kept in a currency has the original-currency columns.
+  const bool with_originals = std::ranges::any_of(subjects, [](const GeneralBookSubject& one) { return one.currency.has_value(); });
+  if (with_originals)
+    std::ranges::copy(std::vector<xlsx::Column>{{tr("原币币种", "Original currency"), 10},
+                                                {tr("原币借方", "Original debit"), 16},
+                                                {tr("原币贷方", "Original credit"), 16},
+                                                {tr("原币余额", "Original balance"), 16}},
+                      std::back_inserter(columns));
   auto sheet = xlsx::SheetWriter::create(tr("总账", "General ledger"), std::move(columns));
   if (!sheet) return http::reply_error(res, sheet.error());
-  const std::string subject_text = *subject && !subjects->empty()
-                                       ? books.grid.subjects()[subjects->front().subject].code + " " +
-                                             books.grid.subjects()[subjects->front().subject].name
+  const std::string subject_text = *subject && !subjects.empty()
+                                       ? books.grid.subjects()[subjects.front().subject].code + " " +
+                                             books.grid.subjects()[subjects.front().subject].name
                                        : tr("全部科目", "All subjects");
   if (auto printed = (*sheet)->set_page_setup(
           book_page_setup(tr("总账", "General ledger"), subject_text, books.periods[range.from], books.periods[range.to]));
       !printed)
     return http::reply_error(res, printed.error());
-  for (const auto& one : *subjects) {
+  for (const auto& one : subjects) {
     const auto& s = books.grid.subjects()[one.subject];
-    for (const auto& r : one.rows) {
+    for (std::size_t n = 0; n < one.rows.size(); ++n) {
+      const auto& r = one.rows[n];
       const ShownBalance shown = shown_balance(s.direction, r.balance);
-      auto added = (*sheet)->add_row({s.code, s.name, book_row_day(r.kind, books.periods[r.period]), book_kind_text(r.kind),
-                                      r.debit, r.credit, shown.side, shown.amount});
+      std::vector<xlsx::Cell> cells{s.code, s.name, book_row_day(r.kind, books.periods[r.period]), book_kind_text(r.kind),
+                                    r.debit, r.credit, shown.side, shown.amount};
+      if (with_originals) {
+        // The balance signed on the subject's side, as the general ledger's export gives it.
+        if (one.currency) {
+          const auto& o = one.originals[n];
+          std::ranges::copy(std::vector<xlsx::Cell>{*one.currency, o.debit, o.credit, o.balance}, std::back_inserter(cells));
+        } else {
+          cells.insert(cells.end(), 4, std::monostate{});
+        }
+      }
+      auto added = (*sheet)->add_row(cells);
       if (!added) return http::reply_error(res, added.error());
     }
   }

@@ -439,6 +439,30 @@ TEST_F(LedgerApi, ABookOfAForeignCurrencySubjectShowsItsOriginalAmounts) {
     EXPECT_EQ(rows[i]["originalCreditCents"], want[i].original_credit) << i;
     EXPECT_EQ(rows[i]["originalBalanceCents"], want[i].original_balance) << i;
   }
+  // The general ledger's book carries the same dollars on the subject's opening and totals, and so does its export.
+  Reply general_book = c.post("finance/accounting/general-ledger/book",
+                              {{"subjectId", usd}, {"fromPeriod", "203206"}, {"toPeriod", "203207"}}, books.auth());
+  ASSERT_EQ(general_book.status, 200) << general_book.body;
+  ASSERT_EQ(general_book.json["rows"].size(), 1u) << general_book.body;
+  const json& usd_book = general_book.json["rows"][0];
+  EXPECT_EQ(usd_book["currency"], "USD");
+  std::vector<Row> totals;
+  std::ranges::copy_if(want, std::back_inserter(totals), [](const Row& w) { return w.kind != "ENTRY"; });
+  ASSERT_EQ(usd_book["rows"].size(), totals.size()) << usd_book.dump();
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    const json& row = usd_book["rows"][i];
+    EXPECT_EQ(row["rowKind"], totals[i].kind) << i;
+    EXPECT_EQ(row["balanceCents"], totals[i].yuan_balance) << i;
+    EXPECT_EQ(row["originalDebitCents"], totals[i].original_debit) << i;
+    EXPECT_EQ(row["originalCreditCents"], totals[i].original_credit) << i;
+    EXPECT_EQ(row["originalBalanceCents"], totals[i].original_balance) << i;
+  }
+  Reply exported = c.post("finance/accounting/general-ledger/bookExport",
+                          {{"subjectId", usd}, {"fromPeriod", "203206"}, {"toPeriod", "203207"}}, books.auth());
+  ASSERT_EQ(exported.status, 200) << exported.body.substr(0, 200);
+  const std::string sheet = part_of(exported.body, "xl/worksheets/sheet1.xml");
+  for (const char* text : {"原币币种", "原币余额", "<t>USD</t>", "<v>70</v>"}) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+
   // The detail ledger's list names each line's original amount too, read whole or a period at a time.
   for (const json& filter : {json{{"subjectId", usd}}, json{{"subjectId", usd}, {"period", "203206"}}, json{{"summary", "美元往来"}}}) {
     Reply list = detail(filter);
@@ -455,6 +479,10 @@ TEST_F(LedgerApi, ABookOfAForeignCurrencySubjectShowsItsOriginalAmounts) {
   ASSERT_EQ(yuan.status, 200) << yuan.body;
   EXPECT_TRUE(yuan.json["currency"].is_null());
   EXPECT_FALSE(yuan.json["rows"][0].contains("originalBalanceCents"));
+  Reply yuan_book = c.post("finance/accounting/general-ledger/book", {{"subjectId", ids.at("6001")}, {"toPeriod", "203206"}}, books.auth());
+  ASSERT_EQ(yuan_book.status, 200) << yuan_book.body;
+  EXPECT_TRUE(yuan_book.json["rows"][0]["currency"].is_null());
+  EXPECT_FALSE(yuan_book.json["rows"][0]["rows"][0].contains("originalBalanceCents"));
 }
 
 }  // namespace

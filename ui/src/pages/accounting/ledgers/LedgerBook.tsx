@@ -10,7 +10,7 @@ import { Button } from '@/components/ui/Button';
 import { useOrgId } from '@/core/auth/useOrgId';
 import { usePeriodCodes } from '../reports/usePeriodMonths';
 import { selectClass } from '../reports/PeriodControls';
-import { bookApi, type BookRange, type BookRow, type BookSubject, type DetailBookPage, type GeneralBookPage } from './bookApi';
+import { bookApi, type BookRange, type BookRow, type DetailBookPage, type GeneralBookPage, type GeneralBookSubject } from './bookApi';
 import { BookPrint, type PrintedBook } from './BookPrint';
 import { BookTable } from './BookTable';
 import { useLedgerExport } from './useLedgerExport';
@@ -60,10 +60,9 @@ export function LedgerBook({ kind, subjectId: initialSubject }: LedgerBookProps)
 
   const data = query.data;
   const rangeText = data ? t('book.range', { from: periodLabel(data.fromPeriod), to: periodLabel(data.toPeriod) }) : '';
-  const currency = data && 'currency' in data ? data.currency : null;
-  const subjects: (BookSubject & { rows: BookRow[] })[] = useMemo(() => {
+  const subjects: GeneralBookSubject[] = useMemo(() => {
     if (!data) return [];
-    return 'subject' in data ? [{ ...data.subject, rows: data.rows }] : data.rows;
+    return 'subject' in data ? [{ ...data.subject, currency: data.currency, rows: data.rows }] : data.rows;
   }, [data]);
 
   const handleSearch = () => {
@@ -85,7 +84,7 @@ export function LedgerBook({ kind, subjectId: initialSubject }: LedgerBookProps)
       } else {
         for (let pageNum = 1; ; pageNum += 1) {
           const part = await bookApi.general(applied, { pageNum, pageSize: PRINT_SUBJECTS_PAGE });
-          for (const s of part.rows) books.push({ subject: s, fromPeriod: part.fromPeriod, toPeriod: part.toPeriod, rows: s.rows });
+          for (const s of part.rows) books.push({ subject: s, currency: s.currency, fromPeriod: part.fromPeriod, toPeriod: part.toPeriod, rows: s.rows });
           if (part.rows.length === 0 || books.length >= part.total) break;
         }
       }
@@ -150,7 +149,7 @@ export function LedgerBook({ kind, subjectId: initialSubject }: LedgerBookProps)
                 <span>{t('book.subjectHeading', { code: s.subjectCode, name: s.subjectName })}</span>
                 <span className="text-default-500">{rangeText}</span>
               </h3>
-              <BookTable lines={asLines(s.rows)} withVoucher={detail} currency={currency} ariaLabel={`${title} ${s.subjectCode}`} />
+              <BookTable lines={asLines(s.rows)} withVoucher={detail} currency={s.currency} ariaLabel={`${title} ${s.subjectCode}`} />
             </section>
           ))}
           <Pager className="self-end" page={page} pageSize={pageSize} total={data.total} onPageChange={setPage} />

@@ -55,10 +55,13 @@ export interface DetailBookPage {
   total: number;
 }
 
+/** One subject of the general book; one kept in a foreign currency names it, and its rows carry the original amounts. */
+export type GeneralBookSubject = BookSubject & { currency?: string | null; rows: BookRow[] };
+
 export interface GeneralBookPage {
   fromPeriod: string;
   toPeriod: string;
-  rows: (BookSubject & { rows: BookRow[] })[];
+  rows: GeneralBookSubject[];
   total: number;
 }
 
