@@ -33,9 +33,11 @@ async function expectedFigures(page) {
   const vouchers = await call(page, 'GET', 'finance/accounting/vouchers/list?pageNum=1&pageSize=1&voucherStatus=1');
   const periods = await call(page, 'GET', 'finance/accounting/periods/list?pageNum=1&pageSize=1000');
   const days = await call(page, 'POST', 'finance/erp/journal/list', { page: 1, limit: 8 });
+  // The card is a yuan total: an account kept in another currency is not added in.
+  const yuan = accounts.filter((a) => (a.currency || 'CNY').toUpperCase() === 'CNY');
   return {
-    total: written(accounts.reduce((sum, a) => sum + cents(a.balance), 0n), '¥'),
-    count: accounts.length,
+    total: written(yuan.reduce((sum, a) => sum + cents(a.balance), 0n), '¥'),
+    count: yuan.length,
     net: written(cents(month.insum) - cents(month.outsum), '¥'),
     income: written(cents(month.insum)),
     expense: written(cents(month.outsum)),

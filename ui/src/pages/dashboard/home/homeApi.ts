@@ -15,6 +15,7 @@ export interface RecentDay {
 
 export interface AccountBalance {
   balance?: number | string | null;
+  currency?: string | null;
 }
 
 export interface MonthTotals {

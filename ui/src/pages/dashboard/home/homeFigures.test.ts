@@ -14,6 +14,11 @@ describe('overview figures', () => {
     expect(accountFigures(balances.map((balance) => ({ balance })))).toEqual({ total, count });
   });
 
+  it('leaves accounts kept in another currency out of the yuan total', () => {
+    const accounts = [{ balance: '100.00', currency: 'CNY' }, { balance: '8,600.00', currency: 'USD' }, { balance: '0.50', currency: 'cny' }, { balance: '1.00' }];
+    expect(accountFigures(accounts)).toEqual({ total: '101.50', count: 3 });
+  });
+
   it.each([
     { insum: '1,000.00', outsum: '250.5', income: '1000.00', expense: '250.50', net: '749.50', negative: false },
     { insum: 100, outsum: '100.01', income: '100.00', expense: '100.01', net: '-0.01', negative: true },

@@ -1,4 +1,5 @@
 import { centsOf, centsText, numberOf, sumCents } from '@/core/money/money';
+import { inBookCurrency } from '@/pages/funds/account/accountRules';
 import type { AccountBalance, MonthTotals, PeriodEntry } from './homeApi';
 
 /** The four groups of figures; each loads, and fails, on its own. */
@@ -31,8 +32,11 @@ export interface HomeFigures {
   failed: Record<FigureGroup, boolean>;
 }
 
+// A yuan total: an account kept in another currency is left out, as on the fund accounts page, rather
+// than its dollars added in as yuan.
 export function accountFigures(accounts: AccountBalance[]): AccountFigures {
-  return { total: centsText(sumCents(accounts.map((a) => a?.balance))), count: accounts.length };
+  const yuan = accounts.filter((a) => inBookCurrency(a ?? {}));
+  return { total: centsText(sumCents(yuan.map((a) => a?.balance))), count: yuan.length };
 }
 
 export function monthFigures(totals: MonthTotals): MonthFigures {

@@ -13,13 +13,16 @@ export const BOOK_CURRENCY = 'CNY';
 
 const currencyOf = (a: Pick<FundAccount, 'currency'>) => (a.currency || BOOK_CURRENCY).toUpperCase();
 
+/** Whether an account's money is yuan, so that it may be added into a yuan total (no currency: yuan). */
+export const inBookCurrency = (a: { currency?: string | null }) => (a.currency || BOOK_CURRENCY).toUpperCase() === BOOK_CURRENCY;
+
 /**
  * The total card's balance: the sum of the yuan accounts' balances, added in cents so that 0.1 + 0.2
  * shows as 0.30 (the amounts come as decimal texts, each exact to the cent). An account in another
  * currency is never added in: its money is summed apart, per currency, by `otherCurrencyTotals`.
  */
 export function totalBalance(accounts: Pick<FundAccount, 'balance' | 'currency'>[]): number {
-  const cents = accounts.filter((a) => currencyOf(a) === BOOK_CURRENCY).reduce((sum, a) => sum + Math.round(balanceOf(a.balance) * 100), 0);
+  const cents = accounts.filter(inBookCurrency).reduce((sum, a) => sum + Math.round(balanceOf(a.balance) * 100), 0);
   return cents / 100;
 }
 
