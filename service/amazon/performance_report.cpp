@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
 #include "i18n.h"
 #include "migration/datasets/datasets.h"
 #include "migration/source_time.h"
@@ -64,7 +65,8 @@ const Layout kLayouts[] = {
 
 constexpr const char* kAsinColumn = "ASIN";
 
-std::string shown(const json& value) { return value.dump().substr(0, 40); }
+// Whole characters only: a cut inside one would leave the stored message unreadable as text.
+std::string shown(const json& value) { return excerpt(value.dump(), 40); }
 
 // One activity's values as the report's cells. The first value that cannot be read is kept and
 // named, with the activity, so the seller can find it in Amazon's report; the rest read as blank.
