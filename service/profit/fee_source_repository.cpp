@@ -10,6 +10,7 @@
 #include "date.h"
 #include "settlement/day_converter.h"
 #include "settlement/day_figures.h"
+#include "settlement/line_kinds.h"
 
 namespace tovrel::profit {
 
@@ -33,6 +34,8 @@ struct KindDay {
   std::string day;  // "0000-00-00" for lines with no posted time, deposit or start
   std::string currency, type, amount_type, description;
   std::int64_t cents = 0, lines = 0;
+  Bucket bucket = Bucket::other;  // as the kind was classified when its first line was kept
+  std::string fee_source;         // the kind's name as a fee source
 };
 struct LineSums {
   std::string version;
@@ -59,11 +62,14 @@ Result<std::shared_ptr<const std::vector<KindDay>>> line_sums(db::Sql& sql, std:
   // else start, day, as the day sums place it; "0000-00-00" when it has none), never the lines.
   auto read = sql.each_row(
       [&](const db::Row& r) -> Result<void> {
-        rows->push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5), r.integer(6)});
+        rows->push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.integer(5), r.integer(6),
+                         settlement::kept_bucket(r.text(7)), r.text(8)});
         return {};
       },
-      "SELECT day, currency_code, transaction_type, amount_type, amount_description, SUM(amount_cents), SUM(line_count)"
-      " FROM settlement_kind_sums WHERE org_id = ? GROUP BY day, currency_code, transaction_type, amount_type, amount_description",
+      "SELECT s.day, s.currency_code, s.transaction_type, s.amount_type, s.amount_description, SUM(s.amount_cents), SUM(s.line_count),"
+      " k.bucket, k.fee_source FROM settlement_kind_sums s JOIN settlement_line_kinds k ON k.org_id = s.org_id"
+      " AND k.transaction_type = s.transaction_type AND k.amount_type = s.amount_type AND k.amount_description = s.amount_description"
+      " WHERE s.org_id = ? GROUP BY s.day, s.currency_code, s.transaction_type, s.amount_type, s.amount_description, k.bucket, k.fee_source",
       org_id);
   if (!read) return read.error();
   std::shared_ptr<const std::vector<KindDay>> kept = std::move(rows);
@@ -77,6 +83,7 @@ Result<std::shared_ptr<const std::vector<KindDay>>> line_sums(db::Sql& sql, std:
 Result<FeeSourceReport> load_fee_sources(db::Db& db, std::int64_t org_id) {
   using Kind = std::tuple<std::string, std::string, std::string>;  // transaction type, amount type, description
   struct Source {
+    std::string name;
     Money total;
     std::int64_t lines = 0;
     Bucket bucket = Bucket::other;
@@ -103,7 +110,7 @@ Result<FeeSourceReport> load_fee_sources(db::Db& db, std::int64_t org_id) {
   settlement::BucketSums converted;
   for (const auto& r : **rows) {
     const Kind kind{r.type, r.amount_type, r.description};
-    const Bucket bucket = settlement::classify({r.type, r.amount_type, r.description});
+    const Bucket bucket = r.bucket;
     if (bucket == Bucket::transfer) continue;
     // A line with no day at all is what the figures keep on no day: left out like money without a rate.
     const auto day = Date::parse(r.day);
@@ -121,6 +128,7 @@ Result<FeeSourceReport> load_fee_sources(db::Db& db, std::int64_t org_id) {
     }
     auto& source = kinds[kind];
     source.bucket = bucket;
+    source.name = r.fee_source;
     source.lines += r.lines;
     if (auto ok = add_to(source.total, **usd); !ok) return ok.error();
   }
@@ -139,8 +147,7 @@ Result<FeeSourceReport> load_fee_sources(db::Db& db, std::int64_t org_id) {
   }
 
   for (const auto& [kind, source] : kinds) {
-    const auto& [type, amount_type, description] = kind;
-    out.sources.push_back({fee_source_name({type, amount_type, description}), source.lines, source.total});
+    out.sources.push_back({source.name, source.lines, source.total});
     if (auto ok = add_to(out.fees, source.total); !ok) return ok.error();
     out.fee_lines += source.lines;
   }
