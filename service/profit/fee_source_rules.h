@@ -15,9 +15,6 @@
 
 namespace tovrel::profit {
 
-// "Order / ItemFees / Commission": the kind's parts that are not blank; "" when none is.
-std::string fee_source_name(const settlement::LineKind& kind);
-
 struct FeeSource {
   std::string name;
   std::int64_t lines = 0;

@@ -8,13 +8,14 @@ namespace {
 
 using settlement::Bucket;
 
+// A fee source is named once, when its kind is classified at import.
 TEST(FeeSourceName, JoinsTheKindsPartsThatAreNotBlank) {
   for (auto [type, amount, description, name] : std::vector<std::tuple<const char*, const char*, const char*, const char*>>{
            {"Order", "ItemFees", "Commission", "Order / ItemFees / Commission"},
            {"other-transaction", "", "Storage Fee", "other-transaction / Storage Fee"},
            {"  ServiceFee ", "Cost of Advertising", "\t", "ServiceFee / Cost of Advertising"},
            {"", " ", "", ""}})
-    EXPECT_EQ(fee_source_name({type, amount, description}), name) << type << "|" << amount << "|" << description;
+    EXPECT_EQ(settlement::classify_kind({type, amount, description}).fee_source, name) << type << "|" << amount << "|" << description;
 }
 
 TEST(FeeSources, CostliestFirstAndTheTopNamesOnlySourcesThatCost) {
