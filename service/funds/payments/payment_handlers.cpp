@@ -8,6 +8,7 @@
 #include <set>
 
 #include "code/code_engine.h"
+#include "db/concurrency.h"
 #include "errors.h"
 #include "funds/books/fund_books.h"
 #include "funds/funds_support.h"
@@ -116,7 +117,9 @@ Result<std::vector<PaymentRequest>> checked_batch(PaymentRepository& repo, std::
 void run_batch_of(Response& res, const Caller& caller, db::Db& db, const std::vector<std::int64_t>& ids, const ActionFor& pick,
                   const PayOptions& options = {}, const code::Actor& actor = {}) {
   const std::int64_t now = now_ms();
-  auto done = db.transaction([&](db::Sql& tx) -> Result<void> {
+  // Paying drafts the voucher too, so many payers at once can wait out the store's busy timeout; the
+  // whole batch is undone then, so it is simply tried again rather than refused.
+  auto done = db::transaction_with_retry(db, [&](db::Sql& tx) -> Result<void> {
     PaymentRepository repo(tx);
     auto batch = checked_batch(repo, caller.org_id, ids, pick);
     if (!batch) return batch.error();
